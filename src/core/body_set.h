@@ -1,0 +1,60 @@
+// The body set: the numerical state of the N-body problem. Parallel arrays
+// (structure of arrays), all sized once for slots 0..bodyCapacity, so adding
+// bodies during a session allocates nothing.
+//
+// Units: lengths in Gm, time in days of TT, masses in 10^24 kg.
+// position: integration frame, Gm. The Moon (and every minor body in satellite
+// mode) is stored relative to the Earth.
+// stepVelocity: the displacement per step, direction * stepSize * velocity, Gm.
+#pragma once
+#include <array>
+#include <string>
+#include <vector>
+
+#include "core/real.h"
+
+namespace travo {
+
+constexpr int kPerturberSlots = 33;  // perturberExcluded covers bodies 0..32
+
+struct BodySet {
+  int bodyCapacity = 0;   // highest slot index
+  int bodyCount = 0;      // index N of the last body
+  int majorCount = 13;
+  int earthIndex = 3;
+  int moonIndex = 10;
+
+  std::vector<Real> x, y, z;       // position, Gm
+  std::vector<Real> vx, vy, vz;    // stepVelocity, Gm per step
+  std::vector<Real> mass;          // 10^24 kg
+  std::vector<Real> scaledGM;      // G * mass * H^2 (H the current substep)
+  std::vector<Real> ax, ay, az;    // endAcceleration * stepSize^2
+  std::vector<double> radius;      // Gm
+  std::vector<double> solarTermCorrection;
+  std::vector<double> solarTermCorrectionBase;
+  std::vector<int> nonGravFlag;
+  std::vector<double> ngA1, ngA2, ngA3;
+  std::vector<double> magnitudeParameter;  // absolute magnitude parameter (V(1,0))
+  std::vector<double> fileMass;            // mass as read from a state file
+  std::vector<int> bodyNumber;             // catalogue number; -(index) for data-set bodies
+  std::vector<int> bodyFlag;               // per-body flag reset at load
+  std::vector<std::string> name;           // 9-character names
+  std::array<int, kPerturberSlots> perturberExcluded{};
+
+  void Allocate(int capacity) {
+    bodyCapacity = capacity;
+    const size_t n = static_cast<size_t>(capacity) + 2;  // + the barycentre pseudo-body
+    for (auto* v : {&x, &y, &z, &vx, &vy, &vz, &mass, &scaledGM, &ax, &ay, &az})
+      v->assign(n, 0.0L);
+    for (auto* v : {&radius, &solarTermCorrection, &solarTermCorrectionBase, &ngA1, &ngA2,
+                    &ngA3, &magnitudeParameter, &fileMass})
+      v->assign(n, 0.0);
+    nonGravFlag.assign(n, 0);
+    bodyNumber.assign(n, 0);
+    bodyFlag.assign(n, 0);
+    name.assign(n, std::string());
+    perturberExcluded.fill(0);
+  }
+};
+
+}  // namespace travo

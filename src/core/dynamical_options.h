@@ -1,0 +1,18 @@
+// The nine switches of the "Extra Options" panel, read by the engine at every step.
+#pragma once
+#include "core/real.h"
+
+namespace travo {
+
+struct DynamicalOptions {
+  double moonTidalAccel = 0;        // arcsec/cy^2; 0 = the data set's default
+  Flag planetPerturbLock = kOff;    // shown only; nothing reads it
+  Flag minorBodiesAttract = kOff;   // minor bodies get their masses in the sums
+  Flag minorRelativity = kOn;       // relativity and solar-term correction on minor bodies
+  Flag fullModel = kOn;             // off = pure Newtonian point masses (menu item E inverted)
+  int solarMassLoss = -1;           // -1 Default, 0 Ignored, 1 Forced
+  Flag extendedPairs = kOff;        // on = every pair sum in 80-bit
+  Flag trapCollisions = kOff;       // run the collision and ejection detector
+};
+
+}  // namespace travo

@@ -1,0 +1,32 @@
+// Small maths helpers used everywhere, in extended precision.
+#pragma once
+#include <cmath>
+
+#include "core/real.h"
+
+namespace travo {
+
+constexpr Real kPi = 3.14159265358979323846264338327950288L;
+constexpr Real kTwoPi = 2 * kPi;
+constexpr Real kHalfPi = kPi / 2;
+constexpr Real kDegPerRad = 180 / kPi;
+constexpr Real kArcsecPerRad = 648000 / kPi;
+
+// Arcsine with its argument clamped to [-1, 1] (so round-off never yields NaN).
+inline Real ClampedAsin(Real x) { return asinl(x > 1 ? 1 : (x < -1 ? -1 : x)); }
+inline Real ClampedAcos(Real x) { return acosl(x > 1 ? 1 : (x < -1 ? -1 : x)); }
+// Area sine (inverse hyperbolic sine).
+inline Real AreaSine(Real x) { return asinhl(x); }
+inline Real HypSine(Real x) { return sinhl(x); }
+inline Real HypCosine(Real x) { return coshl(x); }
+// Two-argument arctangent, result in (-pi, pi].
+inline Real Atan2(Real y, Real x) { return atan2l(y, x); }
+// Angle in degrees reduced to [0, 360).
+inline Real ReduceDegrees(Real a) {
+  Real r = fmodl(a, 360.0L);
+  if (r < 0) r += 360.0L;
+  if (r >= 360.0L) r -= 360.0L;
+  return r;
+}
+
+}  // namespace travo

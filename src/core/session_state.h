@@ -1,0 +1,92 @@
+// Session-wide settings. Owned by the session driver; the other subsystems
+// read them and the output screens change the toggles. Flags hold 0 / -1.
+#pragma once
+#include <string>
+
+#include "core/real.h"
+
+namespace travo {
+
+constexpr int kDefaultBodyCapacity = 8016;
+
+struct SessionState {
+  // Epoch and steps.
+  double epoch = 0;             // JD - 2451545.0, days of TT
+  double nominalStep = 3;       // days; step the output runs start from
+  Real stepSize = 3;            // days; current integration step (always positive)
+  Real previousStepSize = 1;    // days; step before the last change
+  int direction = 1;            // +1 forward, -1 backward
+  double tabStep = 1;           // output step as entered, in timeUnit
+  double stepScale = 1;         // scale factor on tabStep
+  int timeUnit = 0;             // index into unitsPerDay / unitNames
+  double outputStep = 1;        // days between output epochs
+  int recordCount = 9999999;    // records of a file-output run
+  double runSpan = 9999999;     // days of the current multi-record run
+  int orderChoice = 0;          // "Integ. Order" option: 0, 1, 2 (-1 shown as 16)
+  int orderIndex = 6;           // row of the extrapolation tables: 6, 7 or 8
+  int runOrder = 6;             // order row used by the current run
+
+  // Data set and body indices.
+  int dataSetKind = 0;          // 0 none, 1..5 data sets, 6 file with few major bodies
+  int majorCount = 13;
+  int moonIndex = 10;
+  int earthIndex = 3;
+  int centreIndex = 3;
+  Flag planetsOnly = kOff;
+  Flag fullStateFile = kOff;
+  Flag ownMajorBodies = kOff;
+  Flag satelliteMode = kOff;
+
+  // Session loop.
+  Flag advanceFlag = kOn;
+  Flag graphicsMode = kOff;
+  Flag elementsMode = kOff;
+  Flag returnToMenu = kOff;
+  Flag reloadFromTemp = kOff;
+  Flag cometTemp = kOff;
+  double checkpointInterval = 30;  // days between re-rotations and autosaves
+
+  // Command line.
+  int stepHalvings = 0;
+  int bodyCapacity = kDefaultBodyCapacity;
+
+  double timeZoneHours = 0;     // local time minus UT, hours
+  double clockScale = 0;        // milliseconds per time-stamp tick (measured at the title)
+
+  // Directories, each ending in '/'. Files the session writes go to the current directory.
+  std::string programDir, binDir, ascDir, imgDir, cfgDir;
+
+  // Observing site (current), from GEOLOC.CRD.
+  double siteLatitude = 0;      // radians, north positive
+  double siteLongitude = 0;     // radians, east positive
+  double siteHeight = 0;        // Gm
+  std::string siteName;
+
+  // Lunar tidal acceleration deviation (value - default) / default; 0 when none given.
+  double lunarTidalDeviation = 0;
+
+  // Physical constants (set at start-up; AU depends on the data-set kind).
+  Real G = 0.0004980621312L;          // Gm^3 / (10^24 kg day^2)
+  Real lightSpeed = 25902.06837L;     // Gm / day
+  Real kmsToGmPerDay = 0.0864L;       // 1 km/s in Gm/day
+  Real earthRadius = 0.006378137L;    // Gm, equatorial
+  Real earthEccentricitySquared = 0.006694378L;
+  Real AU = 149.597870691L;           // Gm; 149.5978706996 for kinds 1 and 2
+  Real obliquityJ2000 = 84381.406173L;  // arcseconds
+  Real sinObliquityJ2000 = 0;         // set at start-up
+  Real cosObliquityJ2000 = 0;
+};
+
+// Sets AU for the data-set kind: kinds 1 and 2 use the DE421 value.
+inline void SetAstronomicalUnit(SessionState& s) {
+  s.AU = (s.dataSetKind == 1 || s.dataSetKind == 2) ? 149.5978706996L : 149.597870691L;
+}
+
+// "Integ. Order" option -> row of the extrapolation tables (order 2 row + 2):
+// 0 "14  Normal" -> 6, -1 "16  Medium" -> 7, 1 "18    High" -> 8. The row always
+// matches the label the options panel shows.
+inline int ConvertOrderChoice(int orderChoice) {
+  return orderChoice == 0 ? 6 : (orderChoice == 1 ? 8 : 7);
+}
+
+}  // namespace travo

@@ -1,0 +1,2 @@
+// travo: high-precision solar-system ephemerides by numerical integration.
+int main() { return 0; }
