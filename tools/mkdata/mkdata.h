@@ -1,0 +1,28 @@
+// travo-mkdata: the builders of the data directories. Each builder writes its
+// files under ctx.outDir (BIN/, ASC/, IMG/, CFG/), prints one progress line per
+// file, and throws std::runtime_error naming the missing Debian package when a
+// source is absent. Builders must be deterministic: same input, same bytes.
+#pragma once
+#include <string>
+
+namespace mkdata {
+
+struct Context {
+  std::string outDir;       // the directory that receives BIN/ ASC/ IMG/ CFG/
+  bool verbose = false;
+};
+
+// Planetary data sets, PRECDAT.BIN, the small fixed files and the title frames.
+void BuildPlanetaryDataSets(const Context& ctx);
+void BuildPrecessionTable(const Context& ctx);
+void BuildSmallFiles(const Context& ctx);     // TITLE.110, COLORS.DAT, DELTAT.COF, GEOLOC.CRD ...
+void BuildTitleFrames(const Context& ctx);    // IMG/TRECL000.PNG .. TRECL068.PNG
+// Star catalogue, deep-sky objects, constellation labels, filters; observing sites.
+void BuildStarCatalogue(const Context& ctx);
+void BuildSites(const Context& ctx);
+
+// --check: re-reads the data sets with the program's own loader and compares
+// sampled records with the reference ephemeris. Returns 0 when all agree.
+int CheckPlanetaryDataSets(const Context& ctx);
+
+}  // namespace mkdata
