@@ -1,0 +1,114 @@
+// Julian dates and the civil calendar (Julian calendar up to 1582 October 4,
+// Gregorian from 1582 October 15; astronomical year numbering).
+#include "timescale/calendar.h"
+
+#include <cmath>
+#include <cstdio>
+
+namespace travo::timescale {
+
+namespace {
+
+constexpr double kJ2000 = 2451545.0;
+// First day of the Gregorian calendar, 1582 October 15.0, as a full JD day number.
+constexpr double kLastJulianDayNumber = 2299160.0;
+
+// Z (integer day number, as a double) -> year, month, day of month (integer part).
+void DayNumberToDate(double z, int& year, int& month, double& dayInt) {
+  double a = z;
+  if (z > kLastJulianDayNumber) {
+    const double alpha = std::floor((z - 1867216.25) / 36524.25);
+    a = z + 1 + alpha - std::floor(alpha / 4);
+  }
+  const double b = a + 1524;
+  const double c = std::floor((b - 122.1) / 365.25);
+  const double d = std::floor(365.25 * c);
+  const double e = std::floor((b - d) / 30.6001);
+  dayInt = b - d - std::floor(30.6001 * e);
+  month = static_cast<int>(e < 14 ? e - 1 : e - 13);
+  year = static_cast<int>(month < 3 ? c - 4715 : c - 4716);
+}
+
+std::string TwoDigits(int v) {
+  char buf[16];
+  std::snprintf(buf, sizeof buf, "%02d", v);
+  return buf;
+}
+
+}  // namespace
+
+double JulianFromCalendar(int year, int month, double day) {
+  if (month == 0) month = 1;
+  if (day == 0) day = 1;
+  double y = year;
+  double m = month;
+  if (m < 3) {
+    y -= 1;
+    m += 12;
+  }
+  // Before 1582 October 15.0 (on the shifted year/month) the Julian calendar holds.
+  double b = 0;
+  const bool julian = y < 1582 || (y == 1582 && m < 10) || (y == 1582 && m == 10 && day < 15);
+  if (!julian) {
+    const double a = std::floor(y / 100);
+    b = 2 - a + std::floor(a / 4);
+  }
+  return std::floor(365.25 * (y + 4716)) + std::floor(30.6001 * (m + 1)) + day + b - 1524.5 -
+         kJ2000;
+}
+
+CalendarParts CalendarFromEpoch(double x, double zoneOffsetDays) {
+  // A quarter of a millisecond keeps whole seconds from showing as ...59.999.
+  const double m = kJ2000 + x + std::ldexp(1.0, -12) / 86400.0;
+  const double l = zoneOffsetDays;
+  const double z = std::floor(m + l);
+  const double f = l + m - z;
+
+  CalendarParts p;
+  double dayInt = 0;
+  DayNumberToDate(z, p.year, p.month, dayInt);
+  const double dayWithFraction = dayInt + f;
+
+  const double day = std::floor(dayWithFraction);
+  p.day = static_cast<int>(day);
+  const double h = 24 * (dayWithFraction - day);
+  const double hour = std::floor(h);
+  const double mi = 60 * (h - hour);
+  const double minute = std::floor(mi);
+  const double s = 60 * (mi - minute);
+  const double second = std::floor(s);
+  p.hour = static_cast<int>(hour);
+  p.minute = static_cast<int>(minute);
+  p.second = static_cast<int>(second);
+  p.milliseconds = static_cast<int>(std::nearbyint(1000 * (s - second)));
+  if (p.milliseconds >= 996) {
+    // The carry stops at the second: 12:34:59.997 reads 12:34:60.
+    p.second += 1;
+    p.milliseconds = 0;
+  }
+
+  char year[32];
+  std::snprintf(year, sizeof year, "%6d", p.year);
+  p.dateText = std::string(year) + "/" + TwoDigits(p.month) + "/" + TwoDigits(p.day);
+  p.timeText = TwoDigits(p.hour) + ":" + TwoDigits(p.minute) + ":" + TwoDigits(p.second);
+  p.shortTimeText =
+      TwoDigits(p.hour) + ":" + TwoDigits(static_cast<int>(std::nearbyint(mi)));
+  return p;
+}
+
+void CalendarFromJulianDay(double jd, int& year, int& month, double& day) {
+  const double m = jd + 0.5;
+  const double z = std::floor(m);
+  const double f = m - z;
+  double dayInt = 0;
+  DayNumberToDate(z, year, month, dayInt);
+  day = dayInt + f;
+}
+
+int DayOfWeek(double jd) {
+  // The large multiple of 7 keeps the argument positive for negative Julian Days.
+  const double n = std::floor(jd + 70000000000001.5);
+  return static_cast<int>(std::fmod(n, 7.0));
+}
+
+}  // namespace travo::timescale

@@ -1,0 +1,143 @@
+// Calendar conversions against published Julian Days and the documented edge cases.
+#include <gtest/gtest.h>
+
+#include <cmath>
+
+#include "timescale/calendar.h"
+
+using namespace travo::timescale;
+
+namespace {
+
+constexpr double kJ2000 = 2451545.0;
+
+struct DateCase {
+  int year, month;
+  double day;
+  double jd;  // full Julian Day
+};
+
+// Published Julian Days (the worked examples of the standard calendar
+// algorithm, both calendars, negative years and the reform gap).
+const DateCase kDates[] = {
+    {2000, 1, 1.5, 2451545.0},   {1957, 10, 4.81, 2436116.31}, {333, 1, 27.5, 1842713.0},
+    {1987, 1, 27.0, 2446822.5},  {1987, 6, 19.5, 2446966.0},   {1988, 1, 27.0, 2447187.5},
+    {1988, 6, 19.5, 2447332.0},  {1900, 1, 1.0, 2415020.5},    {1600, 1, 1.0, 2305447.5},
+    {1600, 12, 31.0, 2305812.5}, {837, 4, 10.3, 2026871.8},    {-123, 12, 31.0, 1676496.5},
+    {-122, 1, 1.0, 1676497.5},   {-1000, 7, 12.5, 1356001.0},  {-1000, 2, 29.0, 1355866.5},
+    {-1001, 8, 17.9, 1355671.4}, {-4712, 1, 1.5, 0.0},         {1582, 10, 15.0, 2299160.5},
+    {1582, 10, 4.0, 2299159.5},  {-584, 5, 28.63, 1507900.13},
+};
+
+TEST(Calendar, JulianFromCalendarMatchesPublishedDays) {
+  for (const auto& c : kDates) {
+    EXPECT_NEAR(JulianFromCalendar(c.year, c.month, c.day), c.jd - kJ2000, 1e-8)
+        << c.year << "/" << c.month << "/" << c.day;
+  }
+}
+
+TEST(Calendar, CalendarFromJulianDayInvertsPublishedDays) {
+  for (const auto& c : kDates) {
+    int y = 0, m = 0;
+    double d = 0;
+    CalendarFromJulianDay(c.jd, y, m, d);
+    EXPECT_EQ(y, c.year) << c.jd;
+    EXPECT_EQ(m, c.month) << c.jd;
+    EXPECT_NEAR(d, c.day, 1e-8) << c.jd;
+  }
+}
+
+TEST(Calendar, ReformGapAndZeroMonthDay) {
+  // 1582 October 4 and 15 are consecutive days; the non-existent days in
+  // between are taken as Julian-calendar dates.
+  EXPECT_DOUBLE_EQ(JulianFromCalendar(1582, 10, 15.0), -152384.5);
+  EXPECT_DOUBLE_EQ(JulianFromCalendar(1582, 10, 4.0), -152385.5);
+  EXPECT_DOUBLE_EQ(JulianFromCalendar(1582, 10, 10.0), JulianFromCalendar(1582, 10, 4.0) + 6);
+  EXPECT_NEAR(JulianFromCalendar(1582, 10, 14.99), JulianFromCalendar(1582, 10, 4.0) + 10.99, 1e-8);
+  // Month 0 and day 0 are taken as 1; a fractional day below 1 is kept (the
+  // previous day's evening, as the "now" entry can produce).
+  EXPECT_DOUBLE_EQ(JulianFromCalendar(2000, 0, 0), JulianFromCalendar(2000, 1, 1));
+  EXPECT_DOUBLE_EQ(JulianFromCalendar(2000, 1, 0.75), JulianFromCalendar(1999, 12, 31.75));
+}
+
+struct EpochCase {
+  double x;  // JD2000 + 0.5
+  const char* date;
+  const char* time;
+  const char* shortTime;
+  int milliseconds;
+};
+
+TEST(Calendar, CalendarFromEpochTexts) {
+  const EpochCase cases[] = {
+      // J2000.0 itself.
+      {0.5, "  2000/01/01", "12:00:00", "12:00", 0},
+      // 23:59:59.9998 on 2000 January 1: the quarter millisecond carries into the date.
+      {1.0 - 0.0002 / 86400, "  2000/01/02", "00:00:00", "00:00", 0},
+      // 12:34:59.997: milliseconds round to 997 >= 996, the second reads 60.
+      {0.5 + (34 * 60 + 59.997) / 86400, "  2000/01/01", "12:34:60", "12:35", 0},
+      // 12:34:29.4: minutes truncated in the time text, rounded in the short text.
+      {0.5 + (34 * 60 + 29.4) / 86400, "  2000/01/01", "12:34:29", "12:34", 400},
+      {0.5 + (34 * 60 + 31.0) / 86400, "  2000/01/01", "12:34:31", "12:35", 0},
+      // JD 0: year -4712 right-aligned with its sign.
+      {-kJ2000 + 0.5, " -4712/01/01", "12:00:00", "12:00", 0},
+      // Reform: JD 2299160.5 and 2299159.5 (midnights) are consecutive days.
+      {2299160.5 - kJ2000 + 0.5, "  1582/10/15", "00:00:00", "00:00", 0},
+      {2299159.5 - kJ2000 + 0.5, "  1582/10/04", "00:00:00", "00:00", 0},
+      // Sputnik: 1957 October 4.81 = 19:26:24.
+      {2436116.31 - kJ2000 + 0.5, "  1957/10/04", "19:26:24", "19:26", 0},
+  };
+  for (const auto& c : cases) {
+    const CalendarParts p = CalendarFromEpoch(c.x);
+    EXPECT_EQ(p.dateText, c.date) << c.x;
+    EXPECT_EQ(p.timeText, c.time) << c.x;
+    EXPECT_EQ(p.shortTimeText, c.shortTime) << c.x;
+    EXPECT_EQ(p.milliseconds, c.milliseconds) << c.x;
+  }
+}
+
+TEST(Calendar, CalendarFromEpochFields) {
+  // 1987 June 19.5 + 3 h 25 min 7.25 s.
+  const double x = 2446966.0 - kJ2000 + 0.5 + (3 * 3600 + 25 * 60 + 7.25) / 86400;
+  const CalendarParts p = CalendarFromEpoch(x);
+  EXPECT_EQ(p.year, 1987);
+  EXPECT_EQ(p.month, 6);
+  EXPECT_EQ(p.day, 19);
+  EXPECT_EQ(p.hour, 15);
+  EXPECT_EQ(p.minute, 25);
+  EXPECT_EQ(p.second, 7);
+  EXPECT_EQ(p.milliseconds, 250);
+}
+
+TEST(Calendar, ZoneOffsetShiftsTheDate) {
+  // 2000 January 1, 20:00 TT shown nine hours east: 05:00 on January 2.
+  const double x = 0.5 + 8.0 / 24;
+  const CalendarParts p = CalendarFromEpoch(x, 9.0 / 24);
+  EXPECT_EQ(p.dateText, "  2000/01/02");
+  EXPECT_EQ(p.timeText, "05:00:00");
+  const CalendarParts west = CalendarFromEpoch(0.5 - 11.0 / 24, -2.0 / 24);
+  EXPECT_EQ(west.dateText, "  1999/12/31");
+  EXPECT_EQ(west.timeText, "23:00:00");
+}
+
+TEST(Calendar, DayOfWeek) {
+  struct Case {
+    double jd;
+    int day;  // 0 = Sunday
+  } cases[] = {
+      {2451545.0, 6},   // 2000 January 1: Saturday
+      {2434923.5, 3},   // 1954 June 30: Wednesday
+      {2299160.5, 5},   // 1582 October 15: Friday
+      {2299159.5, 4},   // 1582 October 4: Thursday
+      {2436116.31, 5},  // 1957 October 4: Friday
+      {0.0, 1},         // -4712 January 1: Monday
+      {-1.0, 0},        // the day before: Sunday (negative Julian Days)
+      {-0.4, 1},
+      {-10000000.0, 5}, // -1e7 = 4 (mod 7) days after a Monday
+  };
+  for (const auto& c : cases) EXPECT_EQ(DayOfWeek(c.jd), c.day) << c.jd;
+  // Consecutive days cycle through 0..6 across JD 0.
+  for (int k = -20; k < 20; ++k) EXPECT_EQ(DayOfWeek(k + 1.0), (DayOfWeek(k) + 1) % 7) << k;
+}
+
+}  // namespace
