@@ -8,7 +8,23 @@
 // by the scan code (F1 = "\0;", F10 = "\0D", Up = "\0H", Down = "\0P",
 // Left = "\0K", Right = "\0M", PgUp = "\0I", PgDn = "\0Q", Home = "\0G",
 // End = "\0O", Ins = "\0R", Del = "\0S"). Esc is "\x1b", Enter is "\r",
-// Backspace is "\b".
+// Backspace is "\b", Tab is "\t"; F11 = "\0\x85", F12 = "\0\x86".
+//
+// Dumps (--dump DIR). Each time the program starts waiting for input
+// (WaitEvent, WaitKey, ReadLine) and once at the end (DumpFinal, also run by
+// the destructor), the grid is written as
+//   DIR/screen-NNNN.txt  one line per row, UTF-8 (CP437 mapped to Unicode),
+//                        every column kept (trailing blanks too), "\n" ends
+//                        each line;
+//   DIR/screen-NNNN.col  one line per row with two hex digits per cell,
+//                        the foreground then the background colour (0..F),
+//                        e.g. "E1E1..." for yellow on blue; the colours of
+//                        column c are characters 2c-1 and 2c;
+// and DIR/last.txt, DIR/last.col as copies of the newest. NNNN counts from
+// 0001. While a graphics window or area is attached, its canvas is written as
+// DIR/picture-NNNN.png with the same number. The final dump is skipped when
+// the screen is unchanged since the last one; a wait dumps once, however long
+// it polls.
 #pragma once
 #include <cstdint>
 #include <memory>
@@ -30,6 +46,12 @@ struct InputEvent {
   std::string key;  // for Key: one character or a two-character extended code
   int row = 0;      // for clicks: the cell clicked (1-based)
   int col = 0;
+  // Events from the graphics window (or {GfxClick x,y} in a key script):
+  // graphics = true and px, py the pixel (from 0, 0 at the top left);
+  // row and col are 0 then. For console events px = py = -1.
+  bool graphics = false;
+  int px = -1;
+  int py = -1;
 };
 
 // Thrown by a waiting input call when a key script has run out: the program
@@ -37,6 +59,9 @@ struct InputEvent {
 struct ScriptExhausted {};
 
 class Backend;
+class Window;
+class System;
+struct ScriptItem;
 
 class Console {
  public:
@@ -95,12 +120,51 @@ class Console {
 
   Backend& backend();
 
+  // Scripted input (see key_script.h). With a script, input comes from it
+  // (window events still join the queue); when it has run out, waiting calls
+  // throw ScriptExhausted. A headless console without a script behaves as one
+  // whose script has run out.
+  void SetScript(const std::vector<ScriptItem>& items);
+  bool Scripted() const;          // input is scripted (or there is no input at all)
+  bool ScriptFinished() const;    // every script item has been consumed
+
+  // Dumps to DIR (created when missing); "" switches them off.
+  void SetDumpDir(const std::string& dir);
+  int DumpCount() const;          // number of the last dump written (0 = none)
+  void DumpFinal();               // the dump at the end of the program
+
+  // Adds an event to the input queue (backends, graphics windows, tests).
+  void PushEvent(const InputEvent& event);
+
+  // The graphics window or area shown beside the console: presented and its
+  // events pumped whenever the console refreshes or waits, and its picture
+  // dumped with the screens. One at a time; Detach is a no-op for another one.
+  void AttachWindow(Window* window);
+  void DetachWindow(Window* window);
+  Window* AttachedWindow() const;
+
+  // The pixel under the mouse pointer in the graphics window; kPointerOutside
+  // when it is not over it.
+  static constexpr int kPointerOutside = 100000;
+  void SetPointer(int px, int py);
+  int PointerX() const;
+  int PointerY() const;
+
+  // Clock and sleep used by waits (tests may stand in a fake system).
+  void UseSystem(System& system);
+  System& system();
+
  private:
+  InputEvent WaitFor(bool dump, bool keysOnly);
+  void DumpNow();
   struct Impl;
   std::unique_ptr<Impl> impl_;
 };
 
-// Picks and builds the backend from the command-line options.
+// Picks and builds the backend from the command-line options: headless when
+// asked or when stdin is not a terminal, the terminal (ncursesw) otherwise;
+// loads the key script and sets the dump directory. A bad key script throws
+// KeyScriptError (key_script.h) naming its position: the program must not start.
 struct ConsoleOptions {
   bool headless = false;          // forced by --headless or when stdin is not a terminal
   std::string keysFile;           // --keys FILE

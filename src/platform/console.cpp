@@ -1,0 +1,451 @@
+#include "platform/console.h"
+
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <cstdio>
+#include <deque>
+#include <fstream>
+
+#include "core/errors.h"
+#include "platform/backend.h"
+#include "platform/cp437.h"
+#include "platform/key_script.h"
+#include "platform/system.h"
+#include "platform/window.h"
+
+namespace travo::platform {
+namespace {
+
+constexpr int kPages = 2;
+constexpr int kPollMs = 10;
+// A scripted run has nobody to watch it: screen pauses shrink to this, except
+// while a {Wait} holds the script back (then time passes as it would for a user).
+constexpr int kScriptedSleepCapMs = 2;
+// Between integration steps InKey shows the screen at most this often.
+constexpr double kPollRefreshSeconds = 0.05;
+
+const Cell kOutsideCell{};
+
+bool MakeDirectories(const std::string& dir) {
+  std::string path;
+  for (size_t i = 0; i <= dir.size(); ++i) {
+    if (i == dir.size() || dir[i] == '/') {
+      if (!path.empty() && ::mkdir(path.c_str(), 0777) != 0 && errno != EEXIST) return false;
+    }
+    if (i < dir.size()) path += dir[i];
+  }
+  return true;
+}
+
+bool WriteFile(const std::string& path, const std::string& content) {
+  const std::string temp = path + ".tmp";
+  {
+    std::ofstream out(temp, std::ios::binary | std::ios::trunc);
+    if (!out) return false;
+    out << content;
+    if (!out.flush()) return false;
+  }
+  return std::rename(temp.c_str(), path.c_str()) == 0;
+}
+
+}  // namespace
+
+struct Console::Impl {
+  std::unique_ptr<Backend> backend;
+  System* system = &RealSystem();
+  int width = 80;
+  int height = 25;
+  std::vector<Cell> pages[kPages];
+  int fg = 14;
+  int bg = 1;
+  int row = 1;
+  int col = 1;
+  bool cursorVisible = true;
+  bool mouse = false;
+  std::string title;
+
+  std::deque<InputEvent> queue;  // device and window events waiting
+  bool scripted = false;
+  std::vector<ScriptItem> script;
+  size_t scriptPos = 0;
+  double waitUntil = -1;  // end of the running {Wait}, monotonic seconds; -1 none
+
+  std::string dumpDir;
+  int dumpCount = 0;
+  std::string lastDumpText;
+  std::string lastDumpColours;
+  bool finalDumped = false;
+
+  Window* window = nullptr;
+  int pointerX = kPointerOutside;
+  int pointerY = kPointerOutside;
+  double lastShown = -1;
+
+  std::vector<Cell>& grid() { return pages[0]; }
+  bool Inside(int r, int c) const { return r >= 1 && r <= height && c >= 1 && c <= width; }
+  Cell& CellAt(int r, int c) { return pages[0][static_cast<size_t>((r - 1) * width + (c - 1))]; }
+
+  // Script head: true while a {Wait} still holds it back.
+  bool ScriptHeld() {
+    while (scriptPos < script.size() && script[scriptPos].isWait) {
+      const double now = system->MonotonicSeconds();
+      if (waitUntil < 0) waitUntil = now + script[scriptPos].waitMs / 1000.0;
+      if (now < waitUntil) return true;
+      waitUntil = -1;
+      ++scriptPos;
+    }
+    return false;
+  }
+
+  bool ScriptFinished() {
+    ScriptHeld();
+    return scriptPos >= script.size() && waitUntil < 0;
+  }
+};
+
+Console::Console(std::unique_ptr<Backend> backend) : impl_(std::make_unique<Impl>()) {
+  impl_->backend = backend ? std::move(backend) : MakeHeadlessBackend();
+  impl_->scripted = !impl_->backend->HasInput();
+  Resize(80, 25);
+}
+
+Console::~Console() {
+  try {
+    DumpFinal();
+  } catch (...) {
+  }
+}
+
+Backend& Console::backend() { return *impl_->backend; }
+
+// ---------------------------------------------------------------- grid
+
+void Console::Resize(int columns, int rows) {
+  if (columns < 1 || rows < 1 || columns > 1000 || rows > 1000)
+    TRAVO_FAIL(kErrIllegalFunctionCall, "console size " + std::to_string(columns) + "x" +
+                                            std::to_string(rows));
+  impl_->width = columns;
+  impl_->height = rows;
+  const Cell blank{' ', static_cast<uint8_t>(impl_->fg), static_cast<uint8_t>(impl_->bg)};
+  for (auto& page : impl_->pages) page.assign(static_cast<size_t>(columns * rows), blank);
+  impl_->row = impl_->col = 1;
+}
+
+int Console::Width() const { return impl_->width; }
+int Console::Height() const { return impl_->height; }
+
+void Console::Clear() {
+  const Cell blank{' ', static_cast<uint8_t>(impl_->fg), static_cast<uint8_t>(impl_->bg)};
+  std::fill(impl_->grid().begin(), impl_->grid().end(), blank);
+  impl_->row = impl_->col = 1;
+}
+
+void Console::SetColor(int fg, int bg) {
+  if (fg >= 0 && fg < 16) impl_->fg = fg;
+  if (bg >= 0 && bg < 16) impl_->bg = bg;
+}
+
+int Console::Foreground() const { return impl_->fg; }
+int Console::Background() const { return impl_->bg; }
+
+void Console::Locate(int row, int col) {
+  impl_->row = std::max(row, 1);
+  impl_->col = std::max(col, 1);
+}
+
+int Console::CursorRow() const { return impl_->row; }
+int Console::CursorCol() const { return impl_->col; }
+
+void Console::Print(std::string_view cp437) {
+  Impl& m = *impl_;
+  for (char c : cp437) {
+    if (m.Inside(m.row, m.col)) {
+      m.CellAt(m.row, m.col) = {static_cast<uint8_t>(c), static_cast<uint8_t>(m.fg),
+                                static_cast<uint8_t>(m.bg)};
+    }
+    if (m.col <= m.width) ++m.col;
+  }
+}
+
+void Console::PrintAt(int row, int col, std::string_view cp437) {
+  Locate(row, col);
+  Print(cp437);
+}
+
+void Console::PrintAt(int row, int col, std::string_view cp437, int fg, int bg) {
+  SetColor(fg, bg);
+  PrintAt(row, col, cp437);
+}
+
+void Console::PutCode(int row, int col, uint8_t code) {
+  if (impl_->Inside(row, col))
+    impl_->CellAt(row, col) = {code, static_cast<uint8_t>(impl_->fg),
+                               static_cast<uint8_t>(impl_->bg)};
+}
+
+const Cell& Console::At(int row, int col) const {
+  if (!impl_->Inside(row, col)) return kOutsideCell;
+  return impl_->pages[0][static_cast<size_t>((row - 1) * impl_->width + (col - 1))];
+}
+
+std::string Console::RowText(int row) const {
+  std::string text;
+  if (row < 1 || row > impl_->height) return text;
+  for (int c = 1; c <= impl_->width; ++c) text += static_cast<char>(At(row, c).code);
+  return text;
+}
+
+void Console::ShowCursor(bool visible) { impl_->cursorVisible = visible; }
+bool Console::CursorVisible() const { return impl_->cursorVisible; }
+
+void Console::SetTitle(const std::string& title) {
+  impl_->title = title;
+  impl_->backend->SetTitle(title);
+}
+
+void Console::CopyPage(int from, int to) {
+  if (from < 0 || from >= kPages || to < 0 || to >= kPages)
+    TRAVO_FAIL(kErrIllegalFunctionCall, "console page " + std::to_string(from) + " -> " +
+                                            std::to_string(to));
+  if (from != to) impl_->pages[to] = impl_->pages[from];
+}
+
+// ---------------------------------------------------------------- input
+
+void Console::MouseOn(bool on) {
+  impl_->mouse = on;
+  impl_->backend->SetMouse(on);
+}
+
+bool Console::MouseEnabled() const { return impl_->mouse; }
+
+void Console::SetScript(const std::vector<ScriptItem>& items) {
+  impl_->script = items;
+  impl_->scriptPos = 0;
+  impl_->waitUntil = -1;
+  impl_->scripted = true;
+}
+
+bool Console::Scripted() const { return impl_->scripted; }
+bool Console::ScriptFinished() const { return impl_->ScriptFinished(); }
+
+void Console::PushEvent(const InputEvent& event) { impl_->queue.push_back(event); }
+
+bool Console::PollEvent(InputEvent& event) {
+  Impl& m = *impl_;
+  if (m.window) m.window->PumpEvents(*this);
+  InputEvent device;
+  while (m.backend->Poll(device)) m.queue.push_back(device);
+  if (!m.queue.empty()) {
+    event = m.queue.front();
+    m.queue.pop_front();
+  } else if (m.scripted && !m.ScriptHeld() && m.scriptPos < m.script.size()) {
+    event = m.script[m.scriptPos++].event;
+  } else {
+    return false;
+  }
+  if (event.graphics && event.px >= 0) {
+    m.pointerX = event.px;
+    m.pointerY = event.py;
+  }
+  return true;
+}
+
+std::string Console::InKey() {
+  const double now = impl_->system->MonotonicSeconds();
+  if (impl_->lastShown < 0 || now - impl_->lastShown >= kPollRefreshSeconds) Refresh();
+  InputEvent event;
+  while (PollEvent(event))
+    if (event.kind == InputEvent::Kind::Key) return event.key;
+  return "";
+}
+
+// The common part of the waiting calls: show (and dump) the screen, then poll.
+InputEvent Console::WaitFor(bool dump, bool keysOnly) {
+  Refresh();
+  if (dump) DumpNow();
+  for (;;) {
+    InputEvent event;
+    while (PollEvent(event))
+      if (!keysOnly || event.kind == InputEvent::Kind::Key) return event;
+    if (impl_->scripted && impl_->ScriptFinished()) throw ScriptExhausted{};
+    impl_->system->SleepMilliseconds(kPollMs);
+    Refresh();
+  }
+}
+
+InputEvent Console::WaitEvent() { return WaitFor(true, false); }
+
+std::string Console::WaitKey() { return WaitFor(true, true).key; }
+
+void Console::DiscardInput() {
+  Impl& m = *impl_;
+  if (m.window) m.window->PumpEvents(*this);
+  InputEvent device;
+  while (m.backend->Poll(device)) {
+  }
+  m.queue.clear();
+}
+
+std::string Console::ReadLine(int maxLength, bool* clicked) {
+  if (clicked) *clicked = false;
+  std::string text;
+  bool first = true;
+  for (;;) {
+    const InputEvent event = WaitFor(first, false);
+    first = false;
+    if (event.kind != InputEvent::Kind::Key) {
+      if (event.kind == InputEvent::Kind::Click && !event.graphics) {
+        if (clicked) *clicked = true;
+        return "";
+      }
+      continue;
+    }
+    const std::string& key = event.key;
+    if (key == "\r") return text;
+    if (key == "\b") {
+      if (!text.empty()) {
+        text.pop_back();
+        Locate(CursorRow(), CursorCol() - 1);
+        Print(" ");
+        Locate(CursorRow(), CursorCol() - 1);
+      }
+      continue;
+    }
+    if (key.size() != 1) continue;  // extended keys do not edit the line
+    const auto code = static_cast<uint8_t>(key[0]);
+    if (code < 32 || code == 127) continue;
+    if (static_cast<int>(text.size()) >= maxLength) continue;
+    text += key;
+    Print(key);
+  }
+}
+
+// ---------------------------------------------------------------- output
+
+void Console::Beep() { impl_->backend->Beep(); }
+
+void Console::Sleep(int milliseconds) {
+  Refresh();
+  Impl& m = *impl_;
+  int ms = milliseconds;
+  if (m.scripted && !m.ScriptHeld()) ms = std::min(ms, kScriptedSleepCapMs);
+  m.system->SleepMilliseconds(ms);
+}
+
+void Console::Refresh() {
+  Impl& m = *impl_;
+  m.backend->Show(*this);
+  if (m.window) m.window->Present();
+  m.lastShown = m.system->MonotonicSeconds();
+}
+
+// ---------------------------------------------------------------- dumps
+
+void Console::SetDumpDir(const std::string& dir) {
+  impl_->dumpDir = dir;
+  if (!dir.empty() && !MakeDirectories(dir))
+    TRAVO_FAIL(kErrPermissionDenied, "cannot create the dump directory \"" + dir + "\"");
+}
+
+int Console::DumpCount() const { return impl_->dumpCount; }
+
+namespace {
+
+std::string ScreenText(const Console& c) {
+  std::string text;
+  for (int r = 1; r <= c.Height(); ++r) {
+    for (int col = 1; col <= c.Width(); ++col) AppendUtf8(text, Cp437ToUnicode(c.At(r, col).code));
+    text += '\n';
+  }
+  return text;
+}
+
+std::string ScreenColours(const Console& c) {
+  static const char kHex[] = "0123456789ABCDEF";
+  std::string text;
+  for (int r = 1; r <= c.Height(); ++r) {
+    for (int col = 1; col <= c.Width(); ++col) {
+      const Cell& cell = c.At(r, col);
+      text += kHex[cell.fg & 15];
+      text += kHex[cell.bg & 15];
+    }
+    text += '\n';
+  }
+  return text;
+}
+
+}  // namespace
+
+void Console::DumpFinal() {
+  Impl& m = *impl_;
+  if (m.dumpDir.empty() || m.finalDumped) return;
+  m.finalDumped = true;
+  if (m.dumpCount > 0 && ScreenText(*this) == m.lastDumpText &&
+      ScreenColours(*this) == m.lastDumpColours)
+    return;
+  DumpNow();
+}
+
+void Console::DumpNow() {
+  Impl& m = *impl_;
+  if (m.dumpDir.empty()) return;
+  m.lastDumpText = ScreenText(*this);
+  m.lastDumpColours = ScreenColours(*this);
+  ++m.dumpCount;
+  char number[16];
+  std::snprintf(number, sizeof number, "%04d", m.dumpCount);
+  const std::string base = m.dumpDir + "/screen-" + number;
+  bool ok = WriteFile(base + ".txt", m.lastDumpText) && WriteFile(base + ".col", m.lastDumpColours) &&
+            WriteFile(m.dumpDir + "/last.txt", m.lastDumpText) &&
+            WriteFile(m.dumpDir + "/last.col", m.lastDumpColours);
+  if (ok && m.window) ok = m.window->SavePicture(m.dumpDir + "/picture-" + number + ".png");
+  if (!ok) TRAVO_FAIL(kErrPermissionDenied, "cannot write the dump " + base);
+}
+
+// ---------------------------------------------------------------- windows
+
+void Console::AttachWindow(Window* window) { impl_->window = window; }
+
+void Console::DetachWindow(Window* window) {
+  if (impl_->window == window) impl_->window = nullptr;
+}
+
+Window* Console::AttachedWindow() const { return impl_->window; }
+
+void Console::SetPointer(int px, int py) {
+  impl_->pointerX = px;
+  impl_->pointerY = py;
+}
+
+int Console::PointerX() const { return impl_->pointerX; }
+int Console::PointerY() const { return impl_->pointerY; }
+
+void Console::UseSystem(System& system) { impl_->system = &system; }
+System& Console::system() { return *impl_->system; }
+
+// ---------------------------------------------------------------- factory
+
+std::unique_ptr<Console> MakeConsole(const ConsoleOptions& options) {
+  std::vector<ScriptItem> script;
+  bool haveScript = false;
+  if (!options.keysFile.empty()) {
+    script = LoadKeyScript(options.keysFile);
+    haveScript = true;
+  }
+  if (!options.keysText.empty()) {
+    auto more = ParseKeyScript(options.keysText, false);
+    script.insert(script.end(), more.begin(), more.end());
+    haveScript = true;
+  }
+  const bool headless = options.headless || !::isatty(0);
+  auto console = std::make_unique<Console>(headless ? MakeHeadlessBackend() : MakeTerminalBackend());
+  if (haveScript) console->SetScript(script);
+  if (!options.dumpDir.empty()) console->SetDumpDir(options.dumpDir);
+  return console;
+}
+
+}  // namespace travo::platform

@@ -1,0 +1,60 @@
+// Operating-system services behind small functions, so tests can stand in.
+#pragma once
+#include <cstdint>
+#include <ctime>
+#include <string>
+#include <vector>
+
+namespace travo::platform {
+
+class Console;
+
+// Clock and sleep. RealSystem() is the machine's; a test may derive its own
+// and hand it to Console::UseSystem.
+class System {
+ public:
+  virtual ~System() = default;
+  // Seconds since 1970-01-01 00:00 UTC, with the fraction.
+  virtual double WallClockSeconds();
+  // Seconds from an arbitrary origin, never going backwards.
+  virtual double MonotonicSeconds();
+  virtual void SleepMilliseconds(int milliseconds);
+};
+System& RealSystem();
+
+// The local civil time's offset from UTC in hours (east positive) at the
+// instant t, from the system's time-zone rules (TZ honoured), so daylight
+// saving time is included when it applies on that date.
+double UtcOffsetHours(std::time_t t);
+double UtcOffsetHoursNow();
+
+// Local calendar date and time of day now.
+struct LocalTime {
+  int year, month, day, hour, minute;
+  double second;
+};
+LocalTime LocalTimeNow();
+
+bool FileExists(const std::string& path);
+// Size in bytes; -1 when the file does not exist or is not a regular file.
+int64_t FileSize(const std::string& path);
+// Names (not paths) of the regular files in dir whose names match the pattern
+// ("*" and "?" wildcards, case-insensitive: "*.SLX" finds "final.slx"),
+// sorted by name. A missing directory gives an empty list.
+std::vector<std::string> ListFiles(const std::string& dir, const std::string& pattern);
+
+// Runs a program with arguments (no shell: each argument is passed as it
+// stands) and waits for it. With a console, its backend hands the terminal to
+// the program meanwhile. Returns the exit status, or -1 when the program could
+// not be started or did not exit normally.
+int RunProgram(const std::vector<std::string>& argv, Console* console = nullptr);
+// The editor command: $VISUAL, else $EDITOR, else "editor", split at blanks
+// into the program and its own options.
+std::vector<std::string> EditorCommand();
+// Opens a file in the editor and waits; the file name is one argument.
+int RunEditor(const std::string& file, Console* console = nullptr);
+
+// Absolute path of the running executable ("" when unknown).
+std::string ExecutablePath();
+
+}  // namespace travo::platform
