@@ -25,7 +25,7 @@ struct KindResult {
   double maxPosition = 0, maxVelocity = 0;  // Gm, km/s
 };
 
-KindResult CheckKind(travo::SessionState& s, const DataSetKind& k) {
+KindResult CheckKind(const Context& ctx, travo::SessionState& s, const DataSetKind& k) {
   KindResult res;
   const travo::files::DataSetScan scan = travo::files::ScanDataSet(s, k.kind);
   res.records = scan.recordCount;
@@ -62,6 +62,9 @@ KindResult CheckKind(travo::SessionState& s, const DataSetKind& k) {
       const double dv = std::sqrt(std::pow(double(bodies.vx[i]) - ref[3], 2) +
                                   std::pow(double(bodies.vy[i]) - ref[4], 2) +
                                   std::pow(double(bodies.vz[i]) - ref[5], 2));
+      if (ctx.verbose && (dp >= kPositionLimitGm || dv >= kVelocityLimitKms))
+        std::printf("  kind %d, E = %d, file position %d: %.3g m, %.3g mm/s\n", k.kind, e, j,
+                    dp * 1e9, dv * 1e6);
       res.maxPosition = std::fmax(res.maxPosition, dp);
       res.maxVelocity = std::fmax(res.maxVelocity, dv);
     }
@@ -81,7 +84,7 @@ int CheckPlanetaryDataSets(const Context& ctx) {
   for (const DataSetKind& k : DataSetKinds()) {
     KindResult res;
     try {
-      res = CheckKind(s, k);
+      res = CheckKind(ctx, s, k);
     } catch (const travo::RunError& e) {
       std::printf("kind %d: FAILED: %s\n", k.kind,
                   (travo::FormatError(e.number(), "LoadDataSet", e.line()) + " (" + e.what() + ")").c_str());

@@ -124,8 +124,23 @@ void OpenReference() {
   swe_set_ephe_path(const_cast<char*>(kEphePath));
 }
 
+// The ephemeris files each cover 600 years from year 0. Near a boundary the
+// answer (at the kilometre level for the outer planets) depends on which file
+// the library still has open from earlier calls; starting those epochs with no
+// file open makes every answer a function of the epoch alone, so the build and
+// the check see the same reference whatever order they ask in.
+void ForgetOpenFilesNearBoundary(double jdTT) {
+  const double year = 2000.0 + (jdTT - 2451545.0) / 365.25;
+  const double fromBoundary = std::fabs(year - 600.0 * std::round(year / 600.0));
+  if (fromBoundary < 3.0) {
+    swe_close();
+    swe_set_ephe_path(const_cast<char*>(kEphePath));
+  }
+}
+
 void ReferenceState(RefBody body, double jdTT, double state[6]) {
   double raw[6];
+  ForgetOpenFilesNearBoundary(jdTT);
   if (body == RefBody::kEmb) {
     double earth[6], moon[6];
     SweState(SE_EARTH, kFlags, jdTT, earth);

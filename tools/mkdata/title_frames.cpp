@@ -54,7 +54,7 @@ void DrawFrame(cairo_t* cr, int frame) {
   cairo_pattern_destroy(disc);
 
   // A few sunspots, fixed on the disc.
-  const double spots[][3] = {{-38, 22, 3.0}, {-30, 27, 2.0}, {44, -30, 2.5}};
+  const double spots[][3] = {{18, 62, 3.0}, {26, 66, 2.0}, {-58, -44, 2.5}};
   for (const auto& s : spots) {
     cairo_set_source_rgba(cr, 0.35, 0.18, 0.05, 0.85);
     cairo_arc(cr, cx + s[0], cy + s[1], s[2], 0, 2 * M_PI);
