@@ -4,6 +4,4 @@
 #include "mkdata.h"
 
 namespace mkdata {
-void BuildStarCatalogue(const Context&) { std::puts("star catalogue: not built yet"); }
-void BuildSites(const Context&) { std::puts("sites: not built yet"); }
 }  // namespace mkdata

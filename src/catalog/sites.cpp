@@ -1,0 +1,436 @@
+#include "catalog/sites.h"
+
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+
+#include "core/errors.h"
+#include "platform/cp437.h"
+
+namespace travo::catalog {
+
+namespace {
+
+constexpr double kPi = 3.14159265358979323846;
+constexpr double kRad = kPi / 180;
+constexpr double kEllipsoidA = 0.006378137;      // Gm
+constexpr double kEllipsoidE2 = 0.006694378;
+constexpr int kMaxObservatoryLines = 2000;
+
+std::string JoinPath(const std::string& dir, const std::string& name) {
+  if (dir.empty()) return name;
+  if (dir.back() == '/') return dir + name;
+  return dir + "/" + name;
+}
+
+std::string Trim(const std::string& s) {
+  const size_t a = s.find_first_not_of(" \t\r\n");
+  if (a == std::string::npos) return "";
+  const size_t b = s.find_last_not_of(" \t\r\n");
+  return s.substr(a, b - a + 1);
+}
+
+std::string StripCr(std::string s) {
+  if (!s.empty() && s.back() == '\r') s.pop_back();
+  return s;
+}
+
+// Upper case of the ASCII letters and of the Latin-1 letters (UTF-8), so
+// "zurich" and "ZÜRICH" compare as typed.
+std::string UpperUtf8(const std::string& s) {
+  std::string out;
+  size_t pos = 0;
+  while (pos < s.size()) {
+    char32_t c = platform::DecodeUtf8(s, pos);
+    if (c >= 'a' && c <= 'z') c -= 32;
+    else if (c >= 0xE0 && c <= 0xFE && c != 0xF7) c -= 32;
+    platform::AppendUtf8(out, c);
+  }
+  return out;
+}
+
+// Byte offsets of the code points of a UTF-8 line (one past the end last).
+std::vector<size_t> CharacterOffsets(const std::string& s) {
+  std::vector<size_t> at;
+  size_t pos = 0;
+  while (pos < s.size()) {
+    at.push_back(pos);
+    platform::DecodeUtf8(s, pos);
+  }
+  at.push_back(s.size());
+  return at;
+}
+
+// Columns first..last (from 1, in characters) of a line; last 0 = to the end.
+std::string Columns(const std::string& s, const std::vector<size_t>& at, size_t first, size_t last) {
+  const size_t chars = at.size() - 1;
+  if (first > chars) return "";
+  const size_t end = (last == 0 || last > chars) ? chars : last;
+  return s.substr(at[first - 1], at[end] - at[first - 1]);
+}
+
+// The whole field as one number ("" or trailing text: false).
+bool ParseNumber(const std::string& field, double& value) {
+  const std::string t = Trim(field);
+  if (t.empty()) return false;
+  char* end = nullptr;
+  value = std::strtod(t.c_str(), &end);
+  return end && *end == '\0' && std::isfinite(value);
+}
+
+std::string PadCharacters(const std::string& s, size_t width) {
+  const std::vector<size_t> at = CharacterOffsets(s);
+  const size_t chars = at.size() - 1;
+  if (chars >= width) return s.substr(0, at[width]);
+  return s + std::string(width - chars, ' ');
+}
+
+double ReduceLongitudeDeg(double lon) {
+  lon = std::fmod(lon, 360.0);
+  if (lon > 180) lon -= 360;
+  if (lon <= -180) lon += 360;
+  return lon;
+}
+
+std::string Format(const char* mask, double v) {
+  char buf[64];
+  std::snprintf(buf, sizeof buf, mask, v);
+  return buf;
+}
+
+}  // namespace
+
+// ------------------------------------------------------------ GEOLOC.CRD
+
+Site ReadSite(const std::string& path) {
+  std::ifstream in(path);
+  if (!in) TRAVO_FAIL(kErrFileNotFound, path);
+  std::string line1, line2;
+  if (!std::getline(in, line1)) TRAVO_FAIL(kErrInputPastEnd, path);
+  std::istringstream numbers(line1);
+  double lat, lon, h;
+  if (!(numbers >> lat >> lon >> h) || !std::isfinite(lat) || !std::isfinite(lon) ||
+      !std::isfinite(h))
+    TRAVO_FAIL(kErrInputPastEnd, path + ": latitude, longitude and height expected");
+  if (std::fabs(lat) > 90) TRAVO_FAIL(kErrIllegalFunctionCall, path + ": latitude out of range");
+  if (!std::getline(in, line2)) TRAVO_FAIL(kErrInputPastEnd, path + ": site name expected");
+  Site s;
+  s.latitude = lat * kRad;
+  s.longitude = ReduceLongitudeDeg(lon) * kRad;
+  s.height = h / 1e9;
+  s.name = Trim(StripCr(line2));
+  return s;
+}
+
+void WriteSite(const std::string& path, const Site& site) {
+  // "###.###### " for the angles (widened for a three-digit negative
+  // longitude rather than overflowing the mask), "######.#" for the height.
+  const std::string text = Format("%10.6f ", site.latitude / kRad) +
+                           Format("%10.6f ", site.longitude / kRad) +
+                           Format("%8.1f", site.height * 1e9) + "\n" + site.name + "\n";
+  const std::string temp = path + ".tmp";
+  {
+    std::ofstream out(temp, std::ios::binary | std::ios::trunc);
+    if (!out) TRAVO_FAIL(kErrPermissionDenied, temp);
+    out << text;
+    out.flush();
+    if (!out) TRAVO_FAIL(kErrPermissionDenied, temp);
+  }
+  std::error_code ec;
+  std::filesystem::rename(temp, path, ec);
+  if (ec) {
+    std::filesystem::remove(temp, ec);
+    TRAVO_FAIL(kErrPermissionDenied, path);
+  }
+}
+
+void ApplySite(const Site& site, SessionState& state) {
+  state.siteLatitude = site.latitude;
+  state.siteLongitude = site.longitude;
+  state.siteHeight = site.height;
+  state.siteName = site.name;
+}
+
+Site SessionSite(const SessionState& state) {
+  Site s;
+  s.latitude = state.siteLatitude;
+  s.longitude = state.siteLongitude;
+  s.height = state.siteHeight;
+  s.name = state.siteName;
+  return s;
+}
+
+// ------------------------------------------------------------ GEOSITES.DAT
+
+std::vector<GeoPlace> ReadGeoSites(const std::string& path) {
+  std::vector<GeoPlace> places;
+  std::ifstream in(path);
+  std::string line;
+  while (in && std::getline(in, line)) {
+    line = StripCr(line);
+    const std::vector<size_t> at = CharacterOffsets(line);
+    if (at.size() - 1 < 60) continue;
+    GeoPlace p;
+    p.name = Trim(Columns(line, at, 1, 24));
+    p.region = Trim(Columns(line, at, 26, 44));
+    double h = 0;
+    if (p.name.empty() || !ParseNumber(Columns(line, at, 46, 52), p.latitudeDeg) ||
+        !ParseNumber(Columns(line, at, 53, 60), p.longitudeDeg))
+      continue;
+    if (std::fabs(p.latitudeDeg) > 90 || std::fabs(p.longitudeDeg) > 360) continue;
+    const std::string heightText = Trim(Columns(line, at, 61, 0));
+    if (!heightText.empty() && ParseNumber(heightText, h) && std::fabs(h) < 1e6)
+      p.heightM = static_cast<int>(std::lround(h));
+    places.push_back(p);
+  }
+  return places;
+}
+
+std::string FormatGeoSite(const GeoPlace& p) {
+  char coords[40];
+  std::snprintf(coords, sizeof coords, "%7.3f%8.3f", p.latitudeDeg, p.longitudeDeg);
+  return PadCharacters(p.name, 24) + " " + PadCharacters(p.region, 19) + " " + coords +
+         std::to_string(p.heightM);
+}
+
+// ------------------------------------------------------------ observatories
+
+void GeodeticFromParallaxConstants(double rhoSin, double rhoCos, double& latitude,
+                                   double& height) {
+  const double a = kEllipsoidA, e2 = kEllipsoidE2;
+  double phi = std::atan2(rhoSin / (1 - e2), rhoCos);
+  double h = 0;
+  for (int k = 0; k < 3; ++k) {
+    const double s = std::sin(phi), c = std::cos(phi);
+    const double n = 1 / std::sqrt(1 - e2 * s * s);
+    // Each estimate divides by sin or cos of the latitude: at the equator or
+    // a pole only the other one is defined.
+    const bool useSin = std::fabs(s) > 1e-9, useCos = std::fabs(c) > 1e-9;
+    const double h1 = useSin ? (a * rhoSin - a * (1 - e2) * n * s) / s : 0;
+    const double h2 = useCos ? (a * rhoCos - a * n * c) / c : 0;
+    h = useSin && useCos ? (h1 + h2) / 2 : (useSin ? h1 : h2);
+    const double sinNew = a * rhoSin / ((1 - e2) * a * n + h);
+    const double cosNew = a * rhoCos / (a * n + h);
+    phi = std::atan2(sinNew, cosNew);
+  }
+  latitude = phi;
+  height = h;
+}
+
+bool LookUpObservatory(const std::string& cfgDir, const std::string& codeIn, Site& site) {
+  const std::string code = Trim(codeIn);
+  if (code.size() != 3) return false;
+  if (code == "245" || code == "500" || (code > "246" && code < "251")) return false;
+  std::ifstream dis(JoinPath(cfgDir, "OBSCODES.DIS"));
+  std::string line;
+  bool found = false;
+  double rhoSin = 0, rhoCos = 0, lon = 0;
+  for (int n = 0; n < kMaxObservatoryLines && std::getline(dis, line); ++n) {
+    line = StripCr(line);
+    if (line.size() < 4 || line.compare(0, 3, code) != 0) continue;
+    std::istringstream numbers(line.substr(3));
+    if (numbers >> rhoSin >> rhoCos >> lon && std::isfinite(rhoSin) && std::isfinite(rhoCos) &&
+        std::isfinite(lon) && (rhoSin != 0 || rhoCos != 0))
+      found = true;
+    break;  // the first line with the code decides
+  }
+  if (!found) return false;
+  double lat, h;
+  GeodeticFromParallaxConstants(rhoSin, rhoCos, lat, h);
+  site.latitude = lat;
+  site.longitude = ReduceLongitudeDeg(lon) * kRad;
+  site.height = h;
+  site.name = "";
+  std::ifstream nam(JoinPath(cfgDir, "OBSCODES.NAM"));
+  while (std::getline(nam, line)) {
+    line = StripCr(line);
+    if (line.size() >= 3 && line.compare(0, 3, code) == 0) {
+      site.name = Trim(line.substr(3));
+      break;
+    }
+  }
+  return true;
+}
+
+// ------------------------------------------------------------ locations
+
+std::vector<int> LocationCandidates(const std::vector<GeoPlace>& places, const std::string& entryIn) {
+  std::vector<int> out;
+  const std::string entry = UpperUtf8(Trim(entryIn));
+  if (entry.empty()) return out;
+  for (size_t k = 0; k < places.size(); ++k)
+    if (UpperUtf8(places[k].name) == entry) out.push_back(static_cast<int>(k));
+  for (size_t k = 0; k < places.size(); ++k) {
+    const std::string name = UpperUtf8(places[k].name);
+    if (name == entry) continue;  // offered in pass 1
+    const size_t at = name.find(entry);
+    if (at == std::string::npos) continue;
+    // "within its first four characters": the match starts at character 1..4.
+    const std::vector<size_t> offsets = CharacterOffsets(name);
+    size_t charIndex = 0;
+    while (charIndex + 1 < offsets.size() && offsets[charIndex] < at) ++charIndex;
+    if (charIndex < 4) out.push_back(static_cast<int>(k));
+  }
+  return out;
+}
+
+// ------------------------------------------------------------ dialog
+
+namespace {
+
+struct Panel {
+  platform::Console& console;
+  const SiteDialogOptions& o;
+  int line = 0;
+  void Clear(int lines) {
+    for (int k = 0; k < lines; ++k)
+      console.PrintAt(o.row + k, o.column, std::string(19, ' '), o.colour, o.background);
+    line = 0;
+  }
+  // Prints a line of the panel (CP437 text) and returns its row.
+  int Say(const std::string& text) {
+    const int row = o.row + line++;
+    console.PrintAt(row, o.column, text, o.colour, o.background);
+    return row;
+  }
+  std::string Ask(const std::string& prompt, int length) {
+    Say(prompt);
+    console.Locate(o.row + line, o.column);
+    console.SetColor(o.colour, o.background);
+    console.ShowCursor(true);
+    const std::string text = console.ReadLine(length);
+    console.ShowCursor(false);
+    ++line;
+    return text;
+  }
+};
+
+// A clickable place of the panel: row, first and last column, and its key.
+struct ClickTarget {
+  int row, firstColumn, lastColumn;
+  char key;
+};
+
+// Waits for one of the keys (or Esc), or a click on a target.
+std::string WaitChoice(platform::Console& console, const std::string& keys,
+                       const std::vector<ClickTarget>& targets) {
+  console.MouseOn(true);
+  for (;;) {
+    const platform::InputEvent e = console.WaitEvent();
+    if (e.kind == platform::InputEvent::Kind::Key) {
+      std::string k = e.key;
+      if (k.size() == 1) k[0] = static_cast<char>(std::toupper(static_cast<unsigned char>(k[0])));
+      if (k == "\x1b") return k;
+      if (k.size() == 1 && keys.find(k[0]) != std::string::npos) return k;
+    } else if (e.kind == platform::InputEvent::Kind::Click) {
+      for (const auto& t : targets)
+        if (e.row == t.row && e.col >= t.firstColumn && e.col <= t.lastColumn)
+          return std::string(1, t.key);
+    }
+  }
+}
+
+double EntryNumber(const std::string& text) {
+  char* end = nullptr;
+  const double v = std::strtod(text.c_str(), &end);
+  return end != text.c_str() && std::isfinite(v) ? v : 0;  // no number reads as 0
+}
+
+}  // namespace
+
+bool SiteDialog(platform::Console& console, SessionState& state,
+                const std::vector<GeoPlace>& places, const SiteDialogOptions& options) {
+  int where = __LINE__;
+  try {
+    Panel panel{console, options};
+    panel.Clear(12);
+    const double latDeg = state.siteLatitude / kRad, lonDeg = state.siteLongitude / kRad;
+    panel.Say("Lat:  " + Format(" %7.3f", latDeg));
+    panel.Say("Lon:  " + Format(" %7.3f", std::fabs(lonDeg)) + (lonDeg >= 0 ? " (E)" : " (W)"));
+    panel.Say("  h:  " + Format("%6.0f", state.siteHeight * 1e9) + " m");
+    const int acceptRow = panel.Say(" Accept ? (Y or N)");
+    const int c0 = options.column;
+    where = __LINE__;
+    // " Accept ? (Y or N)": Y is the 12th character, N the 17th.
+    const std::string accept =
+        WaitChoice(console, "YN", {{acceptRow, c0 + 11, c0 + 11, 'Y'}, {acceptRow, c0 + 16, c0 + 16, 'N'}});
+    if (accept != "N") return false;
+
+    panel.Clear(12);
+    panel.Say(" Select input type ");
+    const int rowO = panel.Say("O  Observatory Code");
+    const int rowL = panel.Say("L  Location Library");
+    const int rowM = panel.Say("M   Manual Input   ");
+    const int c1 = options.column + 18;
+    const std::string kind = WaitChoice(
+        console, "OLM", {{rowO, c0, c1, 'O'}, {rowL, c0, c1, 'L'}, {rowM, c0, c1, 'M'}});
+    if (kind == "\x1b") return false;
+
+    Site site = SessionSite(state);
+    bool chosen = false;
+    panel.Clear(12);
+    if (kind == "O") {
+      const std::string code = platform::Cp437ToUtf8(panel.Ask("Observatory Code ?", 3));
+      where = __LINE__;
+      if (LookUpObservatory(state.cfgDir, code, site)) {
+        panel.Say(platform::Utf8ToCp437("Ob:" + code + " " + site.name).substr(0, 19));
+        chosen = true;
+      } else {
+        panel.Say("Obs. not found!");
+      }
+    } else if (kind == "L") {
+      const std::string entry = platform::Cp437ToUtf8(panel.Ask("   Location Name ?", 19));
+      where = __LINE__;
+      for (int k : LocationCandidates(places, entry)) {
+        const GeoPlace& p = places[k];
+        panel.Clear(12);
+        panel.Say(platform::Utf8ToCp437(p.name).substr(0, 19));
+        panel.Say(platform::Utf8ToCp437(p.region).substr(0, 19));
+        const int okRow = panel.Say("OK (Y or N) ? ");
+        // "OK (Y or N) ? ": Y is the 5th character, N the 10th.
+        const std::string ok =
+            WaitChoice(console, "YN", {{okRow, c0 + 4, c0 + 4, 'Y'}, {okRow, c0 + 9, c0 + 9, 'N'}});
+        if (ok == "\x1b") break;
+        if (ok == "Y") {
+          site.latitude = p.latitudeDeg * kRad;
+          site.longitude = ReduceLongitudeDeg(p.longitudeDeg) * kRad;
+          site.height = p.heightM / 1e9;
+          site.name = p.name;
+          chosen = true;
+          break;
+        }
+      }
+      panel.Clear(12);
+      panel.Say(chosen ? platform::Utf8ToCp437("Loc: " + site.name).substr(0, 19)
+                       : std::string("Loc. not found!"));
+    } else {
+      panel.Say("Custom Site");
+      panel.Say("East Long. positive");
+      double lat = EntryNumber(panel.Ask("Lat (deg) ", 12));
+      const double lon = EntryNumber(panel.Ask("Lon (deg) ", 12));
+      const double h = EntryNumber(panel.Ask(" h (m)  ", 12));
+      if (lat > 90) lat = 90;
+      if (lat < -90) lat = -90;
+      site.latitude = lat * kRad;
+      site.longitude = ReduceLongitudeDeg(lon) * kRad;
+      site.height = (std::fabs(h) < 1e8 ? h : 0) / 1e9;
+      site.name = "Custom Site";
+      chosen = true;
+    }
+    console.Sleep(1200);  // let the result be read
+    if (!chosen) return false;
+    ApplySite(site, state);
+    where = __LINE__;
+    WriteSite(JoinPath(state.cfgDir, "GEOLOC.CRD"), site);
+    return true;
+  } catch (const RunError& e) {
+    console.PrintAt(options.row + 12, options.column,
+                    FormatError(e.number(), "SiteDialog", e.line() ? e.line() : where));
+    return false;
+  }
+}
+
+}  // namespace travo::catalog

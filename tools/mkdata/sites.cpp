@@ -1,0 +1,98 @@
+// The location library CFG/GEOSITES.DAT from kstars-data's city database
+// (/usr/share/kstars/citydb.sqlite: name, province, country, latitude and
+// longitude as degrees-minutes-seconds or decimal degrees, elevation in
+// metres, -10 where unknown, written here as 0).
+#include <sqlite3.h>
+
+#include <cmath>
+#include <cstdio>
+#include <regex>
+#include <stdexcept>
+#include <string>
+#include <vector>
+
+#include "catalog/sites.h"
+#include "mkdata.h"
+#include "output.h"
+
+namespace mkdata {
+
+namespace {
+
+// " 51° 39' 00"", "-121° 17' 00"" or "47.8339" -> degrees; false when unreadable.
+bool ParseAngle(const std::string& text, double& degrees) {
+  static const std::regex dms(R"(^\s*([+-]?)\s*(\d+)\s*°\s*(\d+)\s*'\s*(\d+(?:\.\d*)?)\s*"?\s*$)");
+  static const std::regex decimal(R"(^\s*([+-]?\d+(?:\.\d*)?)\s*$)");
+  std::smatch m;
+  if (std::regex_match(text, m, dms)) {
+    degrees = std::stod(m[2]) + std::stod(m[3]) / 60 + std::stod(m[4]) / 3600;
+    if (m[1] == "-") degrees = -degrees;
+    return true;
+  }
+  if (std::regex_match(text, m, decimal)) {
+    degrees = std::stod(m[1]);
+    return true;
+  }
+  return false;
+}
+
+// Column 26-44 holds 19 characters: "Province, Country" when it fits, else
+// the province (or the country when there is none).
+std::string RegionText(const std::string& province, const std::string& country) {
+  if (province.empty()) return country;
+  const std::string both = province + ", " + country;
+  // Count characters, not bytes (UTF-8).
+  size_t chars = 0;
+  for (unsigned char c : both)
+    if ((c & 0xC0) != 0x80) ++chars;
+  return chars <= 19 ? both : province;
+}
+
+}  // namespace
+
+void BuildSites(const Context& ctx) {
+  const std::string path = "/usr/share/kstars/citydb.sqlite";
+  RequireSource(path, "kstars-data");
+  sqlite3* db = nullptr;
+  if (sqlite3_open_v2(path.c_str(), &db, SQLITE_OPEN_READONLY, nullptr) != SQLITE_OK) {
+    const std::string msg = db ? sqlite3_errmsg(db) : "open failed";
+    sqlite3_close(db);
+    throw std::runtime_error(path + ": " + msg);
+  }
+  sqlite3_stmt* st = nullptr;
+  const char* sql =
+      "SELECT Name, Province, Country, Latitude, Longitude, Elevation FROM city ORDER BY id";
+  if (sqlite3_prepare_v2(db, sql, -1, &st, nullptr) != SQLITE_OK) {
+    const std::string msg = sqlite3_errmsg(db);
+    sqlite3_close(db);
+    throw std::runtime_error(path + ": " + msg);
+  }
+  auto text = [&](int col) {
+    const unsigned char* t = sqlite3_column_text(st, col);
+    return t ? std::string(reinterpret_cast<const char*>(t)) : std::string();
+  };
+  std::string out;
+  int count = 0, skipped = 0;
+  while (sqlite3_step(st) == SQLITE_ROW) {
+    travo::catalog::GeoPlace p;
+    p.name = text(0);
+    p.region = RegionText(text(1), text(2));
+    if (p.name.empty() || !ParseAngle(text(3), p.latitudeDeg) ||
+        !ParseAngle(text(4), p.longitudeDeg) || std::fabs(p.latitudeDeg) > 90 ||
+        std::fabs(p.longitudeDeg) > 180) {
+      ++skipped;
+      continue;
+    }
+    const double elevation = sqlite3_column_double(st, 5);
+    p.heightM = elevation == -10 ? 0 : static_cast<int>(std::lround(elevation));
+    out += travo::catalog::FormatGeoSite(p) + "\n";
+    ++count;
+  }
+  sqlite3_finalize(st);
+  sqlite3_close(db);
+  WriteOutputFile(ctx, "CFG", "GEOSITES.DAT", out,
+                  std::to_string(count) + " places" +
+                      (skipped ? " (" + std::to_string(skipped) + " unreadable skipped)" : ""));
+}
+
+}  // namespace mkdata
