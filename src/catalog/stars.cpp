@@ -1,0 +1,362 @@
+#include "catalog/stars.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+
+#include "catalog/star_records.h"
+#include "core/errors.h"
+#include "platform/system.h"
+
+namespace travo::catalog {
+
+namespace {
+
+constexpr double kPi = 3.14159265358979323846;
+constexpr double kUnitScale = 2e9;  // in-memory integer unit vectors
+
+std::string JoinPath(const std::string& dir, const std::string& name) {
+  if (dir.empty()) return name;
+  if (dir.back() == '/') return dir + name;
+  return dir + "/" + name;
+}
+
+std::vector<std::string> ReadTextRecords(const std::string& path) {
+  std::vector<std::string> out{std::string()};
+  std::ifstream in(path, std::ios::binary);
+  if (!in) return out;  // no names: every index reads as "none"
+  char buf[kStarTextBytes];
+  while (in.read(buf, kStarTextBytes)) out.emplace_back(buf, kStarTextBytes);
+  return out;
+}
+
+// Leading number of a text, as the classic Val reads it: blanks skipped, then
+// an optional sign, digits and a decimal point; no number reads as 0.
+double LeadingNumber(const std::string& text, size_t* used = nullptr) {
+  size_t k = 0;
+  while (k < text.size() && (text[k] == ' ' || text[k] == '\t')) ++k;
+  const char* begin = text.c_str() + k;
+  char* end = nullptr;
+  const double v = std::strtod(begin, &end);
+  if (end == begin) {
+    if (used) *used = 0;
+    return 0;
+  }
+  if (used) *used = k + static_cast<size_t>(end - begin);
+  return std::isfinite(v) ? v : 0;
+}
+
+std::string Upper(std::string s) {
+  for (char& c : s) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+  return s;
+}
+
+// The last two numbers of a line (the label before them may hold anything).
+bool LastTwoNumbers(const std::string& line, double& a, double& b) {
+  std::vector<double> numbers;
+  std::istringstream words(line);
+  std::string w;
+  while (words >> w) {
+    char* end = nullptr;
+    const double v = std::strtod(w.c_str(), &end);
+    if (end != w.c_str() && *end == '\0' && std::isfinite(v)) numbers.push_back(v);
+  }
+  if (numbers.size() < 2) return false;
+  a = numbers[numbers.size() - 2];
+  b = numbers.back();
+  return true;
+}
+
+void ResizeArrays(StarCatalogue& c, int slots) {
+  c.slots = slots;
+  const size_t n = static_cast<size_t>(slots) + 1;
+  for (auto* v : {&c.xi, &c.yi, &c.zi, &c.ordinal, &c.catalogueNumber, &c.motion1, &c.motion2,
+                  &c.motion3, &c.magnitudeCode, &c.errorCode, &c.starCode})
+    v->assign(n, 0);
+  for (auto* v : {&c.x, &c.y, &c.z}) v->assign(n, 0.0);
+}
+
+}  // namespace
+
+void SizeStarCatalogue(const std::string& binDir, StarCatalogue& catalogue) {
+  const int64_t starBytes = std::max<int64_t>(0, platform::FileSize(JoinPath(binDir, "STARS3D.BIN")));
+  ResizeArrays(catalogue, static_cast<int>(starBytes / kStarRecordBytes + 10));
+  const int64_t nameBytes = std::max<int64_t>(0, platform::FileSize(JoinPath(binDir, "STNAMS3D.BIN")));
+  const int64_t desBytes = std::max<int64_t>(0, platform::FileSize(JoinPath(binDir, "STDES3D.BIN")));
+  catalogue.names.assign(1, std::string());
+  catalogue.names.reserve(static_cast<size_t>(nameBytes / kStarTextBytes) + 1);
+  catalogue.designations.assign(1, std::string());
+  catalogue.designations.reserve(static_cast<size_t>(desBytes / kStarTextBytes) + 1);
+  catalogue.count = 0;
+}
+
+StarRequest ParseMagnitudeEntry(const std::string& line, int catalogueLimit) {
+  StarRequest r;
+  const double value = LeadingNumber(line);
+  long code = std::lround(40.0 * value);
+  if (std::fabs(value) > 1e6) code = value > 0 ? 1000000 : -1000000;
+  if (code == 0) code = kDefaultLimitCode;
+  if (code < kMinLimitCode) code = kMinLimitCode;
+  if (code > catalogueLimit) code = catalogueLimit;
+  r.limitCode = static_cast<int>(code);
+  const std::string u = Upper(line);
+  r.regionFilter = u.find("/F") != std::string::npos;
+  r.deepSkyOnly = u.find("/N") != std::string::npos;
+  r.selection = u.find("/S") != std::string::npos;
+  return r;
+}
+
+RegionFilter ReadRegionFilter(const std::string& path) {
+  std::ifstream in(path);
+  if (!in) TRAVO_FAIL(kErrFileNotFound, path);
+  std::string line1, line2;
+  if (!std::getline(in, line1) || !std::getline(in, line2))
+    TRAVO_FAIL(kErrInputPastEnd, path + ": two lines expected");
+  RegionFilter f;
+  if (!LastTwoNumbers(line1, f.raCentre, f.raHalfWidth) ||
+      !LastTwoNumbers(line2, f.decCentre, f.decHalfWidth))
+    TRAVO_FAIL(kErrInputPastEnd, path + ": two numbers expected on each line");
+  return f;
+}
+
+bool InsideRegion(const RegionFilter& f, double raHours, double decDeg) {
+  double d = std::fmod(std::fabs(raHours - f.raCentre), 24.0);
+  if (d > 12) d = 24 - d;  // the shorter way round
+  if (d > std::fabs(f.raHalfWidth)) return false;
+  return decDeg >= f.decCentre - std::fabs(f.decHalfWidth) &&
+         decDeg <= f.decCentre + std::fabs(f.decHalfWidth);
+}
+
+std::vector<int32_t> ReadSelection(const std::string& path) {
+  std::vector<int32_t> out;
+  std::ifstream in(path);
+  std::string line;
+  while (in && std::getline(in, line)) {
+    const double v = LeadingNumber(line);
+    if (v < 1 || v > 2147483647.0) break;  // 0 (or no number) ends the list
+    out.push_back(static_cast<int32_t>(v));
+  }
+  std::sort(out.begin(), out.end());
+  return out;
+}
+
+int ReadCatalogueLimit(const std::string& binDir) {
+  const std::string path = JoinPath(binDir, "STARS3D.BIN");
+  std::ifstream in(path, std::ios::binary);
+  if (!in) TRAVO_FAIL(kErrFileNotFound, path);
+  uint8_t rec[kStarRecordBytes];
+  int largest = 0;
+  for (int k = 0; k < kLimitProbeRecords && in.read(reinterpret_cast<char*>(rec), kStarRecordBytes); ++k) {
+    const StarRecord r = DecodeStarRecord(rec);
+    if (r.polarDistance == 0) break;
+    largest = std::max(largest, r.magnitudeCode);
+  }
+  return std::max(0, largest - kMagnitudeOffset);
+}
+
+void ReadConstellationLabels(const std::string& cfgDir, StarCatalogue& catalogue) {
+  catalogue.constellations.assign(kConstellationLabels + 1, std::string());
+  std::ifstream in(JoinPath(cfgDir, "COSTLAB.DAT"), std::ios::binary);
+  char buf[3];
+  for (int k = 1; k <= kConstellationLabels && in.read(buf, 3); ++k)
+    catalogue.constellations[k].assign(buf, 3);
+}
+
+void LoadStars(const StarLoadInput& input, StarCatalogue& c) {
+  const std::string path = JoinPath(input.binDir, "STARS3D.BIN");
+  std::ifstream in(path, std::ios::binary);
+  if (!in) TRAVO_FAIL(kErrFileNotFound, path);
+  c.names = ReadTextRecords(JoinPath(input.binDir, "STNAMS3D.BIN"));
+  c.designations = ReadTextRecords(JoinPath(input.binDir, "STDES3D.BIN"));
+  const int64_t bytes = std::max<int64_t>(0, platform::FileSize(path));
+  const int needed = static_cast<int>(bytes / kStarRecordBytes + 10);
+  if (c.slots < needed) ResizeArrays(c, needed);  // the file grew since start-up
+  c.limitCode = input.request.limitCode;
+  c.count = 0;
+
+  constexpr int kBlock = 32;  // records per read
+  std::vector<uint8_t> block(static_cast<size_t>(kBlock) * kStarRecordBytes);
+  int32_t ordinal = 0;
+  bool done = false;
+  while (!done) {
+    in.read(reinterpret_cast<char*>(block.data()), static_cast<std::streamsize>(block.size()));
+    const int records = static_cast<int>(in.gcount() / kStarRecordBytes);
+    if (records == 0) break;
+    for (int k = 0; k < records; ++k) {
+      const StarRecord r = DecodeStarRecord(&block[static_cast<size_t>(k) * kStarRecordBytes]);
+      ++ordinal;
+      if (r.polarDistance == 0) {
+        done = true;
+        break;
+      }
+      if (r.magnitudeCode - kMagnitudeOffset > input.request.limitCode) continue;
+      if (input.request.deepSkyOnly && r.polarDistance > 0) continue;
+      if (input.selected &&
+          !std::binary_search(input.selected->begin(), input.selected->end(), ordinal))
+        continue;
+      const double ra = static_cast<double>(r.alpha) * kAngleUnit;
+      const double p = std::fabs(static_cast<double>(r.polarDistance)) * kAngleUnit;
+      if (input.region && !InsideRegion(*input.region, ra * 12 / kPi, p * 180 / kPi - 90))
+        continue;
+      if (c.count >= c.slots) {
+        done = true;
+        break;
+      }
+      const int j = ++c.count;
+      c.x[j] = std::cos(ra) * std::sin(p);
+      c.y[j] = std::sin(ra) * std::sin(p);
+      c.z[j] = -std::cos(p);
+      c.xi[j] = static_cast<int32_t>(std::lround(c.x[j] * kUnitScale));
+      c.yi[j] = static_cast<int32_t>(std::lround(c.y[j] * kUnitScale));
+      c.zi[j] = static_cast<int32_t>(std::lround(c.z[j] * kUnitScale));
+      c.ordinal[j] = ordinal;
+      c.catalogueNumber[j] = r.polarDistance < 0 ? -r.catalogueNumber : r.catalogueNumber;
+      c.motion1[j] = r.motion[0];
+      c.motion2[j] = r.motion[1];
+      c.motion3[j] = r.motion[2];
+      c.magnitudeCode[j] = r.magnitudeCode + (r.jFlag ? 1024 : 0);
+      c.errorCode[j] = r.errorCode;
+      // An index past the name or designation file reads as "none".
+      const int name = r.nameIndex < static_cast<int>(c.names.size()) ? r.nameIndex : 0;
+      const int des =
+          r.designationIndex < static_cast<int>(c.designations.size()) ? r.designationIndex : 0;
+      c.starCode[j] = name * 2097152 + r.spectralIndex * 8192 + des;
+    }
+  }
+}
+
+bool LoadStarCatalogue(platform::Console& console, const SessionState& state,
+                       StarCatalogue& catalogue, const StarPromptOptions& options) {
+  int line = __LINE__;
+  try {
+    line = __LINE__;
+    const int limit = ReadCatalogueLimit(state.binDir);
+    catalogue.catalogueLimit = limit;
+    const int column = options.column > 0 ? options.column : (console.Width() - 81) / 2 + 2;
+    char limitText[32];
+    std::snprintf(limitText, sizeof limitText, "%.1f", std::round(limit / 4.0) / 10.0);
+    console.PrintAt(options.row, column,
+                    std::string("Enter Max Magnitude of Stars (0.1-") + limitText +
+                        ") [default = 7.0] ");
+    // A key typed ahead (during the title) takes the default. Keys of a script
+    // are the answers themselves, not type-ahead.
+    std::string answer;
+    line = __LINE__;
+    if (console.Scripted() || console.InKey().empty()) answer = console.ReadLine(24);
+    const StarRequest request = ParseMagnitudeEntry(answer, limit);
+
+    const std::string workDir = options.workDir;
+    RegionFilter region;
+    bool useRegion = false;
+    if (request.regionFilter) {
+      line = __LINE__;
+      const std::string filterPath = JoinPath(workDir, "FILTER.STR");
+      if (!platform::FileExists(filterPath)) {
+        // First use: start from the shipped template (the whole sky).
+        std::error_code ec;
+        std::filesystem::copy_file(JoinPath(state.cfgDir, "FILTER.STR"), filterPath, ec);
+        if (ec || !platform::FileExists(filterPath)) {
+          std::ofstream out(filterPath);
+          out << "RA (h)    centre, half-width:    12.0   12.0\n"
+                 "Dec (deg) centre, half-width:     0.0   90.0\n";
+        }
+      }
+      console.Resize(80, 25);
+      if (options.runEditor)
+        options.runEditor(filterPath);
+      else
+        platform::RunEditor(filterPath, &console);
+      try {
+        region = ReadRegionFilter(filterPath);
+        useRegion = true;
+      } catch (const RunError& e) {
+        // An unreadable filter applies no region; the fault is shown.
+        console.PrintAt(2, 1, FormatError(e.number(), "ReadRegionFilter", e.line()));
+      }
+    }
+    std::vector<int32_t> selected;
+    bool useSelection = false;
+    if (request.selection) {
+      std::string selPath = JoinPath(workDir, "SelStar.dat");
+      if (!platform::FileExists(selPath)) selPath = JoinPath(state.cfgDir, "SelStar.dat");
+      if (platform::FileExists(selPath)) {  // without the file the switch is ignored
+        selected = ReadSelection(selPath);
+        useSelection = true;
+      }
+    }
+    StarLoadInput input;
+    input.binDir = state.binDir;
+    input.request = request;
+    input.region = useRegion ? &region : nullptr;
+    input.selected = useSelection ? &selected : nullptr;
+    line = __LINE__;
+    LoadStars(input, catalogue);
+    ReadConstellationLabels(state.cfgDir, catalogue);
+    return true;
+  } catch (const RunError& e) {
+    console.PrintAt(options.row, 1,
+                    FormatError(e.number(), "LoadStarCatalogue", e.line() ? e.line() : line));
+    return false;
+  } catch (const std::bad_alloc&) {
+    console.PrintAt(options.row, 1, FormatError(kErrOverflow, "LoadStarCatalogue", line));
+    return false;
+  }
+}
+
+double DisplayedMagnitude(int32_t magnitudeCode, int32_t catalogueNumber) {
+  double m = ((magnitudeCode % 1024) - kMagnitudeOffset) * 0.025;
+  if (catalogueNumber < 0) m += 2;
+  if (m < -0.7) return -1.4;
+  if (m < -0.5) return -0.8;
+  return m;
+}
+
+std::string SpectralCode(int index) {
+  static const char letters[] = "0OBAFGKM";
+  if (index < 10 || index > 79) return "00";
+  return std::string(1, letters[index / 10]) + static_cast<char>('0' + index % 10);
+}
+
+int SpectralIndexOf(int32_t starCode) { return (starCode % 2097152) / 8192; }
+int NameIndexOf(int32_t starCode) { return starCode / 2097152; }
+int DesignationIndexOf(int32_t starCode) { return starCode % 8192; }
+
+std::string DistanceText(int32_t parallax, int32_t catalogueNumber) {
+  if (catalogueNumber < 0 || parallax <= 0) return "n.a.";
+  const double parsecs = 10000.0 / parallax;  // parallax in 0.1 mas
+  if (parsecs >= 9999.995) return "n.a.";
+  char buf[32];
+  std::snprintf(buf, sizeof buf, "%7.2f pc", parsecs);
+  return buf;
+}
+
+std::vector<std::string> StarInfoLines(const StarCatalogue& c, int j) {
+  std::vector<std::string> lines;
+  const int des = DesignationIndexOf(c.starCode[j]);
+  const int name = NameIndexOf(c.starCode[j]);
+  lines.push_back(des < static_cast<int>(c.designations.size()) ? c.designations[des] : "");
+  lines.push_back(name < static_cast<int>(c.names.size()) ? c.names[name] : "");
+  lines.push_back("Library #: " + std::to_string(c.ordinal[j]));
+  char buf[32];
+  std::snprintf(buf, sizeof buf, "m = %4.1f  ", DisplayedMagnitude(c.magnitudeCode[j], c.catalogueNumber[j]));
+  lines.push_back(buf);
+  if (c.catalogueNumber[j] >= 0) lines.push_back("Sp.Type: " + SpectralCode(SpectralIndexOf(c.starCode[j])));
+  lines.push_back("Distance= " + DistanceText(c.motion3[j], c.catalogueNumber[j]));
+  return lines;
+}
+
+void StarDirection(const StarCatalogue& c, int j, double& ra, double& dec) {
+  ra = std::atan2(c.y[j], c.x[j]);
+  if (ra < 0) ra += 2 * kPi;
+  dec = std::asin(std::clamp(c.z[j], -1.0, 1.0));
+}
+
+int32_t NebulaSizeCode(const StarCatalogue& c, int j) {
+  return c.catalogueNumber[j] < 0 ? c.motion3[j] : 0;
+}
+
+}  // namespace travo::catalog
