@@ -1,0 +1,306 @@
+// Delta-T: the built-in model (polynomials by rounded year), fixed and custom
+// modes, the coefficient file and the mode dialog.
+#include "timescale/delta_t.h"
+
+#include <cctype>
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
+#include <fstream>
+#include <sstream>
+#include <string_view>
+
+#include "core/errors.h"
+#include "platform/console.h"
+
+namespace travo::timescale {
+
+namespace {
+
+constexpr double kSecondsPerDay = 86400.0;
+constexpr double kDaysPerYear = 365.25;
+
+// Horner evaluation of c[0] + c[1] x + ... + c[n-1] x^(n-1).
+template <size_t N>
+double Poly(const double (&c)[N], double x) {
+  double r = c[N - 1];
+  for (size_t i = N - 1; i-- > 0;) r = r * x + c[i];
+  return r;
+}
+
+// The long-term parabola, u in centuries from 1820.
+double Parabola(double y) {
+  const double u = (y - 1820) / 100;
+  return -20 + 32 * u * u;
+}
+
+}  // namespace
+
+double DeltaTModelSeconds(double y) {
+  // Segments switch on the rounded year (halves to even), so each is used
+  // from half a year before its first year; the pieces are not forced to join.
+  const double r = std::nearbyint(y);
+  if (r < -500) return Parabola(y);
+  if (r <= 499) {
+    static const double c[] = {10583.6,      -1014.41,    33.78311,    -5.952053,
+                               -0.1798452,   0.022174192, 0.0090316521};
+    return Poly(c, y / 100);
+  }
+  if (r <= 1599) {
+    static const double c[] = {1574.2,     -556.01,      71.23472,    0.319781,
+                               -0.8503463, -0.005050998, 0.0083572073};
+    return Poly(c, (y - 1000) / 100);
+  }
+  if (r <= 1699) {
+    static const double c[] = {120, -0.9808, -0.01532, 1.0 / 7129};
+    return Poly(c, y - 1600);
+  }
+  if (r <= 1799) {
+    static const double c[] = {8.83, 0.1603, -0.0059285, 0.00013336, -1.0 / 1174000};
+    return Poly(c, y - 1700);
+  }
+  if (r <= 1859) {
+    static const double c[] = {13.72,         -0.332447,     0.0068612,      0.0041116,
+                               -0.00037436,   0.0000121272,  -0.0000001699,  0.000000000875};
+    return Poly(c, y - 1800);
+  }
+  if (r <= 1899) {
+    // The constant term is a single-precision value (7.619999885559082).
+    static const double c[] = {static_cast<double>(7.62f), 0.5737, -0.251754, 0.01680668,
+                               -0.0004473624, 1.0 / 233174};
+    return Poly(c, y - 1860);
+  }
+  if (r <= 1919) {
+    static const double c[] = {-2.79, 1.494119, -0.0598939, 0.0061966, -0.000197};
+    return Poly(c, y - 1900);
+  }
+  if (r <= 1940) {
+    static const double c[] = {21.2, 0.84493, -0.0761, 0.0020936};
+    return Poly(c, y - 1920);
+  }
+  if (r <= 1960) {
+    static const double c[] = {29.07, 0.407, -0.00429185, 1.0 / 2547};
+    return Poly(c, y - 1950);
+  }
+  if (r <= 1985) {
+    static const double c[] = {45.45, 1.067, -0.0038462, -1.0 / 718};
+    return Poly(c, y - 1975);
+  }
+  if (r <= 2010) {
+    static const double c[] = {63.8303,     0.329225,       -0.0522713,   0.0027282,
+                               0.000432392, -0.00001419196, -0.00000144749};
+    return Poly(c, y - 2000);
+  }
+  if (r <= 2013) return 63.994 + 0.2308 * (y - 2000);
+  if (r <= 2049) {
+    static const double c[] = {62.92, 0.32217, 0.005589};
+    return Poly(c, y - 2000);
+  }
+  if (r <= 2149) return Parabola(y) - 0.5628 * (2150 - y);
+  return Parabola(y);
+}
+
+double DeltaT(double epoch, const DeltaTSettings& s) {
+  if (s.mode == 2) return s.a / kSecondsPerDay;
+  if (s.mode == 3) {
+    const double t = epoch / kDaysPerYear;
+    return (s.a + s.b * t + s.c * t * t) / kSecondsPerDay;
+  }
+  return DeltaTModelSeconds(epoch / kDaysPerYear + 2000) / kSecondsPerDay;
+}
+
+namespace {
+
+// Value of a typed or stored number: its leading numeric part, 0 when there
+// is none (a non-numeric entry counts as 0).
+double NumericValue(std::string_view text) {
+  std::string s(text);
+  const char* p = s.c_str();
+  while (*p == ' ' || *p == '\t') ++p;
+  char* end = nullptr;
+  const double v = std::strtod(p, &end);
+  if (end == p || !std::isfinite(v)) return 0;
+  return v;
+}
+
+}  // namespace
+
+void ReadDeltaTCoefficients(const std::string& path, DeltaTSettings& settings) {
+  std::ifstream in(path, std::ios::binary);
+  if (!in) TRAVO_FAIL(kErrFileNotFound, path);
+  std::ostringstream all;
+  all << in.rdbuf();
+  std::string text = all.str();
+  // Free format: numbers separated by blanks, commas or line ends (\n or \r\n).
+  for (char& ch : text)
+    if (ch == ',' || ch == '\r' || ch == '\t') ch = ' ';
+  std::istringstream words(text);
+  double v[3];
+  for (double& x : v) {
+    std::string w;
+    if (!(words >> w)) TRAVO_FAIL(kErrInputPastEnd, path);
+    x = NumericValue(w);
+  }
+  settings.a = v[0];
+  settings.b = v[1];
+  settings.c = v[2];
+}
+
+namespace {
+
+// Shortest of %.15g / %.17g that reads back to the same double.
+std::string NumberText(double v) {
+  char buf[40];
+  std::snprintf(buf, sizeof buf, "%.15g", v);
+  if (std::strtod(buf, nullptr) != v) std::snprintf(buf, sizeof buf, "%.17g", v);
+  return buf;
+}
+
+}  // namespace
+
+void WriteDeltaTCoefficients(const std::string& path, const DeltaTSettings& s) {
+  const std::string temp = path + ".tmp";
+  std::FILE* f = std::fopen(temp.c_str(), "wb");
+  if (!f) TRAVO_FAIL(kErrPermissionDenied, temp);
+  const std::string body = NumberText(s.a) + "\n" + NumberText(s.b) + "\n" + NumberText(s.c) + "\n";
+  const bool written = std::fwrite(body.data(), 1, body.size(), f) == body.size();
+  const bool closed = std::fclose(f) == 0;
+  if (!written || !closed || std::rename(temp.c_str(), path.c_str()) != 0) {
+    std::remove(temp.c_str());
+    TRAVO_FAIL(kErrPermissionDenied, path);
+  }
+}
+
+namespace {
+
+// A number with a fixed mask of intDigits digit positions, the point and
+// decimals digits ("######.####" = 6, 4). A value too wide for the mask is
+// shown whole with a leading "%".
+std::string Masked(double v, int intDigits, int decimals) {
+  char buf[64];
+  std::snprintf(buf, sizeof buf, "%.*f", decimals, v);
+  std::string s = buf;
+  const size_t width = static_cast<size_t>(intDigits + 1 + decimals);
+  if (s.size() > width) return "%" + s;
+  return std::string(width - s.size(), ' ') + s;
+}
+
+// Restores cursor visibility and mouse input however the dialog ends.
+struct ConsoleStateGuard {
+  platform::Console& console;
+  bool cursor, mouse;
+  explicit ConsoleStateGuard(platform::Console& c)
+      : console(c), cursor(c.CursorVisible()), mouse(c.MouseEnabled()) {}
+  ~ConsoleStateGuard() {
+    console.ShowCursor(cursor);
+    console.MouseOn(mouse);
+  }
+};
+
+void ClearPanel(platform::Console& console, int top, int left) {
+  const std::string blanks(kDeltaTPanelWidth, ' ');
+  for (int r = 0; r < kDeltaTPanelRows; ++r) console.PrintAt(top + r, left, blanks);
+}
+
+std::string ReadEntry(platform::Console& console, int row, int col) {
+  console.Locate(row, col);
+  console.ShowCursor(true);
+  const std::string line = console.ReadLine(12);
+  console.ShowCursor(false);
+  return line;
+}
+
+bool IsBlank(const std::string& s) {
+  for (char ch : s)
+    if (ch != ' ' && ch != '\t') return false;
+  return true;
+}
+
+}  // namespace
+
+void DeltaTMenu(platform::Console& console, DeltaTSettings& settings, const std::string& cfgDir,
+                int top, int left) {
+  ConsoleStateGuard guard(console);
+  const DeltaTSettings before = settings;
+  const int fg = console.Foreground(), bg = console.Background();
+  console.SetColor(14, 0);
+  try {
+    console.ShowCursor(false);
+    console.MouseOn(true);
+    ClearPanel(console, top, left);
+    console.PrintAt(top, left, "Select Mode   ");
+    static const char* const kItems[] = {" A   Auto     ", " F   Fixed    ", " C   Custom   ",
+                                         "Esc  Off      "};
+    static const char* const kItemKeys[] = {"A", "F", "C", "\x1b"};
+    for (int i = 0; i < 4; ++i) console.PrintAt(top + 2 + i, left, kItems[i]);
+
+    std::string key;
+    while (key.empty()) {
+      const platform::InputEvent ev = console.WaitEvent();
+      if (ev.kind == platform::InputEvent::Kind::Key) {
+        std::string k = ev.key;
+        if (k.size() == 1) k[0] = static_cast<char>(std::toupper(static_cast<unsigned char>(k[0])));
+        if (k == "A" || k == "F" || k == "C" || k == "\x1b") key = k;
+      } else if (ev.kind == platform::InputEvent::Kind::Click && !ev.graphics) {
+        const int item = ev.row - (top + 2);
+        if (item >= 0 && item < 4 && ev.col >= left && ev.col < left + kDeltaTPanelWidth)
+          key = kItemKeys[item];
+      }
+    }
+
+    ClearPanel(console, top, left);
+    if (key == "A") {
+      settings.mode = 1;
+    } else if (key == "F") {
+      settings.mode = 2;
+      console.PrintAt(top, left, "Enter Delta-T ");
+      settings.a = NumericValue(ReadEntry(console, top + 1, left + 1));
+    } else if (key == "C") {
+      settings.mode = 3;
+      const std::string path = cfgDir + "DELTAT.COF";
+      ReadDeltaTCoefficients(path, settings);
+      console.PrintAt(top, left, "D=A+B*T+C*T^2 ");
+      console.PrintAt(top + 1, left, "T=y from J2000");
+      console.PrintAt(top + 2, left, "Enter A, B, C ");
+      struct Coefficient {
+        const char* name;
+        double* value;
+        int intDigits, decimals;
+        const char* trail;
+      } coefficients[] = {{"A=", &settings.a, 6, 4, " "},
+                          {"B=", &settings.b, 3, 7, " "},
+                          {"C=", &settings.c, 2, 9, ""}};
+      for (int i = 0; i < 3; ++i) {
+        const Coefficient& c = coefficients[i];
+        const int row = top + 4 + 3 * i;
+        console.PrintAt(row, left, std::string(c.name) + Masked(*c.value, c.intDigits, c.decimals) +
+                                       c.trail);
+        console.PrintAt(row + 1, left, "Enter = accept");
+        const std::string entry = ReadEntry(console, row + 2, left + 1);
+        if (!IsBlank(entry)) *c.value = NumericValue(entry);
+      }
+      WriteDeltaTCoefficients(path, settings);
+    } else {
+      settings.mode = 0;
+    }
+  } catch (const RunError& e) {
+    // The dialog's handler: report in the panel and leave the previous choice.
+    settings = before;
+    ClearPanel(console, top, left);
+    // The panel is 18 columns wide: the message is wrapped at blanks.
+    std::istringstream words(FormatError(e.number(), "DeltaTMenu", e.line()));
+    std::string word, line;
+    int row = top;
+    while (words >> word) {
+      if (!line.empty() && line.size() + 1 + word.size() > kDeltaTPanelWidth) {
+        console.PrintAt(row++, left, line);
+        line.clear();
+      }
+      line += (line.empty() ? "" : " ") + word;
+    }
+    if (!line.empty()) console.PrintAt(row, left, line);
+  }
+  console.SetColor(fg, bg);
+}
+
+}  // namespace travo::timescale

@@ -1,0 +1,47 @@
+// Delta-T = TT - UT. The integration runs in TT; screens show UT = TT - DeltaT
+// when a Delta-T mode is on.
+#pragma once
+#include <string>
+
+namespace travo::platform {
+class Console;
+}
+
+namespace travo::timescale {
+
+// Session-wide Delta-T choice. mode: 0 off, 1 automatic (built-in model; the
+// ephemeris screen also uses -1 for "on"), 2 fixed value a, 3 custom
+// polynomial a + b T + c T^2 with T in Julian years from J2000.
+struct DeltaTSettings {
+  int mode = 0;
+  double a = 0;  // seconds
+  double b = 0;  // seconds per year
+  double c = 0;  // seconds per year^2
+};
+
+// Delta-T in days at the epoch (JD2000, days of TT). Callers call it only
+// when the mode is not 0; mode 0 and -1 are treated as automatic.
+double DeltaT(double epoch, const DeltaTSettings& settings);
+
+// The built-in model alone, in seconds, at the decimal year y.
+double DeltaTModelSeconds(double year);
+
+// "DELTAT.COF": three numbers a, b, c (free format). A missing or unreadable
+// file throws RunError 53; missing numbers read as end-of-file (RunError 62).
+void ReadDeltaTCoefficients(const std::string& path, DeltaTSettings& settings);
+// Writes a, b, c one per line, through a temporary file renamed over the old
+// one, so an interrupted write never loses the user's coefficients.
+void WriteDeltaTCoefficients(const std::string& path, const DeltaTSettings& settings);
+
+// The Delta-T mode dialog of the ephemeris screen (key "D"), drawn in the
+// panel whose top row and left column are given (18 columns wide). cfgDir
+// ends in '/' and holds DELTAT.COF. A fault is reported in the panel as
+// "ERROR n is in DeltaTMenu at line L" and leaves the previous mode.
+void DeltaTMenu(platform::Console& console, DeltaTSettings& settings, const std::string& cfgDir,
+                int topRow, int leftColumn);
+
+// Number of panel rows the dialog clears and uses.
+constexpr int kDeltaTPanelRows = 13;
+constexpr int kDeltaTPanelWidth = 18;
+
+}  // namespace travo::timescale

@@ -1,0 +1,305 @@
+// Delta-T: the built-in model against published values and its segment rules,
+// the fixed and custom modes, DELTAT.COF and the mode dialog.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <unistd.h>
+
+#include "core/errors.h"
+#include "platform/backend.h"
+#include "platform/console.h"
+#include "platform/key_script.h"
+#include "timescale/delta_t.h"
+
+using namespace travo::timescale;
+namespace fs = std::filesystem;
+
+namespace {
+
+double EpochOfYear(double y) { return (y - 2000) * 365.25; }
+
+double ModelSecondsAt(double y) {
+  DeltaTSettings s;
+  s.mode = 1;
+  return DeltaT(EpochOfYear(y), s) * 86400;
+}
+
+TEST(DeltaTModel, MatchesPublishedValues) {
+  // Delta-T from the historical record (Morrison & Stephenson 2004 as tabulated
+  // with the polynomial expressions, rounded there) and IERS values of TT - UT1
+  // at the start of the modern years. The tolerance is the table's rounding
+  // plus the fit of the polynomials (about 2 s, or 1 % for ancient dates).
+  struct Case {
+    double year, seconds;
+  } cases[] = {
+      {-500, 17190}, {-400, 15530}, {-300, 14080}, {-200, 12790}, {-100, 11640},
+      {0, 10580},    {100, 9600},   {200, 8640},   {300, 7680},   {400, 6700},
+      {500, 5710},   {600, 4740},   {700, 3810},   {800, 2960},   {900, 2200},
+      {1000, 1570},  {1100, 1090},  {1200, 740},   {1300, 490},   {1400, 320},
+      {1500, 200},   {1600, 120},   {1700, 9},     {1750, 13},    {1800, 14},
+      {1850, 7},     {1900, -3},    {1950, 29.1},  {1955, 31.1},  {1960, 33.2},
+      {1965, 35.7},  {1970, 40.2},  {1975, 45.5},  {1980, 50.54}, {1985, 54.3},
+      {1990, 56.86}, {1995, 60.8},  {2000, 63.83}, {2005, 64.69}, {2010, 66.07},
+  };
+  for (const auto& c : cases) {
+    const double tol = std::max(2.0, 0.01 * std::fabs(c.seconds));
+    EXPECT_NEAR(ModelSecondsAt(c.year), c.seconds, tol) << c.year;
+  }
+}
+
+TEST(DeltaTModel, J2000AndSinglePrecisionConstant) {
+  DeltaTSettings s;
+  s.mode = 1;
+  EXPECT_DOUBLE_EQ(DeltaT(0, s), 63.8303 / 86400);
+  // The 1860 segment starts from the single-precision 7.62.
+  EXPECT_DOUBLE_EQ(DeltaTModelSeconds(1860), 7.619999885559082);
+  // Mode 0 and the screen's -1 ("on") are the automatic model too.
+  s.mode = -1;
+  EXPECT_DOUBLE_EQ(DeltaT(0, s), 63.8303 / 86400);
+}
+
+double Parabola(double y) {
+  const double u = (y - 1820) / 100;
+  return -20 + 32 * u * u;
+}
+double Modern(double y) {
+  const double t = y - 2000;
+  return 63.8303 + 0.329225 * t - 0.0522713 * t * t + 0.0027282 * t * t * t +
+         0.000432392 * std::pow(t, 4) - 0.00001419196 * std::pow(t, 5) -
+         0.00000144749 * std::pow(t, 6);
+}
+double Seg1941(double y) {
+  const double t = y - 1950;
+  return 29.07 + 0.407 * t - 0.00429185 * t * t + t * t * t / 2547;
+}
+double Seg1961(double y) {
+  const double t = y - 1975;
+  return 45.45 + 1.067 * t - 0.0038462 * t * t - t * t * t / 718;
+}
+double Seg1920(double y) {
+  const double t = y - 1920;
+  return 21.2 + 0.84493 * t - 0.0761 * t * t + 0.0020936 * t * t * t;
+}
+double Seg2014(double y) {
+  const double t = y - 2000;
+  return 62.92 + 0.32217 * t + 0.005589 * t * t;
+}
+double Seg2011(double y) { return 63.994 + 0.2308 * (y - 2000); }
+double SegAncient(double y) {
+  const double u = y / 100;
+  return 10583.6 - 1014.41 * u + 33.78311 * u * u - 5.952053 * std::pow(u, 3) -
+         0.1798452 * std::pow(u, 4) + 0.022174192 * std::pow(u, 5) +
+         0.0090316521 * std::pow(u, 6);
+}
+
+TEST(DeltaTModel, SegmentsSwitchOnTheRoundedYear) {
+  struct Case {
+    double year;
+    double (*formula)(double);
+    const char* why;
+  } cases[] = {
+      {1985.6, Modern, "1985.6 rounds to 1986 (t = -14.4)"},
+      {1985.5, Modern, "1985.5 rounds to even 1986"},
+      {1985.4, Seg1961, "1985.4 rounds to 1985"},
+      {1960.5, Seg1941, "1960.5 rounds to even 1960"},
+      {1940.5, Seg1920, "1940.5 rounds to even 1940"},
+      {1941.5, Seg1941, "1941.5 rounds to even 1942"},
+      {2010.5, Modern, "2010.5 rounds to even 2010"},
+      {2013.5, Seg2014, "2013.5 rounds to even 2014"},
+      {2012.0, Seg2011, "inside 2011..2013"},
+      {2149.6, Parabola, "rounds to 2150: no linear term"},
+      {-500.5, SegAncient, "-500.5 rounds to even -500"},
+      {-501.5, Parabola, "-501.5 rounds to even -502"},
+      {-20000, Parabola, "far past"},
+      {30000, Parabola, "far future"},
+  };
+  for (const auto& c : cases)
+    EXPECT_NEAR(ModelSecondsAt(c.year), c.formula(c.year), 1e-9 * std::max(1.0, std::fabs(c.formula(c.year))))
+        << c.why;
+  // Just below 2149.5 the linear term still applies.
+  EXPECT_NEAR(ModelSecondsAt(2149.4), Parabola(2149.4) - 0.5628 * (2150 - 2149.4), 1e-9);
+  EXPECT_NEAR(ModelSecondsAt(2100), Parabola(2100) - 0.5628 * 50, 1e-9);
+}
+
+TEST(DeltaTModes, FixedAndCustom) {
+  DeltaTSettings fixed{2, 65.5, 0, 0};
+  DeltaTSettings custom{3, 65.5, 0, 0};
+  for (double e : {0.0, -365250.0, 1234.5, 3.6e6}) {
+    EXPECT_DOUBLE_EQ(DeltaT(e, fixed), 65.5 / 86400) << e;
+    // Mode 3 with B = C = 0 is exactly mode 2.
+    EXPECT_EQ(DeltaT(e, custom), DeltaT(e, fixed)) << e;
+  }
+  DeltaTSettings poly{3, 60, 0.5, 0.01};
+  // T = 10 Julian years after J2000: 60 + 5 + 1 = 66 s.
+  EXPECT_NEAR(DeltaT(3652.5, poly) * 86400, 66.0, 1e-10);
+  EXPECT_NEAR(DeltaT(-3652.5, poly) * 86400, 56.0, 1e-10);
+}
+
+fs::path TempDir(const std::string& name) {
+  fs::path dir =
+      fs::temp_directory_path() / ("travo_deltat_" + name + "_" + std::to_string(::getpid()));
+  fs::remove_all(dir);
+  fs::create_directories(dir);
+  return dir;
+}
+
+std::string ReadAll(const fs::path& p) {
+  std::ifstream in(p, std::ios::binary);
+  std::ostringstream s;
+  s << in.rdbuf();
+  return s.str();
+}
+
+TEST(DeltaTFile, ReadsFreeFormatAndWritesOnePerLine) {
+  const fs::path dir = TempDir("file");
+  const std::string path = (dir / "DELTAT.COF").string();
+  std::ofstream(path, std::ios::binary) << " 63.8 , 0.25\r\n-1.5E-3\r\n";
+  DeltaTSettings s;
+  ReadDeltaTCoefficients(path, s);
+  EXPECT_DOUBLE_EQ(s.a, 63.8);
+  EXPECT_DOUBLE_EQ(s.b, 0.25);
+  EXPECT_DOUBLE_EQ(s.c, -1.5e-3);
+
+  s.a = 70.125;
+  s.b = 0.1;
+  s.c = 1.0 / 3;
+  WriteDeltaTCoefficients(path, s);
+  EXPECT_FALSE(fs::exists(path + ".tmp"));
+  const std::string text = ReadAll(path);
+  EXPECT_EQ(std::count(text.begin(), text.end(), '\n'), 3);
+  EXPECT_EQ(text.substr(0, 7), "70.125\n");
+  DeltaTSettings back;
+  ReadDeltaTCoefficients(path, back);
+  EXPECT_EQ(back.a, s.a);
+  EXPECT_EQ(back.b, s.b);
+  EXPECT_EQ(back.c, s.c);  // full precision survives
+  fs::remove_all(dir);
+}
+
+TEST(DeltaTFile, MissingOrShortFile) {
+  const fs::path dir = TempDir("errors");
+  DeltaTSettings s;
+  try {
+    ReadDeltaTCoefficients((dir / "DELTAT.COF").string(), s);
+    FAIL() << "no error for a missing file";
+  } catch (const travo::RunError& e) {
+    EXPECT_EQ(e.number(), travo::kErrFileNotFound);
+  }
+  std::ofstream((dir / "DELTAT.COF").string()) << "63.8\n0.1\n";
+  try {
+    ReadDeltaTCoefficients((dir / "DELTAT.COF").string(), s);
+    FAIL() << "no error for a short file";
+  } catch (const travo::RunError& e) {
+    EXPECT_EQ(e.number(), travo::kErrInputPastEnd);
+  }
+  // Writing into a directory that does not exist fails without leaving anything.
+  EXPECT_THROW(WriteDeltaTCoefficients((dir / "none" / "DELTAT.COF").string(), s), travo::RunError);
+  fs::remove_all(dir);
+}
+
+// The dialog on a headless console, driven by a key script.
+class DeltaTDialog : public ::testing::Test {
+ protected:
+  static constexpr int kTop = 14, kLeft = 76;
+  void SetUp() override {
+    dir = TempDir(::testing::UnitTest::GetInstance()->current_test_info()->name());
+    cfg = dir.string() + "/";
+    console = std::make_unique<travo::platform::Console>(travo::platform::MakeHeadlessBackend());
+    console->Resize(99, 35);
+  }
+  void TearDown() override { fs::remove_all(dir); }
+  // Runs the dialog with the keys; a script that runs out leaves the screen as it was.
+  bool Run(const std::string& keys) {
+    console->SetScript(travo::platform::ParseKeyScript(keys, false));
+    try {
+      DeltaTMenu(*console, settings, cfg, kTop, kLeft);
+    } catch (const travo::platform::ScriptExhausted&) {
+      return false;
+    }
+    return true;
+  }
+  std::string Panel(int r) { return console->RowText(kTop + r).substr(kLeft - 1, kDeltaTPanelWidth); }
+
+  fs::path dir;
+  std::string cfg;
+  std::unique_ptr<travo::platform::Console> console;
+  DeltaTSettings settings;
+};
+
+TEST_F(DeltaTDialog, ShowsTheMenuInThePanel) {
+  console->ShowCursor(true);
+  EXPECT_FALSE(Run(""));
+  EXPECT_EQ(Panel(0), "Select Mode       ");
+  EXPECT_EQ(Panel(1), std::string(18, ' '));
+  EXPECT_EQ(Panel(2), " A   Auto         ");
+  EXPECT_EQ(Panel(3), " F   Fixed        ");
+  EXPECT_EQ(Panel(4), " C   Custom       ");
+  EXPECT_EQ(Panel(5), "Esc  Off          ");
+  EXPECT_TRUE(console->CursorVisible());  // restored when the dialog is left
+}
+
+TEST_F(DeltaTDialog, ModesByKeyAndClick) {
+  struct Case {
+    const char* keys;
+    int mode;
+    double a;
+  } cases[] = {
+      {"a", 1, 7},
+      {"F65.5{Enter}", 2, 65.5},
+      {"f{Enter}", 2, 0},      // empty line: 0
+      {"Fabc{Enter}", 2, 0},   // non-numeric: 0
+      {"{Esc}", 0, 7},
+      {"x{Click 16,80}", 1, 7},         // row of " A   Auto"
+      {"{Click 17,80}-2{Enter}", 2, -2},  // row of " F   Fixed"
+      {"{Click 19,80}", 0, 7},           // row of "Esc  Off"
+      {"{Click 17,10}a", 1, 7},          // a click outside the panel is ignored
+  };
+  for (const auto& c : cases) {
+    settings = DeltaTSettings{1, 7, 0, 0};
+    console->ShowCursor(true);
+    console->MouseOn(false);
+    ASSERT_TRUE(Run(c.keys)) << c.keys;
+    EXPECT_EQ(settings.mode, c.mode) << c.keys;
+    EXPECT_DOUBLE_EQ(settings.a, c.a) << c.keys;
+    // Cursor and mouse back as they were.
+    EXPECT_TRUE(console->CursorVisible()) << c.keys;
+    EXPECT_FALSE(console->MouseEnabled()) << c.keys;
+  }
+}
+
+TEST_F(DeltaTDialog, CustomShowsStoredValuesAndRewritesTheFile) {
+  std::ofstream(cfg + "DELTAT.COF") << "60\n0.5\n0.01\n";
+  EXPECT_FALSE(Run("C"));
+  EXPECT_EQ(Panel(0), "D=A+B*T+C*T^2     ");
+  EXPECT_EQ(Panel(1), "T=y from J2000    ");
+  EXPECT_EQ(Panel(2), "Enter A, B, C     ");
+  EXPECT_EQ(Panel(4), "A=    60.0000     ");
+  EXPECT_EQ(Panel(5), "Enter = accept    ");
+
+  settings = DeltaTSettings{};
+  ASSERT_TRUE(Run("C{Enter}1.5{Enter}{Enter}"));
+  EXPECT_EQ(settings.mode, 3);
+  EXPECT_DOUBLE_EQ(settings.a, 60);
+  EXPECT_DOUBLE_EQ(settings.b, 1.5);
+  EXPECT_DOUBLE_EQ(settings.c, 0.01);
+  EXPECT_EQ(Panel(7), "B=  0.5000000     ");  // the value before the entry
+  EXPECT_EQ(Panel(10), "C= 0.010000000    ");
+  EXPECT_EQ(ReadAll(cfg + "DELTAT.COF"), "60\n1.5\n0.01\n");
+}
+
+TEST_F(DeltaTDialog, CustomWithoutFileReportsAndKeepsTheMode) {
+  settings = DeltaTSettings{0, 5, 6, 7};
+  ASSERT_TRUE(Run("C"));
+  EXPECT_EQ(settings.mode, 0);
+  EXPECT_DOUBLE_EQ(settings.a, 5);
+  const std::string text = Panel(0) + " " + Panel(1) + " " + Panel(2);
+  EXPECT_NE(text.find("ERROR 53 is in"), std::string::npos) << text;
+  EXPECT_NE(text.find("DeltaTMenu at"), std::string::npos) << text;
+  EXPECT_NE(text.find("line"), std::string::npos) << text;
+  EXPECT_FALSE(fs::exists(cfg + "DELTAT.COF"));
+}
+
+}  // namespace
