@@ -213,6 +213,8 @@ void Console::CopyPage(int from, int to) {
   if (from != to) impl_->pages[to] = impl_->pages[from];
 }
 
+const std::string& Console::Title() const { return impl_->title; }
+
 // ---------------------------------------------------------------- input
 
 void Console::MouseOn(bool on) {

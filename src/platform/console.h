@@ -90,6 +90,7 @@ class Console {
   void ShowCursor(bool visible);
   bool CursorVisible() const;
   void SetTitle(const std::string& title);
+  const std::string& Title() const;
 
   // Pages: page 0 is shown; CopyPage saves or restores a whole screen.
   void CopyPage(int from, int to);

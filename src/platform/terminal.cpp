@@ -13,6 +13,7 @@
 #include <cwchar>
 #include <string>
 
+#include "core/errors.h"
 #include "platform/backend.h"
 #include "platform/cp437.h"
 
@@ -63,7 +64,14 @@ class TerminalBackend : public Backend {
   TerminalBackend() {
     std::setlocale(LC_ALL, "");
     InstallHandlers();
-    initscr();
+    screen_ = newterm(nullptr, stdout, stdin);
+    if (!screen_) {
+      const char* term = std::getenv("TERM");
+      TRAVO_FAIL(travo::kErrIllegalFunctionCall,
+                 std::string("cannot use the terminal (TERM=") + (term ? term : "") +
+                     "); run with --headless");
+    }
+    set_term(screen_);
     cursesActive = 1;
     cbreak();
     noecho();
@@ -71,6 +79,16 @@ class TerminalBackend : public Backend {
     keypad(stdscr, TRUE);
     nodelay(stdscr, TRUE);
     set_escdelay(25);
+    // Home and End as sent by common terminals whose terminfo entry is not the
+    // one in TERM (tmux and screen send "\e[1~", xterm "\e[H" or "\eOH").
+    define_key("\033[1~", KEY_HOME);
+    define_key("\033[7~", KEY_HOME);
+    define_key("\033[H", KEY_HOME);
+    define_key("\033OH", KEY_HOME);
+    define_key("\033[4~", KEY_END);
+    define_key("\033[8~", KEY_END);
+    define_key("\033[F", KEY_END);
+    define_key("\033OF", KEY_END);
     if (has_colors()) {
       start_color();
       colours16_ = COLORS >= 16;
@@ -84,7 +102,10 @@ class TerminalBackend : public Backend {
     mouseinterval(200);
   }
 
-  ~TerminalBackend() override { RestoreTerminal(); }
+  ~TerminalBackend() override {
+    RestoreTerminal();
+    if (screen_) delscreen(screen_);
+  }
 
   bool HasInput() const override { return true; }
 
@@ -261,6 +282,7 @@ class TerminalBackend : public Backend {
     return true;
   }
 
+  SCREEN* screen_ = nullptr;
   bool colours16_ = false;
   int pairs_ = 8;
   bool suspended_ = false;
