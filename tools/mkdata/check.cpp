@@ -79,7 +79,7 @@ int CheckPlanetaryDataSets(const Context& ctx) {
   travo::SessionState s;
   s.binDir = (std::filesystem::path(ctx.outDir) / "BIN").string() + "/";
   s.ascDir = (std::filesystem::path(ctx.outDir) / "ASC").string() + "/";
-  OpenReference();
+  OpenReference(ctx.ephePath);
   bool allGood = true;
   for (const DataSetKind& k : DataSetKinds()) {
     KindResult res;

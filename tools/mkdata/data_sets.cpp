@@ -62,11 +62,17 @@ std::string FormatDouble(long double v) {
   return buf;
 }
 
+std::string FormatShort(double v) {  // radii: as many digits as the source gives
+  char buf[32];
+  std::snprintf(buf, sizeof buf, "%.10g", v);
+  return buf;
+}
+
 std::string ParameterFile(const DataSetKind& k, const std::vector<long double>& posScale,
                           const std::vector<long double>& velScale,
                           const std::vector<double>& solarTerm) {
   std::string text;
-  text += FormatDouble(MassFromGm(kSunGm)) + ", " + FormatDouble(kSunRadiusKm * 1e-6L) + ", 0\n";
+  text += FormatDouble(MassFromGm(kSunGm)) + ", " + FormatShort(kSunRadiusKm * 1e-6) + ", 0\n";
   // Only the first nine characters of a name line are read: the rest names the source.
   text += "Sun      JPL DE431 via the Swiss Ephemeris (swe-standard-data); masses from JPL "
           "gm_Horizons GM values; built by travo-mkdata\n";
@@ -75,7 +81,7 @@ std::string ParameterFile(const DataSetKind& k, const std::vector<long double>& 
     char line[256];
     std::snprintf(line, sizeof line, "%s, %s, %.10e, %d, %.0Lf, %.0Lf\n",
                   FormatDouble(MassFromGm(c.gm)).c_str(),
-                  FormatDouble(c.radiusKm * 1e-6L).c_str(), solarTerm[j], c.absoluteMagnitude,
+                  FormatShort(c.radiusKm * 1e-6).c_str(), solarTerm[j], c.absoluteMagnitude,
                   posScale[j], velScale[j]);
     text += line;
     text += std::string(c.name) + "\n";
@@ -169,7 +175,7 @@ const std::vector<DataSetKind>& DataSetKinds() {
 }
 
 void BuildPlanetaryDataSets(const Context& ctx) {
-  OpenReference();
+  OpenReference(ctx.ephePath);
   for (const DataSetKind& k : DataSetKinds()) BuildKind(ctx, k);
 }
 

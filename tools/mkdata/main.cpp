@@ -10,19 +10,26 @@ int main(int argc, char** argv) {
   mkdata::Context ctx;
   ctx.outDir = ".";
   bool check = false;
+  std::string only;  // one builder: small, precession, datasets, frames, stars, sites
   for (int i = 1; i < argc; ++i) {
     std::string a = argv[i];
     if (a == "--out" && i + 1 < argc) {
       ctx.outDir = argv[++i];
+    } else if (a == "--ephe-path" && i + 1 < argc) {
+      ctx.ephePath = argv[++i];
+    } else if (a == "--only" && i + 1 < argc) {
+      only = argv[++i];
     } else if (a == "--check") {
       check = true;
     } else if (a == "-v" || a == "--verbose") {
       ctx.verbose = true;
     } else if (a == "--help" || a == "-h") {
-      std::puts("usage: travo-mkdata [--out DIR] [--check] [-v]\n"
+      std::puts("usage: travo-mkdata [--out DIR] [--check] [--ephe-path DIR] [--only NAME] [-v]\n"
                 "  builds DIR/BIN, DIR/ASC, DIR/IMG, DIR/CFG from Debian's data packages;\n"
                 "  --check re-reads the planetary data sets and compares them with the\n"
-                "  reference ephemeris.");
+                "  reference ephemeris; --ephe-path names the Swiss Ephemeris files\n"
+                "  (default /usr/share/libswe/ephe, from swe-standard-data); --only runs one\n"
+                "  builder: small, precession, datasets, frames, stars or sites.");
       return 0;
     } else {
       std::fprintf(stderr, "travo-mkdata: unknown argument '%s' (try --help)\n", a.c_str());
@@ -31,12 +38,24 @@ int main(int argc, char** argv) {
   }
   try {
     if (check) return mkdata::CheckPlanetaryDataSets(ctx);
-    mkdata::BuildSmallFiles(ctx);
-    mkdata::BuildPrecessionTable(ctx);
-    mkdata::BuildPlanetaryDataSets(ctx);
-    mkdata::BuildTitleFrames(ctx);
-    mkdata::BuildStarCatalogue(ctx);
-    mkdata::BuildSites(ctx);
+    const struct {
+      const char* name;
+      void (*build)(const mkdata::Context&);
+    } builders[] = {
+        {"small", mkdata::BuildSmallFiles},       {"precession", mkdata::BuildPrecessionTable},
+        {"datasets", mkdata::BuildPlanetaryDataSets}, {"frames", mkdata::BuildTitleFrames},
+        {"stars", mkdata::BuildStarCatalogue},    {"sites", mkdata::BuildSites},
+    };
+    bool known = only.empty();
+    for (const auto& b : builders) {
+      if (!only.empty() && only != b.name) continue;
+      known = true;
+      b.build(ctx);
+    }
+    if (!known) {
+      std::fprintf(stderr, "travo-mkdata: no builder named '%s' (try --help)\n", only.c_str());
+      return 2;
+    }
   } catch (const std::exception& e) {
     std::fprintf(stderr, "travo-mkdata: %s\n", e.what());
     return 1;

@@ -10,6 +10,7 @@ namespace mkdata {
 struct Context {
   std::string outDir;       // the directory that receives BIN/ ASC/ IMG/ CFG/
   bool verbose = false;
+  std::string ephePath = "/usr/share/libswe/ephe";  // Swiss Ephemeris files (swe-standard-data)
 };
 
 // Planetary data sets, PRECDAT.BIN, the small fixed files and the title frames.

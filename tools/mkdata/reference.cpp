@@ -3,6 +3,7 @@
 #include <swephexp.h>
 
 #include <cmath>
+#include <initializer_list>
 #include <stdexcept>
 #include <string>
 
@@ -13,7 +14,7 @@ namespace mkdata {
 
 namespace {
 
-constexpr const char* kEphePath = "/usr/share/libswe/ephe";
+std::string ephePath = "/usr/share/libswe/ephe";  // set by OpenReference
 
 // GM values in km^3/s^2: JPL's gm_Horizons.pck set, consistent with DE430/DE431
 // (as shipped by Debian's python3-skyfield in skyfield/data/gravitational_parameters.py).
@@ -118,10 +119,12 @@ double SolarTermFromOrbit(double x, double y, double z, double vx, double vy, do
   return 18 * energy / (c * c);
 }
 
-void OpenReference() {
-  RequireSource(std::string(kEphePath) + "/sepl_18.se1", "swe-standard-data");
-  RequireSource(std::string(kEphePath) + "/seas_18.se1", "swe-standard-data");
-  swe_set_ephe_path(const_cast<char*>(kEphePath));
+void OpenReference(const std::string& path) {
+  ephePath = path;
+  // The planet, Moon and main-asteroid files of the current era must be there.
+  for (const char* file : {"sepl_18.se1", "semo_18.se1", "seas_18.se1"})
+    RequireSource(ephePath + "/" + file, "swe-standard-data");
+  swe_set_ephe_path(const_cast<char*>(ephePath.c_str()));
 }
 
 // The ephemeris files each cover 600 years from year 0. Near a boundary the
@@ -134,7 +137,7 @@ void ForgetOpenFilesNearBoundary(double jdTT) {
   const double fromBoundary = std::fabs(year - 600.0 * std::round(year / 600.0));
   if (fromBoundary < 3.0) {
     swe_close();
-    swe_set_ephe_path(const_cast<char*>(kEphePath));
+    swe_set_ephe_path(const_cast<char*>(ephePath.c_str()));
   }
 }
 

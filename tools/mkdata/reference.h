@@ -33,8 +33,8 @@ long double MassFromGm(double gmKm3s2);
 // program applies to saved states whose coefficient is 0.
 double SolarTermFromOrbit(double x, double y, double z, double vx, double vy, double vz);
 
-// Opens the Swiss Ephemeris files; throws naming swe-standard-data when absent.
-void OpenReference();
+// Opens the Swiss Ephemeris files in `path`; throws naming swe-standard-data when absent.
+void OpenReference(const std::string& path);
 
 // State at JD (TT): position Gm, velocity km/s, heliocentric J2000 (ICRS)
 // equatorial, geometric. The Moon is geocentric; the Earth-Moon barycentre is

@@ -54,7 +54,7 @@ void DrawFrame(cairo_t* cr, int frame) {
   cairo_pattern_destroy(disc);
 
   // A few sunspots, fixed on the disc.
-  const double spots[][3] = {{18, 62, 3.0}, {26, 66, 2.0}, {-58, -44, 2.5}};
+  const double spots[][3] = {{-70, -30, 3.0}, {-62, -36, 2.0}, {40, 20, 2.5}};
   for (const auto& s : spots) {
     cairo_set_source_rgba(cr, 0.35, 0.18, 0.05, 0.85);
     cairo_arc(cr, cx + s[0], cy + s[1], s[2], 0, 2 * M_PI);
@@ -62,8 +62,8 @@ void DrawFrame(cairo_t* cr, int frame) {
   }
 
   // Venus: a black disc on a chord from the eastern (left) limb inwards.
-  const double vx = cx - kSunRadius * 0.92 + f * kSunRadius * 1.05;
-  const double vy = cy + kSunRadius * 0.30 - f * kSunRadius * 0.16;
+  const double vx = cx - kSunRadius * 0.90 + f * kSunRadius * 1.10;
+  const double vy = cy + kSunRadius * 0.45 + f * kSunRadius * 0.10;
   cairo_set_source_rgb(cr, 0.02, 0.02, 0.03);
   cairo_arc(cr, vx, vy, kVenusRadius, 0, 2 * M_PI);
   cairo_fill(cr);
