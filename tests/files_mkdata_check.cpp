@@ -75,6 +75,27 @@ TEST(MkdataCheck, MissingSourceNamesThePackage) {
   fs::remove_all(dir);
 }
 
+// With some ephemeris files absent the library would fall back to its
+// analytical theory; the builder refuses that instead of writing poorer data.
+TEST(MkdataCheck, RefusesTheAnalyticalFallback) {
+  const fs::path ephe = fs::temp_directory_path() / "travo_mkdata_partial_ephe";
+  const fs::path out = fs::temp_directory_path() / "travo_mkdata_partial_out";
+  fs::remove_all(ephe);
+  fs::create_directories(ephe);
+  for (const char* f : {"sepl_18.se1", "semo_18.se1", "seas_18.se1"})  // 1800..2400 only
+    fs::create_symlink(fs::path("/usr/share/libswe/ephe") / f, ephe / f);
+  std::string text;
+  const int rc = RunCommand(kTool + " --only datasets --ephe-path " + ephe.string() + " --out " +
+                                out.string(),
+                            &text);
+  EXPECT_NE(rc, 0);
+  EXPECT_NE(text.find("refused"), std::string::npos) << text;
+  EXPECT_TRUE(fs::exists(out / "BIN" / "PL421F.BIN"));    // 1850..2150 is covered
+  EXPECT_FALSE(fs::exists(out / "BIN" / "PL406FN.BIN"));  // -3000..3000 is not
+  fs::remove_all(ephe);
+  fs::remove_all(out);
+}
+
 // Records loaded with the program's loader against Swiss Ephemeris states
 // asked here directly: the Moon rule, the Earth-Moon barycentre and the units.
 TEST(MkdataCheck, LoadedRecordsMatchSwissEphemeris) {
