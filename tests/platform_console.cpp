@@ -386,3 +386,20 @@ TEST(Cp437, BoxDrawingShadesAndRoundTrip) {
   EXPECT_EQ(Cp437ToUtf8("\xC9\xCD\xBB"), "\u2554\u2550\u2557");
   EXPECT_EQ(Utf8ToCp437("\u20AC"), "?");  // no euro sign in code page 437
 }
+
+TEST(MakeConsole, ConsoleOptionsAreTakenOutOfTheCommandLine) {
+  std::vector<std::string> args{"XX",     "--keys", "k.txt", "--dump=out", "--headless",
+                                "/data",  "--keys-text", "1{Enter}", "2000"};
+  ConsoleOptions o;
+  std::string error;
+  ASSERT_TRUE(TakeConsoleOptions(args, o, error));
+  EXPECT_EQ(args, (std::vector<std::string>{"XX", "/data", "2000"}));
+  EXPECT_TRUE(o.headless);
+  EXPECT_EQ(o.keysFile, "k.txt");
+  EXPECT_EQ(o.keysText, "1{Enter}");
+  EXPECT_EQ(o.dumpDir, "out");
+
+  std::vector<std::string> bad{"--dump"};
+  EXPECT_FALSE(TakeConsoleOptions(bad, o, error));
+  EXPECT_EQ(error, "--dump needs a value");
+}

@@ -17,6 +17,15 @@ class Backend {
   // True when a person can type (a terminal): without a script, waits then
   // wait for ever; a backend without input makes them end the run instead.
   virtual bool HasInput() const { return false; }
+  // The largest grid the device can show, in cells (a terminal: its size).
+  // Headless: kHeadlessColumns x kHeadlessRows, so unattended runs lay their
+  // screens out the same way on every machine.
+  static constexpr int kHeadlessColumns = 160;
+  static constexpr int kHeadlessRows = 50;
+  virtual void LargestSize(int& columns, int& rows) const {
+    columns = kHeadlessColumns;
+    rows = kHeadlessRows;
+  }
   virtual void Beep() {}
   virtual void SetTitle(const std::string& title) {}
   virtual void SetMouse(bool on) {}

@@ -137,6 +137,10 @@ void Console::Resize(int columns, int rows) {
 int Console::Width() const { return impl_->width; }
 int Console::Height() const { return impl_->height; }
 
+void Console::LargestSize(int& columns, int& rows) const {
+  impl_->backend->LargestSize(columns, rows);
+}
+
 void Console::Clear() {
   const Cell blank{' ', static_cast<uint8_t>(impl_->fg), static_cast<uint8_t>(impl_->bg)};
   std::fill(impl_->grid().begin(), impl_->grid().end(), blank);
@@ -448,6 +452,41 @@ std::unique_ptr<Console> MakeConsole(const ConsoleOptions& options) {
   if (haveScript) console->SetScript(script);
   if (!options.dumpDir.empty()) console->SetDumpDir(options.dumpDir);
   return console;
+}
+
+bool TakeConsoleOptions(std::vector<std::string>& args, ConsoleOptions& options,
+                        std::string& error) {
+  std::vector<std::string> rest;
+  for (size_t i = 0; i < args.size(); ++i) {
+    const std::string& a = args[i];
+    if (a == "--headless") {
+      options.headless = true;
+      continue;
+    }
+    bool known = false;
+    for (auto [name, field] : {std::pair{"--keys", &options.keysFile},
+                               std::pair{"--keys-text", &options.keysText},
+                               std::pair{"--dump", &options.dumpDir}}) {
+      const std::string flag = name;
+      if (a == flag) {
+        if (i + 1 >= args.size()) {
+          error = flag + " needs a value";
+          return false;
+        }
+        *field = args[++i];
+        known = true;
+        break;
+      }
+      if (a.rfind(flag + "=", 0) == 0) {
+        *field = a.substr(flag.size() + 1);
+        known = true;
+        break;
+      }
+    }
+    if (!known) rest.push_back(a);
+  }
+  args = std::move(rest);
+  return true;
 }
 
 }  // namespace travo::platform

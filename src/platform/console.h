@@ -72,6 +72,9 @@ class Console {
   void Resize(int columns, int rows);  // contents cleared to the current colours
   int Width() const;
   int Height() const;
+  // The largest grid the device can show (terminal size; 160 x 50 headless),
+  // for screens that size themselves to the display.
+  void LargestSize(int& columns, int& rows) const;
   void Clear();                         // fill with blanks in the current colours, cursor to 1,1
   void SetColor(int fg, int bg = 16);   // >= 16 keeps the current one
   int Foreground() const;
@@ -85,7 +88,7 @@ class Console {
   void PrintAt(int row, int col, std::string_view cp437);
   void PrintAt(int row, int col, std::string_view cp437, int fg, int bg = 16);
   void PutCode(int row, int col, uint8_t code);
-  const Cell& At(int row, int col) const;
+  const Cell& At(int row, int col) const;  // a blank cell outside the grid
   std::string RowText(int row) const;   // the row's codes as a CP437 string
   void ShowCursor(bool visible);
   bool CursorVisible() const;
@@ -98,8 +101,9 @@ class Console {
   // Input.
   void MouseOn(bool on);
   bool MouseEnabled() const;
-  // Non-blocking: "" when nothing is waiting. Used by runs between steps; never
-  // throws, never dumps.
+  // Non-blocking: "" when nothing is waiting (clicks waiting are dropped).
+  // Used by runs between steps; never throws, never dumps; shows the screen
+  // at most every 50 ms.
   std::string InKey();
   // Non-blocking event poll (keys and clicks); false when nothing is waiting.
   bool PollEvent(InputEvent& event);
@@ -173,5 +177,12 @@ struct ConsoleOptions {
   std::string dumpDir;            // --dump DIR
 };
 std::unique_ptr<Console> MakeConsole(const ConsoleOptions& options);
+
+// Takes the console options (--headless, --keys FILE, --keys-text TEXT,
+// --dump DIR, also written --keys=FILE etc.) out of the command-line
+// arguments, leaving the others in order. False, with a message in error, when
+// an option lacks its value.
+bool TakeConsoleOptions(std::vector<std::string>& args, ConsoleOptions& options,
+                        std::string& error);
 
 }  // namespace travo::platform

@@ -187,6 +187,10 @@ class TerminalBackend : public Backend {
     }
   }
 
+  void LargestSize(int& columns, int& rows) const override {
+    getmaxyx(stdscr, rows, columns);
+  }
+
   void Beep() override {
     if (cursesActive) beep();
   }

@@ -14,6 +14,7 @@ namespace travo::platform {
 constexpr int kCellWidth = 8;
 constexpr int kCellHeight = 16;
 
+// A Window must not outlive the Console it is attached to.
 class Window {
  public:
   // A window of width x height pixels, attached to the console (replacing any
