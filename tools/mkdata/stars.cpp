@@ -48,6 +48,7 @@ using travo::catalog::StarRecord;
 
 const char* const kKstarsDir = "/usr/share/kstars/";
 constexpr double kPi = 3.14159265358979323846;
+constexpr double kYearsToJ2000 = 8.75;  // J1991.25 -> J2000.0
 constexpr int kErrorCodeTypical = 30;  // sigma = 2^3 = 8 mas: Hipparcos at J2000, typical
 
 struct SourceStar {
@@ -59,6 +60,7 @@ struct SourceStar {
   std::string designation;  // genitive form, e.g. "alp CMa", "41  Ari"
   std::string name;
   int hd = 0;
+  bool epochUncertain = false;  // from the binary files: J2000 or J1991.25
 };
 
 struct BinaryStar {
@@ -181,10 +183,12 @@ std::vector<BinaryStar> ReadBinaryStars(const std::string& path) {
 }
 
 // HD numbers by position. Each binary star is matched to the nearest star of
-// stars.dat (binned in 0.1-degree declination zones): within 2" with the
+// stars.dat (binned in 0.1-degree declination zones), at its stored position
+// and carried from J1991.25 to J2000: within 2" with the
 // magnitudes agreeing to 0.5, or within 0.5" whatever the magnitudes. A binary
 // star with no star of stars.dat within 10" is a star that stars.dat lacks and
-// is added from the binary record.
+// is added from the binary record as it stands, its position-error code
+// widened by 8.75 years of its proper motion.
 void MergeBinaryStars(std::vector<SourceStar>& stars, const std::vector<BinaryStar>& binary,
                       int& matched, int& added) {
   std::unordered_map<int, std::vector<size_t>> zones;
@@ -194,22 +198,28 @@ void MergeBinaryStars(std::vector<SourceStar>& stars, const std::vector<BinarySt
   added = 0;
   std::vector<SourceStar> extra;
   for (const auto& b : binary) {
-    const int z = static_cast<int>(std::floor(b.decDeg * 10));
+    // Most records of these files share the epoch of stars.dat (J2000), but
+    // some hold the Hipparcos epoch J1991.25: look for the counterpart at both.
     double best = 1e9;
     size_t found = stars.size();
-    const double cosDec = std::cos(b.decDeg * kPi / 180);
-    for (int dz = -1; dz <= 1; ++dz) {
-      auto it = zones.find(z + dz);
-      if (it == zones.end()) continue;
-      for (size_t k : it->second) {
-        const SourceStar& s = stars[k];
-        double dra = std::fabs(b.raHours - s.raHours) * 15;
-        if (dra > 180) dra = 360 - dra;
-        dra *= cosDec;
-        const double sep = std::sqrt(dra * dra + (b.decDeg - s.decDeg) * (b.decDeg - s.decDeg)) * 3600;
-        if (sep < best) {
-          best = sep;
-          found = k;
+    for (const double years : {0.0, kYearsToJ2000}) {
+      const double dec = b.decDeg + b.pmDec * years / 3.6e6;
+      const double cosDec = std::cos(dec * kPi / 180);
+      const double ra = cosDec > 1e-6 ? b.raHours + b.pmRa * years / 3.6e6 / cosDec / 15 : b.raHours;
+      const int z = static_cast<int>(std::floor(dec * 10));
+      for (int dz = -1; dz <= 1; ++dz) {
+        auto it = zones.find(z + dz);
+        if (it == zones.end()) continue;
+        for (size_t k : it->second) {
+          const SourceStar& s = stars[k];
+          double dra = std::fabs(ra - s.raHours) * 15;
+          if (dra > 180) dra = 360 - dra;
+          dra *= cosDec;
+          const double sep = std::sqrt(dra * dra + (dec - s.decDeg) * (dec - s.decDeg)) * 3600;
+          if (sep < best) {
+            best = sep;
+            found = k;
+          }
         }
       }
     }
@@ -234,6 +244,7 @@ void MergeBinaryStars(std::vector<SourceStar>& stars, const std::vector<BinarySt
     s.magnitude = b.magnitude;
     s.spectral = b.spectral;
     s.hd = b.hd > 0 ? b.hd : 0;
+    s.epochUncertain = true;
     if (s.hd) ++matched;
     extra.push_back(s);
   }
@@ -465,6 +476,13 @@ void BuildStarCatalogue(const Context& ctx) {
     r.spectralIndex = SpectralIndex(s.spectral);
     r.jFlag = s.multiple;
     r.errorCode = kErrorCodeTypical;
+    if (s.epochUncertain) {
+      // Position possibly 8.75 years of proper motion away from J2000.
+      const double pm = std::hypot(s.pmRa, s.pmDec) * kYearsToJ2000;
+      const double sigma = std::sqrt(64 + pm * pm);  // mas
+      r.errorCode = std::clamp(static_cast<int>(std::lround(10 * std::log2(sigma))), 0,
+                               travo::catalog::kMaxErrorCode);
+    }
     const std::string des = DesignationText(s.designation);
     if (!des.empty()) {
       designations.push_back(Ascii(des));
