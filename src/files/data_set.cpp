@@ -86,18 +86,20 @@ DataSetScan ScanDataSet(const SessionState& s, int kind) {
   const int n = ReadBodyCount(in, path, s.bodyCapacity);
   const long recordBytes = RecordBytes(n);
 
+  // One read of the whole file, then the epoch of every complete record.
   in.seekg(0, std::ios::end);
   const long size = static_cast<long>(in.tellg());
   const long records = (size - 2) / recordBytes;
+  std::vector<unsigned char> bytes(static_cast<size_t>(records * recordBytes));
+  in.seekg(2);
+  if (!in.read(reinterpret_cast<char*>(bytes.data()), static_cast<std::streamsize>(bytes.size())))
+    TRAVO_FAIL(kErrInputPastEnd, "input past end: " + path);
 
   DataSetScan scan;
   scan.epochs.reserve(static_cast<size_t>(records));
   int32_t eMin = 0, eMax = 0;
   for (long k = 0; k < records; ++k) {
-    unsigned char b[4];
-    in.seekg(2 + k * recordBytes);
-    if (!in.read(reinterpret_cast<char*>(b), 4)) TRAVO_FAIL(kErrInputPastEnd, "input past end: " + path);
-    const int32_t e = ReadInt32(b);
+    const int32_t e = ReadInt32(bytes.data() + k * recordBytes);
     if (k == 0 || e < eMin) eMin = e;
     if (k == 0 || e > eMax) eMax = e;
     scan.epochs.push_back(e);
