@@ -4,6 +4,9 @@
 #include <cstdio>
 #include <exception>
 #include <filesystem>
+#include <stdexcept>
+#include <string>
+#include <vector>
 
 #include "core/body_set.h"
 #include "core/errors.h"
@@ -54,6 +57,11 @@ KindResult CheckKind(const Context& ctx, travo::SessionState& s, const DataSetKi
                                " not loaded as asked");
     for (int j = 1; j <= n; ++j) {
       const int i = travo::files::DataSetBodyIndex(k.kind, j, n);
+      const BodyConstants& c = ConstantsOf(k.bodies[static_cast<size_t>(j - 1)]);
+      const long double mass = MassFromGm(c.gm);
+      if (fabsl(bodies.mass[i] - mass) > mass * 1e-15L || bodies.name[i].rfind(c.name, 0) != 0)
+        throw std::runtime_error("kind " + std::to_string(k.kind) + ": body " + std::to_string(i) +
+                                 " has the parameters of another body");
       double ref[6];
       ReferenceState(k.bodies[static_cast<size_t>(j - 1)], e + 2451545.5, ref);
       const double dp = std::sqrt(std::pow(double(bodies.x[i]) - ref[0], 2) +
