@@ -1,5 +1,6 @@
 // --check: every data set is re-read with the program's own loader and sampled
-// records are compared with the reference ephemeris.
+// records are compared with the reference ephemeris; the masses and names
+// loaded for each body must be its own.
 #include <cmath>
 #include <cstdio>
 #include <exception>
