@@ -300,8 +300,11 @@ TEST(SmallFiles, LayoutsOfTheFixedFiles) {
   while (std::getline(banner, line)) {
     ++lines;
     EXPECT_LE(line.size(), 67u);
-    for (size_t col : {48u, 49u, 50u, 69u})
-      if (col - 14 < line.size()) EXPECT_EQ(line[col - 14], ' ') << "line " << lines << " col " << col;
+    for (size_t col : {48u, 49u, 50u, 69u}) {
+      if (col - 14 < line.size()) {
+        EXPECT_EQ(line[col - 14], ' ') << "line " << lines << " col " << col;
+      }
+    }
   }
   EXPECT_EQ(lines, 4);
 
