@@ -212,7 +212,9 @@ std::vector<ScriptItem> LoadKeyScript(const std::string& path) {
   if (!in) throw KeyScriptError("cannot read \"" + path + "\"", 0, 0);
   std::ostringstream text;
   text << in.rdbuf();
-  return ParseKeyScript(text.str(), true);
+  std::string content = text.str();
+  if (content.rfind("\xEF\xBB\xBF", 0) == 0) content.erase(0, 3);  // a UTF-8 byte-order mark
+  return ParseKeyScript(content, true);
 }
 
 }  // namespace travo::platform

@@ -2,6 +2,7 @@
 
 #include <dirent.h>
 #include <fnmatch.h>
+#include <signal.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -95,8 +96,17 @@ int RunProgram(const std::vector<std::string>& argv, Console* console) {
   for (const std::string& a : argv) args.push_back(const_cast<char*>(a.c_str()));
   args.push_back(nullptr);
   if (console) console->backend().Suspend();
+  // Like system(): while the program runs, Ctrl-C and Ctrl-\ are its own and
+  // do not end this one; the child gets the default actions back.
+  struct sigaction ignore{}, oldInt{}, oldQuit{};
+  ignore.sa_handler = SIG_IGN;
+  sigemptyset(&ignore.sa_mask);
+  ::sigaction(SIGINT, &ignore, &oldInt);
+  ::sigaction(SIGQUIT, &ignore, &oldQuit);
   const pid_t pid = ::fork();
   if (pid == 0) {
+    ::signal(SIGINT, SIG_DFL);
+    ::signal(SIGQUIT, SIG_DFL);
     ::execvp(args[0], args.data());
     ::_exit(127);
   }
@@ -109,6 +119,8 @@ int RunProgram(const std::vector<std::string>& argv, Console* console) {
     } while (r < 0 && errno == EINTR);
     if (r == pid && WIFEXITED(status) && WEXITSTATUS(status) != 127) result = WEXITSTATUS(status);
   }
+  ::sigaction(SIGINT, &oldInt, nullptr);
+  ::sigaction(SIGQUIT, &oldQuit, nullptr);
   if (console) console->backend().Resume();
   return result;
 }

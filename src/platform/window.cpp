@@ -19,6 +19,9 @@ bool DisplayPresent() {
 int sdlUsers = 0;
 
 bool AcquireSdl() {
+  // SDL would otherwise take SIGINT and SIGTERM for itself, and the terminal
+  // backend's handlers (which restore the terminal) would never run.
+  SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");
   if (sdlUsers == 0 && SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) return false;
   ++sdlUsers;
   return true;
