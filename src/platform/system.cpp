@@ -7,10 +7,6 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
-#if defined(__x86_64__) || defined(__i386__)
-#include <cpuid.h>
-#include <x86intrin.h>
-#endif
 
 #include <algorithm>
 #include <cerrno>
@@ -145,17 +141,6 @@ int RunEditor(const std::string& file, Console* console) {
   std::vector<std::string> argv = EditorCommand();
   argv.push_back(file);
   return RunProgram(argv, console);
-}
-
-uint64_t ReadTimestampCounter() {
-#if defined(__x86_64__) || defined(__i386__)
-  unsigned int a, b, c, d;
-  __cpuid(0, a, b, c, d);  // serialise: earlier instructions finish first
-  (void)a; (void)b; (void)c; (void)d;
-  return __rdtsc();
-#else
-  return static_cast<uint64_t>(RealSystem().MonotonicSeconds() * 1e9);
-#endif
 }
 
 std::string ExecutablePath() {

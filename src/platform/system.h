@@ -54,10 +54,6 @@ std::vector<std::string> EditorCommand();
 // Opens a file in the editor and waits; the file name is one argument.
 int RunEditor(const std::string& file, Console* console = nullptr);
 
-// The processor's time-stamp counter, read after a serialising instruction
-// (cycles since reset; for run timing only).
-uint64_t ReadTimestampCounter();
-
 // Absolute path of the running executable ("" when unknown).
 std::string ExecutablePath();
 
