@@ -1,0 +1,149 @@
+// The epoch frame: the rotation from the mean equator and equinox of J2000 to
+// the equator (or ecliptic) and equinox of an epoch, with or without
+// nutation, the equation of the equinoxes and the Sun's pole in that frame.
+// The same update refreshes the time-dependent force-model coefficients.
+//
+// Epochs jd are days of TT from J2000 (JD - 2451545.0). Angles in radians.
+// Rotations: R1(a) (x, y, z) -> (x, y cos a + z sin a, z cos a - y sin a);
+//            R3(a) (x, y, z) -> (x cos a + y sin a, y cos a - x sin a, z).
+// To date: R1(eps0), R3(Pi_A), R1(pi_A), R3(-theta), R1(-eps) (the last step is
+// left out to stop at the ecliptic of date); back to J2000: R1(eps), R3(theta),
+// R1(-pi_A), R3(-Pi_A), R1(-eps0).
+#pragma once
+#include <array>
+#include <cstdint>
+#include <vector>
+
+#include "core/body_set.h"
+#include "core/real.h"
+#include "frame/precession_table.h"
+
+namespace travo::frame {
+
+constexpr double kObliquityJ2000Arcsec = 84381.406173;
+// The Sun's rotation axis, unit vector in the J2000 equator.
+constexpr double kSunPoleJ2000[3] = {0.12232, -0.42317, 0.89775};
+// Solar-term correction per Julian millennium that balances the Sun's mass loss.
+constexpr double kMassLossCompensation = 9.13125e-11;
+
+// Cosines and sines are kept in 80-bit, so a rotation to date and back
+// returns the integration state to 80-bit accuracy; double callers read them
+// as doubles.
+struct EpochFrame {
+  // J2000 obliquity eps0: set once by InitEpochFrame, never by UpdateEpochFrame.
+  double obliquityJ2000 = kObliquityJ2000Arcsec;  // arcseconds
+  Real cosEps0 = 1, sinEps0 = 0;
+  Real cosPiA = 1, sinPiA = 0;        // pi_A: inclination of the ecliptic of date
+  Real cosBigPiA = 1, sinBigPiA = 0;  // Pi_A: longitude of its ascending node
+  Real cosTheta = 1, sinTheta = 0;    // theta = Pi_A + p_A + dpsi
+  Real cosEps = 1, sinEps = 0;        // eps = eps_A + deps
+  // Equation of the equinoxes from the single-term nutation, whatever nutation
+  // is in use (radians; callers apply it only when nutation is on).
+  Real eqEquinoxes = 0;
+  // Unit vector of the Sun's rotation axis in the frame of this record.
+  Real sunPole[3] = {kSunPoleJ2000[0], kSunPoleJ2000[1], kSunPoleJ2000[2]};
+  // Epoch (days from J2000) and nutation in use of the last update: 0 none,
+  // 1 single term, 2 full series.
+  double epoch = 0;
+  int nutation = 0;
+};
+
+// Sets eps0 (arcseconds) with its cosine and sine, and the rest to the J2000
+// frame itself (identity rotation at jd = 0 without nutation).
+void InitEpochFrame(EpochFrame& frame, double obliquityJ2000Arcsec = kObliquityJ2000Arcsec);
+
+// Precession quantities of an epoch, radians: general precession in longitude
+// p_A, node Pi_A and inclination pi_A of the ecliptic of date on the J2000
+// ecliptic, mean obliquity eps_A. |t| < 11 millennia: polynomials; up to 1001:
+// the table, interpolated linearly; beyond: mean values.
+struct PrecessionAngles {
+  Real pA = 0, bigPiA = 0, piA = 0, epsA = 0;
+};
+// obliquityJ2000Arcsec is the constant term of the eps_A polynomial.
+PrecessionAngles ComputePrecessionAngles(Real t, const PrecessionTable& table,
+                                         double obliquityJ2000Arcsec = kObliquityJ2000Arcsec);
+
+// Nutation in longitude and obliquity (radians) at jd from the 63-term
+// truncation of the IAU 1980 series.
+void ComputeNutation(double jd, double& dpsi, double& deps);
+// Single-term nutation (18.6-year term of the Moon's node), radians.
+void ComputeSimpleNutation(double jd, double& dpsi, double& deps);
+
+// Constant inputs and epoch-dependent outputs of the force model's
+// time-dependent coefficients. Inputs are set by the force-model set-up for the
+// loaded data set; outputs are refreshed by UpdateEpochFrame. tc is the epoch
+// in Julian millennia clamped to [-5, 1].
+struct ForceCoefficients {
+  // c1..c5 of the solar-term correction polynomial per major body slot
+  // (index = body slot; slot 0 unused). Slots beyond the vector use
+  // c1 = kMassLossCompensation, c2..c5 = 0. Used for the DE406 sets only.
+  std::vector<std::array<double, 5>> solarTermPolynomial;
+  double tidalPolynomial[5] = {};       // c0..c4, Gm^5
+  double earthFigurePolynomial[3] = {};  // constant, tc^2, tc^4 coefficients, Gm^2
+  double moonFigurePolynomial[3] = {};   // constant, tc^2, tc^4 coefficients, Gm^2
+  double tidalScale = 0;                // s = (user value - default) / default
+  // Outputs.
+  double tidalFactor = 0;        // Gm^5
+  double earthFigureFactor = 0;  // Gm^2
+  double moonFigureFactor = 0;   // Gm^2
+};
+
+// The refresh of the rotation alone (steps of UpdateEpochFrame without the
+// force model): simpleNutation / fullNutation non-zero select the single term
+// or the series (the series wins); neither gives mean places.
+void UpdateEpochRotation(double jd, int simpleNutation, int fullNutation,
+                         const PrecessionTable& table, EpochFrame& frame);
+
+// Refreshes the frame for epoch jd and the force-model coefficients:
+// bodies.solarTermCorrection[0..lastBody] from solarTermCorrectionBase with
+// the secular terms (faded out beyond t = 1 and t = -5 millennia, none at
+// t >= 2 or t <= -6), the Moon carrying the Earth's value (and in
+// satelliteMode every slot above the major bodies, up to 511), and
+// force.tidalFactor / earthFigureFactor / moonFigureFactor.
+// dataSetKind <= 2: DE421 sets; >= 3: DE406-based. solarMassLoss: -1
+// Default, 0 Ignored, 1 Forced. The last major body is bodies.majorCount.
+void UpdateEpochFrame(double jd, int simpleNutation, int fullNutation, int dataSetKind,
+                      int lastBody, const PrecessionTable& table, EpochFrame& frame,
+                      ForceCoefficients& force, BodySet& bodies, int solarMassLoss,
+                      Flag satelliteMode);
+
+// Rotations in place, J2000 equator -> equator (or, with stopAtEcliptic
+// non-zero, ecliptic) and equinox of date, for indices first..last. The
+// extended variant keeps the integration state in 80-bit throughout.
+void RotateToDate(const EpochFrame& frame, int first, int last, Real* x, Real* y, Real* z,
+                  int stopAtEcliptic);
+void RotateToDate(const EpochFrame& frame, int first, int last, double* x, double* y, double* z,
+                  int stopAtEcliptic);
+// Equator and equinox of date -> J2000 equator, indices 0..last.
+void RotateToJ2000(const EpochFrame& frame, int last, Real* x, Real* y, Real* z);
+void RotateToJ2000(const EpochFrame& frame, int last, double* x, double* y, double* z);
+// The forward rotation over the stars listed (count entries of selected,
+// indices into x, y, z).
+void RotateStarsToDate(const EpochFrame& frame, double* x, double* y, double* z,
+                       const int32_t* selected, int count, int stopAtEcliptic);
+
+// std::vector conveniences (the index ranges must lie inside the vectors).
+inline void RotateToDate(const EpochFrame& f, int first, int last, std::vector<Real>& x,
+                         std::vector<Real>& y, std::vector<Real>& z, int stopAtEcliptic) {
+  RotateToDate(f, first, last, x.data(), y.data(), z.data(), stopAtEcliptic);
+}
+inline void RotateToDate(const EpochFrame& f, int first, int last, std::vector<double>& x,
+                         std::vector<double>& y, std::vector<double>& z, int stopAtEcliptic) {
+  RotateToDate(f, first, last, x.data(), y.data(), z.data(), stopAtEcliptic);
+}
+inline void RotateToJ2000(const EpochFrame& f, int last, std::vector<Real>& x,
+                          std::vector<Real>& y, std::vector<Real>& z) {
+  RotateToJ2000(f, last, x.data(), y.data(), z.data());
+}
+inline void RotateToJ2000(const EpochFrame& f, int last, std::vector<double>& x,
+                          std::vector<double>& y, std::vector<double>& z) {
+  RotateToJ2000(f, last, x.data(), y.data(), z.data());
+}
+inline void RotateStarsToDate(const EpochFrame& f, std::vector<double>& x, std::vector<double>& y,
+                              std::vector<double>& z, const std::vector<int32_t>& selected,
+                              int stopAtEcliptic) {
+  RotateStarsToDate(f, x.data(), y.data(), z.data(), selected.data(),
+                    static_cast<int>(selected.size()), stopAtEcliptic);
+}
+
+}  // namespace travo::frame
