@@ -247,9 +247,11 @@ TEST(Observatories, CodesWithoutAFixedSiteAndMissingOnes) {
   WriteObservatories(d, true);
   Site s;
   s.name = "unchanged";
-  for (const char* code : {"500", "245", "248", "247", "250", "999", "", "00", "XYZ"})
+  for (const char* code : {"500", "245", "248", "247", "250", "999", "", "00"})
     EXPECT_FALSE(LookUpObservatory(d.str(), code, s)) << code;
   EXPECT_EQ(s.name, "unchanged");
+  EXPECT_TRUE(LookUpObservatory(d.str(), "XYZ", s));  // past line 2000 of the file
+
   TempDir empty;
   EXPECT_FALSE(LookUpObservatory(empty.str(), "000", s));
 }
@@ -268,6 +270,43 @@ TEST(Observatories, EquatorAndPoleDoNotDivideByZero) {
     ASSERT_EQ(eraGc2gd(1, xyz, &elong, &phi, &height), 0);
     EXPECT_NEAR(h * 1e9, height, 0.01);
   }
+}
+
+TEST(Observatories, ImportsTheMinorPlanetCenterList) {
+  const struct {
+    const char* line;
+    bool ok;
+    const char* dis;
+    const char* nam;
+  } cases[] = {
+      {"000   0.0000 0.62411 +0.77873 Greenwich", true, "000  0.778730  0.624110   0.00000",
+       "000 Greenwich"},
+      {"568 204.5278 0.94171 +0.33725 Mauna Kea\r", true, "568  0.337250  0.941710 204.52780",
+       "568 Mauna Kea"},
+      {"E10 149.0700 0.85162 -0.52006 Siding Spring-Faulkes Telescope South", true,
+       "E10 -0.520060  0.851620 149.07000", "E10 Siding Spring-Faulkes Telescope South"},
+      {"Code  Long.   cos      sin    Name", false, "", ""},
+      {"C51                             WISE", false, "", ""},
+      {"", false, "", ""},
+  };
+  for (const auto& c : cases) {
+    std::string dis, nam;
+    EXPECT_EQ(ConvertMpcObservatoryLine(c.line, dis, nam), c.ok) << c.line;
+    if (!c.ok) continue;
+    EXPECT_EQ(dis, c.dis);
+    EXPECT_EQ(nam, c.nam);
+  }
+  // The converted lines are what the lookup reads.
+  TempDir d;
+  std::string dis, nam;
+  ASSERT_TRUE(ConvertMpcObservatoryLine(cases[1].line, dis, nam));
+  WriteFile(d.path / "OBSCODES.DIS", dis + "\n");
+  WriteFile(d.path / "OBSCODES.NAM", nam + "\n");
+  Site s;
+  ASSERT_TRUE(LookUpObservatory(d.str(), "568", s));
+  EXPECT_EQ(s.name, "Mauna Kea");
+  EXPECT_NEAR(s.latitude / kRad, 19.826, 0.01);  // Mauna Kea summit, 19 deg 49.6' N
+  EXPECT_NEAR(s.height * 1e9, 4200, 60);
 }
 
 // ---------------------------------------------------------------- the dialog

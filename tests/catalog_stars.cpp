@@ -626,6 +626,8 @@ TEST_F(BuiltCatalogue, KnownStarsAgainstPublishedPositions) {
   }
   const int polaris = FindStar(c, "Polaris");
   EXPECT_EQ(c.designations[DesignationIndexOf(c.starCode[polaris])], "      alp    UMi");
+  EXPECT_EQ(c.constellations[ConstellationNumber(c, polaris)], "UMi");
+  EXPECT_EQ(ConstellationNumber(c, FindStar(c, "M31 ")), 0);
 }
 
 TEST_F(BuiltCatalogue, MessierObjectsWithSizeAndName) {

@@ -1,5 +1,6 @@
 #include "catalog/sites.h"
 
+#include <cctype>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
@@ -18,7 +19,6 @@ constexpr double kPi = 3.14159265358979323846;
 constexpr double kRad = kPi / 180;
 constexpr double kEllipsoidA = 0.006378137;      // Gm
 constexpr double kEllipsoidE2 = 0.006694378;
-constexpr int kMaxObservatoryLines = 2000;
 
 std::string JoinPath(const std::string& dir, const std::string& name) {
   if (dir.empty()) return name;
@@ -220,6 +220,24 @@ void GeodeticFromParallaxConstants(double rhoSin, double rhoCos, double& latitud
   height = h;
 }
 
+bool ConvertMpcObservatoryLine(const std::string& lineIn, std::string& disLine,
+                               std::string& namLine) {
+  const std::string line = StripCr(lineIn);
+  if (line.size() < 31) return false;
+  const std::string code = line.substr(0, 3);
+  for (char ch : code)
+    if (!std::isalnum(static_cast<unsigned char>(ch))) return false;
+  double lon, rhoCos, rhoSin;
+  if (!ParseNumber(line.substr(4, 9), lon) || !ParseNumber(line.substr(13, 8), rhoCos) ||
+      !ParseNumber(line.substr(21, 9), rhoSin))
+    return false;
+  char buf[96];
+  std::snprintf(buf, sizeof buf, "%s %9.6f %9.6f %9.5f", code.c_str(), rhoSin, rhoCos, lon);
+  disLine = buf;
+  namLine = code + " " + Trim(line.substr(30));
+  return true;
+}
+
 bool LookUpObservatory(const std::string& cfgDir, const std::string& codeIn, Site& site) {
   const std::string code = Trim(codeIn);
   if (code.size() != 3) return false;
@@ -228,7 +246,8 @@ bool LookUpObservatory(const std::string& cfgDir, const std::string& codeIn, Sit
   std::string line;
   bool found = false;
   double rhoSin = 0, rhoCos = 0, lon = 0;
-  for (int n = 0; n < kMaxObservatoryLines && std::getline(dis, line); ++n) {
+  // The whole file is read: today's list has more than 2000 observatories.
+  while (std::getline(dis, line)) {
     line = StripCr(line);
     if (line.size() < 4 || line.compare(0, 3, code) != 0) continue;
     std::istringstream numbers(line.substr(3));

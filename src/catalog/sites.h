@@ -50,6 +50,14 @@ std::vector<GeoPlace> ReadGeoSites(const std::string& path);
 // The line of a place in the fixed columns (no line end).
 std::string FormatGeoSite(const GeoPlace& place);
 
+// One line of the Minor Planet Center's list of observatory codes (code in
+// columns 1-3, east longitude 5-13, rho cos phi' 14-21, rho sin phi' 22-30,
+// name from 31) as a line of OBSCODES.DIS ("code rho-sin rho-cos longitude")
+// and one of OBSCODES.NAM ("code name"). False for header lines and for
+// observatories without parallax constants (spacecraft, roving observers).
+bool ConvertMpcObservatoryLine(const std::string& line, std::string& disLine,
+                               std::string& namLine);
+
 // Observatory lookup by minor-planet observatory code: false for the codes
 // without a fixed site ("245", "500", and codes after "246" and before "251"
 // as text), for an unknown code and when the files are missing.

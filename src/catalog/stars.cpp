@@ -355,6 +355,17 @@ void StarDirection(const StarCatalogue& c, int j, double& ra, double& dec) {
   dec = std::asin(std::clamp(c.z[j], -1.0, 1.0));
 }
 
+int ConstellationNumber(const StarCatalogue& c, int j) {
+  const int des = DesignationIndexOf(c.starCode[j]);
+  if (des == 0 || des >= static_cast<int>(c.designations.size())) return 0;
+  const std::string& d = c.designations[des];
+  if (d.size() < 3) return 0;
+  const std::string label = d.substr(d.size() - 3);
+  for (size_t k = 1; k < c.constellations.size(); ++k)
+    if (c.constellations[k] == label) return static_cast<int>(k);
+  return 0;
+}
+
 int32_t NebulaSizeCode(const StarCatalogue& c, int j) {
   return c.catalogueNumber[j] < 0 ? c.motion3[j] : 0;
 }

@@ -123,6 +123,9 @@ std::string DistanceText(int32_t parallax, int32_t catalogueNumber);
 std::vector<std::string> StarInfoLines(const StarCatalogue& catalogue, int star);
 // Right ascension (radians, 0..2 pi) and declination (radians) of a star.
 void StarDirection(const StarCatalogue& catalogue, int star, double& ra, double& dec);
+// Number 1..89 of the constellation in COSTLAB.DAT whose label is the last
+// three characters of the star's designation; 0 when it has none.
+int ConstellationNumber(const StarCatalogue& catalogue, int star);
 // Deep-sky size (major axis) in units of 10 arcseconds; 0 for a star.
 int32_t NebulaSizeCode(const StarCatalogue& catalogue, int star);
 

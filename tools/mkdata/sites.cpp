@@ -2,10 +2,17 @@
 // (/usr/share/kstars/citydb.sqlite: name, province, country, latitude and
 // longitude as degrees-minutes-seconds or decimal degrees, elevation in
 // metres, -10 where unknown, written here as 0).
+//
+// The observatory codes CFG/OBSCODES.DIS and CFG/OBSCODES.NAM come from the
+// Minor Planet Center's public list of observatory codes, which is not in
+// any Debian package: set TRAVO_OBSCODES to the path of a downloaded copy
+// (the plain-text list, or the HTML page around it) and they are imported.
 #include <sqlite3.h>
 
 #include <cmath>
 #include <cstdio>
+#include <cstdlib>
+#include <fstream>
 #include <regex>
 #include <stdexcept>
 #include <string>
@@ -46,6 +53,28 @@ std::string RegionText(const std::string& province, const std::string& country) 
   for (unsigned char c : both)
     if ((c & 0xC0) != 0x80) ++chars;
   return chars <= 19 ? both : province;
+}
+
+void ImportObservatoryCodes(const Context& ctx) {
+  const char* source = std::getenv("TRAVO_OBSCODES");
+  if (!source || !*source) {
+    std::puts("  CFG/OBSCODES.*         not built (set TRAVO_OBSCODES to the MPC list to import it)");
+    return;
+  }
+  std::ifstream in(source);
+  if (!in) throw std::runtime_error(std::string("cannot read the observatory list ") + source);
+  std::string line, dis, nam;
+  int count = 0;
+  while (std::getline(in, line)) {
+    std::string d, n;
+    if (!travo::catalog::ConvertMpcObservatoryLine(line, d, n)) continue;
+    dis += d + "\n";
+    nam += n + "\n";
+    ++count;
+  }
+  if (count == 0) throw std::runtime_error(std::string(source) + ": no observatory lines");
+  WriteOutputFile(ctx, "CFG", "OBSCODES.DIS", dis, std::to_string(count) + " observatories");
+  WriteOutputFile(ctx, "CFG", "OBSCODES.NAM", nam, "observatory names");
 }
 
 }  // namespace
@@ -93,6 +122,7 @@ void BuildSites(const Context& ctx) {
   WriteOutputFile(ctx, "CFG", "GEOSITES.DAT", out,
                   std::to_string(count) + " places" +
                       (skipped ? " (" + std::to_string(skipped) + " unreadable skipped)" : ""));
+  ImportObservatoryCodes(ctx);
 }
 
 }  // namespace mkdata
