@@ -26,7 +26,7 @@ enum class Ending { Normal, Exception, Terminate, Interrupt, Crash };
 
 // The child: draws a framed 20 x 5 screen, reports each key it reads on the
 // pipe as hex, and ends the way the test asks once it has read "q".
-[[noreturn]] void Child(int report, Ending ending) {
+[[noreturn]] void Child(int report, Ending ending, int columns, int rows) {
   ::setenv("TERM", "xterm-256color", 1);
   ::unsetenv("DISPLAY");
   ::unsetenv("WAYLAND_DISPLAY");
@@ -34,7 +34,7 @@ enum class Ending { Normal, Exception, Terminate, Interrupt, Crash };
   try {
     Console c(MakeTerminalBackend());
     c.SetColor(14, 1);
-    c.Resize(20, 5);
+    c.Resize(columns, rows);
     c.PutCode(1, 1, 201);
     c.PutCode(1, 2, 205);
     c.PutCode(1, 3, 187);
@@ -71,7 +71,7 @@ enum class Ending { Normal, Exception, Terminate, Interrupt, Crash };
 
 class Pty {
  public:
-  explicit Pty(Ending ending) {
+  explicit Pty(Ending ending, int columns = 20, int rows = 5) {
     int report[2];
     EXPECT_EQ(::pipe(report), 0);
     struct winsize size{};
@@ -80,7 +80,7 @@ class Pty {
     pid_ = ::forkpty(&master_, nullptr, nullptr, &size);
     if (pid_ == 0) {
       ::close(report[0]);
-      Child(report[1], ending);
+      Child(report[1], ending, columns, rows);
     }
     ::close(report[1]);
     report_ = report[0];
@@ -246,3 +246,12 @@ TEST_P(TerminalEnding, RestoresTheTerminal) {
 INSTANTIATE_TEST_SUITE_P(Endings, TerminalEnding,
                          testing::Values(Ending::Exception, Ending::Terminate, Ending::Interrupt,
                                          Ending::Crash));
+
+TEST(Terminal, ASmallerTerminalShowsTheTopLeftAndANotice) {
+  Pty pty(Ending::Normal, 81, 26);  // in a 40 x 10 terminal
+  ASSERT_TRUE(pty.WaitOutput("smaller than the 81x26 screen")) << pty.Output();
+  EXPECT_TRUE(pty.WaitOutput("\u2554\u2550"));
+  pty.Send("q");
+  EXPECT_EQ(pty.Report(), "71");
+  EXPECT_TRUE(WIFEXITED(pty.Wait()));
+}

@@ -113,6 +113,8 @@ class Console {
   InputEvent WaitEvent();
   // WaitEvent, but only keys (clicks discarded).
   std::string WaitKey();
+  // Drops the keys and clicks typed ahead (the key script's own are kept:
+  // they are what the user meant to type next).
   void DiscardInput();
   // Line input with echo at the cursor in the current colours, at most maxLength
   // characters; Enter ends it; Backspace edits. A mouse click ends it with

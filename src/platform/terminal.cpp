@@ -12,6 +12,7 @@
 #include <cstdlib>
 #include <cwchar>
 #include <string>
+#include <vector>
 
 #include "core/errors.h"
 #include "platform/backend.h"
@@ -113,6 +114,7 @@ class TerminalBackend : public Backend {
     if (!cursesActive) return;
     int termRows = 0, termCols = 0;
     getmaxyx(stdscr, termRows, termCols);
+    if (Unchanged(console, termRows, termCols)) return;  // waits refresh every 10 ms
     const bool small = termRows < console.Height() || termCols < console.Width();
     const int rows = std::min(console.Height(), small ? termRows - 1 : termRows);
     const int cols = std::min(console.Width(), termCols);
@@ -162,7 +164,10 @@ class TerminalBackend : public Backend {
       if (kind == ERR) return false;
       event = InputEvent{};
       if (kind == KEY_CODE_YES) {
-        if (ch == KEY_RESIZE) continue;  // the next Show draws for the new size
+        if (ch == KEY_RESIZE) {  // the next Show draws for the new size
+          forceRedraw_ = true;
+          continue;
+        }
         if (ch == KEY_MOUSE) {
           if (MouseEvent(event)) return true;
           continue;
@@ -224,9 +229,27 @@ class TerminalBackend : public Backend {
     reset_prog_mode();
     clearok(stdscr, TRUE);
     refresh();
+    forceRedraw_ = true;
   }
 
  private:
+  // True when the grid, the cursor and the terminal size are as last drawn;
+  // otherwise remembers them.
+  bool Unchanged(const Console& console, int termRows, int termCols) {
+    Shown now{console.Width(), console.Height(), console.CursorRow(), console.CursorCol(),
+              console.CursorVisible(), termRows, termCols, {}};
+    now.cells.reserve(static_cast<size_t>(now.width * now.height));
+    for (int r = 1; r <= now.height; ++r)
+      for (int c = 1; c <= now.width; ++c) {
+        const Cell& cell = console.At(r, c);
+        now.cells.push_back(static_cast<uint32_t>(cell.code | cell.fg << 8 | cell.bg << 16));
+      }
+    if (!forceRedraw_ && now == shown_) return true;
+    forceRedraw_ = false;
+    shown_ = std::move(now);
+    return false;
+  }
+
   short CursesColour(int c) const {
     const short base = kCursesBase[c & 7];
     return static_cast<short>(c >= 8 && colours16_ ? base + 8 : base);
@@ -286,6 +309,15 @@ class TerminalBackend : public Backend {
     return true;
   }
 
+  struct Shown {
+    int width, height, row, col;
+    bool cursor;
+    int termRows, termCols;
+    std::vector<uint32_t> cells;
+    bool operator==(const Shown&) const = default;
+  };
+  Shown shown_{};
+  bool forceRedraw_ = true;
   SCREEN* screen_ = nullptr;
   bool colours16_ = false;
   int pairs_ = 8;
