@@ -249,7 +249,7 @@ INSTANTIATE_TEST_SUITE_P(Endings, TerminalEnding,
 
 TEST(Terminal, ASmallerTerminalShowsTheTopLeftAndANotice) {
   Pty pty(Ending::Normal, 81, 26);  // in a 40 x 10 terminal
-  ASSERT_TRUE(pty.WaitOutput("smaller than the 81x26 screen")) << pty.Output();
+  ASSERT_TRUE(pty.WaitOutput("Screen 81x26 > terminal 40x10")) << pty.Output();
   EXPECT_TRUE(pty.WaitOutput("\u2554\u2550"));
   pty.Send("q");
   EXPECT_EQ(pty.Report(), "71");

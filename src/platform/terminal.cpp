@@ -143,8 +143,8 @@ class TerminalBackend : public Backend {
     if (small && termRows >= 1) {
       char notice[160];
       std::snprintf(notice, sizeof notice,
-                    "Terminal %dx%d is smaller than the %dx%d screen: enlarge it to see all",
-                    termCols, termRows, console.Width(), console.Height());
+                    "Screen %dx%d > terminal %dx%d: enlarge the terminal", console.Width(),
+                    console.Height(), termCols, termRows);
       attrset(A_REVERSE);
       mvaddnstr(termRows - 1, 0, notice, termCols);
       attrset(A_NORMAL);
