@@ -179,6 +179,15 @@ TEST(ConsoleInput, PushedEventsComeBeforeTheScript) {
   c->PushEvent(pushed);
   c->DiscardInput();
   EXPECT_EQ(c->InKey(), "");
+  // A peek: the event put back comes before everything else waiting.
+  InputEvent first, second;
+  first.key = "1";
+  second.key = "2";
+  c->PushEvent(second);
+  c->UngetEvent(first);
+  EXPECT_EQ(c->WaitKey(), "1");
+  EXPECT_EQ(c->WaitKey(), "2");
+  EXPECT_EQ(c->InKey(), "");
 }
 
 TEST(ConsoleInput, WaitHoldsKeysBackForWallClockTime) {

@@ -239,6 +239,7 @@ bool Console::Scripted() const { return impl_->scripted; }
 bool Console::ScriptFinished() const { return impl_->ScriptFinished(); }
 
 void Console::PushEvent(const InputEvent& event) { impl_->queue.push_back(event); }
+void Console::UngetEvent(const InputEvent& event) { impl_->queue.push_front(event); }
 
 bool Console::PollEvent(InputEvent& event) {
   Impl& m = *impl_;

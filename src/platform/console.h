@@ -140,8 +140,11 @@ class Console {
   int DumpCount() const;          // number of the last dump written (0 = none)
   void DumpFinal();               // the dump at the end of the program
 
-  // Adds an event to the input queue (backends, graphics windows, tests).
+  // Adds an event to the end of the input queue (backends, graphics windows, tests).
   void PushEvent(const InputEvent& event);
+  // Puts an event back at the front, so the next poll or wait returns it
+  // first (a peek: poll, then unget).
+  void UngetEvent(const InputEvent& event);
 
   // The graphics window or area shown beside the console: presented and its
   // events pumped whenever the console refreshes or waits, and its picture
