@@ -533,7 +533,8 @@ void BuildStarCatalogue(const Context& ctx) {
   const int starCount = static_cast<int>(stars.size());
   WriteOutputFile(ctx, "BIN", "STARS3D.BIN", bin,
                   std::to_string(starCount) + " stars (" + std::to_string(matched) +
-                      " with HD numbers, " + std::to_string(added) + " from the binary files only), " + std::to_string(deepSky.size()) +
+                      " with HD numbers, " + std::to_string(added) +
+                      " from the binary files only), " + std::to_string(deepSky.size()) +
                       " deep-sky objects (" + std::to_string(messierCount) + " Messier)");
   WriteOutputFile(ctx, "BIN", "STNAMS3D.BIN", nameBytes, std::to_string(names.size()) + " names");
   WriteOutputFile(ctx, "BIN", "STDES3D.BIN", desBytes,
