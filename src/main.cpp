@@ -1,2 +1,10 @@
 // travo: high-precision solar-system ephemerides by numerical integration.
-int main() { return 0; }
+#include <string>
+#include <vector>
+
+#include "session/driver.h"
+
+int main(int argc, char** argv) {
+  std::vector<std::string> args(argv + 1, argv + argc);
+  return travo::session::RunMain(args);
+}

@@ -11,6 +11,7 @@ namespace travo {
 enum ErrorNumber : int {
   kErrIllegalFunctionCall = 5,
   kErrOverflow = 6,
+  kErrOutOfMemory = 7,
   kErrSubscriptOutOfRange = 9,
   kErrDivisionByZero = 11,
   kErrTypeMismatch = 13,

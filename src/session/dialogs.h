@@ -1,0 +1,78 @@
+// The small input dialogs that set the session's time frame: the date to
+// start from or jump to, the output step, the scale factor of the output step
+// and the reference year of the equinox. Each dialog is a screen procedure
+// over a pure parser, so the parsing can be tested on its own.
+#pragma once
+#include <string>
+#include <string_view>
+
+#include "core/real.h"
+#include "platform/console.h"
+#include "platform/system.h"
+
+namespace travo::session {
+
+// ---------------------------------------------------------------- date
+
+struct DateEntry {
+  int year = 0;
+  int month = 1;
+  double day = 1;               // day of month, the time of day as its fraction
+  double julianDay = 0;         // the full Julian Day typed after "J"
+  Flag julianDayEntered = kOff;
+  Flag startAtRecord = kOff;    // the entry ended in "/L"
+  Flag now = kOff;              // the entry was empty: the current date and time
+};
+
+// The entry "now" stands for: the local date as "YYYY.MMDD" and the UT time
+// of day as a day fraction, floor(seconds since local midnight) / 86400 -
+// zoneHours / 24 (negative just after local midnight east of Greenwich).
+std::string NowEntryText(const platform::LocalTime& local);
+double NowTimeOffset(const platform::LocalTime& local, double zoneHours);
+
+// Parses a date entry (trimmed first): "YYYY.MMDD[ffff]", "YYYY,MM[,DD.dd]",
+// "J#######.#####", each optionally followed by "/L"; an empty entry is now
+// (nowText, nowOffset from the two functions above). A value too large for a
+// year, or a Julian Day beyond +-1e11, is an overflow (RunError 6).
+DateEntry ParseDateEntry(std::string_view entry, const std::string& nowText, double nowOffset);
+
+// JD2000 of an entry: JulianFromCalendar(year, month, day), or julianDay - 2451545.
+double EntryJD2000(const DateEntry& entry);
+
+struct AskDateOptions {
+  int consoleWidth = 81;
+  bool skipPrompt = false;        // not shown; the answer is "now"
+  bool searchConfigured = false;  // the prompt reads "Input Final Date"
+  double timeZoneHours = 0;
+};
+// The date dialog (rows 9..11). An entry that overflows is reported as this
+// dialog's run-time error, and the date is asked again.
+DateEntry AskDate(platform::Console& console, const AskDateOptions& options);
+
+// ---------------------------------------------------------------- output step
+
+// "dd.hhmmss" read digit-pair by digit-pair -> days. Empty gives 0, a negative
+// entry a negative step. A non-finite value is an overflow (RunError 6).
+double ParseTabStep(std::string_view entry);
+// Rows 13..14; a click gives 1 day at once.
+double AskTabStep(platform::Console& console, int consoleWidth);
+
+// ---------------------------------------------------------------- scale factor
+
+// 0 (and empty) -> 1; below 0.001 -> 0.001 (held in single precision); above 9999 -> 9999.
+double ParseScaleFactor(std::string_view entry);
+// Rows 17..22 from the panel column; `textEphemeris` clears one more column.
+double AskScaleFactor(platform::Console& console, int panelColumn, bool textEphemeris = false);
+
+// ---------------------------------------------------------------- reference year
+
+struct ReferenceYear {
+  int year = 0;
+  double jd2000 = 0;  // JD2000 of the reference epoch
+};
+// v -> year floor(v), day 365.25 (v - trunc v) + 1 of January. Overflow: RunError 6.
+ReferenceYear ParseReferenceYear(std::string_view entry);
+// Rows 14..19 from column W-20.
+ReferenceYear AskReferenceYear(platform::Console& console);
+
+}  // namespace travo::session

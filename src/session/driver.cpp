@@ -1,0 +1,339 @@
+#include "session/driver.h"
+
+#include <fpu_control.h>
+#include <unistd.h>
+
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <new>
+
+#include "catalog/sites.h"
+#include "core/errors.h"
+#include "core/math_helpers.h"
+#include "files/data_set.h"
+#include "frame/precession_table.h"
+#include "platform/key_script.h"
+#include "platform/system.h"
+#include "session/dialogs.h"
+#include "session/main_menu.h"
+#include "session/screens.h"
+#include "session/text_value.h"
+
+namespace travo::session {
+
+namespace {
+
+using platform::Console;
+
+constexpr const char* kProgramFile = "travo";
+constexpr const char* kProgramDirVariable = "TRAVO11DIR";
+
+bool EndsWith(const std::string& s, const std::string& end) {
+  return s.size() >= end.size() && s.compare(s.size() - end.size(), end.size(), end) == 0;
+}
+
+std::string WithSlash(const std::string& dir) {
+  if (dir.empty() || dir.back() == '/') return dir;
+  return dir + "/";
+}
+
+int64_t SizeOrZero(const std::string& path) {
+  const int64_t size = platform::FileSize(path);
+  return size < 0 ? 0 : size;
+}
+
+// The x87 unit keeps 64-bit mantissas for the whole session (the Linux
+// default, set here so that nothing loaded before can have changed it).
+void SetExtendedPrecision() {
+#if defined(__x86_64__) || defined(__i386__)
+  fpu_control_t cw;
+  _FPU_GETCW(cw);
+  cw = static_cast<fpu_control_t>((cw & ~_FPU_EXTENDED) | _FPU_EXTENDED);
+  _FPU_SETCW(cw);
+#endif
+}
+
+const char* const kFileChoiceNames[] = {
+    "", "", "", "", "", "",
+    "6.  Min. Bodies File", "7.  Full N-body File", "8.  Asteroid Library", "9.  Comet Library",
+};
+
+// Menu items 1..5: scan the data set unless it is the one scanned before, ask
+// the date (within the data set's years) and the output step.
+void StartFromDate(Session& session, int kind) {
+  Console& console = *session.console;
+  SessionState& state = session.state;
+  if (session.scannedKind != kind) {
+    console.SetColor(14, 1);
+    console.Clear();
+    console.PrintAt(10, 30, "Scanning Library ... ");
+    console.Refresh();
+    const files::DataSetScan scan = files::ScanDataSet(state, kind);
+    session.scannedKind = kind;
+    session.firstYear = scan.firstYear;
+    session.lastYear = scan.lastYear;
+    state.dataSetKind = kind;
+    SetAstronomicalUnit(state);
+  }
+  SetKindDefaults(state, kind);
+  session.bodies.majorCount = state.majorCount;
+  session.bodies.moonIndex = state.moonIndex;
+  session.bodies.earthIndex = state.earthIndex;
+
+  DateEntry entry;
+  for (;;) {
+    const int width = console.Width();
+    console.SetColor(14, 1);
+    console.Clear();
+    DrawScreenFrame(console, 14, 1, 26, width);
+    DrawTitleBanner(console, session.tables.bannerLines, 11, 2, 14, width);
+    AskDateOptions options;
+    options.consoleWidth = width;
+    options.timeZoneHours = state.timeZoneHours;
+    entry = AskDate(console, options);
+    if (entry.julianDayEntered || (entry.year >= session.firstYear && entry.year <= session.lastYear))
+      break;
+    console.Beep();
+    console.SetColor(14, 1);
+    console.Clear();
+    console.Print("  Allowed Range is  " + std::to_string(session.firstYear) + " to " +
+                  std::to_string(session.lastYear));
+    console.PrintAt(2, 1, "  Press a key to continue  ");
+    console.WaitKey();
+  }
+  session.startAtRecord = entry.startAtRecord;
+  session.loadEpoch = EntryJD2000(entry) - 0.5;
+
+  // The output step: 0 becomes 1 day; a negative step turns the back-step toggle on.
+  double step = AskTabStep(console, console.Width());
+  if (step == 0) step = 1;
+  session.backStep = step < 0 ? kOn : kOff;
+  state.tabStep = std::fabs(step);
+  state.recordCount = 9999999;
+  state.outputStep = state.stepScale * state.tabStep / session.tables.unitsPerDay[static_cast<size_t>(state.timeUnit)];
+
+  char notice[128];
+  std::snprintf(notice, sizeof notice, "Not available yet: jump to JD %.5f%s, step %.6f d%s",
+                session.loadEpoch + 2451545.5, session.startAtRecord ? " /L" : "", state.tabStep,
+                session.backStep ? " back" : "");
+  session.menuNotice = notice;
+}
+
+// MAIN's handler: the error line, a diagnostic line, a key, the end.
+void ReportMainError(Console& console, int number, int line, const std::string& detail) {
+  console.ShowCursor(true);
+  console.SetColor(14, 1);
+  const int row = console.Height() >= 3 ? console.Height() - 2 : 1;
+  ReportTrappedError(console, row, 2, number, "MAIN", line);
+  console.PrintAt(row + 1, 2, detail.substr(0, static_cast<size_t>(std::max(console.Width() - 3, 0))));
+  std::fprintf(stderr, "travo: %s\n", detail.c_str());
+  try {
+    console.WaitKey();
+  } catch (const platform::ScriptExhausted&) {
+  }
+}
+
+}  // namespace
+
+std::string FindProgramDir(const ProgramDirInputs& in) {
+  if (in.programFileHere) return "";
+  if (in.envDir && *in.envDir) return WithSlash(in.envDir);
+  // Neither here nor named: the data installed beside the executable.
+  if (!in.executablePath.empty())
+    return WithSlash(std::filesystem::path(in.executablePath).parent_path().string());
+  return "";
+}
+
+std::string ProgramDirFor(const ProgramDirInputs& in) {
+  if (EndsWith(in.tail, "USERDATA") || EndsWith(UpperCase(in.currentDir), "USERDATA"))
+    return "../";
+  return FindProgramDir(in);
+}
+
+void SetDirectories(SessionState& state, const std::string& programDir) {
+  state.programDir = programDir;
+  state.binDir = programDir + "BIN/";
+  state.ascDir = programDir + "ASC/";
+  state.imgDir = programDir + "IMG/";
+  state.cfgDir = programDir + "CFG/";
+}
+
+void SetKindDefaults(SessionState& state, int kind) {
+  state.majorCount = 13;
+  state.moonIndex = 10;
+  state.earthIndex = 3;
+  state.planetsOnly = kOff;
+  switch (kind) {
+    case 2:
+    case 4:
+      state.majorCount = 9;
+      state.moonIndex = state.bodyCapacity;  // no Moon apart from the planets
+      state.planetsOnly = kOn;
+      break;
+    case 5:
+      state.majorCount = 9;
+      state.moonIndex = 9;
+      break;
+    case 6:
+      state.majorCount = 6;
+      state.moonIndex = 6;
+      state.earthIndex = 2;
+      break;
+    default:
+      break;
+  }
+  state.checkpointInterval = state.planetsOnly ? 360 : 30;
+  state.centreIndex = state.earthIndex;
+}
+
+void StartUp(Session& session, const CommandLine& commandLine) {
+  Console& console = *session.console;
+  SessionState& state = session.state;
+  session.selectedSearchBody = -1;
+
+  // The local time offset from the system's zone rules for today (summer time
+  // included exactly when it applies).
+  state.timeZoneHours = platform::UtcOffsetHoursNow();
+
+  const double now = console.system().WallClockSeconds();
+  session.random.seed(static_cast<uint32_t>(std::fmod(now, 86400.0) * 1000.0));
+
+  state.stepHalvings = StepHalvingsFromTail(commandLine.tail);
+  state.bodyCapacity = BodyCapacityFromTail(commandLine.tail);
+
+  ProgramDirInputs dirs;
+  dirs.tail = commandLine.tail;
+  std::error_code ec;
+  dirs.currentDir = std::filesystem::current_path(ec).string();
+  dirs.programFileHere = platform::FileSize(kProgramFile) >= 0;
+  dirs.envDir = std::getenv(kProgramDirVariable);
+  dirs.executablePath = platform::ExecutablePath();
+  SetDirectories(state, ProgramDirFor(dirs));
+
+  session.starSizes.starSlots = SizeOrZero(state.binDir + "STARS3D.BIN") / 26 + 10;
+  session.starSizes.nameSlots = SizeOrZero(state.binDir + "STNAMS3D.BIN") / 16;
+  session.starSizes.designationSlots = SizeOrZero(state.binDir + "STDES3D.BIN") / 16;
+  try {
+    session.bodies.Allocate(state.bodyCapacity);
+    session.bodyColours.assign(static_cast<size_t>(state.bodyCapacity) + 2, 0);
+  } catch (const std::bad_alloc&) {
+    TRAVO_FAIL(kErrOutOfMemory, "no memory for " + std::to_string(state.bodyCapacity) + " bodies");
+  } catch (const std::length_error&) {
+    TRAVO_FAIL(kErrOutOfMemory, "no memory for " + std::to_string(state.bodyCapacity) + " bodies");
+  }
+
+  console.SetColor(14, 1);
+  console.Clear();
+  console.Resize(81, 26);
+  console.ShowCursor(false);
+  session.tables.bannerLines = ReadBannerLines(state.ascDir + "TITLE.110");
+  ShowTitleScreen(session);
+
+  session.geoPlaces = catalog::ReadGeoSites(state.cfgDir + "GEOSITES.DAT");
+  BuildFixedTables(session.tables);
+  session.tables.precession = frame::LoadPrecessionTable(state.binDir + "PRECDAT.BIN");
+  ReadBodyColours(state.ascDir + "COLORS.DAT", session.bodyColours);
+
+  const Real obliquity = state.obliquityJ2000 * kPi / 648000;
+  state.sinObliquityJ2000 = sinl(obliquity);
+  state.cosObliquityJ2000 = cosl(obliquity);
+  session.dynamics = DynamicalOptions{};  // solar mass loss on, trapping off, the rest default
+
+  SetExtendedPrecision();
+}
+
+void RandomBodyColours(Session& session) {
+  std::uniform_real_distribution<double> uniform(0.0, 1.0);
+  auto component = [&] { return static_cast<int>(std::lround(25 + 230 * uniform(session.random))); };
+  for (size_t i = kFileBodyColours; i < session.bodyColours.size(); ++i) {
+    const int red = component(), green = component(), blue = component();
+    session.bodyColours[i] = red + 256 * green + 65536 * blue;
+  }
+}
+
+void RunSessionTop(Session& session) {
+  Console& console = *session.console;
+  SessionState& state = session.state;
+  for (;;) {
+    catalog::ApplySite(catalog::ReadSite(state.cfgDir + "GEOLOC.CRD"), state);
+    console.Resize(console.Width(), 26);
+    RandomBodyColours(session);
+
+    const int choice = ShowMainMenu(session);
+    session.loadedFileName.clear();
+    state.reloadFromTemp = kOff;
+    state.cometTemp = kOff;
+    state.orderIndex = ConvertOrderChoice(state.orderChoice);
+
+    if (choice == kMenuQuit) return;
+    if (choice == 0) {
+      session.menuNotice = "Not available yet: 0.  Reload Stars";
+    } else if (choice >= 6) {
+      session.menuNotice = std::string("Not available yet: ") + kFileChoiceNames[choice];
+    } else {
+      StartFromDate(session, choice);
+    }
+  }
+}
+
+void Shutdown(Console& console) {
+  console.SetColor(7, 0);
+  console.Clear();
+  console.ShowCursor(true);
+  console.Clear();
+}
+
+int RunMain(const std::vector<std::string>& args) {
+  const CommandLine commandLine = ParseCommandLine(args);
+  if (!commandLine.error.empty()) {
+    std::fprintf(stderr, "travo: %s\nTry 'travo --help'.\n", commandLine.error.c_str());
+    return 2;
+  }
+  if (commandLine.help) {
+    std::fputs(UsageText().c_str(), stdout);
+    return 0;
+  }
+  // A first argument naming an existing directory: change to it before anything else.
+  if (!commandLine.words.empty()) {
+    std::error_code ec;
+    const std::string& dir = commandLine.words.front();
+    if (std::filesystem::is_directory(dir, ec) && ::chdir(dir.c_str()) != 0) {
+      std::fprintf(stderr, "travo: cannot change to %s\n", dir.c_str());
+      return 1;
+    }
+  }
+
+  std::unique_ptr<Console> console;
+  try {
+    console = platform::MakeConsole(commandLine.console);
+  } catch (const platform::KeyScriptError& e) {
+    std::fprintf(stderr, "travo: key script: %s (line %d, column %d)\n", e.what(), e.line(),
+                 e.column());
+    return 2;
+  } catch (const RunError& e) {
+    std::fprintf(stderr, "travo: %s\n", e.what());
+    return 1;
+  }
+
+  Session session;
+  session.console = console.get();
+  int status = 0;
+  try {
+    StartUp(session, commandLine);
+    RunSessionTop(session);
+    Shutdown(*console);
+  } catch (const platform::ScriptExhausted&) {
+    std::fprintf(stderr, "travo: key script ended\n");
+  } catch (const RunError& e) {
+    ReportMainError(*console, e.number(), e.line(), e.what());
+    status = 1;
+  } catch (const std::bad_alloc&) {
+    ReportMainError(*console, kErrOutOfMemory, 0, "out of memory");
+    status = 1;
+  }
+  return status;
+}
+
+}  // namespace travo::session

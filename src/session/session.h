@@ -1,0 +1,62 @@
+// The session: every piece of state the program keeps between procedures, in
+// one value that main creates and passes by reference. No globals: a test
+// builds a Session, points it at a console and calls a procedure.
+//
+// New subsystems add their records here as plain fields (the epoch frame, the
+// ephemeris options, the search settings, the graphic view ...).
+#pragma once
+#include <cstdint>
+#include <random>
+#include <string>
+#include <vector>
+
+#include "catalog/sites.h"
+#include "core/body_set.h"
+#include "core/dynamical_options.h"
+#include "core/session_state.h"
+#include "platform/console.h"
+#include "session/fixed_tables.h"
+
+namespace travo::session {
+
+// Star-table sizes taken from the star files at start-up: slots = size of
+// STARS3D.BIN \ 26 + 10, name and designation slots = file size \ 16.
+// Missing files count as size 0.
+struct StarTableSizes {
+  int64_t starSlots = 10;
+  int64_t nameSlots = 0;
+  int64_t designationSlots = 0;
+};
+
+struct Session {
+  platform::Console* console = nullptr;  // owned by main
+
+  SessionState state;
+  BodySet bodies;
+  DynamicalOptions dynamics;
+  FixedTables tables;
+
+  // Display colour of every body slot (RGB); 0..31 from COLORS.DAT, the rest
+  // random at every return to the main menu.
+  std::vector<int> bodyColours;
+  StarTableSizes starSizes;
+  std::vector<catalog::GeoPlace> geoPlaces;  // GEOSITES.DAT, for the site dialog
+
+  std::mt19937 random;  // seeded with the time of day at start-up
+
+  // Main menu.
+  int librarySource = 0;         // -1..2, the asteroid-library source beside item "8."
+  double lunarTidalValue = 0;    // arcsec/cy^2 typed in the options; 0 = none
+  std::string menuNotice;        // one line shown at row 24 the next time the menu is drawn
+
+  // Driver locals kept across procedures.
+  int selectedSearchBody = -1;   // -1 = all bodies
+  int scannedKind = 0;           // data-set kind whose epochs are scanned (0 none)
+  int firstYear = 0, lastYear = 0;  // allowed calendar years of the scanned data set
+  Flag backStep = kOff;          // the back-step toggle
+  Flag startAtRecord = kOff;     // the date entry ended in "/L"
+  double loadEpoch = 0;          // JD - 2451545.5 of the requested start
+  std::string loadedFileName;    // the saved-state file in use ("" none)
+};
+
+}  // namespace travo::session
