@@ -197,6 +197,27 @@ TEST(LocationLibrary, BuiltLibraryHasGreenwich) {
   EXPECT_NEAR(g.longitudeDeg, 0.0, 0.01);
 }
 
+TEST(LocationLibrary, NearestPlaceTheShortWayRound) {
+  std::vector<GeoPlace> places = {{"Greenwich", "", 51.477, 0.0, 0},
+                                  {"Paris", "", 48.857, 2.352, 0},
+                                  {"Suva", "", -18.142, 178.442, 0}};
+  const struct {
+    double lat, lon;
+    int nearest;
+    double km;
+  } cases[] = {
+      {51.477, 1.0, 0, 111.11 * std::cos(51.477 * kRad)},
+      {49.0, 2.0, 1, 111.11 * std::hypot(0.352 * std::cos(49.0 * kRad), 0.143)},
+      {-18.142, -179.558, 2, 111.11 * 2.0 * std::cos(18.142 * kRad)},  // across 180 deg
+  };
+  for (const auto& c : cases) {
+    double km = 0;
+    EXPECT_EQ(NearestPlace(places, c.lat, c.lon, &km), c.nearest);
+    EXPECT_NEAR(km, c.km, 1e-6);
+  }
+  EXPECT_EQ(NearestPlace({}, 0, 0), -1);
+}
+
 // ---------------------------------------------------------------- observatories
 
 namespace {
@@ -310,6 +331,24 @@ TEST(Observatories, ImportsTheMinorPlanetCenterList) {
 }
 
 // ---------------------------------------------------------------- the dialog
+
+TEST(SessionSite, ReadAtSessionTopOrReported) {
+  TempDir d;
+  SessionState state;
+  state.cfgDir = d.str();
+  state.siteName = "previous";
+  auto console = std::make_unique<platform::Console>(platform::MakeHeadlessBackend());
+  console->Resize(81, 26);
+  EXPECT_FALSE(ReadSessionSite(*console, state));
+  EXPECT_EQ(state.siteName, "previous");
+  EXPECT_NE(console->RowText(25).find("ERROR 53 is in ReadSessionSite at line "), std::string::npos);
+  WriteFile(d.path / "GEOLOC.CRD", " 51.477811  -0.001475     46.0\nGreenwich\n");
+  EXPECT_TRUE(ReadSessionSite(*console, state));
+  EXPECT_EQ(state.siteName, "Greenwich");
+  EXPECT_NEAR(state.siteLatitude, 51.477811 * kRad, 1e-12);
+  EXPECT_NEAR(state.siteLongitude, -0.001475 * kRad, 1e-12);
+  EXPECT_NEAR(state.siteHeight, 46e-9, 1e-18);
+}
 
 namespace {
 

@@ -1,6 +1,7 @@
 // The star catalogue: record layout, the loading loop and its switches, the
 // magnitude prompt with a stand-in editor, and the catalogue built from
 // kstars-data checked against published star positions.
+#include <erfa.h>
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 
@@ -543,6 +544,52 @@ TEST(StarInformation, MagnitudeSpectrumAndDistance) {
                                               "m =  4.4  ", "Distance= n.a."}));
   EXPECT_EQ(NebulaSizeCode(c, 5), 1067);
   EXPECT_EQ(NebulaSizeCode(c, 1), 0);
+}
+
+TEST(ProperMotion, DirectionAfterYearsAgreesWithErfa) {
+  // Groombridge 1830 (7" a year) and a star close to the pole, 100 and -2000 years.
+  const struct {
+    double raDeg, decDeg, pmRaCosDec, pmDec;  // mas/yr
+  } cases[] = {{178.244875, 37.718667, 4003.7, -5813.0}, {10.0, 89.9, 300.0, -150.0},
+               {250.0, -45.0, -20.0, 35.0}};
+  for (const auto& k : cases) {
+    StarCatalogue c;
+    c.count = 1;
+    const double ra = k.raDeg * kPi / 180, dec = k.decDeg * kPi / 180;
+    c.x = {0, std::cos(ra) * std::cos(dec)};
+    c.y = {0, std::sin(ra) * std::cos(dec)};
+    c.z = {0, std::sin(dec)};
+    c.catalogueNumber = {0, 1};
+    c.motion1 = {0, static_cast<int32_t>(std::lround(k.pmRaCosDec * 10))};
+    c.motion2 = {0, static_cast<int32_t>(std::lround(k.pmDec * 10))};
+    for (double years : {100.0, -2000.0}) {
+      double u[3];
+      StarDirectionAt(c, 1, years, u);
+      double ra2, dec2, pmr2, pmd2, px2, rv2;
+      const double masToRad = kPi / 180 / 3.6e6;
+      // A parallax of 0.1" keeps ERFA's light-time term (which grows with the
+      // distance) below 1 mas; status 1 would only say the parallax was raised.
+      const int status = eraPmsafe(ra, dec, k.pmRaCosDec * masToRad / std::cos(dec),
+                                   k.pmDec * masToRad, 0.1, 0, 2451545.0, 0,
+                                   2451545.0 + 365.25 * years, 0, &ra2, &dec2, &pmr2, &pmd2, &px2, &rv2);
+      ASSERT_TRUE(status == 0 || status == 1) << status;
+      const double e[3] = {std::cos(ra2) * std::cos(dec2), std::sin(ra2) * std::cos(dec2), std::sin(dec2)};
+      const double sep = std::acos(std::min(1.0, u[0] * e[0] + u[1] * e[1] + u[2] * e[2]));
+      EXPECT_LT(sep * 206264.806, 0.005) << k.raDeg << " " << years;  // 5 mas
+    }
+  }
+  // Deep-sky objects stay put.
+  StarCatalogue c;
+  c.x = {0, 1};
+  c.y = {0, 0};
+  c.z = {0, 0};
+  c.catalogueNumber = {0, -224};
+  c.motion1 = {0, 1000};
+  c.motion2 = {0, 1000};
+  double u[3];
+  StarDirectionAt(c, 1, 500, u);
+  EXPECT_EQ(u[0], 1);
+  EXPECT_EQ(u[1], 0);
 }
 
 // ---------------------------------------------------------------- the built catalogue

@@ -163,6 +163,16 @@ Site SessionSite(const SessionState& state) {
   return s;
 }
 
+bool ReadSessionSite(platform::Console& console, SessionState& state, int row) {
+  try {
+    ApplySite(ReadSite(JoinPath(state.cfgDir, "GEOLOC.CRD")), state);
+    return true;
+  } catch (const RunError& e) {
+    console.PrintAt(row, 1, FormatError(e.number(), "ReadSessionSite", e.line()));
+    return false;
+  }
+}
+
 // ------------------------------------------------------------ GEOSITES.DAT
 
 std::vector<GeoPlace> ReadGeoSites(const std::string& path) {
@@ -194,6 +204,26 @@ std::string FormatGeoSite(const GeoPlace& p) {
   std::snprintf(coords, sizeof coords, "%7.3f%8.3f", p.latitudeDeg, p.longitudeDeg);
   return PadCharacters(p.name, 24) + " " + PadCharacters(p.region, 19) + " " + coords +
          std::to_string(p.heightM);
+}
+
+int NearestPlace(const std::vector<GeoPlace>& places, double latDeg, double lonDeg,
+                 double* distanceKm) {
+  int best = -1;
+  double bestMeasure = 0;
+  const double cosLat = std::cos(latDeg * kRad);
+  for (size_t k = 0; k < places.size(); ++k) {
+    double dLon = std::fabs(places[k].longitudeDeg - lonDeg);
+    dLon = std::fmod(dLon, 360.0);
+    if (dLon > 180) dLon = 360 - dLon;
+    const double dLat = places[k].latitudeDeg - latDeg;
+    const double m = (dLon * cosLat) * (dLon * cosLat) + dLat * dLat;
+    if (best < 0 || m < bestMeasure) {
+      best = static_cast<int>(k);
+      bestMeasure = m;
+    }
+  }
+  if (distanceKm) *distanceKm = best < 0 ? 0 : 111.11 * std::sqrt(bestMeasure);
+  return best;
 }
 
 // ------------------------------------------------------------ observatories

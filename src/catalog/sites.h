@@ -73,6 +73,17 @@ void GeodeticFromParallaxConstants(double rhoSin, double rhoCos, double& latitud
 // upper-cased name contains it starting within the first four characters.
 std::vector<int> LocationCandidates(const std::vector<GeoPlace>& places, const std::string& entry);
 
+// The nearest place of the library to a point (degrees), as the world map
+// shows it: the one minimising (dLon cos lat)^2 + dLat^2, dLon the short way
+// round; distanceKm = 111.11 km per degree of that measure. -1 for an empty library.
+int NearestPlace(const std::vector<GeoPlace>& places, double latDeg, double lonDeg,
+                 double* distanceKm = nullptr);
+
+// Session top: reads cfgDir/GEOLOC.CRD into the session's site. Traps its
+// own errors: "ERROR n is in ReadSessionSite at line L" at (row, 1) of the
+// console, the previous site kept, false returned.
+bool ReadSessionSite(platform::Console& console, SessionState& state, int row = 25);
+
 // The site dialog (key G of the ephemeris screen), drawn in a panel whose top
 // left cell is (row, column). Returns true when a new site was accepted; it is
 // then in the session and written to cfgDir/GEOLOC.CRD.

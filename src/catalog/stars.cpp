@@ -355,6 +355,35 @@ void StarDirection(const StarCatalogue& c, int j, double& ra, double& dec) {
   dec = std::asin(std::clamp(c.z[j], -1.0, 1.0));
 }
 
+void StarDirectionAt(const StarCatalogue& c, int j, double years, double out[3]) {
+  out[0] = c.x[j];
+  out[1] = c.y[j];
+  out[2] = c.z[j];
+  if (c.catalogueNumber[j] < 0 || years == 0) return;
+  // Motions in 0.1 mas/yr; the one in right ascension already times cos(dec).
+  const double toRad = 1e-4 / 3600 * kPi / 180;
+  const double muA = c.motion1[j] * toRad, muD = c.motion2[j] * toRad;
+  const double rho = std::hypot(out[0], out[1]);
+  // East and north unit vectors at the star.
+  double east[3] = {0, 0, 0}, north[3] = {0, 0, 1};
+  if (rho > 1e-12) {
+    east[0] = -out[1] / rho;
+    east[1] = out[0] / rho;
+    north[0] = -out[2] * out[0] / rho;
+    north[1] = -out[2] * out[1] / rho;
+    north[2] = rho;
+  }
+  // Uniform straight-line space motion without radial velocity: the tangent
+  // vector grows linearly, so the angle from the start is atan(mu t).
+  double len2 = 0;
+  for (int k = 0; k < 3; ++k) {
+    out[k] += (muA * east[k] + muD * north[k]) * years;
+    len2 += out[k] * out[k];
+  }
+  const double len = std::sqrt(len2);
+  for (int k = 0; k < 3; ++k) out[k] /= len;
+}
+
 int ConstellationNumber(const StarCatalogue& c, int j) {
   const int des = DesignationIndexOf(c.starCode[j]);
   if (des == 0 || des >= static_cast<int>(c.designations.size())) return 0;

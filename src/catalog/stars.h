@@ -123,6 +123,11 @@ std::string DistanceText(int32_t parallax, int32_t catalogueNumber);
 std::vector<std::string> StarInfoLines(const StarCatalogue& catalogue, int star);
 // Right ascension (radians, 0..2 pi) and declination (radians) of a star.
 void StarDirection(const StarCatalogue& catalogue, int star, double& ra, double& dec);
+// The star's direction (unit vector, ICRS) after `years` Julian years from
+// J2000 of its proper motion (motions 1 and 2): uniform motion in a straight
+// line without radial velocity (parallax and radial velocity ignored);
+// deep-sky objects do not move.
+void StarDirectionAt(const StarCatalogue& catalogue, int star, double years, double out[3]);
 // Number 1..89 of the constellation in COSTLAB.DAT whose label is the last
 // three characters of the star's designation; 0 when it has none.
 int ConstellationNumber(const StarCatalogue& catalogue, int star);
