@@ -455,6 +455,7 @@ TEST(StarPrompt, SelectionSwitchWithoutItsFileIsIgnored) {
   state.cfgDir = f.cfg();
   StarCatalogue c;
   SizeStarCatalogue(state.binDir, c);
+  WriteFile(f.dir.path / "CFG/SelStar.dat", "");  // the shipped example is not the user's list
   auto console = ScriptedConsole("/S{Enter}");
   StarPromptOptions options;
   options.workDir = work.str();

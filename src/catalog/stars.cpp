@@ -281,8 +281,8 @@ bool LoadStarCatalogue(platform::Console& console, const SessionState& state,
     std::vector<int32_t> selected;
     bool useSelection = false;
     if (request.selection) {
-      std::string selPath = JoinPath(workDir, "SelStar.dat");
-      if (!platform::FileExists(selPath)) selPath = JoinPath(state.cfgDir, "SelStar.dat");
+      // The user's list in the work directory (CFG/ holds only an empty example).
+      const std::string selPath = JoinPath(workDir, "SelStar.dat");
       if (platform::FileExists(selPath)) {  // without the file the switch is ignored
         selected = ReadSelection(selPath);
         useSelection = true;
