@@ -39,8 +39,8 @@ Real LinearPrecessionDegrees(Real t) { return 2.60645L + 14.01311L * t; }
 
 // T is double or Real; with Real every product and sum is 80-bit (the double
 // coefficients are widened), so the integration state never passes through double.
-template <typename T>
-void Forward(const EpochFrame& f, T& x, T& y, T& z, bool stopAtEcliptic) {
+template <typename F, typename T>
+[[gnu::always_inline]] inline void Forward(const F& f, T& x, T& y, T& z, bool stopAtEcliptic) {
   // R1(eps0): J2000 equator -> J2000 ecliptic.
   T a = y * f.cosEps0 + z * f.sinEps0;
   z = z * f.cosEps0 - y * f.sinEps0;
@@ -64,8 +64,8 @@ void Forward(const EpochFrame& f, T& x, T& y, T& z, bool stopAtEcliptic) {
   y = a;
 }
 
-template <typename T>
-void Inverse(const EpochFrame& f, T& x, T& y, T& z) {
+template <typename F, typename T>
+[[gnu::always_inline]] inline void Inverse(const F& f, T& x, T& y, T& z) {
   // R1(eps).
   T a = y * f.cosEps + z * f.sinEps;
   z = z * f.cosEps - y * f.sinEps;
@@ -87,6 +87,18 @@ void Inverse(const EpochFrame& f, T& x, T& y, T& z) {
   z = z * f.cosEps0 + y * f.sinEps0;
   y = a;
 }
+
+// The coefficients of a record rounded to double, for the double variants
+// (output arrays and stars), which then run in plain double arithmetic.
+struct DoubleFrame {
+  double cosEps0, sinEps0, cosBigPiA, sinBigPiA, cosPiA, sinPiA, cosTheta, sinTheta, cosEps,
+      sinEps;
+  explicit DoubleFrame(const EpochFrame& f)
+      : cosEps0(double(f.cosEps0)), sinEps0(double(f.sinEps0)), cosBigPiA(double(f.cosBigPiA)),
+        sinBigPiA(double(f.sinBigPiA)), cosPiA(double(f.cosPiA)), sinPiA(double(f.sinPiA)),
+        cosTheta(double(f.cosTheta)), sinTheta(double(f.sinTheta)), cosEps(double(f.cosEps)),
+        sinEps(double(f.sinEps)) {}
+};
 
 }  // namespace
 
@@ -150,14 +162,11 @@ void UpdateEpochRotation(double jd, int simpleNutation, int fullNutation,
   const PrecessionAngles p = ComputePrecessionAngles(t, table, frame.obliquityJ2000);
   const Real eps = p.epsA + deps;
   const Real theta = p.bigPiA + p.pA + dpsi;
-  frame.cosEps = cosl(eps);
-  frame.sinEps = sinl(eps);
-  frame.cosPiA = cosl(p.piA);
-  frame.sinPiA = sinl(p.piA);
-  frame.cosTheta = cosl(theta);
-  frame.sinTheta = sinl(theta);
-  frame.cosBigPiA = cosl(p.bigPiA);
-  frame.sinBigPiA = sinl(p.bigPiA);
+  // Eight trigonometric values, four sine-cosine evaluations.
+  sincosl(eps, &frame.sinEps, &frame.cosEps);
+  sincosl(p.piA, &frame.sinPiA, &frame.cosPiA);
+  sincosl(theta, &frame.sinTheta, &frame.cosTheta);
+  sincosl(p.bigPiA, &frame.sinBigPiA, &frame.cosBigPiA);
 
   frame.eqEquinoxes = frame.cosEps * dpsi1;
   Real px = kSunPoleJ2000[0], py = kSunPoleJ2000[1], pz = kSunPoleJ2000[2];
@@ -244,7 +253,8 @@ void RotateToDate(const EpochFrame& frame, int first, int last, Real* x, Real* y
 
 void RotateToDate(const EpochFrame& frame, int first, int last, double* x, double* y, double* z,
                   int stopAtEcliptic) {
-  for (int i = first; i <= last; ++i) Forward(frame, x[i], y[i], z[i], stopAtEcliptic != 0);
+  const DoubleFrame f(frame);
+  for (int i = first; i <= last; ++i) Forward(f, x[i], y[i], z[i], stopAtEcliptic != 0);
 }
 
 void RotateToJ2000(const EpochFrame& frame, int last, Real* x, Real* y, Real* z) {
@@ -252,14 +262,16 @@ void RotateToJ2000(const EpochFrame& frame, int last, Real* x, Real* y, Real* z)
 }
 
 void RotateToJ2000(const EpochFrame& frame, int last, double* x, double* y, double* z) {
-  for (int i = 0; i <= last; ++i) Inverse(frame, x[i], y[i], z[i]);
+  const DoubleFrame f(frame);
+  for (int i = 0; i <= last; ++i) Inverse(f, x[i], y[i], z[i]);
 }
 
 void RotateStarsToDate(const EpochFrame& frame, double* x, double* y, double* z,
                        const int32_t* selected, int count, int stopAtEcliptic) {
+  const DoubleFrame f(frame);
   for (int n = 0; n < count; ++n) {
     const int32_t i = selected[n];
-    Forward(frame, x[i], y[i], z[i], stopAtEcliptic != 0);
+    Forward(f, x[i], y[i], z[i], stopAtEcliptic != 0);
   }
 }
 

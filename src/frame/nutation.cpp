@@ -93,20 +93,24 @@ constexpr Real kRadPerUnit = kRadPerDeg / 36000000;
 void ComputeNutation(double jd, double& dpsi, double& deps) {
   const Real t = static_cast<Real>(jd) / 36525;
   const Real t2 = t * t, t3 = t2 * t;
-  // Fundamental arguments (degrees, not reduced): mean elongation of the Moon,
-  // mean anomalies of the Sun and the Moon, Moon's argument of latitude,
-  // longitude of the Moon's ascending node.
-  const Real d = (297.85036L + 445267.11148L * t - 0.0019142L * t2 + t3 / 189474) * kRadPerDeg;
-  const Real m = (357.52772L + 35999.05034L * t - 0.0001603L * t2 - t3 / 300000) * kRadPerDeg;
-  const Real mp = (134.96298L + 477198.867398L * t + 0.0086972L * t2 + t3 / 56250) * kRadPerDeg;
-  const Real f = (93.27191L + 483202.017538L * t - 0.0036825L * t2 + t3 / 327270) * kRadPerDeg;
-  const Real om = (125.04452L - 1934.136261L * t + 0.0020708L * t2 + t3 / 450000) * kRadPerDeg;
+  // Fundamental arguments (degrees): mean elongation of the Moon, mean
+  // anomalies of the Sun and the Moon, Moon's argument of latitude, longitude
+  // of the Moon's ascending node. Each is taken modulo one turn in 80-bit
+  // (the same angles) so that the combined arguments stay small.
+  auto turn = [](Real degrees) { return fmodl(degrees, 360.0L) * kRadPerDeg; };
+  const Real d = turn(297.85036L + 445267.11148L * t - 0.0019142L * t2 + t3 / 189474);
+  const Real m = turn(357.52772L + 35999.05034L * t - 0.0001603L * t2 - t3 / 300000);
+  const Real mp = turn(134.96298L + 477198.867398L * t + 0.0086972L * t2 + t3 / 56250);
+  const Real f = turn(93.27191L + 483202.017538L * t - 0.0036825L * t2 + t3 / 327270);
+  const Real om = turn(125.04452L - 1934.136261L * t + 0.0020708L * t2 + t3 / 450000);
 
   Real sumPsi = 0, sumEps = 0;
   for (const NutationTerm& k : kTerms) {
-    const Real arg = k.d * d + k.m * m + k.mp * mp + k.f * f + k.om * om;
-    sumPsi += (k.a + k.b * t) * sinl(arg);
-    if (k.c != 0 || k.dd != 0) sumEps += (k.c + k.dd * t) * cosl(arg);
+    // The argument is formed in 80-bit; its sine and cosine in double are
+    // ample for terms of at most 17" (and much faster than the 80-bit ones).
+    const double arg = static_cast<double>(k.d * d + k.m * m + k.mp * mp + k.f * f + k.om * om);
+    sumPsi += (k.a + k.b * t) * std::sin(arg);
+    if (k.c != 0 || k.dd != 0) sumEps += (k.c + k.dd * t) * std::cos(arg);
   }
   dpsi = static_cast<double>(sumPsi * kRadPerUnit);
   deps = static_cast<double>(sumEps * kRadPerUnit);
@@ -117,8 +121,10 @@ void ComputeSimpleNutation(double jd, double& dpsi, double& deps) {
   const Real om =
       (125.0445222L + t * (-1934.1362608L + t * (0.00207833L + t * 2.22e-6L))) * kRadPerDeg;
   constexpr Real kRadPerArcsec = kPi / 648000;
-  dpsi = static_cast<double>(-17.2L * kRadPerArcsec * sinl(om));
-  deps = static_cast<double>(9.2L * kRadPerArcsec * cosl(om));
+  Real s = 0, c = 0;
+  sincosl(om, &s, &c);
+  dpsi = static_cast<double>(-17.2L * kRadPerArcsec * s);
+  deps = static_cast<double>(9.2L * kRadPerArcsec * c);
 }
 
 }  // namespace travo::frame
