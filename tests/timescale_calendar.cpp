@@ -141,3 +141,45 @@ TEST(Calendar, DayOfWeek) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST(Calendar, RoundTripOverTheWholeSpan) {
+  // Both conversions use the mathematical floor, so they hold for negative
+  // Julian Days (before -4712) and for the long-term span of the integration.
+  for (int y : {-1000000, -100001, -10000, -5001, -4713, -4712, -1, 0, 1, 1582, 1600, 1900, 2000,
+                2100, 9999, 100000, 1000000}) {
+    for (int m = 1; m <= 12; ++m) {
+      for (double d : {1.0, 15.5, 28.25}) {
+        const double jd = JulianFromCalendar(y, m, d) + kJ2000;
+        int yy = 0, mm = 0;
+        double dd = 0;
+        CalendarFromJulianDay(jd, yy, mm, dd);
+        ASSERT_EQ(yy, y) << y << "/" << m << "/" << d;
+        ASSERT_EQ(mm, m) << y << "/" << m << "/" << d;
+        ASSERT_NEAR(dd, d, 1e-6) << y << "/" << m << "/" << d;
+        const CalendarParts p = CalendarFromEpoch(jd - kJ2000 + 0.5);
+        ASSERT_EQ(p.year, y);
+        ASSERT_EQ(p.month, m);
+        ASSERT_EQ(p.day, static_cast<int>(d));
+      }
+    }
+  }
+  // Far beyond any data set the fields stay meaningful numbers, not garbage.
+  EXPECT_EQ(DayOfWeek(-1e14), DayOfWeek(-1e14 + 7));
+  EXPECT_GE(DayOfWeek(-1e14), 0);
+  EXPECT_GT(CalendarFromEpoch(1e15).year, 0);
+  EXPECT_LT(CalendarFromEpoch(-1e15).year, 0);
+}
+
+TEST(Calendar, ZoneOffsetIsTheNearestWholeHour) {
+  const double deg = M_PI / 180;
+  EXPECT_DOUBLE_EQ(ZoneOffsetDays(0), 0);
+  EXPECT_DOUBLE_EQ(ZoneOffsetDays(135 * deg), 9.0 / 24);
+  EXPECT_DOUBLE_EQ(ZoneOffsetDays(7.4 * deg), 0);      // 0.49 h
+  EXPECT_DOUBLE_EQ(ZoneOffsetDays(7.6 * deg), 1.0 / 24);  // 0.51 h
+  EXPECT_DOUBLE_EQ(ZoneOffsetDays(-74 * deg), -5.0 / 24);
+  EXPECT_DOUBLE_EQ(ZoneOffsetDays(-7.6 * deg), -1.0 / 24);
+}
+
+}  // namespace

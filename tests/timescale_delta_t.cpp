@@ -303,3 +303,17 @@ TEST_F(DeltaTDialog, CustomWithoutFileReportsAndKeepsTheMode) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST(DeltaTModes, ShownTimeAndLabel) {
+  DeltaTSettings off;
+  EXPECT_EQ(ShownTime(1234.5, off), 1234.5);
+  EXPECT_STREQ(TimeScaleLabel(off, false), "TT");
+  DeltaTSettings fixed{2, 43.2, 0, 0};
+  EXPECT_DOUBLE_EQ(ShownTime(1234.5, fixed), 1234.5 - 43.2 / 86400);
+  EXPECT_STREQ(TimeScaleLabel(fixed, false), "UT");
+  EXPECT_STREQ(TimeScaleLabel(fixed, true), "LT");
+}
+
+}  // namespace

@@ -2,6 +2,7 @@
 // Gregorian from 1582 October 15; astronomical year numbering).
 #include "timescale/calendar.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 
@@ -12,6 +13,12 @@ namespace {
 constexpr double kJ2000 = 2451545.0;
 // First day of the Gregorian calendar, 1582 October 15.0, as a full JD day number.
 constexpr double kLastJulianDayNumber = 2299160.0;
+
+// Calendar fields of epochs far outside any data set stay inside int.
+int ToInt(double v) {
+  constexpr double kLimit = 2147483647.0;
+  return static_cast<int>(std::max(-kLimit, std::min(kLimit, v)));
+}
 
 // Z (integer day number, as a double) -> year, month, day of month (integer part).
 void DayNumberToDate(double z, int& year, int& month, double& dayInt) {
@@ -26,7 +33,7 @@ void DayNumberToDate(double z, int& year, int& month, double& dayInt) {
   const double e = std::floor((b - d) / 30.6001);
   dayInt = b - d - std::floor(30.6001 * e);
   month = static_cast<int>(e < 14 ? e - 1 : e - 13);
-  year = static_cast<int>(month < 3 ? c - 4715 : c - 4716);
+  year = ToInt(month < 3 ? c - 4715 : c - 4716);
 }
 
 std::string TwoDigits(int v) {
@@ -108,7 +115,13 @@ void CalendarFromJulianDay(double jd, int& year, int& month, double& day) {
 int DayOfWeek(double jd) {
   // The large multiple of 7 keeps the argument positive for negative Julian Days.
   const double n = std::floor(jd + 70000000000001.5);
-  return static_cast<int>(std::fmod(n, 7.0));
+  // Still a valid index for Julian Days below -7e13 days.
+  const int d = static_cast<int>(std::fmod(n, 7.0));
+  return d < 0 ? d + 7 : d;
+}
+
+double ZoneOffsetDays(double eastLongitude) {
+  return std::floor(12 * eastLongitude / M_PI + 0.5) / 24;
 }
 
 }  // namespace travo::timescale

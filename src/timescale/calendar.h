@@ -29,4 +29,8 @@ void CalendarFromJulianDay(double jd, int& year, int& month, double& day);
 // Full Julian Day -> 0..6, 0 = Sunday.
 int DayOfWeek(double jd);
 
+// Local-time offset L of CalendarFromEpoch for a site at east longitude
+// lambda (radians): the zone time of its nearest whole hour, in days.
+double ZoneOffsetDays(double eastLongitude);
+
 }  // namespace travo::timescale

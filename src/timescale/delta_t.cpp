@@ -109,6 +109,15 @@ double DeltaT(double epoch, const DeltaTSettings& s) {
   return DeltaTModelSeconds(epoch / kDaysPerYear + 2000) / kSecondsPerDay;
 }
 
+double ShownTime(double epoch, const DeltaTSettings& settings) {
+  return settings.mode == 0 ? epoch : epoch - DeltaT(epoch, settings);
+}
+
+const char* TimeScaleLabel(const DeltaTSettings& settings, bool horizontal) {
+  if (horizontal) return "LT";
+  return settings.mode == 0 ? "TT" : "UT";
+}
+
 namespace {
 
 // Value of a typed or stored number: its leading numeric part, 0 when there

@@ -23,6 +23,13 @@ struct DeltaTSettings {
 // when the mode is not 0; mode 0 and -1 are treated as automatic.
 double DeltaT(double epoch, const DeltaTSettings& settings);
 
+// The time shown for an epoch: TT when the mode is 0, else UT = TT - DeltaT
+// (days from J2000; local time adds the zone offset of calendar.h).
+double ShownTime(double epoch, const DeltaTSettings& settings);
+// The label of that time: "TT" (Delta-T off), "UT" (on), "LT" (horizontal
+// coordinates on: the site's zone time).
+const char* TimeScaleLabel(const DeltaTSettings& settings, bool horizontal);
+
 // The built-in model alone, in seconds, at the decimal year y.
 double DeltaTModelSeconds(double year);
 
