@@ -25,6 +25,7 @@ struct SessionState {
   int orderChoice = 0;          // "Integ. Order" option: 0, 1, 2 (-1 shown as 16)
   int orderIndex = 6;           // row of the extrapolation tables: 6, 7 or 8
   int runOrder = 6;             // order row used by the current run
+  Flag adaptiveStep = kOff;     // adaptive step-size control (toggle V), off at start-up
 
   // Data set and body indices.
   int dataSetKind = 0;          // 0 none, 1..5 data sets, 6 file with few major bodies

@@ -1,0 +1,215 @@
+#include "engine/collisions.h"
+
+#include <cmath>
+#include <cstdio>
+
+namespace travo::engine {
+
+namespace {
+
+std::string Name9(const std::string& s) {
+  std::string n = s.substr(0, 9);
+  n.resize(9, ' ');
+  return n;
+}
+
+void AppendLine(const char* file, const std::string& line) {
+  if (FILE* f = std::fopen(file, "a")) {
+    std::fprintf(f, "%s\n", line.c_str());
+    std::fclose(f);
+  }
+}
+
+bool Geocentric(const Engine& e, int i) {
+  const BodySet& b = *e.bodies;
+  if (i == b.earthIndex) return false;
+  if (i == b.moonIndex) return true;
+  return e.state->satelliteMode && i > b.majorCount;
+}
+
+// Absolute position / stepVelocity (the Moon and satellites made absolute).
+void AbsoluteState(const Engine& e, int i, Real p[3], Real v[3]) {
+  const BodySet& b = *e.bodies;
+  p[0] = b.x[i], p[1] = b.y[i], p[2] = b.z[i];
+  v[0] = b.vx[i], v[1] = b.vy[i], v[2] = b.vz[i];
+  if (Geocentric(e, i)) {
+    const int g = b.earthIndex;
+    p[0] += b.x[g], p[1] += b.y[g], p[2] += b.z[g];
+    v[0] += b.vx[g], v[1] += b.vy[g], v[2] += b.vz[g];
+  }
+}
+
+}  // namespace
+
+void StartCollisionLogs() {
+  for (auto [file, header] : {std::pair{"COLLIS.LOG", kCollisionLogHeader},
+                              std::pair{"EJECTED.LOG", kEjectionLogHeader}}) {
+    if (FILE* f = std::fopen(file, "w")) {
+      std::fprintf(f, "%s\n", header);
+      std::fclose(f);
+    }
+  }
+}
+
+std::string CollisionRecord(double t, int i, int j, const std::string& nameI,
+                            const std::string& nameJ) {
+  char buf[64];
+  std::snprintf(buf, sizeof buf, "%15.3f  %6d %6d ", t, i, j);
+  return std::string(buf) + "   " + Name9(nameI) + " " + Name9(nameJ);
+}
+
+std::string EjectionRecord(double t, int k, const std::string& name) {
+  char buf[64];
+  std::snprintf(buf, sizeof buf, "%15.3f  %6d ", t, k);
+  return std::string(buf) + " " + Name9(name);
+}
+
+void MergeBodies(Engine& e, int i, int j) {
+  BodySet& b = *e.bodies;
+  const Real mi = b.mass[i], mj = b.mass[j], m = mi + mj;
+  // Body j in body i's stored frame (geocentric when i is the Moon).
+  Real p[3], v[3];
+  AbsoluteState(e, j, p, v);
+  if (Geocentric(e, i)) {
+    const int g = b.earthIndex;
+    p[0] -= b.x[g], p[1] -= b.y[g], p[2] -= b.z[g];
+    v[0] -= b.vx[g], v[1] -= b.vy[g], v[2] -= b.vz[g];
+  }
+  if (m == 0) return;  // two massless bodies: the survivor stays as it is
+  b.x[i] = (p[0] * mj + b.x[i] * mi) / m;
+  b.y[i] = (p[1] * mj + b.y[i] * mi) / m;
+  b.z[i] = (p[2] * mj + b.z[i] * mi) / m;
+  b.vx[i] = (v[0] * mj + b.vx[i] * mi) / m;
+  b.vy[i] = (v[1] * mj + b.vy[i] * mi) / m;
+  b.vz[i] = (v[2] * mj + b.vz[i] * mi) / m;
+  // A massless survivor keeps its radius (the growth ratio is undefined).
+  if (mi > 0) b.radius[i] = b.radius[i] * std::pow(static_cast<double>(m / mi), 0.333);
+  b.mass[i] = m;
+  b.scaledGM[i] = m * e.state->G * e.state->stepSize * e.state->stepSize;
+}
+
+bool TrapCollisions(Engine& e, double t, std::vector<int>& markers) {
+  BodySet& b = *e.bodies;
+  const SessionState& s = *e.state;
+  const int n = b.bodyCount;
+  if (static_cast<int>(markers.size()) < n + 1) markers.resize(n + 1);
+  std::fill(markers.begin(), markers.begin() + n + 1, kMarkNone);
+  bool any = false;
+  Real total = 0;
+  for (int i = 0; i <= n; ++i) total += b.mass[i];
+  int candidate = -1;
+  Real farthest = -1;
+  const int lastFirst = std::min(b.majorCount, n);
+  for (int i = 0; i <= lastFirst; ++i) {
+    if (markers[i] != kMarkNone) continue;  // already absorbed: it merges nothing more
+    for (int j = i + 1; j <= n; ++j) {
+      if (j == b.moonIndex) continue;
+      Real p[3], v[3], q[3], w[3];
+      AbsoluteState(e, i, p, v);
+      AbsoluteState(e, j, q, w);
+      const Real dx = q[0] - p[0], dy = q[1] - p[1], dz = q[2] - p[2];
+      const Real d = sqrtl(dx * dx + dy * dy + dz * dz);
+      if (i == 0 && d > farthest) {
+        farthest = d;
+        candidate = j;
+      }
+      if (markers[j] != kMarkNone) continue;  // merged once only
+      if (d < static_cast<Real>(b.radius[i]) + static_cast<Real>(b.radius[j])) {
+        markers[j] = kMarkAbsorbed;
+        any = true;
+        if (j <= b.majorCount || e.options->minorBodiesAttract) MergeBodies(e, i, j);
+        AppendLine("COLLIS.LOG", CollisionRecord(t, i, j, b.name[i], b.name[j]));
+      }
+    }
+  }
+  if (candidate > 0 && markers[candidate] == kMarkNone) {
+    const int c = candidate;
+    Real p[3], v[3];
+    AbsoluteState(e, c, p, v);
+    const Real dx = p[0] - b.x[0], dy = p[1] - b.y[0], dz = p[2] - b.z[0];
+    const Real r = sqrtl(dx * dx + dy * dy + dz * dz);
+    const Real v2 = (v[0] * v[0] + v[1] * v[1] + v[2] * v[2]) / (s.stepSize * s.stepSize);
+    if (v2 / 2 - s.G * total / r > 0) {
+      markers[c] = kMarkEjected;
+      any = true;
+      AppendLine("EJECTED.DAT", EjectionRecord(t, c, b.name[c]));
+    }
+  }
+  return any;
+}
+
+void RemoveBody(BodySet& b, int k, const std::function<void(int, int)>& onMoved) {
+  const int n = b.bodyCount;
+  if (k < 1 || k >= n) return;
+  b.x[k] = b.x[n], b.y[k] = b.y[n], b.z[k] = b.z[n];
+  b.vx[k] = b.vx[n], b.vy[k] = b.vy[n], b.vz[k] = b.vz[n];
+  b.ax[k] = b.ax[n], b.ay[k] = b.ay[n], b.az[k] = b.az[n];
+  b.mass[k] = b.mass[n];
+  b.scaledGM[k] = b.scaledGM[n];
+  b.radius[k] = b.radius[n];
+  b.solarTermCorrection[k] = b.solarTermCorrection[n];
+  b.solarTermCorrectionBase[k] = b.solarTermCorrectionBase[n];
+  b.nonGravFlag[k] = b.nonGravFlag[n];
+  b.ngA1[k] = b.ngA1[n], b.ngA2[k] = b.ngA2[n], b.ngA3[k] = b.ngA3[n];
+  b.magnitudeParameter[k] = b.magnitudeParameter[n];
+  b.fileMass[k] = b.fileMass[n];
+  b.bodyNumber[k] = b.bodyNumber[n];
+  b.bodyFlag[k] = b.bodyFlag[n];
+  b.name[k] = b.name[n];
+  if (k < kPerturberSlots && n < kPerturberSlots) b.perturberExcluded[k] = b.perturberExcluded[n];
+  if (onMoved) onMoved(k, n);
+  if (b.moonIndex == n) b.moonIndex = k;
+  if (b.earthIndex == n) b.earthIndex = k;
+  b.bodyCount = n - 1;
+  if (b.bodyCount < b.majorCount) b.majorCount -= 1;
+}
+
+void ApplyCollisionMarkers(Engine& e, std::vector<int>& markers,
+                           const std::function<void(int, int)>& onMoved) {
+  BodySet& b = *e.bodies;
+  for (int k = b.bodyCount; k >= 1; --k) {
+    if (k >= static_cast<int>(markers.size()) || markers[k] == kMarkNone) continue;
+    const int mark = markers[k];
+    if (k == b.bodyCount) {
+      b.bodyCount -= 1;
+      if (b.bodyCount < b.majorCount) b.majorCount -= 1;
+    } else {
+      RemoveBody(b, k, onMoved);
+    }
+    if (mark == kMarkEjected) RecentreOnBarycentre(e);
+    markers[k] = kMarkNone;
+  }
+}
+
+std::array<Real, 3> RecentreOnBarycentre(Engine& e) {
+  BodySet& b = *e.bodies;
+  const bool sat = e.state->satelliteMode != 0;
+  const bool attract = e.options->minorBodiesAttract != 0;
+  int last = b.bodyCount;
+  if (sat) last = std::min(last, b.moonIndex);
+  Real sm = 0, sp[3] = {0, 0, 0}, sv[3] = {0, 0, 0};
+  for (int i = 0; i <= last; ++i) {
+    const bool minor = i > b.majorCount;
+    const Real m = (!minor || attract) ? b.mass[i] : 0;
+    if (m == 0) continue;
+    Real p[3], v[3];
+    AbsoluteState(e, i, p, v);
+    sm += m;
+    for (int k = 0; k < 3; ++k) {
+      sp[k] += m * p[k];
+      sv[k] += m * v[k];
+    }
+  }
+  if (sm == 0) sm = 1;
+  const std::array<Real, 3> B = {sp[0] / sm, sp[1] / sm, sp[2] / sm};
+  const Real W[3] = {sv[0] / sm, sv[1] / sm, sv[2] / sm};
+  // Geocentric bodies (the Moon, satellites) keep their Earth-relative state.
+  for (int i = 0; i <= b.bodyCount; ++i) {
+    if (Geocentric(e, i)) continue;
+    b.x[i] -= B[0], b.y[i] -= B[1], b.z[i] -= B[2];
+    b.vx[i] -= W[0], b.vy[i] -= W[1], b.vz[i] -= W[2];
+  }
+  return B;
+}
+
+}  // namespace travo::engine

@@ -1,0 +1,53 @@
+// Collisions and ejections: contact tests against the Sun and the major
+// bodies, merging with conservation of momentum, deletion of bodies, and the
+// shift of the whole set to the barycentre of the attracting bodies.
+#pragma once
+#include <array>
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "core/body_set.h"
+#include "engine/engine.h"
+
+namespace travo::engine {
+
+constexpr int kMarkNone = 0;
+constexpr int kMarkAbsorbed = -1;
+constexpr int kMarkEjected = 1;
+
+inline constexpr const char* kCollisionLogHeader = "     TJ2000          #1      #2   ";
+inline constexpr const char* kEjectionLogHeader = "     TJ2000          #";
+
+// Creates (overwrites) COLLIS.LOG and EJECTED.LOG in the current directory
+// with their header lines (done when collision trapping is switched on).
+void StartCollisionLogs();
+
+// One COLLIS.LOG / EJECTED.DAT record (without the newline).
+std::string CollisionRecord(double t, int i, int j, const std::string& nameI,
+                            const std::string& nameJ);
+std::string EjectionRecord(double t, int k, const std::string& name);
+
+// Marks bodies 0..bodyCount in `markers` (resized as needed, never inside a
+// step of a run that reserved it): -1 absorbed, 1 ejected. Merges colliding
+// bodies in place and appends the events to COLLIS.LOG / EJECTED.DAT.
+// Returns true when anything happened. Deletes nothing.
+bool TrapCollisions(Engine& e, double t, std::vector<int>& markers);
+
+// Body j absorbed into body i (momentum conserved; radius x (M/mi)^0.333).
+void MergeBodies(Engine& e, int i, int j);
+
+// Moves the last body into slot k (1 <= k < bodyCount) and shortens the set.
+// `onMoved(to, from)` lets the owner move its own per-body fields (colours,
+// display and search marks).
+void RemoveBody(BodySet& b, int k, const std::function<void(int, int)>& onMoved = {});
+
+// Deletes the marked bodies, highest slot first, recentring after an ejection.
+void ApplyCollisionMarkers(Engine& e, std::vector<int>& markers,
+                           const std::function<void(int, int)>& onMoved = {});
+
+// Shifts the set so that the barycentre of the attracting bodies is at rest
+// at the origin. Returns the barycentre position before the shift, Gm.
+std::array<Real, 3> RecentreOnBarycentre(Engine& e);
+
+}  // namespace travo::engine

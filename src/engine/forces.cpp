@@ -1,0 +1,548 @@
+// The force model: Newtonian N-body sums with the Sun's relativistic, J2,
+// mass-loss and per-body terms, the Earth-Moon figure and tidal terms,
+// cometary non-gravitational forces and the Earth-satellite field with drag.
+// Frame: the integration frame (true equator and equinox of the frame epoch).
+#include <algorithm>
+#include <cmath>
+
+#include "core/errors.h"
+#include "engine/engine.h"
+#include "engine/force_constants.h"
+
+namespace travo::engine {
+
+namespace {
+
+inline double Sqrt(double v) { return std::sqrt(v); }
+inline Real Sqrt(Real v) { return sqrtl(v); }
+
+}  // namespace
+
+struct Engine::CallContext {
+  Engine* e;
+  int n, major, firstMinor, earth, moon;
+  bool moonIn, sat, full, attract, minorRel, ext;
+  int direction;
+  double h2;
+  Real* X;
+  Real* Y;
+  Real* Z;
+  Real* AX;
+  Real* AY;
+  Real* AZ;
+  const Real* gm;
+  int perturberCount;
+  int chunkCount;
+};
+
+namespace {
+
+using Ctx = Engine::CallContext;
+
+// The Sun's attraction on body i (80-bit). Returns in (vx, vy, vz) the vector
+// d f + q (d = r(i) - r(Sun)), so that A(i) = -scaledGM(Sun) (d f + q).
+// Also adds the cometary force for a minor body that carries one, and notes
+// 1/r^2 of the Moon for the Earth-Moon pair.
+inline void SunTerm(const Ctx& c, int i, bool isMinor, Real& vx, Real& vy, Real& vz,
+                    Real* invMoonSun2) {
+  const Engine& e = *c.e;
+  const ForceModel& m = e.model;
+  const Real dx = c.X[i] - c.X[0], dy = c.Y[i] - c.Y[0], dz = c.Z[i] - c.Z[0];
+  const Real r2 = dx * dx + dy * dy + dz * dz;
+  const Real r = sqrtl(r2);
+  const Real r3 = r2 * r;
+  if (!c.full) {
+    const Real f = 1 / r3;
+    vx = dx * f;
+    vy = dy * f;
+    vz = dz * f;
+    return;
+  }
+  const Real j2 = kSunJ2Factor;
+  const Real dp = dx * m.sunPole[0] + dy * m.sunPole[1] + dz * m.sunPole[2];
+  const Real s2 = dp * dp / r2;
+  const Real qk = dp * 2 * j2 / (r2 * r3);
+  Real num = 1 + (1 - 5 * s2) * j2 / r2;
+  if (isMinor && !c.minorRel) {
+    num += static_cast<Real>(m.massLossTerm);
+  } else {
+    num += m.relativityFactor / r + static_cast<Real>(m.massLossTerm) +
+           static_cast<Real>(e.bodies->solarTermCorrection[i]);
+  }
+  Real f = num / r3;
+  Real fz = f;
+  if (i == c.moon && invMoonSun2) *invMoonSun2 = 1 / r2;
+  if (i == c.earth) {
+    if (!c.moonIn) {
+      f += static_cast<Real>(kEarthMoonOnlyFactor) / (r2 * r3);
+      fz = f;
+    } else {
+      const Real ce = m.earthFigureFactor;
+      const Real zz = dz * dz / r2;
+      fz = f + (zz - 0.6L) * ce / (r3 * r2);
+      f = f + (zz - 0.2L) * ce / (r3 * r2);
+    }
+  }
+  vx = dx * f + m.sunPole[0] * qk;
+  vy = dy * f + m.sunPole[1] * qk;
+  vz = dz * fz + m.sunPole[2] * qk;
+}
+
+// Cometary non-gravitational acceleration x H^2 of minor body i (Marsden's g(r)).
+inline void NonGravTerm(const Ctx& c, int i, Real& ax, Real& ay, Real& az) {
+  const Engine& e = *c.e;
+  const BodySet& b = *e.bodies;
+  const Real dx = c.X[i] - c.X[0], dy = c.Y[i] - c.Y[0], dz = c.Z[i] - c.Z[0];
+  const Real r = sqrtl(dx * dx + dy * dy + dz * dz);
+  const Real lx = e.orbits.lx[i], ly = e.orbits.ly[i], lz = e.orbits.lz[i];
+  const Real ll = e.orbits.lLength[i];
+  if (!(r > 0) || !(ll > 0)) return;
+  // t = L x d, normalised.
+  Real tx = ly * dz - lz * dy, ty = lz * dx - lx * dz, tz = lx * dy - ly * dx;
+  const Real tl = sqrtl(tx * tx + ty * ty + tz * tz);
+  if (!(tl > 0)) return;
+  tx /= tl;
+  ty /= tl;
+  tz /= tl;
+  const Real u = r / static_cast<Real>(kMarsdenDistance);
+  const Real g = powl(u, -static_cast<Real>(kMarsdenM)) *
+                 powl(1 + powl(u, static_cast<Real>(kMarsdenN)), -static_cast<Real>(kMarsdenK));
+  const Real k = static_cast<Real>(c.h2) * g;
+  const Real a1 = b.ngA1[i], a2 = b.ngA2[i] * c.direction, a3 = b.ngA3[i] * c.direction;
+  ax += k * (a1 * dx / r + a2 * tx + a3 * lx / ll);
+  ay += k * (a1 * dy / r + a2 * ty + a3 * ly / ll);
+  az += k * (a1 * dz / r + a2 * tz + a3 * lz / ll);
+}
+
+// The Earth's field (J2, J3, J4) and drag on satellite j, in 64-bit, added to A(j).
+inline void SatelliteTerm(const Ctx& c, int j) {
+  const Engine& e = *c.e;
+  const BodySet& b = *e.bodies;
+  const SessionState& s = *e.state;
+  const double x = static_cast<double>(e.geoX[j]), y = static_cast<double>(e.geoY[j]),
+               z = static_cast<double>(e.geoZ[j]);
+  const double r2 = x * x + y * y + z * z;
+  const double r = std::sqrt(r2);
+  const double r3 = r2 * r, r4 = r2 * r2;
+  const double s2 = z * z / r2;
+  double j2f = kSatelliteJ2Factor, j3f = kSatelliteJ3Factor;
+  const double j4f = kSatelliteJ4Factor;
+  if (b.ngA2[j] != 0) {
+    j2f = b.ngA2[j];
+    j3f = b.ngA3[j];
+  }
+  const double d18 = (j4f * ((63 * s2 - 42) * s2 + 3) + j3f * (3 - 7 * s2) * z) / r4;
+  const double d20 = z * j4f * ((63 * s2 - 70) * s2 + 15) / r4 +
+                     0.6 * j3f * (10 * z * z * (1 - 7 * s2 / 6) / r - r) / r3;
+  const double fxy = 1 + (s2 - 0.2) * j2f / r2 + d18;
+  const double fz = fxy - 0.4 * j2f / r2;
+  const double k = -static_cast<double>(c.gm[c.earth]) / r3;
+  double ax = k * fxy * x, ay = k * fxy * y, az = k * (fz * z + d20);
+  if (b.ngA1[j] != 0) {
+    double alt = r - static_cast<double>(s.earthRadius) *
+                         std::sqrt(1 - s2 * static_cast<double>(s.earthEccentricitySquared));
+    if (alt < 0) alt = 0;
+    const double rho = c.h2 * b.ngA1[j] * std::exp(-alt / (kDragScaleHeight + kDragScaleSlope * alt));
+    const double mu = static_cast<double>(s.G * b.mass[c.earth]);
+    const double lx = e.orbits.lx[j], ly = e.orbits.ly[j], lz = e.orbits.lz[j];
+    const double ll = e.orbits.lLength[j];
+    const double v2 = 2 * (mu / r + e.orbits.energy[j]);
+    const double vt = ll / r;
+    double vr = std::sqrt(std::max(0.0, v2 - vt * vt));
+    // t = L x g.
+    double tx = ly * z - lz * y, ty = lz * x - lx * z, tz = lx * y - ly * x;
+    const double sign = -(tx * e.orbits.ex[j] + ty * e.orbits.ey[j] + tz * e.orbits.ez[j]) *
+                        c.direction;
+    if (sign < 0) vr = -vr;
+    const double tl = std::sqrt(tx * tx + ty * ty + tz * tz);
+    if (tl > 0) {
+      tx /= tl;
+      ty /= tl;
+      tz /= tl;
+    }
+    const double vx = x / r * vr + tx * vt, vy = y / r * vr + ty * vt, vz = z / r * vr + tz * vt;
+    ax += rho * std::fabs(vx) * vx;
+    ay += rho * std::fabs(vy) * vy;
+    az += rho * std::fabs(vz) * vz;
+  }
+  c.AX[j] += ax;
+  c.AY[j] += ay;
+  c.AZ[j] += az;
+}
+
+// Major-major pairs other than Earth-Moon, into the accumulators of type T.
+template <class T>
+void MajorPairs(const Ctx& c, const T* px, const T* py, const T* pz, const T* pgm, T* accX,
+                T* accY, T* accZ) {
+  for (int i = 1; i <= c.major; ++i) {
+    const T xi = px[i], yi = py[i], zi = pz[i], gi = pgm[i];
+    T axi = 0, ayi = 0, azi = 0;
+    // The Earth-Moon pair has its own 80-bit term.
+    const int skip = !c.moonIn ? -1 : (i == c.earth ? c.moon : (i == c.moon ? c.earth : -1));
+    for (int j = i + 1; j <= c.major; ++j) {
+      if (j == skip) continue;
+      const T dx = xi - px[j], dy = yi - py[j], dz = zi - pz[j];
+      const T r2 = dx * dx + dy * dy + dz * dz;
+      const T inv = 1 / (r2 * Sqrt(r2));
+      const T gj = pgm[j] * inv, gI = gi * inv;
+      accX[j] += gI * dx;
+      accY[j] += gI * dy;
+      accZ[j] += gI * dz;
+      axi -= gj * dx;
+      ayi -= gj * dy;
+      azi -= gj * dz;
+    }
+    accX[i] += axi;
+    accY[i] += ayi;
+    accZ[i] += azi;
+  }
+}
+
+// One fixed chunk of minor bodies: the Sun's pull, cometary forces, the pull
+// of the major bodies (and, with minorBodiesAttract, the reactions into this
+// chunk's partial sums). T is the pair-sum type (double, or Real with extendedPairs).
+template <class T>
+void MinorChunk(const Ctx& c, int task, const T* px, const T* py, const T* pz, const T* pgm,
+                T* partial) {
+  Engine& e = *c.e;
+  const BodySet& b = *e.bodies;
+  const int j0 = c.firstMinor + task * kMinorChunk;
+  const int j1 = std::min(j0 + kMinorChunk - 1, c.n);
+  const int* pert = e.perturbers.data();
+  const int pc = c.perturberCount;
+  const int stride = 3 * (c.major + 1);
+  Real* sunPart = e.partialSun.data() + 3 * task;
+  Real sunRx = 0, sunRy = 0, sunRz = 0;
+  if (c.attract) std::fill(partial, partial + stride, T(0));
+  const Real gmSun = c.gm[0];
+  const bool ngAllowed = !c.attract && !c.sat;
+  for (int j = j0; j <= j1; ++j) {
+    Real vx, vy, vz;
+    SunTerm(c, j, true, vx, vy, vz, nullptr);
+    Real ax = -gmSun * vx, ay = -gmSun * vy, az = -gmSun * vz;
+    if (c.attract) {
+      const Real gj = c.gm[j];
+      sunRx += gj * vx;
+      sunRy += gj * vy;
+      sunRz += gj * vz;
+    }
+    if (ngAllowed && b.nonGravFlag[j]) NonGravTerm(c, j, ax, ay, az);
+    c.AX[j] = ax;
+    c.AY[j] = ay;
+    c.AZ[j] = az;
+    const T xj = static_cast<T>(c.X[j]), yj = static_cast<T>(c.Y[j]), zj = static_cast<T>(c.Z[j]);
+    const T gmj = static_cast<T>(c.gm[j]);
+    T sx = 0, sy = 0, sz = 0;
+    for (int p = 0; p < pc; ++p) {
+      const int i = pert[p];
+      if (c.sat && i == c.earth) {
+        SatelliteTerm(c, j);
+        continue;
+      }
+      const T dx = px[i] - xj, dy = py[i] - yj, dz = pz[i] - zj;
+      const T r2 = dx * dx + dy * dy + dz * dz;
+      const T inv = 1 / (r2 * Sqrt(r2));
+      const T gi = pgm[i] * inv;
+      sx += gi * dx;
+      sy += gi * dy;
+      sz += gi * dz;
+      if (c.attract) {
+        const T g = gmj * inv;
+        partial[3 * i] -= g * dx;
+        partial[3 * i + 1] -= g * dy;
+        partial[3 * i + 2] -= g * dz;
+      }
+    }
+    c.AX[j] += sx;
+    c.AY[j] += sy;
+    c.AZ[j] += sz;
+  }
+  sunPart[0] = sunRx;
+  sunPart[1] = sunRy;
+  sunPart[2] = sunRz;
+}
+
+void MinorTask(void* context, int task) {
+  const Ctx& c = *static_cast<const Ctx*>(context);
+  Engine& e = *c.e;
+  if (c.ext) {
+    MinorChunk<Real>(c, task, c.X, c.Y, c.Z, c.gm,
+                     e.partialL.data() + static_cast<size_t>(task) * 3 * (c.major + 1));
+  } else {
+    MinorChunk<double>(c, task, e.px.data(), e.py.data(), e.pz.data(), e.pgm.data(),
+                       e.partialD.data() + static_cast<size_t>(task) * 3 * (c.major + 1));
+  }
+}
+
+// Adds the chunk partials of the reactions on the major bodies, in chunk order.
+template <class T>
+void AddPartials(const Ctx& c, const T* partial, T* accX, T* accY, T* accZ) {
+  const int stride = 3 * (c.major + 1);
+  for (int t = 0; t < c.chunkCount; ++t) {
+    const T* p = partial + static_cast<size_t>(t) * stride;
+    for (int i = 1; i <= c.major; ++i) {
+      accX[i] += p[3 * i];
+      accY[i] += p[3 * i + 1];
+      accZ[i] += p[3 * i + 2];
+    }
+  }
+}
+
+}  // namespace
+
+void ComputeAccelerations(Engine& e, int n, double h2, Real* X, Real* Y, Real* Z, Real* AX,
+                          Real* AY, Real* AZ) {
+  BodySet& b = *e.bodies;
+  const DynamicalOptions& o = *e.options;
+  Ctx c;
+  c.e = &e;
+  c.n = n;
+  c.major = std::min(b.majorCount, n);
+  c.firstMinor = c.major + 1;
+  c.earth = b.earthIndex;
+  c.moon = b.moonIndex;
+  c.moonIn = c.moon >= 1 && c.moon <= n && c.earth >= 1 && c.earth <= n && c.moon != c.earth;
+  c.sat = e.state->satelliteMode != 0 && c.earth >= 1 && c.earth <= n;
+  c.full = o.fullModel != 0;
+  c.attract = o.minorBodiesAttract != 0;
+  c.minorRel = o.minorRelativity != 0;
+  c.ext = o.extendedPairs != 0;
+  c.direction = e.state->direction;
+  c.h2 = h2;
+  c.X = X;
+  c.Y = Y;
+  c.Z = Z;
+  c.AX = AX;
+  c.AY = AY;
+  c.AZ = AZ;
+  c.gm = b.scaledGM.data();
+  const int minorCount = n - c.major;
+  if (c.attract && minorCount > 0) {
+    // Normally reserved at the start of the run; a call from outside a run
+    // after the option was switched on sizes them here, once.
+    const size_t need = static_cast<size_t>((minorCount + kMinorChunk - 1) / kMinorChunk) * 3 *
+                        static_cast<size_t>(c.major + 1);
+    if ((c.ext ? e.partialL.size() : e.partialD.size()) < need) ReserveForRun(e);
+  }
+  c.chunkCount = minorCount > 0 ? (minorCount + kMinorChunk - 1) / kMinorChunk : 0;
+
+  // 1. The Moon (and satellites) made absolute for the duration of the call;
+  //    their stored geocentric positions are kept in 80 bits and put back exactly.
+  AX[0] = AY[0] = AZ[0] = 0;
+  Real gx = 0, gy = 0, gz = 0;
+  if (c.moonIn) {
+    gx = X[c.moon];
+    gy = Y[c.moon];
+    gz = Z[c.moon];
+    X[c.moon] = X[c.earth] + gx;
+    Y[c.moon] = Y[c.earth] + gy;
+    Z[c.moon] = Z[c.earth] + gz;
+  }
+  if (c.sat) {
+    for (int j = c.firstMinor; j <= n; ++j) {
+      if (j == c.moon) continue;
+      e.geoX[j] = X[j];
+      e.geoY[j] = Y[j];
+      e.geoZ[j] = Z[j];
+      X[j] = X[c.earth] + X[j];
+      Y[j] = Y[c.earth] + Y[j];
+      Z[j] = Z[c.earth] + Z[j];
+    }
+  }
+
+  // 2. 64-bit copies of the major bodies for the pair sums, cleared accumulators.
+  if (!c.ext) {
+    for (int i = 0; i <= c.major; ++i) {
+      e.px[i] = static_cast<double>(X[i]);
+      e.py[i] = static_cast<double>(Y[i]);
+      e.pz[i] = static_cast<double>(Z[i]);
+      e.pgm[i] = static_cast<double>(c.gm[i]);
+      e.accX[i] = e.accY[i] = e.accZ[i] = 0;
+    }
+  } else {
+    for (int i = 0; i <= c.major; ++i) e.accXl[i] = e.accYl[i] = e.accZl[i] = 0;
+  }
+  int pc = 0;
+  for (int i = 1; i <= c.major; ++i)
+    if (i > 31 || !b.perturberExcluded[i]) e.perturbers[pc++] = i;
+  c.perturberCount = pc;
+
+  // 3. The Sun on the major bodies (80-bit), with the reactions on the Sun.
+  const Real gmSun = c.gm[0];
+  Real invMoonSun2 = 0;
+  Real sunAx = 0, sunAy = 0, sunAz = 0;
+  for (int i = 1; i <= c.major; ++i) {
+    Real vx, vy, vz;
+    SunTerm(c, i, false, vx, vy, vz, &invMoonSun2);
+    AX[i] = -gmSun * vx;
+    AY[i] = -gmSun * vy;
+    AZ[i] = -gmSun * vz;
+    const Real gi = c.gm[i];
+    sunAx += gi * vx;
+    sunAy += gi * vy;
+    sunAz += gi * vz;
+  }
+
+  // 4. Major pairs; the Earth-Moon pair always in 80-bit with its figure and tidal terms.
+  if (c.moonIn && c.earth <= c.major && c.moon <= c.major) {
+    const ForceModel& m = e.model;
+    const Real r2 = gx * gx + gy * gy + gz * gz;
+    const Real r = sqrtl(r2);
+    Real ax = gx, ay = gy, az = gz;
+    if (c.full) {
+      const Real T = m.tidalFactor, Tr = m.radialTidalCoefficient;
+      const Real ce = m.earthFigureFactor, cm = m.moonFigureFactor;
+      const Real sE2 = gz * gz / r2;
+      const Real u = gz * m.cosEps - gy * m.sinEps;
+      const Real sM2 = u * u / r2;
+      const Real V = 1 + m.earthMoonScale +
+                     (m.earthMoonConstant + ce * sE2 + cm * sM2 + m.sunMoonTerm * invMoonSun2) / r2;
+      const Real r5 = r2 * r2 * r;
+      ax = V * gx + (T * gy + Tr * gx) / r5;
+      ay = V * gy + (Tr * gy - T * gx) / r5 + 0.4L * cm * u * m.sinEps / r2;
+      az = V * gz + Tr * gz / r5 - 0.4L * (cm * u * m.cosEps + ce * gz) / r2;
+    }
+    const Real r3 = r2 * r;
+    const Real kM = -c.gm[c.earth] / r3, kE = c.gm[c.moon] / r3;
+    AX[c.moon] += kM * ax;
+    AY[c.moon] += kM * ay;
+    AZ[c.moon] += kM * az;
+    AX[c.earth] += kE * ax;
+    AY[c.earth] += kE * ay;
+    AZ[c.earth] += kE * az;
+  }
+  if (c.ext)
+    MajorPairs<Real>(c, X, Y, Z, c.gm, e.accXl.data(), e.accYl.data(), e.accZl.data());
+  else
+    MajorPairs<double>(c, e.px.data(), e.py.data(), e.pz.data(), e.pgm.data(), e.accX.data(),
+                       e.accY.data(), e.accZ.data());
+
+  // 5, 6. Minor bodies in fixed chunks (on all cores when there are many).
+  if (c.chunkCount > 0) {
+    if (minorCount >= kParallelThreshold && e.pool.ThreadCount() > 1)
+      e.pool.Run(c.chunkCount, MinorTask, &c);
+    else
+      for (int t = 0; t < c.chunkCount; ++t) MinorTask(&c, t);
+    if (c.attract) {
+      for (int t = 0; t < c.chunkCount; ++t) {
+        sunAx += e.partialSun[3 * t];
+        sunAy += e.partialSun[3 * t + 1];
+        sunAz += e.partialSun[3 * t + 2];
+      }
+      if (c.ext)
+        AddPartials<Real>(c, e.partialL.data(), e.accXl.data(), e.accYl.data(), e.accZl.data());
+      else
+        AddPartials<double>(c, e.partialD.data(), e.accX.data(), e.accY.data(), e.accZ.data());
+    }
+  }
+  AX[0] = sunAx;
+  AY[0] = sunAy;
+  AZ[0] = sunAz;
+
+  // 7. The pair accumulators of the major bodies.
+  for (int i = 1; i <= c.major; ++i) {
+    if (c.ext) {
+      AX[i] += e.accXl[i];
+      AY[i] += e.accYl[i];
+      AZ[i] += e.accZl[i];
+    } else {
+      AX[i] += e.accX[i];
+      AY[i] += e.accY[i];
+      AZ[i] += e.accZ[i];
+    }
+  }
+
+  // 8. Back to the stored geocentric form, accelerations relative to the Earth.
+  if (c.moonIn) {
+    X[c.moon] = gx;
+    Y[c.moon] = gy;
+    Z[c.moon] = gz;
+    AX[c.moon] -= AX[c.earth];
+    AY[c.moon] -= AY[c.earth];
+    AZ[c.moon] -= AZ[c.earth];
+  }
+  if (c.sat) {
+    for (int j = c.firstMinor; j <= n; ++j) {
+      if (j == c.moon) continue;
+      X[j] = e.geoX[j];
+      Y[j] = e.geoY[j];
+      Z[j] = e.geoZ[j];
+      AX[j] -= AX[c.earth];
+      AY[j] -= AY[c.earth];
+      AZ[j] -= AZ[c.earth];
+    }
+  }
+}
+
+void PrepareOsculatingOrbits(Engine& e, int n) {
+  const BodySet& b = *e.bodies;
+  const SessionState& s = *e.state;
+  const Real h = s.stepSize;
+  const int earth = b.earthIndex, moon = b.moonIndex;
+  const int major = std::min(b.majorCount, n);
+  const bool sat = s.satelliteMode != 0;
+  for (int i = 1; i <= n; ++i) {
+    // Satellites are the minor bodies in satellite mode (stored geocentric).
+    const bool geocentric = (i == moon && moon <= n) || (sat && i > major);
+    const int cb = geocentric ? earth : 0;
+    Real dx, dy, dz, vx, vy, vz;
+    if (geocentric) {
+      dx = b.x[i];
+      dy = b.y[i];
+      dz = b.z[i];
+      vx = b.vx[i] / h;
+      vy = b.vy[i] / h;
+      vz = b.vz[i] / h;
+    } else {
+      dx = b.x[i] - b.x[cb];
+      dy = b.y[i] - b.y[cb];
+      dz = b.z[i] - b.z[cb];
+      vx = (b.vx[i] - b.vx[cb]) / h;
+      vy = (b.vy[i] - b.vy[cb]) / h;
+      vz = (b.vz[i] - b.vz[cb]) / h;
+    }
+    const Real mu = s.G * b.mass[cb];
+    const Real lx = dy * vz - dz * vy, ly = dz * vx - dx * vz, lz = dx * vy - dy * vx;
+    const Real r = sqrtl(dx * dx + dy * dy + dz * dz);
+    const Real v2 = vx * vx + vy * vy + vz * vz;
+    const Real dv = dx * vx + dy * vy + dz * vz;
+    OsculatingOrbits& o = e.orbits;
+    o.lx[i] = static_cast<double>(lx);
+    o.ly[i] = static_cast<double>(ly);
+    o.lz[i] = static_cast<double>(lz);
+    o.lLength[i] = static_cast<double>(sqrtl(lx * lx + ly * ly + lz * lz));
+    o.energy[i] = static_cast<double>(v2 / 2 - (r > 0 ? mu / r : 0));
+    if (mu > 0 && r > 0) {
+      const Real a = v2 / mu - 1 / r, bb = dv / mu;
+      o.ex[i] = static_cast<double>(a * dx - bb * vx);
+      o.ey[i] = static_cast<double>(a * dy - bb * vy);
+      o.ez[i] = static_cast<double>(a * dz - bb * vz);
+    } else {
+      o.ex[i] = o.ey[i] = o.ez[i] = 0;
+    }
+  }
+}
+
+double SolarTermFromOrbit(double x, double y, double z, double vx, double vy, double vz,
+                          const SessionState& s) {
+  const double gm = static_cast<double>(s.G) * 1989095.324;
+  const double r = std::sqrt(x * x + y * y + z * z);
+  const double energy = (vx * vx + vy * vy + vz * vz) / 2 - gm / r;
+  if (energy > 0) return 0;
+  const double c = static_cast<double>(s.lightSpeed);
+  return 18 * energy / (c * c);
+}
+
+void SetUpForceModel(ForceModel& m, int dataSetKind, Real sunMass, const SessionState& s) {
+  const DataSetConstants& k = ConstantsForKind(dataSetKind);
+  m.relativityFactor = 6 * s.G * sunMass / (s.lightSpeed * s.lightSpeed);
+  m.earthMoonScale = k.earthMoonScale;
+  m.earthMoonConstant = k.earthMoonConstant;
+  m.sunMoonTerm = k.sunMoonTerm;
+  m.radialTidalCoefficient = static_cast<Real>(k.tidal[0]) / static_cast<Real>(kTidalDivisor);
+  m.tidalFactor = (1 + static_cast<Real>(s.lunarTidalDeviation)) * static_cast<Real>(k.tidal[0]);
+  m.earthFigureFactor = k.earthFigure[0];
+  m.moonFigureFactor = k.moonFigure[0];
+}
+
+}  // namespace travo::engine

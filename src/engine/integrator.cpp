@@ -1,0 +1,339 @@
+// Extrapolation integrator for second-order equations without first
+// derivatives: Stoermer's rule with n = 1, 2, 3, 4, 5, 6, 8, 10, 12 substeps,
+// combined by polynomial extrapolation in h^2 with precomputed integer
+// weights (no tableau). Row k uses k + 1 stages and has order 2k + 2.
+#include <algorithm>
+#include <cmath>
+
+#include "engine/engine.h"
+
+namespace travo::engine {
+
+const int kStepNumbers[9] = {1, 2, 3, 4, 5, 6, 8, 10, 12};
+
+// D_k, then W_k,0..W_k,k: Richardson weights w_j = prod_{i != j} n_j^2 / (n_j^2 - n_i^2).
+const double kExtrapolationTable[9][10] = {
+    {1, 1},
+    {3, -1, 4},
+    {240, 10, -256, 486},
+    {2520, -7, 896, -6561, 8192},
+    {362880, 42, -24576, 531441, -2097152, 1953125},
+    {19958400, -66, 168960, -9743085, 92274688, -244140625, 181398528},
+    {637491254400, 33462, -359783424, 50924270943, -982448603136, 4998779296875,
+     -7449493349376, 4020089389056},
+    {49037788800, -26, 1153152, -387420489, 14394851328, -128173828125, 322333846848,
+     -549755813888, 390625000000},
+    {45850332528000, 170, -30805632, 24149210481, -1682398248960, 25177001953125,
+     -100460715600960, 411217348788224, -830078125000000, 541653102231552},
+};
+
+// Rows 6..8: D_k, then E_k,j = W_k,j / n_j^2.
+const double kErrorTable[9][10] = {
+    {}, {}, {}, {}, {}, {},
+    {637491254400, 33462, -89945856, 5658252327, -61403037696, 199951171875, -206930370816,
+     62813896704},
+    {49037788800, -26, 288288, -43046721, 899678208, -5126953125, 8953717968, -8589934592,
+     3906250000},
+    {45850332528000, 170, -7701408, 2683245609, -105149890560, 1007080078125, -2790575433360,
+     6425271074816, -8300781250000, 3761479876608},
+};
+
+// Rows 6..8, for the Moon at h = 3 days exactly: weights summing to 1 that
+// cancel one power of h^2 fewer than the full extrapolation.
+const double kMoonThreeDayTable[9][10] = {
+    {}, {}, {}, {}, {}, {},
+    {922442320800, 33462, -480397632, 71157646989, -1394145099776, 7143798828125,
+     -10686833516736, 5788944826368},
+    {2334743611200, -858, 50690640, -17816559525, 672209567744, -6027587890625, 15215848829064,
+     -26048976650240, 18541015625000},
+    {5158162409400, 17, -3369366, 2683245609, -187955429376, 2819824218750, -11266948312191,
+     46181635850240, -93280029296875, 60888955502592},
+};
+
+namespace {
+
+constexpr int kBodyChunk = 512;
+
+// Runs f(first, last) over 0..n in fixed chunks, on the pool when n is large.
+template <class F>
+void ForBodies(Engine& e, int n, F&& f) {
+  if (n + 1 < 2 * kBodyChunk || e.pool.ThreadCount() <= 1) {
+    f(0, n);
+    return;
+  }
+  struct Ctx {
+    F* f;
+    int n;
+  } ctx{&f, n};
+  const int tasks = (n + kBodyChunk) / kBodyChunk;
+  e.pool.Run(
+      tasks,
+      [](void* p, int t) {
+        Ctx& c = *static_cast<Ctx*>(p);
+        const int a = t * kBodyChunk;
+        (*c.f)(a, std::min(a + kBodyChunk - 1, c.n));
+      },
+      &ctx);
+}
+
+bool AnyNonGrav(const BodySet& b, int n) {
+  for (int i = 1; i <= n; ++i)
+    if (b.nonGravFlag[i]) return true;
+  return false;
+}
+
+}  // namespace
+
+StepResult IntegrateStep(Engine& e, int k) {
+  BodySet& b = *e.bodies;
+  const SessionState& s = *e.state;
+  const DynamicalOptions& o = *e.options;
+  const int n = b.bodyCount;
+  k = std::clamp(k, 0, 8);
+  const Real h = s.stepSize;
+  const bool adaptive = s.adaptiveStep != 0;
+  const bool hasErrorRow = k >= 6;
+  const int moon = b.moonIndex;
+  const bool moonIn = moon >= 1 && moon <= n;
+  const bool moonTable = moonIn && k >= 6 && h == 3;
+  const int major = std::min(b.majorCount, n);
+  const int scaledLast = o.minorBodiesAttract ? n : major;
+  StepResult result;
+  result.usedMoonTable = moonTable;
+
+  // 1. Orbit quantities of the start of the step for the velocity-dependent forces.
+  if (s.satelliteMode || AnyNonGrav(b, n)) PrepareOsculatingOrbits(e, n);
+
+  Real* X = b.x.data();
+  Real* Y = b.y.data();
+  Real* Z = b.z.data();
+  Real* VX = b.vx.data();
+  Real* VY = b.vy.data();
+  Real* VZ = b.vz.data();
+
+  // 2. Clear the sums.
+  ForBodies(e, n, [&](int a, int z) {
+    for (int i = a; i <= z; ++i) {
+      e.sx[i] = e.sy[i] = e.sz[i] = e.svx[i] = e.svy[i] = e.svz[i] = 0;
+      if (adaptive) e.ex[i] = e.ey[i] = e.ez[i] = 0;
+    }
+  });
+
+  // 3. Accelerations at the start, x h^2 (scaledGM = G m h^2 on entry).
+  ComputeAccelerations(e, n, static_cast<double>(h * h), X, Y, Z, e.a0x.data(), e.a0y.data(),
+                       e.a0z.data());
+
+  // 4. The stages.
+  for (int j = 0; j <= k; ++j) {
+    const int nj = kStepNumbers[j];
+    const Real H = h / nj;
+    const Real gH2 = s.G * (H * H);
+    for (int i = 0; i <= scaledLast; ++i) b.scaledGM[i] = b.mass[i] * gH2;
+    const double H2 = static_cast<double>(H * H);
+    const Real half = 2 * nj;
+    ForBodies(e, n, [&](int a, int z) {
+      for (int i = a; i <= z; ++i) {
+        e.dx[i] = (VX[i] + e.a0x[i] / half) / nj;
+        e.dy[i] = (VY[i] + e.a0y[i] / half) / nj;
+        e.dz[i] = (VZ[i] + e.a0z[i] / half) / nj;
+        e.wx[i] = X[i] + e.dx[i];
+        e.wy[i] = Y[i] + e.dy[i];
+        e.wz[i] = Z[i] + e.dz[i];
+      }
+    });
+    for (int rep = 1; rep < nj; ++rep) {
+      ComputeAccelerations(e, n, H2, e.wx.data(), e.wy.data(), e.wz.data(), e.fx.data(),
+                           e.fy.data(), e.fz.data());
+      ForBodies(e, n, [&](int a, int z) {
+        for (int i = a; i <= z; ++i) {
+          e.dx[i] += e.fx[i];
+          e.dy[i] += e.fy[i];
+          e.dz[i] += e.fz[i];
+          e.wx[i] += e.dx[i];
+          e.wy[i] += e.dy[i];
+          e.wz[i] += e.dz[i];
+        }
+      });
+    }
+    ComputeAccelerations(e, n, H2, e.wx.data(), e.wy.data(), e.wz.data(), e.fx.data(), e.fy.data(),
+                         e.fz.data());
+    const Real w = kExtrapolationTable[k][j + 1];
+    const Real wn = w * nj;
+    const Real ew = hasErrorRow ? kErrorTable[k][j + 1] : 0;
+    ForBodies(e, n, [&](int a, int z) {
+      for (int i = a; i <= z; ++i) {
+        Real wi = w, wni = wn;
+        if (moonTable && i == moon) {
+          wi = kMoonThreeDayTable[k][j + 1];
+          wni = wi * nj;
+        }
+        e.sx[i] += wi * e.wx[i];
+        e.sy[i] += wi * e.wy[i];
+        e.sz[i] += wi * e.wz[i];
+        e.svx[i] += wni * (e.dx[i] + e.fx[i] / 2);
+        e.svy[i] += wni * (e.dy[i] + e.fy[i] / 2);
+        e.svz[i] += wni * (e.dz[i] + e.fz[i] / 2);
+        if (adaptive) {
+          e.ex[i] += ew * e.wx[i];
+          e.ey[i] += ew * e.wy[i];
+          e.ez[i] += ew * e.wz[i];
+        }
+      }
+    });
+  }
+
+  // 5. The extrapolated state.
+  const Real D = kExtrapolationTable[k][0];
+  const Real Dm = moonTable ? static_cast<Real>(kMoonThreeDayTable[k][0]) : D;
+  ForBodies(e, n, [&](int a, int z) {
+    for (int i = a; i <= z; ++i) {
+      const Real d = (moonTable && i == moon) ? Dm : D;
+      X[i] = e.sx[i] / d;
+      Y[i] = e.sy[i] / d;
+      Z[i] = e.sz[i] / d;
+      VX[i] = e.svx[i] / d;
+      VY[i] = e.svy[i] / d;
+      VZ[i] = e.svz[i] / d;
+    }
+  });
+
+  // 6. Error estimate: the largest relative size of the error sums (the Moon excepted).
+  if (adaptive) {
+    Real worst = 1e-64L;
+    int worstBody = 0;
+    for (int i = 1; i <= n; ++i) {
+      if (i == moon) continue;
+      const Real num = fabsl(e.ez[i]) + fabsl(e.ex[i]) + fabsl(e.ey[i]);
+      const Real den = (fabsl(Z[i]) + fabsl(X[i]) + fabsl(Y[i])) * D + 1e-9L;
+      const Real ei = num / den;
+      if (ei > worst) {
+        worst = ei;
+        worstBody = i;
+      }
+    }
+    result.error = worst;
+    result.worstBody = worstBody;
+  }
+
+  // 7. Masses scaled for the whole step again.
+  const Real gh2 = s.G * (h * h);
+  for (int i = 0; i <= n; ++i) b.scaledGM[i] = b.mass[i] * gh2;
+
+  // 8. Accelerations at the end of the step, for the searches and the orthogonal output.
+  if (e.searchActive || e.wantEndAcceleration)
+    ComputeAccelerations(e, n, static_cast<double>(h * h), X, Y, Z, b.ax.data(), b.ay.data(),
+                         b.az.data());
+  return result;
+}
+
+void StartStepControl(StepControl& c, Real nominal) {
+  c.nominal = nominal;
+  c.remaining = nominal;
+  c.epsilon = 1e-15L * nominal;
+  c.rejections = 0;
+  c.lastWorstBody = 0;
+}
+
+namespace {
+
+
+void SaveState(Engine& e, int n) {
+  const BodySet& b = *e.bodies;
+  ForBodies(e, n, [&](int a, int z) {
+    std::copy(b.x.begin() + a, b.x.begin() + z + 1, e.savedX.begin() + a);
+    std::copy(b.y.begin() + a, b.y.begin() + z + 1, e.savedY.begin() + a);
+    std::copy(b.z.begin() + a, b.z.begin() + z + 1, e.savedZ.begin() + a);
+    std::copy(b.vx.begin() + a, b.vx.begin() + z + 1, e.savedVx.begin() + a);
+    std::copy(b.vy.begin() + a, b.vy.begin() + z + 1, e.savedVy.begin() + a);
+    std::copy(b.vz.begin() + a, b.vz.begin() + z + 1, e.savedVz.begin() + a);
+  });
+}
+
+void RestoreState(Engine& e, int n) {
+  BodySet& b = *e.bodies;
+  ForBodies(e, n, [&](int a, int z) {
+    std::copy(e.savedX.begin() + a, e.savedX.begin() + z + 1, b.x.begin() + a);
+    std::copy(e.savedY.begin() + a, e.savedY.begin() + z + 1, b.y.begin() + a);
+    std::copy(e.savedZ.begin() + a, e.savedZ.begin() + z + 1, b.z.begin() + a);
+    std::copy(e.savedVx.begin() + a, e.savedVx.begin() + z + 1, b.vx.begin() + a);
+    std::copy(e.savedVy.begin() + a, e.savedVy.begin() + z + 1, b.vy.begin() + a);
+    std::copy(e.savedVz.begin() + a, e.savedVz.begin() + z + 1, b.vz.begin() + a);
+  });
+}
+
+void ChangeStep(Engine& e, int n, Real newStep) {
+  SessionState& s = *e.state;
+  s.previousStepSize = s.stepSize;
+  s.stepSize = newStep;
+  RescaleStepVelocities(e, n);
+}
+
+}  // namespace
+
+StepDecision DecideStep(Real err, Real h, bool moonIn, StepControl& c) {
+  StepDecision d;
+  // Rejected: h / 2^m. A NaN error fails every comparison and is accepted.
+  if (err > kTolerance) {
+    d.accept = false;
+    d.nominalComplete = false;
+    const int m = static_cast<int>(floorl(1 + log2l(err / kTolerance) * kExponentFactor));
+    Real next = h / ldexpl(1.0L, m);
+    if (moonIn && next > 2 && next < 3) next = 2;
+    d.newStep = next;
+    return d;
+  }
+  d.accept = true;
+  c.remaining -= h;
+  if (c.remaining > c.epsilon) {
+    d.nominalComplete = false;
+    Real next = h;
+    if (err < kGrowthThreshold) {
+      const int m = static_cast<int>(floorl(log2l(kTolerance / err) * kExponentFactor));
+      next = h * ldexpl(1.0L, m);
+    }
+    if (moonIn && next > 2 && next < 3) next = 2;
+    if (next > c.remaining - c.epsilon) next = c.remaining;
+    d.newStep = fabsl(next - h) > c.epsilon ? next : h;
+  } else {
+    d.nominalComplete = true;
+    c.remaining = c.nominal;
+    d.newStep = fabsl(c.nominal - h) > c.epsilon ? c.nominal : h;
+  }
+  return d;
+}
+
+TakeStepResult TakeStep(Engine& e, int k, StepControl& control) {
+  BodySet& b = *e.bodies;
+  SessionState& s = *e.state;
+  const bool adaptive = s.adaptiveStep != 0;
+  TakeStepResult out;
+  // 1. The state before the step, kept in full 80-bit precision (for a
+  //    rejected step and for the search detectors).
+  if (adaptive || e.searchActive) SaveState(e, b.bodyCount);
+  for (;;) {
+    const int n = b.bodyCount;
+    const bool moonIn = b.moonIndex >= 1 && b.moonIndex <= n;
+    // 2. The step; its length is the h used by this call.
+    out.step = IntegrateStep(e, k);
+    out.hUsed = s.stepSize;
+    out.nominalComplete = true;
+    if (!adaptive) return out;
+    control.lastWorstBody = out.step.worstBody;
+    const StepDecision d = DecideStep(out.step.error, s.stepSize, moonIn, control);
+    if (!d.accept) {
+      // Redo from the saved state with the shorter step.
+      RestoreState(e, n);
+      ChangeStep(e, n, d.newStep);
+      std::copy(b.vx.begin(), b.vx.begin() + n + 1, e.savedVx.begin());
+      std::copy(b.vy.begin(), b.vy.begin() + n + 1, e.savedVy.begin());
+      std::copy(b.vz.begin(), b.vz.begin() + n + 1, e.savedVz.begin());
+      ++control.rejections;
+      continue;
+    }
+    out.nominalComplete = d.nominalComplete;
+    if (d.newStep != s.stepSize) ChangeStep(e, n, d.newStep);
+    return out;
+  }
+}
+
+}  // namespace travo::engine

@@ -1,0 +1,100 @@
+#include "engine/worker_pool.h"
+
+#include <immintrin.h>
+
+namespace travo::engine {
+
+namespace {
+constexpr unsigned long long kFieldMask = (1ull << 20) - 1;
+inline unsigned long long ClaimIndex(unsigned long long w) { return w & kFieldMask; }
+inline unsigned long long ClaimCount(unsigned long long w) { return (w >> 20) & kFieldMask; }
+}  // namespace
+
+WorkerPool::WorkerPool(int threads) { SetThreadCount(threads); }
+
+WorkerPool::~WorkerPool() { Stop(); }
+
+void WorkerPool::Stop() {
+  stopping_.store(true);
+  generation_.fetch_add(1);
+  Wake();
+  for (auto& t : workers_) t.join();
+  workers_.clear();
+  stopping_.store(false);
+}
+
+// Taking the mutex between the change of generation_ and the notification
+// means a worker that is about to sleep either sees the change or gets the signal.
+void WorkerPool::Wake() {
+  { std::lock_guard<std::mutex> lock(sleepMutex_); }
+  wake_.notify_all();
+}
+
+void WorkerPool::SetThreadCount(int threads) {
+  if (threads <= 0) threads = static_cast<int>(std::thread::hardware_concurrency());
+  if (threads <= 0) threads = 1;
+  Stop();
+  threadCount_ = threads;
+  workers_.reserve(threads - 1);
+  for (int i = 1; i < threads; ++i) workers_.emplace_back([this] { WorkerLoop(); });
+}
+
+void WorkerPool::Drain() {
+  unsigned long long w = claim_.load(std::memory_order_acquire);
+  for (;;) {
+    if (ClaimIndex(w) >= ClaimCount(w)) return;
+    if (!claim_.compare_exchange_weak(w, w + 1, std::memory_order_acq_rel,
+                                      std::memory_order_acquire))
+      continue;
+    const TaskFn fn = fn_;
+    void* const context = context_;
+    fn(context, static_cast<int>(ClaimIndex(w)));
+    pending_.fetch_sub(1, std::memory_order_acq_rel);
+    w = claim_.load(std::memory_order_acquire);
+  }
+}
+
+void WorkerPool::WorkerLoop() {
+  unsigned seen = generation_.load(std::memory_order_acquire);
+  for (;;) {
+    // A worker that starts late may first look after Stop() has begun.
+    if (stopping_.load(std::memory_order_acquire)) return;
+    // Spin briefly (a step dispatches tens of runs in quick succession), then sleep.
+    unsigned g = generation_.load(std::memory_order_acquire);
+    for (int spin = 0; g == seen && spin < 20000; ++spin) {
+      _mm_pause();
+      g = generation_.load(std::memory_order_acquire);
+    }
+    if (g == seen) {
+      std::unique_lock<std::mutex> lock(sleepMutex_);
+      wake_.wait(lock, [&] {
+        return generation_.load(std::memory_order_acquire) != seen ||
+               stopping_.load(std::memory_order_acquire);
+      });
+      continue;
+    }
+    seen = g;
+    if (stopping_.load()) return;
+    Drain();
+  }
+}
+
+void WorkerPool::Run(int taskCount, TaskFn fn, void* context) {
+  if (taskCount <= 0) return;
+  if (workers_.empty() || taskCount == 1 || taskCount > static_cast<int>(kFieldMask)) {
+    for (int t = 0; t < taskCount; ++t) fn(context, t);
+    return;
+  }
+  fn_ = fn;
+  context_ = context;
+  runId_ = (runId_ + 1) & ((1ull << 24) - 1);
+  pending_.store(taskCount, std::memory_order_release);
+  claim_.store((runId_ << 40) | (static_cast<unsigned long long>(taskCount) << 20),
+               std::memory_order_release);
+  generation_.fetch_add(1, std::memory_order_acq_rel);
+  Wake();
+  Drain();
+  while (pending_.load(std::memory_order_acquire) != 0) _mm_pause();
+}
+
+}  // namespace travo::engine

@@ -1,0 +1,55 @@
+// A small persistent pool of worker threads for the body loops of a step.
+// Work is split into a fixed number of tasks chosen by the caller (never by
+// the thread count), and every task writes only its own slots, so results are
+// identical whatever the number of threads. Dispatch allocates nothing.
+#pragma once
+#include <atomic>
+#include <condition_variable>
+#include <mutex>
+#include <thread>
+#include <vector>
+
+namespace travo::engine {
+
+class WorkerPool {
+ public:
+  using TaskFn = void (*)(void* context, int task);
+
+  // threads = total threads taking part, the caller included (1 = run inline).
+  explicit WorkerPool(int threads = 1);
+  ~WorkerPool();
+  WorkerPool(const WorkerPool&) = delete;
+  WorkerPool& operator=(const WorkerPool&) = delete;
+
+  // Stops the workers and starts threads - 1 new ones (0 or less = all cores).
+  void SetThreadCount(int threads);
+  int ThreadCount() const { return threadCount_; }
+
+  // Runs fn(context, t) for t = 0..taskCount-1 and returns when all are done.
+  // The calling thread takes part.
+  void Run(int taskCount, TaskFn fn, void* context);
+
+ private:
+  void WorkerLoop();
+  void Drain();
+  void Stop();
+  void Wake();
+
+  int threadCount_ = 1;
+  std::vector<std::thread> workers_;
+  // Wake-up counter for sleeping workers.
+  std::atomic<unsigned> generation_{0};
+  std::mutex sleepMutex_;
+  std::condition_variable wake_;
+  // Claim word of the current run: run id (24 bits) | task count (20) | next task (20).
+  // Claiming by compare-and-swap on the whole word means a late worker can never
+  // take a task of a later run with a stale count.
+  std::atomic<unsigned long long> claim_{0};
+  std::atomic<int> pending_{0};   // tasks of the current run not yet finished
+  std::atomic<bool> stopping_{false};
+  unsigned long long runId_ = 0;
+  TaskFn fn_ = nullptr;
+  void* context_ = nullptr;
+};
+
+}  // namespace travo::engine

@@ -1,0 +1,143 @@
+// Initial conditions for engine tests and benchmarks, taken from the Swiss
+// Ephemeris (a compression of JPL DE431), with masses from JPL's GM values.
+//
+// GM values (km^3/s^2) are those of JPL's gm_Horizons.pck, the set consistent
+// with DE430/DE431, as shipped by Debian's python3-skyfield in
+// skyfield/data/gravitational_parameters.py (keys in brackets). Planet entries
+// beyond Mars are system barycentres, as are the Swiss Ephemeris positions.
+#pragma once
+#include <swephexp.h>
+
+#include <cmath>
+#include <stdexcept>
+#include <string>
+
+#include "core/body_set.h"
+#include "core/dynamical_options.h"
+#include "core/session_state.h"
+#include "engine/collisions.h"
+#include "engine/engine.h"
+
+namespace travo::testing {
+
+constexpr double kAuKm = 149597870.700;  // km, IAU 2012 (the Swiss Ephemeris' AU)
+constexpr double kAuGm = kAuKm * 1e-6;
+constexpr double kDayS = 86400.0;
+
+struct BodyInfo {
+  const char* name;
+  int sweId;      // -1: the Sun
+  double gm;      // km^3/s^2
+  double radius;  // Gm
+};
+
+// Kind-1/kind-3 body list: Sun, Mercury..Pluto, Moon at 10, Ceres, Pallas, Vesta.
+inline const BodyInfo kFullSet[14] = {
+    {"Sun", -1, 1.3271244004193938E+11, 0.696},       // [10]
+    {"Mercury", SE_MERCURY, 2.2031780000000021E+04, 0.0024397},  // [1]
+    {"Venus", SE_VENUS, 3.2485859200000006E+05, 0.0060518},      // [2]
+    {"Earth", SE_EARTH, 3.9860043543609598E+05, 0.0063781},      // [399]
+    {"Mars", SE_MARS, 4.2828375214000022E+04, 0.0033962},        // [4]
+    {"Jupiter", SE_JUPITER, 1.2671276480000021E+08, 0.071492},   // [5]
+    {"Saturn", SE_SATURN, 3.7940585200000003E+07, 0.060268},     // [6]
+    {"Uranus", SE_URANUS, 5.7945486000000080E+06, 0.025559},     // [7]
+    {"Neptune", SE_NEPTUNE, 6.8365271005800236E+06, 0.024764},   // [8]
+    {"Pluto", SE_PLUTO, 9.7700000000000068E+02, 0.0011883},      // [9]
+    {"Moon", SE_MOON, 4.9028000661637961E+03, 0.0017374},        // [301]
+    {"Ceres", SE_CERES, 6.2809393000000000E+01, 0.00047},        // [2000001]
+    {"Pallas", SE_PALLAS, 1.3923011000000001E+01, 0.000256},     // [2000002]
+    {"Vesta", SE_VESTA, 1.7288008999999999E+01, 0.000263},       // [2000004]
+};
+
+// GM in km^3/s^2 -> mass in 10^24 kg with the program's G.
+inline Real MassFromGm(double gmKm3s2, const SessionState& s) {
+  const Real gmGm3d2 = static_cast<Real>(gmKm3s2) * 1e-18L * kDayS * kDayS;
+  return gmGm3d2 / s.G;
+}
+
+// Geometric J2000 (ICRS) equatorial state from the Swiss Ephemeris: heliocentric,
+// or geocentric for the Moon. Position Gm, velocity Gm/day. jdTT full Julian Day.
+inline void SweState(int sweId, double jdTT, double p[3], double v[3]) {
+  static bool pathSet = false;
+  if (!pathSet) {
+    swe_set_ephe_path(const_cast<char*>("/usr/share/libswe/ephe"));
+    pathSet = true;
+  }
+  int32 flags = SEFLG_SWIEPH | SEFLG_XYZ | SEFLG_EQUATORIAL | SEFLG_J2000 | SEFLG_NONUT |
+                SEFLG_TRUEPOS | SEFLG_NOABERR | SEFLG_NOGDEFL | SEFLG_ICRS | SEFLG_SPEED;
+  if (sweId != SE_MOON) flags |= SEFLG_HELCTR;
+  double xx[6];
+  char err[256];
+  const int32 ret = swe_calc(jdTT, sweId, flags, xx, err);
+  if (ret < 0 || !(ret & SEFLG_SWIEPH))
+    throw std::runtime_error(std::string("Swiss Ephemeris fell back or failed: ") + err);
+  for (int k = 0; k < 3; ++k) {
+    p[k] = xx[k] * kAuGm;
+    v[k] = xx[k + 3] * kAuGm;
+  }
+}
+
+// The model's frame terms for integrating directly in the J2000 equator (no
+// frame refresh): the Sun's pole and the J2000 obliquity.
+inline void UseJ2000FrameTerms(engine::ForceModel& m, const SessionState& s) {
+  const double pole[3] = {0.12232, -0.42317, 0.89775};
+  const double len = std::sqrt(pole[0] * pole[0] + pole[1] * pole[1] + pole[2] * pole[2]);
+  for (int k = 0; k < 3; ++k) m.sunPole[k] = pole[k] / len;
+  const Real eps = s.obliquityJ2000 / 648000 * 3.14159265358979323846264338327950288L;
+  m.cosEps = cosl(eps);
+  m.sinEps = sinl(eps);
+}
+
+// Loads the first `count` bodies of kFullSet (count 14 = the full data set)
+// at jdTT from the Swiss Ephemeris into `b`, as the loader and the first jump
+// do: heliocentric positions, Moon geocentric, velocities as displacement per
+// step, recentred on the barycentre. dataSetKind 1 or 3 picks the constants.
+inline void LoadFullSet(engine::Engine& e, double jdTT, int dataSetKind, int count = 14) {
+  BodySet& b = *e.bodies;
+  SessionState& s = *e.state;
+  s.dataSetKind = dataSetKind;
+  SetAstronomicalUnit(s);
+  b.bodyCount = count - 1;
+  b.majorCount = count - 1;
+  b.earthIndex = 3;
+  b.moonIndex = count > 10 ? 10 : b.bodyCapacity;
+  const Real f = s.stepSize * s.direction;
+  for (int i = 0; i < count; ++i) {
+    double p[3] = {0, 0, 0}, v[3] = {0, 0, 0};
+    if (kFullSet[i].sweId >= 0) SweState(kFullSet[i].sweId, jdTT, p, v);
+    b.x[i] = p[0], b.y[i] = p[1], b.z[i] = p[2];
+    b.vx[i] = v[0] * f, b.vy[i] = v[1] * f, b.vz[i] = v[2] * f;
+    b.mass[i] = MassFromGm(kFullSet[i].gm, s);
+    b.radius[i] = kFullSet[i].radius;
+    b.name[i] = kFullSet[i].name;
+    double base = 0;
+    if (i > 0 && i != 10) base = engine::SolarTermFromOrbit(p[0], p[1], p[2], v[0], v[1], v[2], s);
+    b.solarTermCorrectionBase[i] = base;
+    b.solarTermCorrection[i] = base;
+  }
+  if (count > 10) {
+    // The Moon carries the Earth's value.
+    b.solarTermCorrectionBase[10] = b.solarTermCorrectionBase[3];
+    b.solarTermCorrection[10] = b.solarTermCorrection[3];
+  }
+  engine::SetUpForceModel(e.model, dataSetKind, b.mass[0], s);
+  UseJ2000FrameTerms(e.model, s);
+  engine::RecentreOnBarycentre(e);
+  s.previousStepSize = s.stepSize;
+  engine::RescaleStepVelocities(e, b.bodyCount);
+}
+
+// Heliocentric position of body i (geocentric for the Moon), Gm.
+inline void HelioPosition(const BodySet& b, int i, double out[3]) {
+  if (i == b.moonIndex) {
+    out[0] = static_cast<double>(b.x[i]);
+    out[1] = static_cast<double>(b.y[i]);
+    out[2] = static_cast<double>(b.z[i]);
+    return;
+  }
+  out[0] = static_cast<double>(b.x[i] - b.x[0]);
+  out[1] = static_cast<double>(b.y[i] - b.y[0]);
+  out[2] = static_cast<double>(b.z[i] - b.z[0]);
+}
+
+}  // namespace travo::testing
