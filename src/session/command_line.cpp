@@ -56,7 +56,10 @@ CommandLine ParseCommandLine(const std::vector<std::string>& args) {
     if (!cl.error.empty()) return cl;
   }
   std::string joined;
-  for (const std::string& w : cl.words) joined += (joined.empty() ? "" : " ") + w;
+  for (const std::string& w : cl.words) {
+    if (!joined.empty()) joined += ' ';
+    joined += w;
+  }
   cl.tail = UpperCase(TrimBlanks(joined));
   return cl;
 }

@@ -90,7 +90,7 @@ DateEntry ParseDateEntry(std::string_view entryText, const std::string& nowText,
     if (entry.month == 0) entry.month = 1;
     entry.day = second == std::string::npos
                     ? 1.0
-                    : static_cast<double>(TextValue(std::string_view(rest).substr(second + 1)));
+                    : ToDouble(TextValue(std::string_view(rest).substr(second + 1)), __LINE__);
     return entry;
   }
 
@@ -159,8 +159,7 @@ DateEntry AskDate(Console& console, const AskDateOptions& options) {
 // ---------------------------------------------------------------- output step
 
 double ParseTabStep(std::string_view entry) {
-  const long double v = TextValue(entry);
-  if (!std::isfinite(v)) TRAVO_FAIL(kErrOverflow, "step too large");
+  const long double v = ToDouble(TextValue(entry), __LINE__);
   const long double d = truncl(v);
   // The fraction as a count of 1e-9: hours are its first digit pair, minutes
   // the second, seconds the rest (with up to three decimals).

@@ -61,9 +61,7 @@ double AskTidalValue(Console& console, int top, int left) {
   console.ShowCursor(false);
   const std::string blanks(kOptionsPanelWidth, ' ');
   for (int r = 0; r < 4; ++r) console.PrintAt(row + r, left, blanks);
-  const long double v = TextValue(line);
-  if (!std::isfinite(v)) TRAVO_FAIL(kErrOverflow, "tidal acceleration too large");
-  return static_cast<double>(fabsl(v));
+  return std::fabs(ToDouble(TextValue(line), __LINE__));
 }
 
 }  // namespace

@@ -1,7 +1,11 @@
 #include "session/text_value.h"
 
 #include <cctype>
+#include <cfloat>
+#include <cmath>
 #include <cstdlib>
+
+#include "core/errors.h"
 
 namespace travo::session {
 
@@ -42,6 +46,12 @@ Real TextValue(std::string_view text) {
     if (expDigits) number += exponent;
   }
   return std::strtold(number.c_str(), nullptr);
+}
+
+double ToDouble(Real value, int line) {
+  if (!std::isfinite(value) || fabsl(value) > DBL_MAX)
+    throw RunError(kErrOverflow, "number too large", line);
+  return static_cast<double>(value);
 }
 
 std::string TrimBlanks(std::string_view text) {

@@ -14,6 +14,10 @@ namespace travo::session {
 
 Real TextValue(std::string_view text);
 
+// A value for a double field: beyond the double range (or not finite) it is an
+// overflow, RunError 6 raised with the caller's line.
+double ToDouble(Real value, int line);
+
 // Blanks and tabs trimmed at both ends.
 std::string TrimBlanks(std::string_view text);
 std::string UpperCase(std::string_view text);
