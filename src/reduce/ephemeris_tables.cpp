@@ -1,0 +1,578 @@
+// The ephemeris tables. See ephemeris_tables.h.
+#include "reduce/ephemeris_tables.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstdio>
+
+#include "core/format_mask.h"
+#include "core/math_helpers.h"
+#include "platform/console.h"
+#include "platform/cp437.h"
+#include "reduce/sexagesimal.h"
+#include "timescale/calendar.h"
+
+namespace travo::reduce {
+
+// ------------------------------------------------------------------ Page
+
+std::string Page::RowText(int row) const {
+  std::string line;
+  for (const TextRun& r : runs) {
+    if (r.row != row || r.col < 1) continue;
+    const size_t end = static_cast<size_t>(r.col - 1) + r.text.size();
+    if (line.size() < end) line.resize(end, ' ');
+    line.replace(static_cast<size_t>(r.col - 1), r.text.size(), r.text);
+  }
+  while (!line.empty() && line.back() == ' ') line.pop_back();
+  return line;
+}
+
+int Page::LastRow() const {
+  int last = 0;
+  for (const TextRun& r : runs) last = std::max(last, r.row);
+  return last;
+}
+
+void PaintPage(platform::Console& console, const Page& page) {
+  for (const TextRun& r : page.runs) console.PrintAt(r.row, r.col, r.text, r.fg, r.bg);
+}
+
+std::vector<std::string> PageLines(const Page& page, int firstRow, int lastRow) {
+  std::vector<std::string> lines;
+  for (int row = firstRow; row <= lastRow; ++row)
+    lines.push_back(platform::Cp437ToUtf8(page.RowText(row)));
+  return lines;
+}
+
+namespace {
+
+std::string Pad(std::string text, size_t width) {
+  if (text.size() < width) text.append(width - text.size(), ' ');
+  return text;
+}
+
+std::string TwoDigits(int v) { return FormatMask("00", v); }
+
+// Hours, minutes and seconds to 0.1 s of an angle in radians ("00:00:00.0").
+std::string SiderealText(Real angle) {
+  Real a = angle - kTwoPi * floorl(angle / kTwoPi);
+  long long tenths = llroundl(a * 12 / kPi * 36000);
+  tenths %= 24LL * 36000;
+  const int h = static_cast<int>(tenths / 36000);
+  const int m = static_cast<int>((tenths / 600) % 60);
+  const double s = static_cast<double>(tenths % 600) / 10;
+  return TwoDigits(h) + ":" + TwoDigits(m) + ":" + FormatMask("00.0", s);
+}
+
+bool IsMinorRow(int i, const BodySet& b) { return i > b.moonIndex || i > b.majorCount; }
+
+int NameBackground(int i, const BodySet& b) {
+  if (i >= 0 && i < kPerturberSlots && b.perturberExcluded[i] != 0) return kBlack;
+  return IsMinorRow(i, b) ? kGreen : kBlue;
+}
+
+std::string NameText(const BodySet& b, int i) {
+  std::string n = i < static_cast<int>(b.name.size()) ? b.name[i] : std::string();
+  return Pad(n.substr(0, 9), 9);
+}
+
+// Relative position (Gm) and velocity (Gm/day) of body i as the tables use
+// them: against the centre, or against the Earth's entry for the bodies held
+// geocentric.
+struct Relative {
+  double p[3], v[3];
+  bool geocentricRow;
+};
+
+Relative RelativeOf(const TableContext& c, int i, int centre) {
+  const DisplayState& d = c.display;
+  Relative r{};
+  r.geocentricRow = HeldGeocentric(i, c.state, c.bodies);
+  const int k = r.geocentricRow ? c.bodies.earthIndex : centre;
+  const double perDay = static_cast<double>(c.state.stepSize) * c.state.direction;
+  r.p[0] = d.x[i] - d.x[k];
+  r.p[1] = d.y[i] - d.y[k];
+  r.p[2] = d.z[i] - d.z[k];
+  r.v[0] = (d.vx[i] - d.vx[k]) / perDay;
+  r.v[1] = (d.vy[i] - d.vy[k]) / perDay;
+  r.v[2] = (d.vz[i] - d.vz[k]) / perDay;
+  return r;
+}
+
+double Norm(const double v[3]) { return std::sqrt(v[0] * v[0] + v[1] * v[1] + v[2] * v[2]); }
+
+void RectangularRow(const TableContext& c, const Relative& r, int i, int row, Page& page) {
+  const EphemerisOptions& o = c.options;
+  const double au = static_cast<double>(c.state.AU);
+  const double kms = static_cast<double>(c.state.kmsToGmPerDay);
+  const bool decimal = o.decimalUnits != kOff;
+  const int fg = o.Shown(i) ? kYellow : kBrown;
+  double val[4];
+  const char* mask;
+  if (o.showVelocity == kOff) {
+    const double rr = Norm(r.p);
+    const double scale = (decimal || r.geocentricRow) ? 1.0 : 1.0 / au;
+    for (int j = 0; j < 3; ++j) val[j] = r.p[j] * scale;
+    val[3] = rr * scale;
+    mask = r.geocentricRow || !decimal ? " ####.#########" : " ######.#######";
+  } else {
+    const double rr = Norm(r.p);
+    const double vr = rr > 0 ? (r.v[0] * r.p[0] + r.v[1] * r.p[1] + r.v[2] * r.p[2]) / rr : 0;
+    const double scale = (decimal || r.geocentricRow) ? 1.0 / kms : 1.0;
+    for (int j = 0; j < 3; ++j) val[j] = r.v[j] * scale;
+    val[3] = vr * scale;
+    mask = (decimal || r.geocentricRow) ? " #####.########" : " ####.#########";
+  }
+  std::string text;
+  for (double v : val) text += FormatMask(mask, v);
+  page.Add(row, 11, text, fg, kBlue);
+  const int endCol = 11 + static_cast<int>(text.size());
+  if (r.geocentricRow)
+    page.Add(row, endCol, decimal ? std::string(o.showVelocity == kOff ? 3 : 4, ' ')
+                                  : (o.showVelocity == kOff ? " Gm" : "km/s"),
+             kWhite, kBlue);
+  else if (IsMinorRow(i, c.bodies))
+    page.Add(row, endCol, "   ", fg, kBlue);
+}
+
+struct Angular {
+  double ra, dec, rateRa, rateDec;
+  bool degreesPerHour;
+};
+
+Angular AngularOf(const Relative& r) {
+  Angular a{};
+  const double rho = std::hypot(r.p[0], r.p[1]);
+  const double rr = Norm(r.p);
+  a.ra = static_cast<double>(TableAtan2(r.p[1], r.p[0]));
+  a.dec = rho > 0 ? std::atan(r.p[2] / rho) : (r.p[2] < 0 ? -M_PI / 2 : M_PI / 2);
+  if (rho > 0 && rr > 0) {
+    const double rdot = (r.p[0] * r.v[0] + r.p[1] * r.v[1] + r.p[2] * r.v[2]) / rr;
+    const double k = 180 / M_PI * 150;  // rad/day -> arcsec/hour
+    a.rateRa = k * (r.p[0] * r.v[1] - r.p[1] * r.v[0]) / (rho * rho);
+    a.rateDec = k * (r.v[2] * rr - rdot * r.p[2]) / (rho * rr);
+  }
+  if (std::fabs(a.rateRa) > 1000 || std::fabs(a.rateDec) > 1000) {
+    a.rateRa /= 3600;
+    a.rateDec /= 3600;
+    a.degreesPerHour = true;
+  }
+  return a;
+}
+
+void DrawAngularRow(const TableContext& c, const Relative& r, int i, int row, Page& page) {
+  const EphemerisOptions& o = c.options;
+  const BodySet& b = c.bodies;
+  const bool sat = c.state.satelliteMode != kOff;
+  const bool coarse = sat || o.horizontal != kOff;
+  const int fg = o.Shown(i) ? kYellow : kBrown;
+  const Angular a = AngularOf(r);
+  std::string first, second;
+  if (o.decimalUnits != kOff) {
+    first = FormatMask("####.####### ", ReduceDegrees(a.ra * 180 / M_PI));
+    second = FormatMask("####.####### ", a.dec * 180 / M_PI);
+  } else {
+    first = o.ecliptic != kOff ? FormatAngle(a.ra, AngleForm::kLongitude, coarse ? 1 : 100)
+                               : FormatRightAscension(a.ra, coarse ? 10 : 1000);
+    second = FormatAngle(a.dec, AngleForm::kLatitude, coarse ? 1 : 100);
+  }
+  page.Add(row, 10, "  " + first, fg, kBlue);
+  page.Add(row, 27, second, fg, kBlue);
+
+  // True (geometric) distance.
+  const double au = static_cast<double>(c.state.AU);
+  const double dist = c.display.distance[i];
+  const bool inGm = o.decimalUnits != kOff && o.distanceInGm != kOff;
+  std::string dtext;
+  if (r.geocentricRow) {
+    dtext = FormatMask("###.########", dist);
+  } else if (sat) {
+    dtext = inGm ? FormatMask("#####.##### ", dist) : FormatMask("###.####### ", dist / au);
+  } else if (inGm) {
+    dtext = FormatMask(i == b.moonIndex ? "###.########" : "#####.######", dist);
+  } else {
+    dtext = FormatMask("###.########", dist / au);
+  }
+  page.Add(row, 42, dtext, fg, kBlue);
+  int col = 42 + static_cast<int>(dtext.size());
+  page.Add(row, col, r.geocentricRow ? "Gm" : "  ", kWhite, kBlue);
+  col += 2;
+  const std::string rates = FormatMask("####.##", a.rateRa) + " " + FormatMask("####.##", a.rateDec);
+  page.Add(row, col, rates, fg, kBlue);
+  col += static_cast<int>(rates.size());
+  if (a.degreesPerHour) page.Add(row, col, std::string(1, kDegreeSign) + "/h", kWhite, kBlue);
+}
+
+void DrawHorizontalRow(const TableContext& c, const Relative& r, int i, int centre, int row,
+                       double sunAltitude, Page& page) {
+  const EphemerisOptions& o = c.options;
+  const BodySet& b = c.bodies;
+  const DisplayState& d = c.display;
+  const int fg = o.Shown(i) ? kYellow : kBrown;
+  const Angular a = AngularOf(r);
+  Real az = 0, alt = 0;
+  HorizontalCoordinates(a.ra, a.dec, c.observer.localSiderealTime, c.state.siteLatitude, az, alt);
+  if (az < 0) az += kTwoPi;
+  const double bodyPos[3] = {d.x[i], d.y[i], d.z[i]};
+  const double centrePos[3] = {d.x[centre], d.y[centre], d.z[centre]};
+  const double sunPos[3] = {d.x[0], d.y[0], d.z[0]};
+  const bool comet = i < static_cast<int>(c.cometFlag.size()) && c.cometFlag[i] != 0;
+  const double slope = i < static_cast<int>(c.cometSlope.size()) ? c.cometSlope[i] : 0;
+  const double h = i < static_cast<int>(b.magnitudeParameter.size()) ? b.magnitudeParameter[i] : 0;
+  const MagnitudePhase mp =
+      MagnitudeAndPhase(i, bodyPos, centrePos, sunPos, h, slope, comet,
+                        static_cast<double>(c.state.AU), c.state.satelliteMode != kOff,
+                        c.observer.offset);
+  const std::string values = FormatMask("###.###  ", static_cast<double>(az * kDegPerRad)) +
+                             FormatMask("###.###  ", static_cast<double>(alt * kDegPerRad)) +
+                             FormatMask("####.## ", mp.elongation);
+  page.Add(row, 10, "  " + values, fg, kBlue);
+  const int col = 12 + static_cast<int>(values.size());
+  int rowColour = kLightGrey;
+  if (alt < 0)
+    rowColour = kDarkGrey;
+  else if (sunAltitude <= -0.1 || i == 0 || i == b.moonIndex)
+    rowColour = kYellow;
+  if (mp.magnitude < 999) {
+    // Geocentric state of the body for the rise/set trials.
+    const Real perDay = c.state.stepSize * c.state.direction;
+    const double geoPos[3] = {r.p[0] + static_cast<double>(c.observer.offset[0]),
+                              r.p[1] + static_cast<double>(c.observer.offset[1]),
+                              r.p[2] + static_cast<double>(c.observer.offset[2])};
+    const double geoVel[3] = {r.v[0] + static_cast<double>(c.observer.velocity[0] / perDay),
+                              r.v[1] + static_cast<double>(c.observer.velocity[1] / perDay),
+                              r.v[2] + static_cast<double>(c.observer.velocity[2] / perDay)};
+    Real hourAngle = c.observer.localSiderealTime - a.ra;
+    while (hourAngle > kPi) hourAngle -= kTwoPi;
+    while (hourAngle <= -kPi) hourAngle += kTwoPi;
+    const RiseSetTimes times = RiseTransitSetTimes(c, i, a.ra, a.dec,
+                                                   static_cast<double>(hourAngle),
+                                                   d.distance[i], geoPos, geoVel);
+    page.Add(row, col,
+             FormatMask(" ##.## ", mp.fraction) + FormatMask("####.#  ", mp.magnitude) +
+                 times.rise + "  " + times.transit + "  " + times.set,
+             rowColour, kBlue);
+  } else {
+    page.Add(row, col, std::string(14, ' '), rowColour, kBlue);
+  }
+}
+
+std::string AngularHeader(const EphemerisOptions& o) {
+  const std::string inch = "\"";
+  const std::string deg(1, kDegreeSign);
+  if (o.horizontal != kOff)
+    return "   Azim  (" + deg + ")  alt     Elong.  Phase  Magn   Rise  Trans.  Set ";
+  const bool decimal = o.decimalUnits != kOff;
+  const std::string angle = decimal ? " ( " + deg + " ) " : "(" + deg + " ' " + inch + ")";
+  const std::string ra = decimal ? " ( " + deg + " ) " : "(h m s)";
+  const std::string dist = decimal && o.distanceInGm != kOff ? "(Gm)" : "(AU)";
+  if (o.ecliptic != kOff)
+    return "  long " + angle + "    lat " + angle + "    True D " + dist + "  Vlon (" + inch +
+           "/h) Vlat ";
+  return "   RA " + ra + "    Decl " + angle + "    True D " + dist + "   Vra (" + inch +
+         "/h) Vdec ";
+}
+
+// The altitude of the Sun (body 0) as seen from the centre entry, radians.
+double SunAltitude(const TableContext& c, int centre) {
+  const Relative r = RelativeOf(c, 0, centre);
+  const Angular a = AngularOf(r);
+  Real az = 0, alt = 0;
+  HorizontalCoordinates(a.ra, a.dec, c.observer.localSiderealTime, c.state.siteLatitude, az, alt);
+  return static_cast<double>(alt);
+}
+
+}  // namespace
+
+double ZoneOffsetDays(const SessionState& state, const EphemerisOptions& options) {
+  if (options.horizontal == kOff) return 0;
+  return std::floor(12 * state.siteLongitude / M_PI + 0.5) / 24;
+}
+
+// ---------------------------------------------------------- frame header
+
+HeaderTexts DrawFrameHeader(const TableContext& c, Page& page) {
+  const EphemerisOptions& o = c.options;
+  const SessionState& st = c.state;
+  const BodySet& b = c.bodies;
+  HeaderTexts h;
+  if (o.planetocentric != kOff)
+    h.centre = Pad(NameText(b, st.centreIndex).substr(0, 5), 5) + "Centric ";
+  else if (o.topocentric != kOff)
+    h.centre = "Topocentric ";
+  else
+    h.centre = o.geocentric != kOff ? "Geocentric  " : "Heliocentric ";
+  h.layout = o.orthogonal != kOff ? "Orthogonal " : "  Angular  ";
+  h.frame = o.ecliptic != kOff ? " Ecliptic  " : (o.horizontal != kOff ? "Horizontal " : "Equatorial ");
+  h.equinox = std::string(o.nutation != kOff ? "True " : "Mean ") + "Equinox ";
+  if (o.precession == kOff)
+    h.equinox += "of J2000";
+  else if (o.refEquinoxYear != 0)
+    h.equinox += "of " + FormatMask("#####", o.refEquinoxYear);
+  else
+    h.equinox += "of Date ";
+  if (o.lightTime != kOff && o.aberration != kOff)
+    h.corrections = " (Corrected for Aberr. & L-time)";
+  else if (o.lightTime != kOff)
+    h.corrections = " (Corrected for Light-time) ";
+  else
+    h.corrections = " (Geometric Positions)  ";
+
+  page.Add(1, 1, Pad("    " + h.centre + h.layout + h.frame + "Coordinates ", 54), kWhite, kRed);
+  page.Add(2, 1, Pad(h.equinox + h.corrections, 54), kWhite, kRed);
+
+  // Row 3: data set, site or status, loaded file.
+  static const char* const kLabels[] = {"     ", "DE421", "PL421", "DE406", "PL406", "406sh", "     "};
+  const int kind = st.dataSetKind >= 0 && st.dataSetKind <= 6 ? st.dataSetKind : 0;
+  const int labelColour = (kind == 1 || kind == 2) ? kLightGreen : kLightMagenta;
+  page.Add(3, 1, std::string(54, ' '), kYellow, kBlue);
+  page.Add(4, 1, std::string(54, ' '), kYellow, kBlue);
+  page.Add(3, 1, kLabels[kind], labelColour, kBlue);
+  if (o.topocentric != kOff) {
+    const double lat = st.siteLatitude * 180 / M_PI, lon = st.siteLongitude * 180 / M_PI;
+    page.Add(3, 10,
+             "Lat =" + FormatMask("###.###", std::fabs(lat)) + kDegreeSign + (lat < 0 ? "S" : "N") +
+                 "   Lon =" + FormatMask("####.###", std::fabs(lon)) + kDegreeSign +
+                 (lon < 0 ? "W" : "E"),
+             kYellow, kBlue);
+    page.Add(4, 10, "Alt =" + FormatMask("######", st.siteHeight * 1e9) + " m     " + st.siteName,
+             kYellow, kBlue);
+  } else {
+    std::string status;
+    const bool equatorial = o.ecliptic == kOff && o.horizontal == kOff;
+    if (CentreBody(st, b, o) != b.earthIndex)
+      status = "  - Moon is Geocentric -   ";
+    else if (equatorial && o.precession == kOff && o.aberration == kOff && o.lightTime != kOff)
+      status = "- Astrometric Coordinates -";
+    else if (equatorial && o.nutation != kOff && o.aberration != kOff)
+      status = " - Apparent Coordinates -  ";
+    page.Add(3, 10, "   " + Pad(status, 29), kYellow, kBlue);
+  }
+  if (!c.stateFileName.empty()) {
+    const int col = std::max(1, 53 - static_cast<int>(c.stateFileName.size()) + 1);
+    page.Add(3, col, c.stateFileName, kWhite, kGreen);
+  } else {
+    page.Add(3, 49, kLabels[kind], labelColour, kBlue);
+  }
+  return h;
+}
+
+// --------------------------------------------------------- ephemeris page
+
+void DrawEphemerisPage(const TableContext& c, Page& page) {
+  const SessionState& st = c.state;
+  const EphemerisOptions& o = c.options;
+  const BodySet& b = c.bodies;
+  const double t = st.epoch;
+  const bool deltaTOn = c.deltaT.mode != 0;
+  const double dt = DeltaTDays(t, c.deltaT);
+  const int width = std::max(c.consoleWidth - 54, 1);
+
+  // Time block.
+  const timescale::CalendarParts cp =
+      timescale::CalendarFromEpoch(t - dt + 0.5, ZoneOffsetDays(st, o));
+  const double step = st.stepScale * st.tabStep;
+  const std::string label = o.horizontal != kOff ? "LT:" : (deltaTOn ? "UT:" : "TT:");
+  const std::string unitLetter = c.unitName.empty() ? std::string() : c.unitName.substr(0, 1);
+  page.Add(1, 55,
+           Pad(label + cp.dateText + ": " + cp.timeText + "." + TwoDigits(cp.milliseconds / 10) +
+                   "  Step=" + FormatMask(std::fabs(step) < 1 ? "##.#####" : "####.###", step) +
+                   unitLetter,
+               width),
+           kYellow, kGreen);
+  const double jd = 2451545.0 + t - dt;
+  std::string row2 = "JD:" + FormatMask("#########.#######  ", jd) +
+                     c.dayNames[timescale::DayOfWeek(jd)];
+  std::string row3;
+  if (deltaTOn) {
+    const bool topo = o.topocentric != kOff;
+    Real theta = SiderealTime(t - dt, topo ? st.siteLongitude : 0);
+    if (o.nutation != kOff) theta += c.frame.eqEquinoxes;
+    row2 += (topo ? "    LST: " : "    GST: ") + SiderealText(theta);
+    row3 = "DeltaT =" + FormatMask("########.# s", dt * 86400);
+  }
+  page.Add(2, 55, Pad(row2, width), kYellow, kGreen);
+  page.Add(3, 55, Pad(row3, width), kYellow, kGreen);
+
+  // Table.
+  const int centre = CentreBody(st, b, o);
+  const bool rectangular = o.orthogonal != kOff;
+  std::string header;
+  if (rectangular) {
+    if (o.showVelocity != kOff)
+      header = o.decimalUnits != kOff
+                   ? "    Vx (km/s)      Vy (km/s)      Vz (km/s)      Vr (km/s)"
+                   : "    Vx (Gm/d)      Vy (Gm/d)      Vz (Gm/d)      Vr (Gm/d)";
+    else
+      header = o.decimalUnits != kOff
+                   ? "     X (Gm)         Y (Gm)         Z (Gm)         R (Gm)  "
+                   : "     X (AU)         Y (AU)         Z (AU)         R (AU)  ";
+    page.Add(5, 1, Pad("Body", 11) + header, kWhite, kRed);
+  } else {
+    page.Add(5, 1, Pad("Body", 9) + AngularHeader(o), kWhite, kRed);
+  }
+  const int n = std::min(b.bodyCount, c.consoleRows - 9);
+  const double sunAlt = o.horizontal != kOff && !rectangular ? SunAltitude(c, centre) : 0;
+  int row = 6;
+  for (int i = 0; i <= n; ++i) {
+    if (i == centre) continue;
+    const Relative r = RelativeOf(c, i, centre);
+    const bool shown = o.Shown(i);
+    int nameFg = IsMinorRow(i, b) ? kLightCyan : kLightGreen;
+    if (!rectangular && !shown) nameFg = kBrown;
+    page.Add(row, 1, NameText(b, i), nameFg, NameBackground(i, b));
+    if (rectangular)
+      RectangularRow(c, r, i, row, page);
+    else if (o.horizontal != kOff)
+      DrawHorizontalRow(c, r, i, centre, row, sunAlt, page);
+    else
+      DrawAngularRow(c, r, i, row, page);
+    ++row;
+  }
+
+  // Status line: the last integration leg.
+  const double w = std::nearbyint(c.legSeconds * 10) / 10;
+  char wbuf[32];
+  std::snprintf(wbuf, sizeof wbuf, "%.1f", w);
+  std::string wText = wbuf;
+  if (wText.size() > 2 && wText.compare(wText.size() - 2, 2, ".0") == 0) wText.resize(wText.size() - 2);
+  std::string status;
+  if (w < 120.1)
+    status = FormatMask("* * 0\\ ", c.legDays * c.unitsPerDay) + unitLetter + " jumped in " +
+             wText + "s";
+  else
+    status = FormatMask("* * .0", c.legDays / 365.25) + " y jumped in" +
+             FormatMask("* 0.00", w / 60) + " min";
+  page.Add(row, 23, status, kWhite, kRed);
+}
+
+// ------------------------------------------------- magnitudes and phases
+
+MagnitudePhase MagnitudeAndPhase(int body, const double B[3], const double C[3],
+                                 const double S[3], double H, double K, bool comet, double au,
+                                 bool satelliteMode, const Real obs[3]) {
+  MagnitudePhase mp;
+  double cs[3], bs[3], bc[3];
+  for (int j = 0; j < 3; ++j) {
+    cs[j] = C[j] - S[j];
+    bs[j] = B[j] - S[j];
+    bc[j] = B[j] - C[j];
+  }
+  const double R = Norm(cs);
+  if (body == 0) {
+    mp.fraction = 1;
+    mp.elongation = 0;
+    mp.magnitude = std::min(-26.86 + 5 * std::log10(R / au), 99.9);
+    return mp;
+  }
+  const double r = Norm(bs), delta = Norm(bc);
+  if (r <= 0 || delta <= 0 || R <= 0) {
+    mp.magnitude = 99.9;
+    return mp;
+  }
+  const double cosBeta = std::clamp((r * r + delta * delta - R * R) / (2 * r * delta), -1.0, 1.0);
+  mp.fraction = (1 + cosBeta) / 2;
+  const double cosPsi =
+      std::clamp(-(bc[0] * cs[0] + bc[1] * cs[1] + bc[2] * cs[2]) / (delta * R), -1.0, 1.0);
+  // z of (S - C) x (B - C): positive when the body is east of the Sun.
+  const double zCross = (-cs[0]) * bc[1] - (-cs[1]) * bc[0];
+  mp.elongation = (zCross < 0 ? -1 : 1) * std::acos(cosPsi) * 180 / M_PI;
+  double m;
+  if (comet) {
+    m = H + 5 * std::log10(delta / au) + K * std::log10(r / au);
+  } else {
+    const double g = body == 1 ? -1.5 : (body == 2 ? -0.8 : -1.0);
+    const double k = mp.fraction;
+    const double k4 = k * k * k * k;
+    const double denom = std::sqrt(k * std::exp(g * (1 - k4)));
+    m = denom > 0 ? H + 2.1715 * std::log(4.46e-5 * r * delta / denom) : 99.9;
+  }
+  if (satelliteMode) {
+    // Earth's shadow: the satellite sees the Sun within the Earth's disc.
+    double g[3], es[3];
+    for (int j = 0; j < 3; ++j) {
+      g[j] = B[j] - (C[j] - static_cast<double>(obs[j]));
+      es[j] = cs[j] - static_cast<double>(obs[j]);
+    }
+    const double gl = Norm(g), esl = Norm(es);
+    if (gl > 0) {
+      const double cosBg = (gl * gl + r * r - esl * esl) / (2 * gl * r);
+      if (std::cos(0.006378137 / gl + 0.69595 / r) < cosBg) m = 99.9;
+    }
+  }
+  if (!(m < 99.9)) m = 99.9;
+  mp.magnitude = m;
+  return mp;
+}
+
+// ------------------------------------------------ rise, transit and set
+
+std::string RiseTransitSet(int event, double t, double deltaT, double tanLat, double rate,
+                           const double g[3], const double gv[3], double lst, double& angle,
+                           double limbRefraction, const TableContext& c) {
+  double h0 = 0;
+  for (int iter = 0; iter < 2; ++iter) {
+    const double f = angle / rate;
+    ObserverState(c.state, c.options, c.frame, c.searchRunning, t + f - deltaT,
+                  c.state.siteHeight, c.observer);
+    double p[3];
+    for (int j = 0; j < 3; ++j) p[j] = g[j] + f * gv[j] - static_cast<double>(c.observer.offset[j]);
+    const double ra = static_cast<double>(TableAtan2(p[1], p[0]));
+    const double rho = std::hypot(p[0], p[1]);
+    const double dec = rho > 0 ? std::atan(p[2] / rho) : (p[2] < 0 ? -M_PI / 2 : M_PI / 2);
+    h0 = 0;
+    if (event != 0) {
+      const double a = static_cast<double>(ClampedAcos(-std::tan(dec) * tanLat));
+      h0 = event == 1 ? -a : a;
+    }
+    double next = ra + h0 - lst;
+    const double diff = next - angle;
+    if (std::fabs(diff) > M_PI) next -= 2 * M_PI * (diff < 0 ? -1 : 1);
+    angle = next;
+  }
+  double when = t + angle / rate;
+  if (event != 0 && std::sin(h0) != 0) when += limbRefraction / std::sin(h0);
+  return timescale::CalendarFromEpoch(when - deltaT + 0.5, ZoneOffsetDays(c.state, c.options))
+      .shortTimeText;
+}
+
+RiseSetTimes RiseTransitSetTimes(const TableContext& c, int body, double ra, double dec,
+                                 double hourAngle, double distance, const double geoPos[3],
+                                 const double geoVel[3]) {
+  RiseSetTimes out;
+  const SessionState& st = c.state;
+  const double t = st.epoch;
+  const double dt = DeltaTDays(t, c.deltaT);
+  const double lat = st.siteLatitude;
+  const double tanLat = std::tan(lat);
+  const double lst = ra + hourAngle;
+  double transit = -hourAngle;
+  out.transit = RiseTransitSet(0, t, dt, tanLat, kSiderealRate, geoPos, geoVel, lst, transit, 0, c);
+  const double cosH0 = -std::tan(dec) * tanLat;
+  if (std::fabs(cosH0) < 1) {
+    const double hr = -std::acos(cosH0), hs = std::acos(cosH0);
+    const double radius =
+        body < static_cast<int>(c.bodies.radius.size()) ? c.bodies.radius[body] : 0.0;
+    const double limb = c.options.riseSetLimb != kOff && distance > 0 ? radius / distance : 0.0;
+    const double refr = c.options.riseSetRefraction != kOff ? kHorizonRefraction : 0.0;
+    const double L = (limb + refr) / (std::cos(dec) * std::cos(lat) * kSiderealRate);
+    double rise, set;
+    if (hr < hourAngle && hourAngle < hs) {
+      rise = hr - hourAngle;
+      set = hs - hourAngle;
+    } else if (hourAngle <= 0) {
+      rise = hr - hourAngle;
+      set = hs - hourAngle - 2 * M_PI;
+    } else {
+      rise = hr + 2 * M_PI - hourAngle;
+      set = hs - hourAngle;
+    }
+    out.rise = RiseTransitSet(1, t, dt, tanLat, kSiderealRate, geoPos, geoVel, lst, rise, L, c);
+    out.set = RiseTransitSet(-1, t, dt, tanLat, kSiderealRate, geoPos, geoVel, lst, set, L, c);
+  }
+  ObserverState(st, c.options, c.frame, c.searchRunning, t - dt, st.siteHeight, c.observer);
+  return out;
+}
+
+}  // namespace travo::reduce

@@ -1,0 +1,132 @@
+// The ephemeris tables: the frame header, the time block, and one row per
+// body in the rectangular, equatorial, ecliptic or horizontal layout, with
+// magnitudes, phases and the times of rising, transit and setting.
+//
+// The tables are built as a Page of coloured text runs (CP437 text), which
+// PaintPage draws into the console grid and PageLines turns into plain text
+// lines (UTF-8) for files, so the screen and the file output share one
+// layout. Rows and columns count from 1.
+#pragma once
+#include <array>
+#include <string>
+#include <vector>
+
+#include "core/body_set.h"
+#include "core/real.h"
+#include "core/session_state.h"
+#include "frame/epoch_frame.h"
+#include "reduce/apparent.h"
+#include "reduce/ephemeris_options.h"
+#include "timescale/delta_t.h"
+
+namespace travo::platform {
+class Console;
+}
+
+namespace travo::reduce {
+
+// Console colours used by the tables.
+enum TableColour : int {
+  kBlack = 0, kBlue = 1, kGreen = 2, kRed = 4, kBrown = 6, kLightGrey = 7, kDarkGrey = 8,
+  kLightGreen = 10, kLightCyan = 11, kLightMagenta = 13, kYellow = 14, kWhite = 15,
+};
+constexpr char kDegreeSign = static_cast<char>(248);  // CP437
+constexpr double kSiderealRate = 6.300388098985;      // rad/day
+constexpr double kHorizonRefraction = 0.00989;        // rad, at the horizon
+
+struct TextRun {
+  int row = 1, col = 1;
+  std::string text;  // CP437
+  int fg = kYellow, bg = kBlue;
+};
+
+struct Page {
+  std::vector<TextRun> runs;
+  void Add(int row, int col, std::string text, int fg, int bg) {
+    runs.push_back({row, col, std::move(text), fg, bg});
+  }
+  // The text of one row as it would appear on a blank screen (CP437), the
+  // later runs over the earlier ones; trailing blanks removed.
+  std::string RowText(int row) const;
+  int LastRow() const;
+};
+
+void PaintPage(platform::Console& console, const Page& page);
+// Rows first..last of the page as UTF-8 lines (trailing blanks removed).
+std::vector<std::string> PageLines(const Page& page, int firstRow, int lastRow);
+
+// The five texts of the frame header, reused by the file output.
+struct HeaderTexts {
+  std::string centre, layout, frame, equinox, corrections;
+};
+
+// Everything the tables read. The references must outlive the call.
+struct TableContext {
+  const SessionState& state;
+  const BodySet& bodies;
+  const EphemerisOptions& options;
+  const DisplayState& display;
+  ObserverGlobals& observer;         // rise/transit/set trials move it and restore it
+  const frame::EpochFrame& frame;    // the integration frame (equation of the equinoxes)
+  const timescale::DeltaTSettings& deltaT;
+  bool searchRunning = false;
+  int consoleRows = 26;
+  int consoleWidth = 99;
+  std::string stateFileName;         // loaded state file without extension; "" for a data set
+  std::string unitName = "day ";     // unitNames[timeUnit]
+  double unitsPerDay = 1;            // unitsPerDay[timeUnit]
+  std::array<std::string, 7> dayNames = {"Sun", "Mon", "Tue", "Wed", "Thu", "Fri", "Sat"};
+  // Per body, optional (empty: no comets): comet flag (non-zero) and slope K.
+  std::vector<int> cometFlag;
+  std::vector<double> cometSlope;
+  // The last integration leg: wall-clock seconds and length in days.
+  double legSeconds = 0;
+  double legDays = 0;
+};
+
+// Rows 1 to 4: what the coordinates are.
+HeaderTexts DrawFrameHeader(const TableContext& context, Page& page);
+
+// The time block (rows 1 to 3 from column 55), the table (header row 5,
+// bodies from row 6) and the status line after it.
+void DrawEphemerisPage(const TableContext& context, Page& page);
+
+// The local-time offset of the tables in days: the site's nearest whole hour
+// in horizontal mode, else 0.
+double ZoneOffsetDays(const SessionState& state, const EphemerisOptions& options);
+
+// Illuminated fraction k, magnitude m (at most 99.9) and elongation E
+// (degrees, positive east of the Sun) of a body seen from the centre entry.
+// Positions in Gm, in one equatorial frame. observerOffset is used only in
+// satellite mode (the Earth's shadow).
+struct MagnitudePhase {
+  double fraction = 1, magnitude = 0, elongation = 0;
+};
+MagnitudePhase MagnitudeAndPhase(int body, const double bodyPos[3], const double centrePos[3],
+                                 const double sunPos[3], double absoluteMagnitude,
+                                 double slope, bool comet, double au, bool satelliteMode,
+                                 const Real observerOffset[3]);
+
+// One event search. event 1 rise, -1 set, 0 transit; t (TT) and deltaT in
+// days; geocentric position (Gm) and velocity (Gm/day) of the body in the
+// equator of date; lst the local sidereal time at t; angle (in/out) the
+// sidereal angle from t to the event; limbRefraction the term L (days times
+// sin H0). Moves the observer globals (the caller restores them). Returns
+// the event time as "HH:MM" local time.
+std::string RiseTransitSet(int event, double t, double deltaT, double tanLatitude,
+                           double siderealRate, const double geoPos[3], const double geoVel[3],
+                           double lst, double& angle, double limbRefraction,
+                           const TableContext& context);
+
+// The three times of a body of topocentric right ascension ra, declination
+// dec and hour angle h (radians): rise, transit, set as "HH:MM" or five
+// blanks for a body that does not rise or set. Restores the observer globals
+// for the epoch afterwards.
+struct RiseSetTimes {
+  std::string rise = "     ", transit = "     ", set = "     ";
+};
+RiseSetTimes RiseTransitSetTimes(const TableContext& context, int body, double ra, double dec,
+                                 double hourAngle, double distance, const double geoPos[3],
+                                 const double geoVel[3]);
+
+}  // namespace travo::reduce
