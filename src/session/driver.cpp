@@ -121,18 +121,20 @@ void StartFromDate(Session& session, int kind) {
   session.menuNotice = notice;
 }
 
-// MAIN's handler: the error line, a diagnostic line, a key, the end.
-void ReportMainError(Console& console, int number, int line, const std::string& detail) {
+// MAIN's handler: the error line, a diagnostic line, a key, the end. Returns
+// the two lines for stderr, written once the terminal is given back.
+std::string ReportMainError(Console& console, int number, int line, const std::string& detail) {
   console.ShowCursor(true);
   console.SetColor(14, 1);
   const int row = console.Height() >= 3 ? console.Height() - 2 : 1;
-  ReportTrappedError(console, row, 2, number, "MAIN", line);
+  const std::string message = FormatError(number, "MAIN", line);
+  console.PrintAt(row, 2, message);
   console.PrintAt(row + 1, 2, detail.substr(0, static_cast<size_t>(std::max(console.Width() - 3, 0))));
-  std::fprintf(stderr, "travo: %s\n", detail.c_str());
   try {
     console.WaitKey();
   } catch (const platform::ScriptExhausted&) {
   }
+  return "travo: " + message + "\ntravo: " + detail + "\n";
 }
 
 }  // namespace
@@ -317,22 +319,27 @@ int RunMain(const std::vector<std::string>& args) {
     return 1;
   }
 
-  Session session;
-  session.console = console.get();
   int status = 0;
-  try {
-    StartUp(session, commandLine);
-    RunSessionTop(session);
-    Shutdown(*console);
-  } catch (const platform::ScriptExhausted&) {
-    std::fprintf(stderr, "travo: key script ended\n");
-  } catch (const RunError& e) {
-    ReportMainError(*console, e.number(), e.line(), e.what());
-    status = 1;
-  } catch (const std::bad_alloc&) {
-    ReportMainError(*console, kErrOutOfMemory, 0, "out of memory");
-    status = 1;
+  std::string message;  // for stderr, once the terminal is restored
+  {
+    Session session;
+    session.console = console.get();
+    try {
+      StartUp(session, commandLine);
+      RunSessionTop(session);
+      Shutdown(*console);
+    } catch (const platform::ScriptExhausted&) {
+      message = "travo: key script ended\n";
+    } catch (const RunError& e) {
+      message = ReportMainError(*console, e.number(), e.line(), e.what());
+      status = 1;
+    } catch (const std::bad_alloc&) {
+      message = ReportMainError(*console, kErrOutOfMemory, 0, "out of memory");
+      status = 1;
+    }
   }
+  console.reset();
+  std::fputs(message.c_str(), stderr);
   return status;
 }
 

@@ -168,7 +168,7 @@ void ShowDynamicalOptions(Console& console, DynamicalOptions& options, int& orde
       console.SetColor(12);
       ReportTrappedError(console, top + kOptionsPanelRows, left, e.number(),
                          "ShowDynamicalOptions", e.line());
-      std::fprintf(stderr, "travo: %s\n", e.what());
+      EchoToStderr(console, e.what());
       console.WaitKey();
       console.PrintAt(top + kOptionsPanelRows, left,
                       std::string(static_cast<size_t>(console.Width() - left), ' '));

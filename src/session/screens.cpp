@@ -5,6 +5,7 @@
 
 #include "core/errors.h"
 #include "core/timestamp.h"
+#include "platform/backend.h"
 #include "platform/canvas.h"
 #include "platform/system.h"
 #include "platform/window.h"
@@ -111,7 +112,12 @@ void ReportTrappedError(Console& console, int row, int column, int number,
                         const std::string& procedure, int line) {
   const std::string message = FormatError(number, procedure, line);
   console.PrintAt(row, column, message);
-  std::fprintf(stderr, "travo: %s\n", message.c_str());
+  EchoToStderr(console, message);
+}
+
+void EchoToStderr(Console& console, const std::string& message) {
+  // A terminal shows the console itself: writing there would scribble over it.
+  if (!console.backend().HasInput()) std::fprintf(stderr, "travo: %s\n", message.c_str());
 }
 
 void ShowTitleScreen(Session& session) {
@@ -148,7 +154,7 @@ void ShowTitleScreen(Session& session) {
       // the title would have.
       console.SetColor(12, 1);
       ReportTrappedError(console, 24, 3, e.number(), "ShowTitleScreen", e.line());
-      std::fprintf(stderr, "travo: %s\n", e.what());
+      EchoToStderr(console, e.what());
       console.SetColor(14, 1);
     }
     console.WaitKey();  // the key that ended the title (or the first one after an error)

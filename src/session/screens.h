@@ -33,8 +33,11 @@ void ShowTitleScreen(Session& session);
 std::string TitlePicturePath(const std::string& imgDir, int frame);
 
 // Writes a trapped error as "ERROR n is in PROC at line L" at the row, in the
-// current colours, and echoes it on stderr.
+// current colours, and echoes it on stderr (see EchoToStderr).
 void ReportTrappedError(platform::Console& console, int row, int column, int number,
                         const std::string& procedure, int line);
+// A message also written to stderr as "travo: ..." when no terminal shows the
+// console (headless runs), so that unattended runs leave a trace.
+void EchoToStderr(platform::Console& console, const std::string& message);
 
 }  // namespace travo::session
