@@ -1,0 +1,300 @@
+// Integrator and step control: the order of the extrapolation rows, exact
+// reproduction of free motion, the single Stoermer substep, the Moon's
+// three-day table, the adaptive step rules, and long-run conservation and
+// reversibility of the real solar system.
+#include <gtest/gtest.h>
+
+#include <cmath>
+
+#include "engine/engine.h"
+#include "engine/whole_set.h"
+#include "engine_bodies.h"
+
+using namespace travo;
+using namespace travo::engine;
+using namespace travo::testing;
+
+namespace {
+
+struct Fixture {
+  BodySet b;
+  SessionState s;
+  DynamicalOptions o;
+  Engine e;
+  explicit Fixture(int capacity = 40) {
+    b.Allocate(capacity);
+    BindEngine(e, b, s, o, 1);
+  }
+  void SetStep(Real h) {
+    s.previousStepSize = s.stepSize;
+    s.stepSize = h;
+    RescaleStepVelocities(e, b.bodyCount);
+  }
+};
+
+// Exact two-body position at time t (days) of an orbit with semi-major axis a
+// (Gm), eccentricity ecc about mass mu (Gm^3/d^2), starting at perihelion on +x.
+void KeplerPosition(Real mu, Real a, Real ecc, Real t, Real& x, Real& y) {
+  const Real n = sqrtl(mu / (a * a * a));
+  const Real M = n * t;
+  Real E = M;
+  for (int i = 0; i < 60; ++i) E -= (E - ecc * sinl(E) - M) / (1 - ecc * cosl(E));
+  x = a * (cosl(E) - ecc);
+  y = a * sqrtl(1 - ecc * ecc) * sinl(E);
+}
+
+// Sun (fixed reference mass) and one massless body on a Kepler orbit; returns
+// the position error after `days` with step h and row k.
+Real KeplerError(int k, Real h, Real days, Real ecc = 0.3L) {
+  Fixture f;
+  f.o.fullModel = kOff;
+  f.b.bodyCount = 1;
+  f.b.majorCount = 0;
+  f.b.moonIndex = f.b.bodyCapacity;
+  f.b.mass[0] = 1989095.324L;
+  const Real mu = f.s.G * f.b.mass[0];
+  const Real a = 100;
+  const Real rp = a * (1 - ecc), vp = sqrtl(mu * (1 + ecc) / (a * (1 - ecc)));
+  f.b.x[1] = rp;
+  f.s.stepSize = h;
+  f.b.vy[1] = vp * h;
+  f.s.previousStepSize = h;
+  RescaleStepVelocities(f.e, 1);
+  // The largest error along the run (at a single epoch the error can pass through 0).
+  const long steps = lroundl(days / h);
+  Real worst = 0;
+  for (long i = 1; i <= steps; ++i) {
+    IntegrateStep(f.e, k);
+    Real x, y;
+    KeplerPosition(mu, a, ecc, i * h, x, y);
+    worst = std::max(worst, hypotl(f.b.x[1] - x, f.b.y[1] - y));
+  }
+  return worst;
+}
+
+}  // namespace
+
+TEST(Integrator, OrderOfEachRow) {
+  // Halving the step divides the largest error along a circular orbit (period
+  // 200 days) by about 2^(2k+2) while truncation dominates; the steps are
+  // chosen so the finer run stays above round-off (~5e-14 Gm here).
+  struct Case {
+    int k;
+    Real h;
+  };
+  const Case cases[] = {{2, 8}, {4, 12}, {6, 20}, {6, 24}};
+  for (const Case& c : cases) {
+    const Real e1 = KeplerError(c.k, c.h, 960, 0);
+    const Real e2 = KeplerError(c.k, c.h / 2, 960, 0);
+    const Real expected = ldexpl(1, 2 * c.k + 2);
+    EXPECT_GT(e2, 2e-13L) << "k " << c.k << ": the finer run hit round-off";
+    EXPECT_GT(e1 / e2, expected / 2) << "k " << c.k << " e1 " << (double)e1 << " e2 " << (double)e2;
+    EXPECT_LT(e1 / e2, expected * 2) << "k " << c.k << " e1 " << (double)e1 << " e2 " << (double)e2;
+  }
+  // Orders 16 and 18 reach round-off before a clean ratio shows; at a coarse
+  // step each row must still beat the one below it by a wide margin.
+  const Real e6 = KeplerError(6, 40, 960, 0), e7 = KeplerError(7, 40, 960, 0),
+             e8 = KeplerError(8, 40, 960, 0);
+  EXPECT_LT(e7, e6 / 30);
+  EXPECT_LT(e8, e7 / 10);
+}
+
+TEST(Integrator, FreeBodyReproducedAtEveryOrder) {
+  for (int k = 0; k <= 8; ++k) {
+    Fixture f;
+    f.b.bodyCount = 3;
+    f.b.majorCount = 3;
+    f.b.moonIndex = f.b.bodyCapacity;
+    const Real x[4] = {0, 123.456789L, -3.25L, 1e-3L};
+    const Real v[4] = {0, 0.7L, -2.0L / 3, 5e-5L};
+    for (int i = 0; i <= 3; ++i) {
+      f.b.x[i] = x[i];
+      f.b.y[i] = -x[i] / 7;
+      f.b.z[i] = 2 * x[i];
+      f.b.vx[i] = v[i];
+      f.b.vy[i] = v[i] / 3;
+      f.b.vz[i] = -v[i];
+    }
+    IntegrateStep(f.e, k);
+    for (int i = 1; i <= 3; ++i) {
+      // Exact up to the rounding of the stage sums: a few units of the last place.
+      const Real want = x[i] + v[i];
+      EXPECT_NEAR(f.b.x[i], want, 8 * LDBL_EPSILON * (fabsl(x[i]) + fabsl(v[i]))) << k << " " << i;
+      EXPECT_NEAR(f.b.vx[i], v[i], 8 * LDBL_EPSILON * fabsl(v[i]) + 1e-30L) << k << " " << i;
+      EXPECT_NEAR(f.b.vz[i], -v[i], 8 * LDBL_EPSILON * fabsl(v[i]) + 1e-30L) << k << " " << i;
+    }
+  }
+}
+
+TEST(Integrator, RowZeroIsOneStoermerSubstep) {
+  Fixture f;
+  LoadFullSet(f.e, 2451545.0, 1);
+  const int n = f.b.bodyCount;
+  std::vector<Real> ax(n + 2), ay(n + 2), az(n + 2);
+  auto x = f.b.x, vx = f.b.vx;
+  ComputeAccelerations(f.e, n, 9, f.b.x.data(), f.b.y.data(), f.b.z.data(), ax.data(), ay.data(),
+                       az.data());
+  IntegrateStep(f.e, 0);
+  // The end velocity is Delta + A1/2 with A1 the acceleration at the new position.
+  std::vector<Real> bx(n + 2), by(n + 2), bz(n + 2);
+  ComputeAccelerations(f.e, n, 9, f.b.x.data(), f.b.y.data(), f.b.z.data(), bx.data(), by.data(),
+                       bz.data());
+  for (int i = 0; i <= n; ++i) {
+    EXPECT_EQ(f.b.x[i], x[i] + (vx[i] + ax[i] / 2)) << i;
+    EXPECT_EQ(f.b.vx[i], (vx[i] + ax[i] / 2) + bx[i] / 2) << i;
+  }
+}
+
+TEST(Integrator, MoonThreeDayTableOnlyAtExactlyThreeDays) {
+  // Reference: the same interval in 30 steps of 0.3 day at order 18.
+  Fixture ref;
+  LoadFullSet(ref.e, 2451545.0, 1);
+  ref.SetStep(0.3L);
+  for (int i = 0; i < 10; ++i) IntegrateStep(ref.e, 8);
+  for (Real h : {3.0L, 3.0000001L}) {
+    Fixture f;
+    LoadFullSet(f.e, 2451545.0, 1);
+    f.s.adaptiveStep = kOn;
+    f.SetStep(h);
+    const StepResult r = IntegrateStep(f.e, 6);
+    EXPECT_EQ(r.usedMoonTable, h == 3.0L) << (double)h;
+    EXPECT_NE(r.worstBody, 10);  // the error estimate ignores the Moon
+    if (h == 3.0L) {
+      // The Moon's table still gives an accurate Moon (a wrong one misses by far).
+      const Real dx = f.b.x[10] - ref.b.x[10], dy = f.b.y[10] - ref.b.y[10],
+                 dz = f.b.z[10] - ref.b.z[10];
+      EXPECT_LT(sqrtl(dx * dx + dy * dy + dz * dz), 1e-9L);  // Gm: 1 m
+    }
+  }
+}
+
+TEST(Integrator, RescalingTheStep) {
+  Fixture f;
+  LoadFullSet(f.e, 2451545.0, 1);
+  const auto x = f.b.x, vx = f.b.vx, gm = f.b.scaledGM;
+  f.SetStep(1.5L);
+  for (int i = 0; i <= f.b.bodyCount; ++i) {
+    EXPECT_EQ(f.b.x[i], x[i]);
+    EXPECT_EQ(f.b.vx[i], vx[i] / 2);
+    EXPECT_NEAR(f.b.scaledGM[i], gm[i] / 4, gm[i] * 1e-18L);
+  }
+}
+
+TEST(StepControl, Decisions) {
+  struct Case {
+    Real err, h;
+    bool moon;
+    bool accept;
+    Real next;
+  };
+  const Case cases[] = {
+      {5e-17L, 3, true, true, 3},              // exactly the tolerance: accepted
+      {5e-17L * 1.0000001L, 3, true, false, 1.5L},  // just above: halved
+      {5e-17L * 65536, 8, false, false, 2},    // m = floor(1 + 16/16) = 2
+      {5e-17L * 1.5L, 5, true, false, 2},      // 2.5 falls in (2, 3): 2 days with the Moon
+      {5e-17L * 1.5L, 5, false, false, 2.5L},  // without the Moon it stays
+  };
+  for (const Case& c : cases) {
+    StepControl sc;
+    StartStepControl(sc, 8);
+    const StepDecision d = DecideStep(c.err, c.h, c.moon, sc);
+    EXPECT_EQ(d.accept, c.accept) << (double)c.err;
+    EXPECT_EQ(d.newStep, c.next) << (double)c.err << " h " << (double)c.h;
+  }
+  // Growth after an accepted short step: 1.25 x 2 = 2.5 -> 2 with the Moon.
+  for (bool moon : {true, false}) {
+    StepControl sc;
+    StartStepControl(sc, 10);
+    const Real err = 5e-17L / 65536 / 1.01L;  // m = floor(16.01 / 16) = 1
+    const StepDecision d = DecideStep(err, 1.25L, moon, sc);
+    EXPECT_TRUE(d.accept);
+    EXPECT_FALSE(d.nominalComplete);
+    EXPECT_EQ(d.newStep, moon ? 2.0L : 2.5L);
+  }
+  // The last piece is clipped to what remains, and completes the nominal step.
+  StepControl sc;
+  StartStepControl(sc, 8);
+  sc.remaining = 3;
+  StepDecision d = DecideStep(1e-30L, 2, false, sc);
+  EXPECT_EQ(d.newStep, 1);
+  d = DecideStep(1e-30L, 1, false, sc);
+  EXPECT_TRUE(d.nominalComplete);
+  EXPECT_EQ(d.newStep, 8);  // back to the nominal step
+  // A NaN error is accepted.
+  StartStepControl(sc, 8);
+  EXPECT_TRUE(DecideStep(std::nanl(""), 8, false, sc).accept);
+}
+
+TEST(StepControl, AdaptiveStepsEndOnNominalBoundaries) {
+  // An eccentric orbit forces rejections near perihelion; every nominal step
+  // must still end exactly on its boundary.
+  Fixture f;
+  f.o.fullModel = kOff;
+  f.s.adaptiveStep = kOn;
+  f.b.bodyCount = 1;
+  f.b.majorCount = 0;
+  f.b.moonIndex = f.b.bodyCapacity;
+  f.b.mass[0] = 1989095.324L;
+  const Real mu = f.s.G * f.b.mass[0];
+  const Real a = 100, ecc = 0.95L;
+  const Real h0 = 16;
+  f.b.x[1] = a * (1 - ecc);
+  f.s.stepSize = h0;
+  f.s.previousStepSize = h0;
+  f.b.vy[1] = sqrtl(mu * (1 + ecc) / (a * (1 - ecc))) * h0;
+  RescaleStepVelocities(f.e, 1);
+  StepControl sc;
+  StartStepControl(sc, h0);
+  Real t = 0;
+  int nominalSteps = 0, calls = 0;
+  while (nominalSteps < 40 && calls < 20000) {
+    const TakeStepResult r = TakeStep(f.e, 7, sc);
+    ++calls;
+    t += r.hUsed;
+    if (r.nominalComplete) {
+      ++nominalSteps;
+      EXPECT_NEAR(t, nominalSteps * h0, 1e-12L);
+    }
+  }
+  EXPECT_EQ(nominalSteps, 40);
+  EXPECT_GT(sc.rejections, 0);
+  Real x, y;
+  KeplerPosition(mu, a, ecc, t, x, y);
+  EXPECT_LT(hypotl(f.b.x[1] - x, f.b.y[1] - y), 1e-6L);  // Gm
+}
+
+TEST(LongRuns, NewtonianEnergyAndMomentumConservedOver1000Years) {
+  Fixture f;
+  LoadFullSet(f.e, 2451545.0, 1);
+  f.o.fullModel = kOff;
+  const double e0 = MajorEnergy(f.e);
+  const AngularMomentum l0 = MajorAngularMomentum(f.b, f.s);
+  const long steps = lround(1000 * 365.25 / 3);
+  for (long i = 0; i < steps; ++i) IntegrateStep(f.e, 6);
+  const double e1 = MajorEnergy(f.e);
+  const AngularMomentum l1 = MajorAngularMomentum(f.b, f.s);
+  EXPECT_LT(std::fabs((e1 - e0) / e0), 1e-12);
+  EXPECT_LT(std::fabs((l1.length - l0.length) / l0.length), 1e-12);
+}
+
+TEST(LongRuns, HundredYearsForwardAndBackReturnsWithin10m) {
+  Fixture f;
+  LoadFullSet(f.e, 2451545.0, 1);
+  const auto x0 = f.b.x, y0 = f.b.y, z0 = f.b.z;
+  const long steps = lround(100 * 365.25 / 3);
+  for (long i = 0; i < steps; ++i) IntegrateStep(f.e, 6);
+  // Turn round: direction -1, velocities negated.
+  f.s.direction = -1;
+  for (int i = 0; i <= f.b.bodyCount; ++i) {
+    f.b.vx[i] = -f.b.vx[i];
+    f.b.vy[i] = -f.b.vy[i];
+    f.b.vz[i] = -f.b.vz[i];
+  }
+  for (long i = 0; i < steps; ++i) IntegrateStep(f.e, 6);
+  for (int i = 0; i <= f.b.bodyCount; ++i) {
+    const Real d = sqrtl((f.b.x[i] - x0[i]) * (f.b.x[i] - x0[i]) +
+                         (f.b.y[i] - y0[i]) * (f.b.y[i] - y0[i]) +
+                         (f.b.z[i] - z0[i]) * (f.b.z[i] - z0[i]));
+    EXPECT_LT(d, 1e-8L) << "body " << i << ": " << (double)(d * 1e9L) << " m";
+  }
+}
