@@ -39,11 +39,6 @@ std::string WithSlash(const std::string& dir) {
   return dir + "/";
 }
 
-int64_t SizeOrZero(const std::string& path) {
-  const int64_t size = platform::FileSize(path);
-  return size < 0 ? 0 : size;
-}
-
 // The x87 unit keeps 64-bit mantissas for the whole session (the Linux
 // default, set here so that nothing loaded before can have changed it).
 void SetExtendedPrecision() {
@@ -214,10 +209,8 @@ void StartUp(Session& session, const CommandLine& commandLine) {
   dirs.executablePath = platform::ExecutablePath();
   SetDirectories(state, ProgramDirFor(dirs));
 
-  session.starSizes.starSlots = SizeOrZero(state.binDir + "STARS3D.BIN") / 26 + 10;
-  session.starSizes.nameSlots = SizeOrZero(state.binDir + "STNAMS3D.BIN") / 16;
-  session.starSizes.designationSlots = SizeOrZero(state.binDir + "STDES3D.BIN") / 16;
   try {
+    catalog::SizeStarCatalogue(state.binDir, session.stars);
     session.bodies.Allocate(state.bodyCapacity);
     session.bodyColours.assign(static_cast<size_t>(state.bodyCapacity) + 2, 0);
   } catch (const std::bad_alloc&) {
@@ -259,7 +252,12 @@ void RunSessionTop(Session& session) {
   Console& console = *session.console;
   SessionState& state = session.state;
   for (;;) {
-    catalog::ApplySite(catalog::ReadSite(state.cfgDir + "GEOLOC.CRD"), state);
+    // A site file that cannot be read keeps the previous site; its error
+    // line stays in view on the menu.
+    if (!catalog::ReadSessionSite(console, state, 24)) {
+      session.menuNotice = TrimBlanks(console.RowText(24));
+      EchoToStderr(console, session.menuNotice);
+    }
     console.Resize(console.Width(), 26);
     RandomBodyColours(session);
 

@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "catalog/sites.h"
+#include "catalog/stars.h"
 #include "core/body_set.h"
 #include "core/dynamical_options.h"
 #include "core/session_state.h"
@@ -18,15 +19,6 @@
 #include "session/fixed_tables.h"
 
 namespace travo::session {
-
-// Star-table sizes taken from the star files at start-up: slots = size of
-// STARS3D.BIN \ 26 + 10, name and designation slots = file size \ 16.
-// Missing files count as size 0.
-struct StarTableSizes {
-  int64_t starSlots = 10;
-  int64_t nameSlots = 0;
-  int64_t designationSlots = 0;
-};
 
 struct Session {
   platform::Console* console = nullptr;  // owned by main
@@ -39,7 +31,7 @@ struct Session {
   // Display colour of every body slot (RGB); 0..31 from COLORS.DAT, the rest
   // random at every return to the main menu.
   std::vector<int> bodyColours;
-  StarTableSizes starSizes;
+  catalog::StarCatalogue stars;  // sized from the star files at start-up
   std::vector<catalog::GeoPlace> geoPlaces;  // GEOSITES.DAT, for the site dialog
 
   std::mt19937 random;  // seeded with the time of day at start-up

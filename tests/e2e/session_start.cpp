@@ -218,7 +218,6 @@ TEST(SessionStart, MissingStartUpFilesEndWithMainsError) {
       {"BIN/PRECDAT.BIN", std::string::npos, "ERROR 53 is in MAIN at line "},
       {"BIN/PRECDAT.BIN", 20030, "ERROR 62 is in MAIN at line "},
       {"ASC/COLORS.DAT", 30, "ERROR 62 is in MAIN at line "},
-      {"CFG/GEOLOC.CRD", std::string::npos, "ERROR 53 is in MAIN at line "},
   };
   for (const Case& c : cases) {
     TravoRun run = e2e::MakeRun("missing");
@@ -235,6 +234,18 @@ TEST(SessionStart, MissingStartUpFilesEndWithMainsError) {
         << c.file;
     EXPECT_NE(run.stderrText.find(c.message), std::string::npos) << run.stderrText;
   }
+}
+
+// The site is read at every return to the menu; a missing site file keeps
+// the previous site and the menu shows the error.
+TEST(SessionStart, MissingSiteFileIsShownOnTheMenu) {
+  TravoRun run = e2e::MakeRun("site");
+  e2e::fs::remove(run.prog / "CFG/GEOLOC.CRD");
+  e2e::Start(run, "{Enter}{Esc}");
+  EXPECT_EQ(run.status, 0) << run.stderrText;
+  const Screen menu = run.Dump(2);
+  ExpectMenu(menu);
+  EXPECT_EQ(menu.At(24, 3, 38), "ERROR 53 is in ReadSessionSite at line");
 }
 
 TEST(SessionStart, MissingTitlePictureIsTheTitleScreensError) {
