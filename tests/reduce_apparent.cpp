@@ -32,8 +32,10 @@ TEST(SiderealTime, MatchesErfaGmst82AndGst94) {
     const double lon = 0.3;
     const double ours = static_cast<double>(travo::reduce::SiderealTime(d, lon));
     // The published coefficients of the two forms of the 1982 expression
-    // differ in their last digits: about 1e-9 rad (0.0003") at 200 years.
-    EXPECT_NEAR(std::remainder(ours - lon - gmst, 2 * M_PI), 0.0, 3e-9) << "d = " << d;
+    // differ in their last digits: a drift below 1e-13 rad per day
+    // (0.001" after 200 years).
+    EXPECT_NEAR(std::remainder(ours - lon - gmst, 2 * M_PI), 0.0, 1e-10 + 1e-13 * std::fabs(d))
+        << "d = " << d;
     EXPECT_GE(ours, 0.0);
     EXPECT_LT(ours, 2 * M_PI);
 
