@@ -38,6 +38,12 @@ struct BodySet {
   std::vector<double> fileMass;            // mass as read from a state file
   std::vector<int> bodyNumber;             // catalogue number; -(index) for data-set bodies
   std::vector<int> bodyFlag;               // per-body flag reset at load
+  // Set (-1) when a state file gave the radius negative: the mark the force
+  // model and the reductions read (comets carry it).
+  std::vector<int> radiusFlag;
+  // Fourth value s of a minor body's non-gravitational line as read: the body
+  // number when >= 1, else the scale the coefficients were multiplied by (with AU).
+  std::vector<double> ngScale;
   std::vector<std::string> name;           // 9-character names
   std::array<int, kPerturberSlots> perturberExcluded{};
 
@@ -47,11 +53,12 @@ struct BodySet {
     for (auto* v : {&x, &y, &z, &vx, &vy, &vz, &mass, &scaledGM, &ax, &ay, &az})
       v->assign(n, 0.0L);
     for (auto* v : {&radius, &solarTermCorrection, &solarTermCorrectionBase, &ngA1, &ngA2,
-                    &ngA3, &magnitudeParameter, &fileMass})
+                    &ngA3, &magnitudeParameter, &fileMass, &ngScale})
       v->assign(n, 0.0);
     nonGravFlag.assign(n, 0);
     bodyNumber.assign(n, 0);
     bodyFlag.assign(n, 0);
+    radiusFlag.assign(n, 0);
     name.assign(n, std::string());
     perturberExcluded.fill(0);
   }
