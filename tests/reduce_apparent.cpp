@@ -90,9 +90,12 @@ TEST(HorizontalCoordinates, TableAtanConvention) {
 // --------------------------------------------------------- apparent places
 
 // Apparent geocentric places of date (light-time, aberration, precession,
-// 1980 nutation) against the Swiss Ephemeris without light deflection.
+// 1980 nutation) against the Swiss Ephemeris without light deflection, from
+// 1000 to 3000. Near 2000 the agreement (0.03") is set by the frame bias
+// between the ICRS input and the mean J2000 equator we take it for; at 1000
+// and 3000 the difference of the precession models (0.1-0.2") dominates.
 TEST(ApparentPlaces, AgreeWithSwissEphemeris) {
-  const double epochs[] = {2451545.0, 2433282.5, 2455363.5, 2460389.5, 2469807.5};
+  const double epochs[] = {2451545.0, 2433282.5, 2455363.5, 2460389.5, 2469807.5, 2086302.5, 2816787.5};
   const int bodies[] = {kSun, kMars, kMoon};
   const int sweIds[] = {SE_SUN, SE_MARS, SE_MOON};
   double worst[3] = {0, 0, 0};
