@@ -284,6 +284,18 @@ TEST(SessionStart, UserDataDirectoryArgument) {
   EXPECT_FALSE(e2e::fs::exists(run.cwd / "COLLIS.LOG"));
 }
 
+TEST(SessionStart, KeysFromAScriptFile) {
+  TravoRun run = e2e::MakeRun("keysfile");
+  const e2e::fs::path script = run.root / "keys.txt";
+  e2e::WriteText(script, "# title, options, back, quit\n{Enter}\nX{Esc}\n{Esc}\n");
+  e2e::Start(run, "", {"--keys", script.string()});
+  ASSERT_EQ(run.status, 0) << run.stderrText;
+  ASSERT_EQ(run.Dumps(), 5);
+  EXPECT_EQ(run.Dump(3).At(9, 27, 28), " A. Moon Tid. Accel: Default");
+  ExpectMenu(run.Dump(4));
+  EXPECT_TRUE(IsShutdownScreen(run.Dump(5)));
+}
+
 TEST(SessionStart, CommandLineErrorsAndHelp) {
   TravoRun run = e2e::MakeRun("badopt");
   e2e::Start(run, "{Esc}", {"--frobnicate"});
