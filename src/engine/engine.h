@@ -13,6 +13,8 @@
 #include "core/real.h"
 #include "core/session_state.h"
 #include "engine/worker_pool.h"
+#include "frame/epoch_frame.h"
+#include "frame/precession_table.h"
 
 namespace travo::engine {
 
@@ -39,6 +41,14 @@ struct ForceModel {
 // refresh replaces them). The lunar tidal scale s enters through the frame.
 void SetUpForceModel(ForceModel& model, int dataSetKind, Real sunMass, const SessionState& s);
 
+// The constant inputs of the frame's force-model coefficients for a data-set
+// kind (solar-term polynomials, tidal and zonal polynomials, tidal scale s).
+void FillForceCoefficients(frame::ForceCoefficients& c, int dataSetKind, double tidalScale);
+// Copies the frame terms the force model reads (obliquity, Sun's pole, tidal
+// and figure factors) from the epoch frame and its coefficients.
+void LoadFrameTerms(ForceModel& model, const frame::EpochFrame& f,
+                    const frame::ForceCoefficients& c);
+
 // Two-body orbit quantities of the start of a step (PrepareOsculatingOrbits).
 struct OsculatingOrbits {
   std::vector<double> lx, ly, lz;   // angular momentum d x v, Gm^2/day
@@ -64,6 +74,11 @@ struct Engine {
   SessionState* state = nullptr;
   const DynamicalOptions* options = nullptr;
   ForceModel model;
+  // The integration frame and the force-model coefficients it refreshes
+  // (null: no frame refresh, the model keeps its frame terms).
+  frame::EpochFrame* frame = nullptr;
+  frame::ForceCoefficients* forceCoefficients = nullptr;
+  const frame::PrecessionTable* precession = nullptr;
 
   // Run flags read by the step.
   bool searchActive = false;     // a search is armed for the current run

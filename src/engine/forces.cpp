@@ -545,4 +545,27 @@ void SetUpForceModel(ForceModel& m, int dataSetKind, Real sunMass, const Session
   m.moonFigureFactor = k.moonFigure[0];
 }
 
+void FillForceCoefficients(frame::ForceCoefficients& c, int dataSetKind, double tidalScale) {
+  const DataSetConstants& k = ConstantsForKind(dataSetKind);
+  c.solarTermPolynomial.clear();
+  if (k.hasSolarTermTable)
+    for (const auto& row : k.solarTerm)
+      c.solarTermPolynomial.push_back({row[0], row[1], row[2], row[3], row[4]});
+  for (int i = 0; i < 5; ++i) c.tidalPolynomial[i] = k.tidal[i];
+  for (int i = 0; i < 3; ++i) {
+    c.earthFigurePolynomial[i] = k.earthFigure[i];
+    c.moonFigurePolynomial[i] = k.moonFigure[i];
+  }
+  c.tidalScale = tidalScale;
+}
+
+void LoadFrameTerms(ForceModel& m, const frame::EpochFrame& f, const frame::ForceCoefficients& c) {
+  m.cosEps = f.cosEps;
+  m.sinEps = f.sinEps;
+  for (int k = 0; k < 3; ++k) m.sunPole[k] = f.sunPole[k];
+  m.tidalFactor = c.tidalFactor;
+  m.earthFigureFactor = c.earthFigureFactor;
+  m.moonFigureFactor = c.moonFigureFactor;
+}
+
 }  // namespace travo::engine

@@ -1,0 +1,86 @@
+// The integration run: carries the body set over a number of steps plus a
+// remainder, with the collision trap, the frame checkpoints, solar mass loss,
+// step-size control, the search detectors' hook, the autosave hook, the
+// energy/momentum log and, while a search runs, the progress display with the
+// Esc, Esc stop.
+#pragma once
+#include <functional>
+#include <vector>
+
+#include "engine/engine.h"
+
+namespace travo::platform {
+class Console;
+}
+
+namespace travo::engine {
+
+// Arguments of one run (in and out as marked).
+struct RunArgs {
+  int runOrder = 6;          // in/out: extrapolation row
+  int dataSetKind = 1;       // in: for the frame refresh
+  long stepCount = 0;        // in/out: full steps of stepSize
+  double remainder = 0;      // in/out: days after the full steps (0 after a stop)
+  double epoch = 0;          // in/out: t, JD2000 days (TT)
+  double referenceEpoch = 0; // in: equinox of the search report titles
+  int referenceSwitch = 0;   // in: 0 = the titles say "Date"
+};
+
+// What one step hands to the search detectors.
+struct StepReport {
+  const Engine* engine;
+  double epoch;   // t at the end of the step
+  Real hUsed;     // length of the step, days (positive; direction in the state)
+  // State before the step (80-bit) and the accelerations x h^2 at its start.
+  const std::vector<Real>* before[6];
+  const std::vector<Real>* startAcceleration[3];
+};
+
+// The owner's side of a run. Every member may stay empty.
+struct RunHooks {
+  platform::Console* console = nullptr;  // null: no display, no keyboard
+  // Search detectors, called after every step while Engine::searchActive.
+  std::function<void(const StepReport&)> detectors;
+  // Minor bodies a close-approach detector found to have hit a body; the run
+  // deletes them (highest slot first) before the next step.
+  std::vector<int>* hitBodies = nullptr;
+  // Writes FINSTAT.SLF and FINSTAT.BIN for the autosave (state rotated to J2000).
+  std::function<void(Engine&, double epoch)> autosave;
+  // Moves the owner's per-body fields when a body changes slot.
+  std::function<void(int to, int from)> onBodyMoved;
+  // End of a search run: the listings and result files (Part of the searches).
+  std::function<void(Engine&)> endOfSearchRun;
+  // Frame refresh interval for this run in days (0: checkpointInterval), and
+  // whether the first step re-bases the frame (star-conjunction searches).
+  double refreshInterval = 0;
+  bool rebaseFrameAtStart = false;
+  // Searches involving the Moon run with 1-day steps (row 5, or 6 adaptive).
+  bool moonSearchStep = false;
+  // Counters shown by the progress display of pair searches (negative: not shown).
+  long candidatePairs = -1;
+  long eventsFound = -1;
+};
+
+// Process-wide counters of the engine (kept across runs).
+struct EngineCounters {
+  unsigned long long totalSteps = 0;  // every step taken
+  int autosaveCount = 0;
+  double lastAutosaveTime = -1;       // steady-clock seconds; < 0: session start
+};
+
+// The run. Returns normally also after a stop; a run-time fault is reported
+// as "Error n is in Integrate" (on the console, else on stderr) and the run
+// returns with the state as it stood.
+void Integrate(Engine& e, RunArgs& args, RunHooks& hooks, EngineCounters& counters);
+
+// The frame checkpoint of every step: when t is a refresh interval away from
+// the frame epoch, rotate the state to J2000, autosave if due, refresh the
+// frame for t + direction x interval and rotate back to date.
+void Checkpoint(Engine& e, double t, double interval, int dataSetKind, RunHooks& hooks,
+                EngineCounters& counters);
+
+// Sets the integration frame for frameEpoch and rotates the state (in J2000)
+// into it; used by the first jump after a load.
+void EnterIntegrationFrame(Engine& e, double frameEpoch, int dataSetKind);
+
+}  // namespace travo::engine
