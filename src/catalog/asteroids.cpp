@@ -1,0 +1,701 @@
+#include "catalog/asteroids.h"
+
+#include <algorithm>
+#include <cctype>
+#include <cmath>
+#include <cstdio>
+#include <cstring>
+#include <fstream>
+#include <sstream>
+
+#include "core/errors.h"
+#include "platform/console.h"
+#include "platform/system.h"
+
+namespace travo::catalog {
+
+namespace {
+
+constexpr long long kModulus = 2147483647;
+
+std::string PathIn(const std::string& dir, const std::string& name) {
+  if (dir.empty()) return name;
+  return dir.back() == '/' ? dir + name : dir + "/" + name;
+}
+
+void PutLE(std::string& out, uint64_t v, int bytes) {
+  for (int i = 0; i < bytes; ++i) out.push_back(static_cast<char>((v >> (8 * i)) & 0xff));
+}
+uint64_t GetLE(const uint8_t* p, int bytes) {
+  uint64_t v = 0;
+  for (int i = 0; i < bytes; ++i) v |= static_cast<uint64_t>(p[i]) << (8 * i);
+  return v;
+}
+
+int32_t RoundToInt32(double v) {
+  const double r = std::nearbyint(v);
+  if (r > 2147483647.0) return 2147483647;
+  if (r < -2147483648.0) return -2147483647 - 1;
+  return static_cast<int32_t>(r);
+}
+
+// Angle in degrees to the stored range (-180, 180] (360e7 does not fit an int32).
+int32_t EncodeAngle(double deg) {
+  double a = std::fmod(deg, 360.0);
+  if (a > 180.0) a -= 360.0;
+  if (a <= -180.0) a += 360.0;
+  return RoundToInt32(a * kAngleScale);
+}
+double DecodeAngle(double stored) {
+  const double a = stored / kAngleScale;
+  return a < 0 ? a + 360.0 : a;
+}
+
+}  // namespace
+
+std::string Trim(const std::string& s) {
+  const size_t a = s.find_first_not_of(" \t\r\n");
+  if (a == std::string::npos) return "";
+  const size_t b = s.find_last_not_of(" \t\r\n");
+  return s.substr(a, b - a + 1);
+}
+
+std::string Upper(const std::string& s) {
+  std::string out = s;
+  for (char& c : out) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+  return out;
+}
+
+void WriteTextAtomically(const std::string& path, const std::string& content) {
+  const std::string tmp = path + ".tmp";
+  {
+    std::ofstream out(tmp, std::ios::binary | std::ios::trunc);
+    out << content;
+    out.flush();
+    if (!out) {
+      std::remove(tmp.c_str());
+      TRAVO_FAIL(kErrPermissionDenied, path);
+    }
+  }
+  if (std::rename(tmp.c_str(), path.c_str()) != 0) {
+    std::remove(tmp.c_str());
+    TRAVO_FAIL(kErrPermissionDenied, path);
+  }
+}
+
+// ---------------------------------------------------------------- layout
+
+std::string EncodeAsteroidRecord(const AsteroidRecord& r) {
+  std::string out = r.name.substr(0, kAsteroidNameLength);
+  out.resize(kAsteroidNameLength, ' ');
+  out.push_back(static_cast<char>(r.h10));
+  PutLE(out, static_cast<uint16_t>(r.sizeWord), 2);
+  PutLE(out, static_cast<uint32_t>(r.ecc), 4);
+  PutLE(out, static_cast<uint32_t>(r.angle1), 4);
+  PutLE(out, static_cast<uint32_t>(r.angle2), 4);
+  PutLE(out, static_cast<uint32_t>(r.angle3), 4);
+  PutLE(out, static_cast<uint16_t>(r.axisInt), 2);
+  PutLE(out, static_cast<uint32_t>(r.axisFrac), 4);
+  PutLE(out, static_cast<uint32_t>(r.angle4), 4);
+  out.push_back(static_cast<char>(r.growthCode));
+  out.push_back(static_cast<char>(r.sigmaCode));
+  return out;
+}
+
+AsteroidRecord DecodeAsteroidRecord(const uint8_t* p) {
+  AsteroidRecord r;
+  r.name.assign(reinterpret_cast<const char*>(p), kAsteroidNameLength);
+  r.h10 = p[9];
+  r.sizeWord = static_cast<int16_t>(GetLE(p + 10, 2));
+  r.ecc = static_cast<int32_t>(GetLE(p + 12, 4));
+  r.angle1 = static_cast<int32_t>(GetLE(p + 16, 4));
+  r.angle2 = static_cast<int32_t>(GetLE(p + 20, 4));
+  r.angle3 = static_cast<int32_t>(GetLE(p + 24, 4));
+  r.axisInt = static_cast<int16_t>(GetLE(p + 28, 2));
+  r.axisFrac = static_cast<int32_t>(GetLE(p + 30, 4));
+  r.angle4 = static_cast<int32_t>(GetLE(p + 34, 4));
+  r.growthCode = p[38];
+  r.sigmaCode = p[39];
+  return r;
+}
+
+AsteroidElements DecodeElements(const AsteroidRecord& r) {
+  AsteroidElements el;
+  el.e = r.ecc / kEccentricityScale;
+  el.i = DecodeAngle(r.angle1);
+  el.argPerihelion = DecodeAngle(r.angle2);
+  el.node = DecodeAngle(r.angle3);
+  el.a = r.axisInt + r.axisFrac / kAxisFractionScale;
+  el.meanAnomaly = DecodeAngle(r.angle4);
+  return el;
+}
+
+void EncodeElements(const AsteroidElements& el, AsteroidRecord& r) {
+  r.ecc = RoundToInt32(el.e * kEccentricityScale);
+  r.angle1 = EncodeAngle(el.i);
+  r.angle2 = EncodeAngle(el.argPerihelion);
+  r.angle3 = EncodeAngle(el.node);
+  double whole = std::floor(el.a);
+  int32_t frac = RoundToInt32((el.a - whole) * kAxisFractionScale);
+  if (frac >= static_cast<int32_t>(kAxisFractionScale)) {  // rounded up to the next AU
+    whole += 1;
+    frac -= static_cast<int32_t>(kAxisFractionScale);
+  }
+  r.axisInt = static_cast<int16_t>(std::clamp(whole, -32768.0, 32767.0));
+  r.axisFrac = frac;
+  r.angle4 = EncodeAngle(el.meanAnomaly);
+}
+
+int ClassFromAlbedo(double albedo) {
+  if (albedo < 0) return 3;
+  return albedo < 0.10 ? 0 : 1;
+}
+
+double DiameterFromMagnitude(double H, double albedo) {
+  const double p = albedo > 0 ? albedo : 0.14;
+  return 1329.0 / std::sqrt(p) * std::pow(10.0, -H / 5.0);
+}
+
+uint8_t UncertaintyCode(double value) {
+  if (value < 0 || !std::isfinite(value)) return kUnknownUncertaintyCode;
+  if (value <= 1) return 0;
+  const double code = std::nearbyint(10.0 * std::log2(value));
+  return static_cast<uint8_t>(std::min(code, 254.0));
+}
+
+double UncertaintyValue(uint8_t code) { return std::pow(2.0, code / 10.0); }
+
+AsteroidRecord MakeAsteroidRecord(const AsteroidSource& src) {
+  AsteroidRecord r;
+  r.name = src.name.substr(0, kAsteroidNameLength);
+  r.name.resize(kAsteroidNameLength, ' ');
+  // H below 0 (the largest trans-Neptunian bodies) does not fit the unsigned byte.
+  r.h10 = static_cast<uint8_t>(std::clamp(std::nearbyint(src.H * 10.0), 0.0, 255.0));
+  const int cls = ClassFromAlbedo(src.albedo);
+  double d = src.diameterKm > 0 ? src.diameterKm : DiameterFromMagnitude(src.H, src.albedo);
+  d = std::min(d, kDiameterLimitKm);
+  r.sizeWord = static_cast<int16_t>(cls * 8192 + static_cast<int>(std::nearbyint(d * 4.0)));
+  EncodeElements(src.elements, r);
+  r.growthCode = UncertaintyCode(src.growthKmPerYear);
+  r.sigmaCode = UncertaintyCode(src.sigmaKm);
+  return r;
+}
+
+int16_t CoverageWord(int covered) {
+  const int quarters = (covered + 3) / 4;
+  if (quarters <= 32767) return static_cast<int16_t>(quarters);
+  // c < 0 says 4 (65535 - c): quarters 65536 .. 98303.
+  const int q = std::clamp(quarters, 65536, 98303);
+  return static_cast<int16_t>(65535 - q);
+}
+
+int CoveredFromWord(int16_t c) { return c >= 0 ? 4 * c : 4 * (65535 - c); }
+
+std::string EncodeAsteroidLibrary(double epochJD, const std::vector<AsteroidRecord>& records,
+                                  int covered) {
+  std::string out;
+  out.reserve(kAsteroidHeaderBytes + records.size() * kAsteroidRecordBytes);
+  uint64_t bits;
+  std::memcpy(&bits, &epochJD, 8);
+  PutLE(out, bits, 8);
+  PutLE(out, static_cast<uint16_t>(CoverageWord(covered)), 2);
+  for (const auto& r : records) out += EncodeAsteroidRecord(r);
+  return out;
+}
+
+std::string EncodeUncertaintyFile(const std::vector<UncertaintyRecord>& u) {
+  std::string out;
+  out.reserve(u.size() * kUncertaintyRecordBytes);
+  for (const auto& r : u) {
+    out.push_back(static_cast<char>(r.flag));
+    for (int16_t s : r.sigma) PutLE(out, static_cast<uint16_t>(s), 2);
+  }
+  return out;
+}
+
+// ---------------------------------------------------------------- library
+
+AsteroidRecord AsteroidLibrary::Record(int number) const {
+  if (number < 1 || number > recordCount) TRAVO_FAIL(kErrSubscriptOutOfRange, "asteroid number");
+  return DecodeAsteroidRecord(records.data() + static_cast<size_t>(number - 1) * kAsteroidRecordBytes);
+}
+
+bool AsteroidLibrary::Present(int number) const {
+  if (number < 1 || number > recordCount) return false;
+  const uint8_t* p = records.data() + static_cast<size_t>(number - 1) * kAsteroidRecordBytes;
+  for (int i = 0; i < kAsteroidNameLength; ++i)
+    if (p[i] != ' ' && p[i] != 0) return true;
+  return false;
+}
+
+bool AsteroidLibrary::Uncertainty(int number, UncertaintyRecord& out) const {
+  if (number < 1 || number > coveredCount) return false;
+  const size_t at = static_cast<size_t>(number) * kUncertaintyRecordBytes;
+  if (at + kUncertaintyRecordBytes > uncertainty.size()) return false;
+  const uint8_t* p = uncertainty.data() + at;
+  out.flag = p[0];
+  bool any = false;
+  for (int k = 0; k < 6; ++k) {
+    out.sigma[k] = static_cast<int16_t>(GetLE(p + 1 + 2 * k, 2));
+    any = any || out.sigma[k] != 0;
+  }
+  return any;
+}
+
+namespace {
+std::vector<uint8_t> ReadWhole(const std::string& path, bool& found) {
+  std::ifstream in(path, std::ios::binary);
+  found = static_cast<bool>(in);
+  if (!found) return {};
+  return std::vector<uint8_t>(std::istreambuf_iterator<char>(in), {});
+}
+}  // namespace
+
+AsteroidLibrary LoadAsteroidLibrary(const std::string& binDir) {
+  AsteroidLibrary lib;
+  bool found = false;
+  std::vector<uint8_t> bytes = ReadWhole(PathIn(binDir, kAsteroidLibraryFile), found);
+  if (!found) TRAVO_FAIL(kErrFileNotFound, kAsteroidLibraryFile);
+  if (bytes.size() < static_cast<size_t>(kAsteroidHeaderBytes))
+    TRAVO_FAIL(kErrInputPastEnd, kAsteroidLibraryFile);
+  double epoch;
+  std::memcpy(&epoch, bytes.data(), 8);
+  lib.epochJD = std::fabs(epoch);
+  lib.coverageWord = static_cast<int16_t>(GetLE(bytes.data() + 8, 2));
+  lib.recordCount = static_cast<int>((bytes.size() - kAsteroidHeaderBytes) / kAsteroidRecordBytes);
+  lib.records.assign(bytes.begin() + kAsteroidHeaderBytes,
+                     bytes.begin() + kAsteroidHeaderBytes +
+                         static_cast<size_t>(lib.recordCount) * kAsteroidRecordBytes);
+  int covered = CoveredFromWord(lib.coverageWord);
+  if (covered >= lib.recordCount || covered >= kCoverageRecordLimit) covered = lib.recordCount;
+  lib.uncertainty = ReadWhole(PathIn(binDir, kUncertaintyFile), found);
+  // Never read past the uncertainty file, whatever the header claims.
+  const int present = static_cast<int>(lib.uncertainty.size() / kUncertaintyRecordBytes) - 1;
+  lib.coveredCount = std::max(0, std::min(covered, present));
+  return lib;
+}
+
+double DensityForClass(int cls) {
+  switch (cls) {
+    case 0: return 1.8;
+    case 1: return 2.4;
+    case 2: return 5.0;
+    default: return 2.0;
+  }
+}
+
+double AsteroidMass(int number, int cls, double diameterKm) {
+  switch (number) {
+    case 1: return 0.000934875;
+    case 2: return 0.00019891;
+    case 4: return 0.00025858;
+    default: return DensityForClass(cls) * 5.24e-13 * diameterKm * diameterKm * diameterKm;
+  }
+}
+
+// ---------------------------------------------------------------- random
+
+long long LibraryRandom::Next() {
+  long long x;
+  do {
+    x = (271828183LL * x1_ + 314159269LL * x0_) % kModulus;
+    x0_ = x1_;
+    x1_ = x;
+  } while (x == 0);
+  return x;
+}
+
+void LibraryRandom::Seed(long long seed) {
+  if (seed <= 0) {
+    const platform::LocalTime t = platform::LocalTimeNow();
+    seed = static_cast<long long>(((t.hour * 60 + t.minute) * 60 + t.second) * 1000.0) + 1;
+  }
+  x0_ = seed % kModulus;
+  x1_ = (seed / 7 + 12345) % kModulus;
+  if (x0_ == 0) x0_ = 1;
+  if (x1_ == 0) x1_ = 1;
+  for (int i = 0; i < 20; ++i) Next();
+  for (int j = 1; j <= 97; ++j) table_[j] = Next();
+  y_ = Next();
+  haveSpare_ = false;
+}
+
+double LibraryRandom::Uniform() {
+  const int j = static_cast<int>(97.0 * static_cast<double>(y_) / kModulus) + 1;
+  y_ = table_[j];
+  table_[j] = Next();
+  return static_cast<double>(y_) / kModulus;
+}
+
+double LibraryRandom::Gauss(double sigma) {
+  // The kept deviate is scaled by this call's sigma: callers alternate sigmas.
+  if (haveSpare_) {
+    haveSpare_ = false;
+    return sigma * spare_;
+  }
+  double p, q, s;
+  do {
+    p = 2 * Uniform() - 1;
+    q = 2 * Uniform() - 1;
+    s = p * p + q * q;
+  } while (s <= 0 || s >= 1);
+  const double f = std::sqrt(-2 * std::log(s) / s);
+  spare_ = p * f;
+  haveSpare_ = true;
+  return sigma * q * f;
+}
+
+// ---------------------------------------------------------------- selection
+
+namespace {
+bool AllDigits(const std::string& s) {
+  return !s.empty() && std::all_of(s.begin(), s.end(), [](unsigned char c) { return std::isdigit(c); });
+}
+int ToNumber(const std::string& s) {
+  if (!AllDigits(s) || s.size() > 9) return -1;
+  return std::stoi(s);
+}
+}  // namespace
+
+AsteroidEntry ParseAsteroidEntry(const std::string& line) {
+  AsteroidEntry entry;
+  std::string t = Trim(Upper(line));
+  if (t.size() >= 2 && t.compare(t.size() - 2, 2, "/F") == 0) {
+    entry.filter = true;
+    t = Trim(t.substr(0, t.size() - 2));
+  }
+  for (const char* sw : {"/C", "/K", "/L"}) {
+    const size_t at = t.find(sw);
+    if (at == std::string::npos) continue;
+    const std::string count = Trim(t.substr(at + 2));
+    int n = 0;
+    std::sscanf(count.c_str(), "%d", &n);
+    entry.clones = std::max(n, 3);
+    entry.cloneMode = sw[1] == 'C' ? 0 : (sw[1] == 'K' ? -1 : 1);
+    t = Trim(t.substr(0, at));
+    break;
+  }
+  entry.text = t;
+  if (t.empty() || t == "0") return entry;  // End
+  if (t.size() > 4 && t.compare(t.size() - 4, 4, ".LST") == 0) {
+    entry.kind = AsteroidEntry::Kind::ListFile;
+    return entry;
+  }
+  const size_t dash = t.find('-');
+  if (dash != std::string::npos) {
+    const int a = ToNumber(Trim(t.substr(0, dash)));
+    const int b = ToNumber(Trim(t.substr(dash + 1)));
+    if (a > 0 && b > 0) {
+      entry.kind = AsteroidEntry::Kind::Range;
+      entry.first = std::min(a, b);
+      entry.last = std::max(a, b);
+      return entry;
+    }
+  }
+  const int n = ToNumber(t);
+  if (n >= 0) {
+    entry.kind = AsteroidEntry::Kind::Number;
+    entry.first = entry.last = n;
+    return entry;
+  }
+  entry.kind = AsteroidEntry::Kind::Name;
+  return entry;
+}
+
+int CloneFactor(int cloneMode) {
+  switch (cloneMode) {
+    case 1: return -1;
+    case 2: return 1;
+    case -1: return 2;
+    default: return 1;
+  }
+}
+
+AsteroidFilter DefaultAsteroidFilter() {
+  AsteroidFilter f;
+  f.lower = {0, 0, 0, -10, 0, 0, 0, 1};
+  f.upper = {10000, 10, 180, 40, 10000, 10000, 1e9, 1e9};
+  return f;
+}
+
+namespace {
+const char* const kFilterLabels[8] = {
+    "Semi-major axis a (AU)    min, max:", "Eccentricity e            min, max:",
+    "Inclination i (deg)       min, max:", "Abs. magnitude H          min, max:",
+    "Diameter (km)             min, max:", "Perihelion q (AU)         min, max:",
+    "Aphelion Q (AU)           min, max:", "Asteroid number           min, max:"};
+}
+
+std::string AsteroidFilterText(const AsteroidFilter& f) {
+  std::string out;
+  char buf[160];
+  for (int k = 0; k < 8; ++k) {
+    std::snprintf(buf, sizeof buf, "%s %12.6g %12.6g\n", kFilterLabels[k], f.lower[k], f.upper[k]);
+    out += buf;
+  }
+  return out;
+}
+
+AsteroidFilter ReadAsteroidFilter(const std::string& path) {
+  std::ifstream in(path);
+  if (!in) TRAVO_FAIL(kErrFileNotFound, path);
+  AsteroidFilter f;
+  std::string line;
+  for (int k = 0; k < 8; ++k) {
+    if (!std::getline(in, line)) TRAVO_FAIL(kErrInputPastEnd, path);
+    // The last two numbers of the line count (labels may hold digits).
+    std::vector<double> numbers;
+    std::istringstream words(line);
+    std::string w;
+    while (words >> w) {
+      char* end = nullptr;
+      const double v = std::strtod(w.c_str(), &end);
+      if (end != w.c_str() && *end == '\0') numbers.push_back(v);
+    }
+    if (numbers.size() < 2) TRAVO_FAIL(kErrInputPastEnd, path);
+    f.lower[k] = numbers[numbers.size() - 2];
+    f.upper[k] = numbers.back();
+  }
+  return f;
+}
+
+bool PassesFilter(const AsteroidFilter& f, int number, const AsteroidRecord& r) {
+  const AsteroidElements el = DecodeElements(r);
+  const double diameter = std::abs(r.sizeWord % 8192) / 4.0;
+  const double values[8] = {el.a,       el.e,       el.i,       r.h10 / 10.0, diameter,
+                            el.a * (1 - el.e), el.a * (1 + el.e), static_cast<double>(number)};
+  for (int k = 0; k < 8; ++k)
+    if (values[k] < f.lower[k] || values[k] > f.upper[k]) return false;
+  return true;
+}
+
+std::vector<SelectedAsteroid> MakeClones(const AsteroidLibrary& lib, int number, int clones,
+                                         int factor, LibraryRandom& random) {
+  std::vector<SelectedAsteroid> out;
+  SelectedAsteroid nominal;
+  nominal.number = number;
+  nominal.record = lib.Record(number);
+  UncertaintyRecord u;
+  if (clones <= 0 || !lib.Uncertainty(number, u)) {
+    out.push_back(nominal);
+    return out;
+  }
+  nominal.clone = 1;
+  out.push_back(nominal);
+  const AsteroidRecord& r = nominal.record;
+  for (int c = 2; c <= clones; ++c) {
+    const double g0 = random.Gauss(kCloneSpread);
+    double g[6];
+    for (double& gk : g) gk = random.Gauss(kCloneSpread / 8);
+    auto field = [&](int k, double stored) { return stored + 2.0 * factor * u.sigma[k] * (g0 + g[k]); };
+    SelectedAsteroid clone = nominal;
+    clone.clone = c;
+    AsteroidElements el;
+    el.e = std::max(0.0, field(0, r.ecc) / kEccentricityScale);
+    el.i = DecodeAngle(field(1, r.angle1));
+    el.argPerihelion = DecodeAngle(field(2, r.angle2));
+    el.node = DecodeAngle(field(3, r.angle3));
+    el.a = r.axisInt + field(4, r.axisFrac) / kAxisFractionScale;
+    el.meanAnomaly = DecodeAngle(field(5, r.angle4));
+    clone.elements = el;
+    clone.hasElements = true;
+    out.push_back(clone);
+  }
+  return out;
+}
+
+std::string AstTmpText(const AsteroidLibrary& lib, const std::vector<SelectedAsteroid>& list) {
+  std::string out;
+  char buf[256];
+  std::snprintf(buf, sizeof buf, "%.6f\n", -lib.epochJD);
+  out += buf;
+  for (const auto& s : list) {
+    const AsteroidRecord& r = s.record;
+    const int cls = r.sizeWord / 8192;
+    const double diameter = std::abs(r.sizeWord % 8192) / 4.0;
+    const AsteroidElements el = s.hasElements ? s.elements : DecodeElements(r);
+    std::snprintf(buf, sizeof buf, "%12.9f %10.8f %5.1f 0  ", AsteroidMass(s.number, cls, diameter),
+                  AsteroidRadiusGm(diameter), r.h10 / 10.0);
+    out += buf;
+    out += r.name + " " + (s.clone > 0 ? std::to_string(s.clone) : std::string()) + "\n";
+    std::snprintf(buf, sizeof buf, "%.10f %.7f %.7f\n", el.e, el.i, el.argPerihelion);
+    out += buf;
+    std::snprintf(buf, sizeof buf, "%.7f %.10f %.7f  0  0\n", el.node, el.a, el.meanAnomaly);
+    out += buf;
+    std::snprintf(buf, sizeof buf, "0 %9.1f %9.1f  %d\n", UncertaintyValue(r.growthCode),
+                  UncertaintyValue(r.sigmaCode), s.number);
+    out += buf;
+  }
+  return out;
+}
+
+std::string FoundListText(const std::vector<SelectedAsteroid>& list) {
+  std::string out;
+  char buf[64];
+  for (const auto& s : list) {
+    if (s.clone > 1) continue;  // one line per asteroid
+    std::snprintf(buf, sizeof buf, "%6d ", s.number);
+    out += buf + s.record.name + "\n";
+  }
+  return out;
+}
+
+// ---------------------------------------------------------------- dialog
+
+namespace {
+
+struct DialogRun {
+  platform::Console& console;
+  const AsteroidLibrary& lib;
+  const AsteroidDialogOptions& options;
+  AsteroidFilter filter;
+  bool filterRead = false;
+  LibraryRandom random;
+  std::vector<SelectedAsteroid> chosen;
+  int limit;          // bodies that may still be added
+  int row, col;
+  AsteroidSelection result;
+
+  DialogRun(platform::Console& c, const AsteroidLibrary& l, const AsteroidDialogOptions& o, int lim)
+      : console(c), lib(l), options(o), random(o.seed), limit(lim) {
+    row = o.row > 0 ? o.row : std::max(1, c.Height() - 6);
+    col = std::max(1, (c.Width() - 81) / 2 + 1);
+  }
+
+  void Message(const std::string& text) {
+    console.PrintAt(row + 2, col, std::string(79, ' '));
+    console.PrintAt(row + 2, col, text);
+  }
+
+  void Add(int number, const AsteroidEntry& e) {
+    if (e.filter && !PassesFilter(filter, number, lib.Record(number))) return;
+    auto list = MakeClones(lib, number, e.clones, CloneFactor(e.cloneMode), random);
+    if (static_cast<int>(chosen.size() + list.size()) > limit) {
+      Message("No room for more bodies");
+      return;
+    }
+    chosen.insert(chosen.end(), list.begin(), list.end());
+  }
+
+  int FindName(const std::string& text) {
+    console.PrintAt(row + 1, col, " Searching ... ");
+    console.Refresh();
+    int partial = 0;
+    for (int n = 1; n <= lib.recordCount; ++n) {
+      if (!lib.Present(n)) continue;
+      const std::string name = Trim(Upper(lib.Record(n).name));
+      if (name == text) return n;
+      if (partial == 0 && name.find(text) != std::string::npos) partial = n;
+    }
+    console.PrintAt(row + 1, col, std::string(15, ' '));
+    return partial;
+  }
+
+  void Apply(const AsteroidEntry& e, int depth) {
+    if (e.filter && !filterRead) LoadFilter();
+    if (e.clones > 0) {
+      result.clones = e.clones;
+      result.cloneMode = e.cloneMode;
+    }
+    switch (e.kind) {
+      case AsteroidEntry::Kind::End: return;
+      case AsteroidEntry::Kind::Number:
+        if (!lib.Present(e.first)) Message("Asteroid " + e.text + " not in Library");
+        else Add(e.first, e);
+        return;
+      case AsteroidEntry::Kind::Range: {
+        const int last = std::min(e.last, lib.recordCount);
+        int found = 0;
+        for (int n = e.first; n <= last; ++n)
+          if (lib.Present(n)) Add(n, e), ++found;
+        if (found == 0) Message("Asteroid " + e.text + " not in Library");
+        return;
+      }
+      case AsteroidEntry::Kind::Name: {
+        const int n = FindName(e.text);
+        if (n == 0) Message("Asteroid " + e.text + " not in Library");
+        else Add(n, e);
+        return;
+      }
+      case AsteroidEntry::Kind::ListFile: {
+        // A list names further entries; lists inside lists are not followed.
+        std::ifstream in(PathIn(options.workDir, e.text));
+        if (!in) {
+          std::string lower = e.text;  // file names as typed may be lower case
+          for (char& c : lower) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+          in.open(PathIn(options.workDir, lower));
+        }
+        if (!in) TRAVO_FAIL(kErrFileNotFound, e.text);
+        std::string line;
+        while (std::getline(in, line)) {
+          AsteroidEntry inner = ParseAsteroidEntry(line);
+          if (inner.kind == AsteroidEntry::Kind::End || inner.kind == AsteroidEntry::Kind::ListFile ||
+              depth > 0)
+            continue;
+          if (inner.clones == 0) inner.clones = e.clones, inner.cloneMode = e.cloneMode;
+          inner.filter = inner.filter || e.filter;
+          Apply(inner, depth + 1);
+        }
+        return;
+      }
+    }
+  }
+
+  void LoadFilter() {
+    const std::string path = PathIn(options.workDir, "FILTER.AST");
+    if (!platform::FileExists(path)) {
+      std::ofstream out(path);
+      out << AsteroidFilterText(DefaultAsteroidFilter());
+    }
+    if (options.runEditor) options.runEditor(path);
+    else platform::RunEditor(path, &console);
+    filter = ReadAsteroidFilter(path);
+    filterRead = true;
+  }
+};
+
+}  // namespace
+
+AsteroidSelection SelectAsteroids(platform::Console& console, const SessionState& state,
+                                  int bodyCount, const AsteroidDialogOptions& options) {
+  int line = __LINE__;
+  AsteroidSelection none;
+  try {
+    const AsteroidLibrary lib = LoadAsteroidLibrary(state.binDir);
+    const int limit = std::max(0, state.bodyCapacity - std::max(bodyCount, state.majorCount) - 3);
+    DialogRun run(console, lib, options, limit);
+    console.SetColor(14, 1);
+    for (;;) {
+      console.PrintAt(run.row, run.col, std::string(79, ' '));
+      console.PrintAt(run.row, run.col, kAsteroidPrompt);
+      console.ShowCursor(true);
+      line = __LINE__;
+      const std::string answer = console.ReadLine(80 - static_cast<int>(std::strlen(kAsteroidPrompt)));
+      console.ShowCursor(false);
+      const AsteroidEntry entry = ParseAsteroidEntry(answer);
+      if (entry.kind == AsteroidEntry::Kind::End) break;
+      run.Message("");
+      line = __LINE__;
+      try {
+        run.Apply(entry, 0);
+      } catch (const RunError& e) {
+        // A bad list file or filter spoils this entry only.
+        run.Message(FormatError(e.number(), "SelectAsteroids", e.line()));
+      }
+      char count[64];
+      std::snprintf(count, sizeof count, " %zu Bodies selected ", run.chosen.size());
+      console.PrintAt(run.row + 1, run.col, count);
+    }
+    if (run.chosen.empty()) return none;
+    line = __LINE__;
+    WriteTextAtomically(PathIn(options.workDir, "AST.TMP"), AstTmpText(lib, run.chosen));
+    WriteTextAtomically(PathIn(options.workDir, "FOUNDAST.LST"), FoundListText(run.chosen));
+    run.result.written = static_cast<int>(run.chosen.size());
+    return run.result;
+  } catch (const RunError& e) {
+    console.PrintAt(console.Height(), 1, FormatError(e.number(), "SelectAsteroids", e.line() ? e.line() : line));
+    return none;
+  }
+}
+
+}  // namespace travo::catalog
