@@ -193,11 +193,26 @@ struct TravoRun {
   }
 };
 
+// The run directories of this test program, removed when it exits.
+inline std::vector<fs::path>& RunRoots() {
+  static std::vector<fs::path> roots;
+  static const bool registered = [] {
+    std::atexit([] {
+      std::error_code ec;
+      for (const fs::path& root : RunRoots()) fs::remove_all(root, ec);
+    });
+    return true;
+  }();
+  (void)registered;
+  return roots;
+}
+
 // A fresh run directory with the fixture program directory.
 inline TravoRun MakeRun(const std::string& testName) {
   TravoRun run;
   run.root = fs::temp_directory_path() / ("travo-e2e-" + testName + "-" + std::to_string(::getpid()));
   fs::remove_all(run.root);
+  RunRoots().push_back(run.root);
   run.prog = run.root / "prog";
   run.cwd = run.root / "run";
   run.dump = run.root / "dump";
