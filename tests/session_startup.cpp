@@ -69,6 +69,34 @@ TEST(CommandLineTest, Options) {
   EXPECT_EQ(ParseCommandLine({"--keys-text", "-1{Enter}"}).console.keysText, "-1{Enter}");
 }
 
+TEST(InitialStepTest, StepAndOrder) {
+  const struct {
+    InitialStepInputs in;
+    double step;
+    int order;
+  } cases[] = {
+      {{6, 0, false, 0, false, false}, 3, 6},
+      {{8, 0, false, 0, false, false}, 3, 8},
+      {{6, 0, false, 0, true, false}, 6, 7},   // planets only
+      {{8, 0, false, 0, true, false}, 6, 8},
+      {{6, 0, false, 0, false, true}, 2, 7},   // asteroid or comet library
+      {{6, 0, false, 0, true, true}, 2, 7},
+      {{6, 3, false, 0, false, false}, 0.5, 7},  // "XXX"
+      {{6, 1, false, 0, true, false}, 2, 7},
+      {{6, 8, false, 0, false, false}, 2.0 / 128, 7},
+      {{6, 3, true, 0.25, false, false}, 0.25, 7},  // a full N-body file keeps its step
+      {{8, 0, true, 1.5, false, false}, 1.5, 8},
+  };
+  for (const auto& c : cases) {
+    const InitialStep r = ChooseInitialStep(c.in);
+    EXPECT_DOUBLE_EQ(r.step, c.step) << c.in.stepHalvings;
+    EXPECT_EQ(r.runOrder, c.order) << c.in.stepHalvings;
+  }
+  // From the command line: three letters X.
+  const InitialStepInputs fromTail{6, StepHalvingsFromTail(ParseCommandLine({"XXX"}).tail)};
+  EXPECT_DOUBLE_EQ(ChooseInitialStep(fromTail).step, 0.5);
+}
+
 TEST(ProgramDirTest, Rules) {
   const char* env = "/opt/travo";
   const char* envSlash = "/opt/travo/";

@@ -3,6 +3,7 @@
 #include <fpu_control.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
@@ -183,6 +184,31 @@ void SetKindDefaults(SessionState& state, int kind) {
   }
   state.checkpointInterval = state.planetsOnly ? 360 : 30;
   state.centreIndex = state.earthIndex;
+}
+
+InitialStep ChooseInitialStep(const InitialStepInputs& in) {
+  InitialStep r;
+  const int atLeast7 = std::max(in.orderIndex, 7);
+  if (in.fullStateFile) {
+    r.step = in.fileStep;
+    r.runOrder = atLeast7;
+    return r;
+  }
+  r.step = 3;
+  r.runOrder = in.orderIndex;
+  if (in.planetsOnly) {
+    r.step = 6;
+    r.runOrder = atLeast7;
+  }
+  if (in.libraryStart) {
+    r.step = 2;
+    r.runOrder = atLeast7;
+  }
+  if (in.stepHalvings > 0) {
+    r.step = 2.0 / std::ldexp(1.0, in.stepHalvings - 1);
+    r.runOrder = atLeast7;
+  }
+  return r;
 }
 
 void StartUp(Session& session, const CommandLine& commandLine) {
