@@ -1,0 +1,208 @@
+// Collisions and ejections: who can hit whom, merging, deletion, recentring
+// and the log records.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <filesystem>
+#include <fstream>
+#include <string>
+
+#include "engine/collisions.h"
+#include "engine/engine.h"
+
+using namespace travo;
+using namespace travo::engine;
+
+namespace {
+
+struct Fixture {
+  BodySet b;
+  SessionState s;
+  DynamicalOptions o;
+  Engine e;
+  std::filesystem::path dir, old;
+  Fixture() {
+    b.Allocate(30);
+    BindEngine(e, b, s, o, 1);
+    // Logs go to the current directory: use a private one.
+    old = std::filesystem::current_path();
+    dir = std::filesystem::temp_directory_path() /
+          ("travo_collide_" + std::to_string(::testing::UnitTest::GetInstance()->random_seed()) +
+           ::testing::UnitTest::GetInstance()->current_test_info()->name());
+    std::filesystem::create_directories(dir);
+    std::filesystem::current_path(dir);
+    s.stepSize = 1;
+    s.previousStepSize = 1;
+  }
+  ~Fixture() {
+    std::filesystem::current_path(old);
+    std::filesystem::remove_all(dir);
+  }
+  void Body(int i, const char* name, Real x, Real vy, Real mass, double radius) {
+    b.x[i] = x;
+    b.y[i] = b.z[i] = 0;
+    b.vx[i] = b.vz[i] = 0;
+    b.vy[i] = vy;
+    b.mass[i] = mass;
+    b.radius[i] = radius;
+    b.name[i] = name;
+  }
+  // Sun, planets 1..3 (3 = Earth), Moon 4 geocentric, majorCount 4.
+  void Planets() {
+    b.majorCount = 4;
+    b.earthIndex = 3;
+    b.moonIndex = 4;
+    Body(0, "Sun", 0, 0, 1989100, 0.696);
+    Body(1, "Mercury", 58, 4, 0.33, 0.0024);
+    Body(2, "Venus", 108, 3, 4.87, 0.006);
+    Body(3, "Earth", 150, 2.5, 5.97, 0.0064);
+    Body(4, "Moon", 0.384, 0.08, 0.0735, 0.0017);
+    b.bodyCount = 4;
+  }
+  int Add(const char* name, Real x, Real vy, Real mass, double radius) {
+    const int i = ++b.bodyCount;
+    Body(i, name, x, vy, mass, radius);
+    return i;
+  }
+};
+
+std::string ReadAll(const char* file) {
+  std::ifstream in(file);
+  return std::string((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+}
+
+}  // namespace
+
+TEST(Collisions, RecordFormats) {
+  EXPECT_EQ(CollisionRecord(1234.5, 3, 14, "Earth", "Apophis12345"),
+            "       1234.500       3     14    Earth     Apophis12");
+  EXPECT_EQ(EjectionRecord(-36525.25, 9, "Pluto"), "     -36525.250       9  Pluto    ");
+}
+
+TEST(Collisions, MinorBodiesNeverHitEachOtherAndAMasslessOneIsOnlyDeleted) {
+  Fixture f;
+  f.Planets();
+  const int a = f.Add("Ast1", 200, 2, 0, 0.001);
+  const int c = f.Add("Ast2", 200.0005L, 2, 0, 0.001);    // touching Ast1
+  const int d = f.Add("Ast3", 58.001L, 4, 0, 0.0001);     // inside Mercury's reach
+  const Real mercuryX = f.b.x[1], mercuryMass = f.b.mass[1];
+  std::vector<int> marks;
+  EXPECT_TRUE(TrapCollisions(f.e, 100, marks));
+  EXPECT_EQ(marks[a], 0);
+  EXPECT_EQ(marks[c], 0);
+  EXPECT_EQ(marks[d], kMarkAbsorbed);
+  EXPECT_EQ(f.b.x[1], mercuryX);  // massless minor body: Mercury unchanged
+  EXPECT_EQ(f.b.mass[1], mercuryMass);
+  ApplyCollisionMarkers(f.e, marks);
+  EXPECT_EQ(f.b.bodyCount, 6);
+  EXPECT_EQ(f.b.name[6], "Ast2");
+  EXPECT_NE(ReadAll("COLLIS.LOG").find("     1      7    Mercury   Ast3"), std::string::npos);
+}
+
+TEST(Collisions, MergeConservesMassAndMomentum) {
+  Fixture f;
+  f.Planets();
+  f.o.minorBodiesAttract = kOn;
+  const int j = f.Add("Rock", 108.001L, 1, 0.5, 0.001);
+  const Real mi = f.b.mass[2], mj = f.b.mass[j];
+  const Real px = mi * f.b.x[2] + mj * f.b.x[j], py = mi * f.b.vy[2] + mj * f.b.vy[j];
+  const double r0 = f.b.radius[2];
+  std::vector<int> marks;
+  ASSERT_TRUE(TrapCollisions(f.e, 0, marks));
+  EXPECT_EQ(marks[j], kMarkAbsorbed);
+  EXPECT_EQ(f.b.mass[2], mi + mj);
+  EXPECT_NEAR(f.b.mass[2] * f.b.x[2], px, 1e-15L * fabsl(px));
+  EXPECT_NEAR(f.b.mass[2] * f.b.vy[2], py, 1e-15L * fabsl(py));
+  EXPECT_DOUBLE_EQ(f.b.radius[2], r0 * std::pow(static_cast<double>((mi + mj) / mi), 0.333));
+}
+
+TEST(Collisions, TheMoonAbsorbsButIsNeverAbsorbed) {
+  Fixture f;
+  f.Planets();
+  f.o.minorBodiesAttract = kOn;
+  // The Moon inside the Earth: the pair (Earth, Moon) is never tested.
+  f.b.x[4] = 0.001L;
+  std::vector<int> marks;
+  EXPECT_FALSE(TrapCollisions(f.e, 0, marks));
+  // A body touching the Moon (and clear of the Earth) is merged into it.
+  f.b.x[4] = 0.02L;
+  const int j = f.Add("Impactor", 150.0201L, 2.58, 0.01, 0.0001);
+  ASSERT_TRUE(TrapCollisions(f.e, 0, marks));
+  EXPECT_EQ(marks[4], 0);
+  EXPECT_EQ(marks[j], kMarkAbsorbed);
+  // Merged in the Moon's geocentric frame.
+  const Real m = 0.0735L + 0.01L;
+  EXPECT_NEAR(f.b.x[4], (0.02L * 0.0735L + 0.0201L * 0.01L) / m, 1e-12L);
+  EXPECT_NEAR(f.b.vy[4], 0.08L, 1e-12L);
+}
+
+TEST(Collisions, SunAndOnePlanetEjectedWhenUnbound) {
+  Fixture f;
+  f.b.majorCount = 1;
+  f.b.moonIndex = f.b.bodyCapacity;
+  f.b.earthIndex = 1;
+  f.Body(0, "Sun", 0, 0, 1989100, 0.696);
+  f.Body(1, "Planet", 150, 0, 1, 0.006);
+  f.b.bodyCount = 1;
+  const Real escape = sqrtl(2 * f.s.G * (1989100 + 1) / 150);
+  std::vector<int> marks;
+  f.b.vy[1] = escape * 0.999L;
+  EXPECT_FALSE(TrapCollisions(f.e, 0, marks));
+  f.b.vy[1] = escape * 1.001L;
+  EXPECT_TRUE(TrapCollisions(f.e, 10, marks));
+  EXPECT_EQ(marks[1], kMarkEjected);
+  EXPECT_NE(ReadAll("EJECTED.DAT").find("         10.000       1  Planet"), std::string::npos);
+  ApplyCollisionMarkers(f.e, marks);
+  EXPECT_EQ(f.b.bodyCount, 0);
+  EXPECT_EQ(f.b.majorCount, 0);
+}
+
+TEST(Collisions, EjectingTheLastBodyRecentres) {
+  Fixture f;
+  f.Planets();
+  f.b.x[0] = 5;  // barycentre away from the origin
+  f.b.vy[0] = 0.01L;
+  const int j = f.Add("Escaper", 5000, 10, 0, 0.001);
+  std::vector<int> marks;
+  ASSERT_TRUE(TrapCollisions(f.e, 0, marks));
+  EXPECT_EQ(marks[j], kMarkEjected);
+  ApplyCollisionMarkers(f.e, marks);
+  EXPECT_EQ(f.b.bodyCount, 4);
+  // Barycentre of the attracting bodies now at rest at the origin (Moon made absolute).
+  Real sx = 0, sv = 0, sm = 0;
+  for (int i = 0; i <= 4; ++i) {
+    const Real x = f.b.x[i] + (i == 4 ? f.b.x[3] : 0);
+    const Real v = f.b.vy[i] + (i == 4 ? f.b.vy[3] : 0);
+    sx += f.b.mass[i] * x;
+    sv += f.b.mass[i] * v;
+    sm += f.b.mass[i];
+  }
+  EXPECT_NEAR(sx / sm, 0, 1e-15L);
+  EXPECT_NEAR(sv / sm, 0, 1e-18L);
+  EXPECT_EQ(f.b.x[4], static_cast<Real>(0.384));  // the Moon stays geocentric
+}
+
+TEST(Collisions, RemoveBodyMovesTheLastBodyAndItsIndex) {
+  Fixture f;
+  f.Planets();
+  // Put the Earth last: removing slot 1 moves the Earth there.
+  f.b.bodyCount = 3;
+  f.b.majorCount = 3;
+  f.b.moonIndex = f.b.bodyCapacity;
+  int movedTo = -1, movedFrom = -1;
+  RemoveBody(f.b, 1, [&](int to, int from) { movedTo = to, movedFrom = from; });
+  EXPECT_EQ(f.b.bodyCount, 2);
+  EXPECT_EQ(f.b.majorCount, 2);
+  EXPECT_EQ(f.b.earthIndex, 1);
+  EXPECT_EQ(f.b.name[1], "Earth");
+  EXPECT_EQ(movedTo, 1);
+  EXPECT_EQ(movedFrom, 3);
+}
+
+TEST(Collisions, LogsStartWithTheirHeaders) {
+  Fixture f;
+  { std::ofstream("COLLIS.LOG") << "old\n"; }
+  StartCollisionLogs();
+  EXPECT_EQ(ReadAll("COLLIS.LOG"), std::string(kCollisionLogHeader) + "\n");
+  EXPECT_EQ(ReadAll("EJECTED.LOG"), std::string(kEjectionLogHeader) + "\n");
+}
