@@ -1,0 +1,637 @@
+// Search report files, record lines and the end-of-run listing.
+#include "search/reports.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstdio>
+#include <fstream>
+
+#include "core/errors.h"
+#include "core/format_mask.h"
+#include "platform/cp437.h"
+#include "platform/system.h"
+#include "timescale/calendar.h"
+
+namespace travo::search {
+namespace {
+
+constexpr const char* kDeg = "\u00B0";  // degree sign, UTF-8 in the files
+constexpr double kDegPerRad = 180 / M_PI;
+
+std::string PathOf(const ReportContext& c, const std::string& name) {
+  if (c.dir.empty()) return name;
+  return c.dir.back() == '/' ? c.dir + name : c.dir + "/" + name;
+}
+
+// Creates (or empties) a file and writes the lines.
+void CreateFile(const std::string& path, const std::vector<std::string>& lines) {
+  std::ofstream out(path, std::ios::binary | std::ios::trunc);
+  if (!out) TRAVO_FAIL(kErrPermissionDenied, path);
+  for (const std::string& l : lines) out << l << '\n';
+  out.close();
+  if (!out) TRAVO_FAIL(kErrPermissionDenied, path);
+}
+
+// One record: open for appending, write the line, close.
+void AppendLine(const std::string& path, const std::string& line) {
+  std::ofstream out(path, std::ios::binary | std::ios::app);
+  if (!out) TRAVO_FAIL(kErrPermissionDenied, path);
+  out << line << '\n';
+  out.close();
+  if (!out) TRAVO_FAIL(kErrPermissionDenied, path);
+}
+
+std::string OnOff(bool on) { return on ? "ON" : "OFF"; }
+
+std::string Padded(std::string s, size_t width) {
+  s.resize(width, ' ');
+  return s;
+}
+
+std::string Trim(const std::string& s) {
+  const size_t a = s.find_first_not_of(' ');
+  if (a == std::string::npos) return "";
+  return s.substr(a, s.find_last_not_of(' ') - a + 1);
+}
+
+const BodyIdentity& Body(const ReportContext& c, int i) {
+  static const BodyIdentity kNone;
+  if (!c.bodies || i < 0 || i >= static_cast<int>(c.bodies->size())) return kNone;
+  return (*c.bodies)[i];
+}
+
+bool StarSearch(const SearchSettings& s) { return s.starAngleLimit != 0; }
+
+// Equatorial -> ecliptic by the obliquity eps.
+void ToEcliptic(const double in[3], double eps, double out[3]) {
+  const double c = std::cos(eps), s = std::sin(eps);
+  out[0] = in[0];
+  out[1] = in[1] * c + in[2] * s;
+  out[2] = in[2] * c - in[1] * s;
+}
+
+double Norm(const double v[3]) { return std::sqrt(v[0] * v[0] + v[1] * v[1] + v[2] * v[2]); }
+
+// Longitude 0..360 and latitude of a vector, degrees.
+void Spherical(const double v[3], double& lon, double& lat) {
+  const double r = Norm(v);
+  lon = std::atan2(v[1], v[0]) * kDegPerRad;
+  if (lon < 0) lon += 360;
+  if (lon >= 360) lon -= 360;
+  lat = r > 0 ? std::asin(std::clamp(v[2] / r, -1.0, 1.0)) * kDegPerRad : 0;
+}
+
+// -log10 |v|; 99.99 for 0.
+double NegativeLog(double v) {
+  if (v == 0 || !std::isfinite(v)) return 99.99;
+  return -std::log10(std::fabs(v));
+}
+
+// Years between an event (JD2000 + 0.5) and a body's uncertainty epoch.
+double YearsFromUncertaintyEpoch(const BodyIdentity& b, double time) {
+  return std::fabs(time - 0.5 - b.uncertaintyEpoch) / 365.25;
+}
+double SigmaKm(const BodyIdentity& b, double time) {
+  return b.sigma0 + YearsFromUncertaintyEpoch(b, time) * b.sigmaPerYear;
+}
+
+std::string StarIdentifier(const ReportContext& c, int star) {
+  int32_t number = 0;
+  if (c.stars && star >= 0 && star < static_cast<int>(c.stars->catalogueNumber.size()))
+    number = c.stars->catalogueNumber[star];
+  return FormatMask("####### ", number);
+}
+
+std::string StarNames(const ReportContext& c, int star) {
+  std::string name, designation;
+  if (c.stars && star >= 1 && star < static_cast<int>(c.stars->starCode.size())) {
+    const int code = c.stars->starCode[star];
+    const int n = catalog::NameIndexOf(code), d = catalog::DesignationIndexOf(code);
+    if (n >= 0 && n < static_cast<int>(c.stars->names.size())) name = c.stars->names[n];
+    if (d >= 0 && d < static_cast<int>(c.stars->designations.size()))
+      designation = c.stars->designations[d];
+  }
+  return Padded(name, 16) + Padded(designation, 16);
+}
+
+double CustomLongitude(const ReportContext& c) {
+  if (!c.stars || c.stars->x.empty()) return 0;
+  return std::atan2(c.stars->y[0], c.stars->x[0]) * kDegPerRad;
+}
+double CustomLatitude(const ReportContext& c) {
+  if (!c.stars || c.stars->x.empty()) return 0;
+  const double v[3] = {c.stars->x[0], c.stars->y[0], c.stars->z[0]};
+  const double r = Norm(v);
+  return r > 0 ? std::asin(std::clamp(v[2] / r, -1.0, 1.0)) * kDegPerRad : 0;
+}
+
+// The lines opening the main report.
+std::vector<std::string> MainReportHead(const ReportContext& c) {
+  const SearchSettings& s = *c.settings;
+  std::vector<std::string> lines;
+  if (s.customDirection) lines.push_back("  " + SettingsLine(c));
+  lines.push_back(ReportTitle(c));
+  if (s.customDirection)
+    lines.push_back("  For custom position of coordinates: " + FormatMask(" ###.###", CustomLongitude(c)) +
+                    kDeg + ", " + FormatMask(" ###.### ", CustomLatitude(c)) + kDeg);
+  lines.push_back(s.distanceLimit != 0 ? DistanceHeader() : AngleHeader(c, StarSearch(s)));
+  return lines;
+}
+
+// Shows a write error of the report writer and waits for a key.
+void ShowWriteError(const ReportContext& c, const RunError& e) {
+  if (!c.console) return;
+  platform::Console& con = *c.console;
+  con.PrintAt(3, 14, "Error " + std::to_string(e.number()) + " is in WriteContact", 12, 1);
+  con.PrintAt(4, 14, "in line " + std::to_string(e.line()), 12, 1);
+  try {
+    con.WaitKey();
+  } catch (const platform::ScriptExhausted&) {
+    // an unattended run goes on without the key
+  }
+  con.PrintAt(3, 14, std::string(40, ' '), 14, 1);
+  con.PrintAt(4, 14, std::string(40, ' '), 14, 1);
+}
+
+void MarkInaccurate(std::string& line) {
+  if (line.size() > 5) line[5] = '*';
+}
+
+std::string ExtremesFileName(const SearchSettings& s) {
+  if (s.zeroMode) return kZeroLatFile;
+  if (s.stationaryMode) return kMaxMinLonFile;
+  return kMaxMinLatFile;
+}
+
+}  // namespace
+
+// ---------------------------------------------------------------- lines
+
+std::string SettingsLine(const ReportContext& c) {
+  std::string equinox = "2000.0";
+  if (c.precession) equinox = c.refEquinoxYear == 0 ? "Date" : FormatMask("######.##", c.refEquinoxYear);
+  std::string line = "Ref. Equinox: " + equinox + "; Nutation: " + OnOff(c.nutation) +
+                     "; Aberration: " + OnOff(c.aberration) + "; Light Time: " + OnOff(c.lightTime);
+  if (c.topocentric) line += "   Topocentric";
+  return line;
+}
+
+std::string ExtremesHeader(const ReportContext& c) {
+  const std::string scale = c.topocentric ? (c.localTime ? "LT" : "UT") : "TT";
+  const std::string names = c.ecliptic ? std::string("   Lat (") + kDeg + ")  Lon"
+                                       : std::string("  Decl (") + kDeg + ")  RA ";
+  return "   #         JD2000         Date       " + scale + "           " + names;
+}
+
+std::string DistanceHeader() {
+  return std::string(
+             "   #1     #2       Date       TT           JD2000       Dm (Gm)   V(km/s)  pImp  pDefl     pDa"
+             "    pDn  Err(Gm)    long  (") +
+         kDeg + ") lat     r1    (AU)  r2  ";
+}
+
+std::string ImpactHeader() {
+  return std::string("   #1     #2       Date       TT       Di (Gm)   Vi(km/s)  Glon (") + kDeg +
+         ") Glat  Az (" + kDeg + ") Alt";
+}
+
+std::string AngleHeader(const ReportContext& c, bool starSearch) {
+  const std::string t = c.topocentric ? (c.localTime ? "LT " : "UT ") : " TT";
+  const std::string l = c.topocentric ? "Alt." : " Dl ";
+  const std::string lon = c.ecliptic ? "Lon" : " RA";
+  const std::string lat = c.ecliptic ? "Lat" : "Dec";
+  const std::string lat2 = c.ecliptic ? "Lat2" : "Dec2";
+  std::string h = "   #1     #2        Date      " + t + "         JD2000         Dm  (" + kDeg + ") " + l +
+                  "   Err     " + lon + " (" + kDeg + ")  " + lat + "    " + lat2;
+  if (starSearch)
+    h += std::string("      r1    p (") + kDeg + ")  e   m1    m*   tm(s)   tw(h)";
+  else
+    h += std::string("     r1        r2    p (") + kDeg + ") e2   m1    m2   tm(s)    tw(h)";
+  return h;
+}
+
+std::string MultipleConjunctionHeader(const ReportContext& c) {
+  return "     Date     " + std::string(c.topocentric ? "UT " : "TT ") + "       JD2000    Dmed (" + kDeg +
+         ") Dmax  emin     m2d  mmax";
+}
+
+double AngleLimitDegrees(const SearchSettings& s) {
+  const double limit = std::fabs(static_cast<double>(s.angleLimit != 0 ? s.angleLimit : s.starAngleLimit));
+  double theta = limit * 0.001 / kDegPerRad;
+  if (s.moonMode) theta += 0.0018;
+  return theta * kDegPerRad;
+}
+
+std::string ReportTitle(const ReportContext& c) {
+  const SearchSettings& s = *c.settings;
+  if (s.distanceLimit != 0) {
+    std::string t = s.farthest ? "  Conditions of maximum spatial distance" : "  Conditions of minimum spatial distance";
+    if (c.adaptiveStep) t += ", Adaptive stepsize ON";
+    return t;
+  }
+  const std::string kind = s.opposition ? " Opposition " : (s.quadrature ? " Quadrature " : "Conjunction ");
+  const std::string plane = c.ecliptic ? "in Longitude " : "in Right Asc. ";
+  const std::string within = "(within " + FormatMask("##.###", AngleLimitDegrees(s)) + kDeg;
+  if (c.topocentric) {
+    std::string t = s.longitudeMode ? "  Conditions of topocentric " + kind + plane
+                                    : (s.maxElongation ? "  Conditions of maximum topocentric angular distance "
+                                                       : "  Conditions of minimum topocentric angular distance ");
+    return t + within + "). Lat = " + FormatMask("###.##", c.siteLatitude * kDegPerRad) + kDeg +
+           "  Long = " + FormatMask("###.##", c.siteLongitude * kDegPerRad) + kDeg + "    " + c.siteName;
+  }
+  const std::string centre = c.centreIndex == c.earthIndex ? "geo" : Trim(Body(c, c.centreIndex).name) + "-";
+  const std::string light = c.lightTime ? " (Corrected for Light-Time) " : " (Geometric) ";
+  std::string t = s.longitudeMode
+                      ? "  Conditions of " + centre + "centric " + kind + plane + light
+                      : std::string(s.maxElongation ? "  Conditions of maximum " : "  Conditions of minimum ") +
+                            centre + "centric angular distance " + light;
+  return t + within + ")";
+}
+
+std::string BodyIdentifier(const BodyIdentity& b, int bodyNumber) {
+  if (b.catalogueNumber != std::trunc(b.catalogueNumber)) return FormatMask("#####", bodyNumber) + "C ";
+  return FormatMask("###### ", b.catalogueNumber);
+}
+
+std::string EventDateTime(const ReportContext& c, double time) {
+  const double zone = c.localTime ? timescale::ZoneOffsetDays(c.siteLongitude) : 0;
+  const timescale::CalendarParts p = timescale::CalendarFromEpoch(time, zone);
+  return p.dateText + " " + p.timeText;
+}
+
+std::string DistanceLine(const ReportContext& c, const DistanceEvent& e) {
+  const int i = PairFirst(e.pairKey), j = PairSecond(e.pairKey);
+  const BodyIdentity& b1 = Body(c, i);
+  const BodyIdentity& b2 = Body(c, j);
+  const bool earthMoon = (i == c.earthIndex && j == c.moonIndex) || (i == c.moonIndex && j == c.earthIndex);
+  std::string line = BodyIdentifier(b1, i) + BodyIdentifier(b2, j) + EventDateTime(c, e.time);
+  line += FormatMask("##########.##### ", e.time - 0.5);
+  line += FormatMask(" ####.###### ", earthMoon ? e.distance * 1000 : e.distance);
+  line += FormatMask("###.#### ", e.speed);
+  const double radii = b1.radius + b2.radius;
+  line += FormatMask("##.## ", radii > 0 && e.distance > 0 ? std::log10(e.distance / radii) : 99.99);
+  line += FormatMask("###.## ", NegativeLog(e.deflection));
+  line += e.pDa < 0 ? " -" : " +";
+  line += FormatMask("###.## ", std::min(NegativeLog(e.pDa), 99.99));
+  line += FormatMask("###.## ", NegativeLog(e.pDn));
+  const double s1 = SigmaKm(b1, e.time) / 1e6, s2 = SigmaKm(b2, e.time) / 1e6;
+  line += FormatMask("#.###### ", std::sqrt(s1 * s1 + s2 * s2));
+  double ecl1[3], ecl2[3], lon, lat;
+  ToEcliptic(e.helio1, c.obliquity, ecl1);
+  ToEcliptic(e.helio2, c.obliquity, ecl2);
+  Spherical(ecl1, lon, lat);
+  line += FormatMask("###.#### ", lon) + FormatMask("###.#### ", lat);
+  line += FormatMask("##.###### ", Norm(ecl1) / c.AU) + FormatMask("##.###### ", Norm(ecl2) / c.AU);
+  line += Padded(b1.name, 9) + " " + Padded(b2.name, 9);
+  if (e.inaccurate) MarkInaccurate(line);
+  return line;
+}
+
+std::string AngleLine(const ReportContext& c, const AngularEvent& e, bool* eclipseOut, bool* overlapOut) {
+  const SearchSettings& s = *c.settings;
+  const bool star = StarSearch(s);
+  const int i = PairFirst(e.pairKey), j = PairSecond(e.pairKey);
+  const BodyIdentity& b1 = Body(c, i);
+  const BodyIdentity& b2 = star ? BodyIdentity{} : Body(c, j);
+  const double observerRadius = Body(c, c.centreIndex).radius;
+  const double d1 = Norm(e.vector1), d2 = star ? 0 : Norm(e.vector2);
+  const double dm = e.separation;
+
+  // Eclipse limit S and the overlap of the apparent disks, degrees.
+  double limit = 0, overlapLimit = 0;
+  if (star) {
+    limit = d1 > 0 ? kDegPerRad * (observerRadius + b1.radius) / d1 : 0;
+    overlapLimit = d1 > 0 ? kDegPerRad * b1.radius / d1 : 0;
+  } else if (d1 > 0 && d2 > 0) {
+    const bool firstNearer = d1 <= d2;
+    const double rn = firstNearer ? b1.radius : b2.radius, dn = firstNearer ? d1 : d2;
+    const double rf = firstNearer ? b2.radius : b1.radius, df = firstNearer ? d2 : d1;
+    limit = kDegPerRad * ((rf + observerRadius) / df + (rn - observerRadius) / dn);
+    overlapLimit = kDegPerRad * (rf / df + rn / dn);
+  }
+  const bool eclipse = dm < limit;
+  if (eclipseOut) *eclipseOut = eclipse;
+  if (overlapOut) *overlapOut = dm < overlapLimit;
+
+  std::string line = BodyIdentifier(b1, i) + (star ? StarIdentifier(c, j) : BodyIdentifier(b2, j)) +
+                     EventDateTime(c, e.time);
+  line += FormatMask("##########.##### ", e.time - 0.5);
+  line += FormatMask(" ###.##### ", dm);
+  line += c.topocentric ? FormatMask("###.##  ", e.altitude) : FormatMask("#.##### ", limit);
+
+  const double a1 = d1 > 0 ? kDegPerRad * 1e-6 * SigmaKm(b1, e.time) / d1 : 0;
+  double a2 = 0;
+  if (star) {
+    int code = 0;
+    if (c.stars && j >= 0 && j < static_cast<int>(c.stars->errorCode.size())) code = c.stars->errorCode[j];
+    a2 = std::pow(2.0, code / 10.0) / 3600000;
+  } else if (d2 > 0) {
+    a2 = kDegPerRad * 1e-6 * SigmaKm(b2, e.time) / d2;
+  }
+  line += FormatMask("#.##### ", std::sqrt(a1 * a1 + a2 * a2));
+
+  double v1[3], v2[3];
+  if (c.ecliptic) {
+    ToEcliptic(e.vector1, c.obliquity, v1);
+    ToEcliptic(e.vector2, c.obliquity, v2);
+  } else {
+    std::copy(e.vector1, e.vector1 + 3, v1);
+    std::copy(e.vector2, e.vector2 + 3, v2);
+  }
+  double lon1, lat1, lon2, lat2;
+  Spherical(v1, lon1, lat1);
+  Spherical(v2, lon2, lat2);
+  const char* coordinate = star ? "###.### " : "###.## ";
+  line += FormatMask(coordinate, lon1) + FormatMask(coordinate, lat1) + FormatMask(coordinate, lat2);
+
+  const bool moonFromEarth = i == c.moonIndex && c.centreIndex == c.earthIndex;
+  line += FormatMask("##.###### ", moonFromEarth ? d1 : d1 / c.AU);
+  if (!star) {
+    const bool moon2 = j == c.moonIndex && c.centreIndex == c.earthIndex;
+    line += FormatMask("##.###### ", moon2 ? d2 : d2 / c.AU);
+  }
+
+  // Position angle of body 2 seen from body 1, from north through east.
+  double dl = lon1 - lon2;
+  while (dl > 180) dl -= 360;
+  while (dl < -180) dl += 360;
+  double p = -(std::atan2(lat1 - lat2, dl * std::cos(lat1 / kDegPerRad)) * kDegPerRad + 90);
+  p = std::fmod(p, 360.0);
+  if (p < 0) p += 360;
+  line += FormatMask("### ", p);
+  line += FormatMask("####", e.elongation);
+  line += e.magnitude1 < -99.95 ? std::string(6, ' ') : FormatMask(" ###.#", e.magnitude1);
+  line += e.magnitude2 < -99.95 ? std::string(6, ' ') : FormatMask(" ###.#", e.magnitude2);
+
+  // Duration of the eclipse and half-width of the time window; both need the
+  // angular speed (an event without one leaves the columns blank).
+  const double w = std::fabs(e.angularSpeed);
+  if (eclipse && w > 0 && limit > 0) {
+    const double r = 2 * kDegPerRad * ((d1 > 0 ? b1.radius / d1 : 0) + (d2 > 0 ? b2.radius / d2 : 0));
+    const double tm = r * std::sqrt(std::max(0.0, 1 - dm * dm / (limit * limit))) / w;
+    line += tm > 999.94 ? FormatMask(" ###### ", tm) : FormatMask(" ####.# ", tm);
+  } else {
+    line += std::string(8, ' ');
+  }
+  if (s.quadrature || s.customDirection || w <= 0) {
+    line += std::string(10, ' ');
+  } else {
+    const double theta = AngleLimitDegrees(s);
+    line += FormatMask("######.#  ", std::sqrt(std::max(0.0, theta * theta - dm * dm)) / (3600 * w));
+  }
+  line += Padded(b1.name, 9) + " " + (star ? StarNames(c, j) : Padded(b2.name, 9));
+  if (e.inaccurate) MarkInaccurate(line);
+  return line;
+}
+
+std::string ImpactLine(const ReportContext& c, const ImpactEvent& e) {
+  const int i = PairFirst(e.pairKey), j = PairSecond(e.pairKey);
+  const BodyIdentity& b1 = Body(c, i);
+  const BodyIdentity& b2 = Body(c, j);
+  std::string line = BodyIdentifier(b1, i) + BodyIdentifier(b2, j) + EventDateTime(c, e.time);
+  line += FormatMask(" ####.###### ", e.distance) + FormatMask("###.#### ", e.speed);
+  if (i == c.earthIndex)
+    line += FormatMask("####.### ", e.longitude) + FormatMask(" ###.###  ", e.latitude);
+  else
+    line += std::string(18, ' ');
+  line += FormatMask("###  ", e.azimuth) + FormatMask("###  ", e.altitude);
+  line += Padded(b1.name, 9) + " " + Padded(b2.name, 9);
+  return line;
+}
+
+std::string ExtremesLine(const ReportContext& c, const ExtremesEvent& e) {
+  const BodyIdentity& b = Body(c, e.body);
+  double lon, lat;
+  Spherical(e.vector, lon, lat);
+  const char* kind = e.kind == ExtremeKind::Maximum ? " Max " : (e.kind == ExtremeKind::Minimum ? " Mi  " : "     ");
+  return FormatMask("###### ", e.body) + FormatMask("#########.##### ", e.time - 0.5) +
+         EventDateTime(c, e.time) + " " + kind + FormatMask("###.##### ", lat) +
+         FormatMask("####.##### ", lon) + " " + Padded(b.name, 9);
+}
+
+std::string ContactSummary(const ReportContext& c, int64_t key, bool starSearch) {
+  const int i = PairFirst(key), j = PairSecond(key);
+  std::string second;
+  if (starSearch) {
+    second = StarIdentifier(c, j) + Trim(StarNames(c, j).substr(0, 16));
+  } else {
+    second = BodyIdentifier(Body(c, j), j) + Body(c, j).name;
+  }
+  return "  " + BodyIdentifier(Body(c, i), i) + Body(c, i).name + " / " + second;
+}
+
+// ---------------------------------------------------------------- files
+
+std::string MainReportName(const SearchSettings& s) {
+  if (s.extremaOn && !PairSearchOn(s)) return ExtremesFileName(s);
+  return kMinDistFile;
+}
+
+void StartReports(const ReportContext& c) {
+  const SearchSettings& s = *c.settings;
+  if (s.extremaOn) {
+    CreateFile(PathOf(c, ExtremesFileName(s)), {SettingsLine(c), "", ExtremesHeader(c)});
+  }
+  if (!PairSearchOn(s)) return;
+  const std::vector<std::string> head = MainReportHead(c);
+  CreateFile(PathOf(c, kMinDistFile), head);
+  const std::string header = head.back();
+  CreateFile(PathOf(c, kWarningFile), {header});
+  if (s.distanceLimit != 0) CreateFile(PathOf(c, kImpactFile), {ImpactHeader()});
+  if (s.multipleConjunction) CreateFile(PathOf(c, kMultipleFile), {MultipleConjunctionHeader(c)});
+  const std::vector<std::string> titled = {ReportTitle(c), header};
+  if (c.topocentric) {
+    CreateFile(PathOf(c, kSelOccFile), titled);
+    CreateFile(PathOf(c, kTopoEclFile), titled);
+  } else {
+    CreateFile(PathOf(c, kEclipsesFile), titled);
+  }
+  // Occultation path files of an earlier run.
+  const std::string dir = c.dir.empty() ? "." : c.dir;
+  CreateFile(PathOf(c, "TMP.OCC"), {});
+  for (const std::string& name : platform::ListFiles(dir, "*.OCC")) std::remove(PathOf(c, name).c_str());
+}
+
+bool WriteContact(const ReportContext& c, const DistanceEvent& e, std::string* lineOut, std::string* summary) {
+  try {
+    const std::string line = DistanceLine(c, e);
+    if (lineOut) *lineOut = line;
+    if (summary) *summary = ContactSummary(c, e.pairKey, false);
+    AppendLine(PathOf(c, kMinDistFile), line);
+    return true;
+  } catch (const RunError& err) {
+    ShowWriteError(c, err);
+    return false;
+  }
+}
+
+bool WriteContact(const ReportContext& c, const AngularEvent& e, std::string* lineOut, std::string* summary) {
+  try {
+    bool eclipse = false, overlap = false;
+    std::string line = AngleLine(c, e, &eclipse, &overlap);
+    if (lineOut) *lineOut = line;
+    if (summary) *summary = ContactSummary(c, e.pairKey, StarSearch(*c.settings));
+    AppendLine(PathOf(c, kMinDistFile), line);
+    if (eclipse && !c.topocentric) AppendLine(PathOf(c, kEclipsesFile), line);
+    if (overlap && c.topocentric) AppendLine(PathOf(c, kTopoEclFile), line);
+    if (e.inaccurate) {
+      // The warning report holds the line without its mark.
+      AngularEvent plain = e;
+      plain.inaccurate = false;
+      AppendLine(PathOf(c, kWarningFile), AngleLine(c, plain));
+    }
+    return true;
+  } catch (const RunError& err) {
+    ShowWriteError(c, err);
+    return false;
+  }
+}
+
+bool WriteImpact(const ReportContext& c, const ImpactEvent& e) {
+  try {
+    AppendLine(PathOf(c, kImpactFile), ImpactLine(c, e));
+    return true;
+  } catch (const RunError& err) {
+    ShowWriteError(c, err);
+    return false;
+  }
+}
+
+bool WriteExtremes(const ReportContext& c, const ExtremesEvent& e) {
+  try {
+    AppendLine(PathOf(c, ExtremesFileName(*c.settings)), ExtremesLine(c, e));
+    return true;
+  } catch (const RunError& err) {
+    ShowWriteError(c, err);
+    return false;
+  }
+}
+
+void WriteApproachList(const ReportContext& c, const SearchRunFlags& flags) {
+  std::vector<std::string> lines;
+  for (int i = 1; i <= c.bodyCount && i < static_cast<int>(flags.approached.size()); ++i) {
+    if (!flags.approached[i]) continue;
+    const BodyIdentity& b = Body(c, i);
+    lines.push_back(FormatMask("#####  ", b.catalogueNumber) + Padded(b.name, 9));
+  }
+  CreateFile(PathOf(c, kApproachListFile), lines);
+}
+
+int ListingLineCount(const SearchSettings& s, int eventCount) {
+  int lines = eventCount + 2;
+  if (s.customDirection || (s.extremaOn && !PairSearchOn(s))) lines += 2;
+  return lines;
+}
+
+bool ListReport(platform::Console& console, const std::string& path, int lineCount) {
+  std::ifstream in(path, std::ios::binary);
+  if (!in) return false;
+  console.Resize(180, console.Height());
+  console.Sleep(300);
+  console.SetColor(14, 1);
+  console.Clear();
+  const int perScreen = std::max(1, console.Height() - 2);
+  int onScreen = 0;
+  std::string line;
+  int shown = 0;
+  bool more = static_cast<bool>(std::getline(in, line)) && lineCount > 0;
+  while (more) {
+    if (!line.empty() && line.back() == '\r') line.pop_back();
+    console.PrintAt(onScreen + 1, 1, platform::Utf8ToCp437(line), 14, 1);
+    ++onScreen;
+    ++shown;
+    more = shown < lineCount && static_cast<bool>(std::getline(in, line));
+    if (onScreen >= perScreen || !more) {
+      console.PrintAt(onScreen + 2, 1, " Press a key to continue, Esc to terminate output ... ", 12, 1);
+      console.SetColor(14, 1);
+      std::string key;
+      try {
+        key = console.WaitKey();
+      } catch (const platform::ScriptExhausted&) {
+        key = "\x1b";  // nobody to read the rest
+      }
+      if (key == "\x1b") break;
+      console.Clear();
+      onScreen = 0;
+    }
+  }
+  console.SetColor(14, 1);
+  return true;
+}
+
+void FinishSearchRun(platform::Console& console, const ReportContext& c, const SearchRunFlags& flags) {
+  const SearchSettings& s = *c.settings;
+  if (PairSearchOn(s)) {
+    try {
+      WriteApproachList(c, flags);
+    } catch (const RunError& e) {
+      console.PrintAt(3, 14, FormatError(e.number(), "FinishSearchRun", e.line()), 12, 1);
+    }
+  }
+  ListReport(console, PathOf(c, MainReportName(s)), ListingLineCount(s, flags.eventCount));
+}
+
+// ---------------------------------------------------------------- run screen
+
+std::vector<BannerLine> SearchBanner(const SearchSettings& s, int n, const std::vector<std::string>& names,
+                                     bool ecliptic, int off) {
+  std::vector<BannerLine> lines;
+  auto nameOf = [&](int i) {
+    return i >= 0 && i < static_cast<int>(names.size()) ? names[i] : std::string();
+  };
+  if (!PairSearchOn(s)) {
+    if (!s.extremaOn) return lines;
+    std::string what = s.zeroMode ? "Zero " : "Max. and Min. ";
+    if (s.stationaryMode)
+      what += ecliptic ? "Longitudes " : "Right Ascens. ";
+    else
+      what += ecliptic ? "Latitudes " : "Declinations ";
+    lines.push_back({18, off + (s.zeroMode ? 15 : 20), "Looking for " + what});
+    return lines;
+  }
+  const bool distance = s.distanceLimit != 0;
+  std::string kind = "Approaches";
+  if (!distance) kind = s.longitudeMode ? (ecliptic ? "Longit.Conj." : "R.A. Conjun.") : "Angul. Conj.";
+  lines.push_back({17, off + 25, "Looking for Close " + kind});
+
+  std::string between = "between ";
+  if (s.starMode) {
+    between += "Stars & ";
+    between += s.moonMode ? "  Moon " : FormatMask("* * #", distance ? n : n - 1) + " bodies";
+  } else if (s.moonMode && !s.eclipseMode && s.secondBody < 0) {
+    between += std::string(" Moon ") + " &" + FormatMask("* * #", n - 2);
+  } else if (s.selectedBody >= 0) {
+    between += Trim(nameOf(s.selectedBody)) + " & ";
+    if (s.eclipseMode)
+      between += "  Sun";
+    else if (s.secondBody >= 0)
+      between += Trim(nameOf(s.secondBody));
+    else
+      between += FormatMask("* * #", distance ? n : n - 1);
+  } else {
+    between += "all the " + FormatMask("* * #", distance ? n : n - 1) + " bodies";
+  }
+  lines.push_back({18, off + 25, between});
+
+  double limit;
+  std::string unit;
+  if (distance) {
+    limit = std::fabs(1000.0 * s.distanceLimit);
+    unit = " km";
+  } else {
+    limit = 3.6 * std::fabs(static_cast<double>(s.angleLimit != 0 ? s.angleLimit : s.starAngleLimit));
+    unit = "\"";
+  }
+  if (s.moonMode) limit += 371;
+  lines.push_back({19, off + 25, "within distance <" + FormatMask("* * * * ", limit) + unit});
+  lines.push_back({20, off + 25, "checks:"});
+  lines.push_back({20, off + 41, "found:"});
+  return lines;
+}
+
+void ShowSearchCounts(platform::Console& console, int off, int candidates, int events) {
+  console.PrintAt(20, off + 32, FormatMask("########", candidates), 14, 1);
+  console.PrintAt(20, off + 47, FormatMask("######", events), 14, 1);
+}
+
+}  // namespace travo::search

@@ -1,0 +1,161 @@
+// Search reports: the plain-text files every search writes in the working
+// directory while the run goes on, their settings, title and header lines,
+// the record line of each close approach, conjunction, impact and extreme,
+// the list of approached bodies and the listing of the main report at the
+// end of a run.
+//
+// Every record is appended by opening the file, writing one line and closing
+// it again, so a run broken off leaves complete lines. Lines end in "\n";
+// files are UTF-8 (the degree sign is U+00B0); the listing shows them in the
+// console's code page.
+#pragma once
+#include <cstdint>
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "catalog/stars.h"
+#include "platform/console.h"
+#include "search/search_types.h"
+
+namespace travo::search {
+
+// Report file names.
+inline constexpr const char* kMinDistFile = "MINDIST.DAT";
+inline constexpr const char* kWarningFile = "WARNING.DAT";
+inline constexpr const char* kImpactFile = "IMPACT.DAT";
+inline constexpr const char* kEclipsesFile = "ECLIPSES.DAT";
+inline constexpr const char* kSelOccFile = "SELOCC.DAT";
+inline constexpr const char* kTopoEclFile = "TOPOCECL.DAT";
+inline constexpr const char* kMultipleFile = "MULTCNJ.DAT";
+inline constexpr const char* kZeroLatFile = "ZEROLAT.DAT";
+inline constexpr const char* kMaxMinLatFile = "MAXMILAT.DAT";
+inline constexpr const char* kMaxMinLonFile = "MAXMILON.DAT";
+inline constexpr const char* kApproachListFile = "CLOSAPP.LST";
+
+// What the reports say about one body.
+struct BodyIdentity {
+  double catalogueNumber = 0;  // a fractional part marks a comet
+  std::string name;            // up to 9 characters
+  double radius = 0;           // Gm
+  double sigma0 = 0;           // position uncertainty at the uncertainty epoch, km
+  double sigmaPerYear = 0;     // its growth, km per year
+  double uncertaintyEpoch = 0;  // JD2000
+};
+
+// Everything the report writers read besides the event.
+struct ReportContext {
+  std::string dir;  // working directory, "" = the current one
+  const SearchSettings* settings = nullptr;
+  const std::vector<BodyIdentity>* bodies = nullptr;  // 0..N (N + 1 with the origin pseudo-body)
+  const catalog::StarCatalogue* stars = nullptr;      // star searches and the custom direction
+  int bodyCount = 0;
+  int earthIndex = 3;
+  int moonIndex = 10;
+  int centreIndex = 3;  // the ephemeris centre (the observer)
+  // Ephemeris toggles.
+  bool topocentric = false;
+  bool ecliptic = false;
+  bool localTime = false;    // time of the site's zone (horizontal toggle)
+  bool lightTime = true;
+  bool aberration = true;
+  bool nutation = true;
+  bool precession = true;    // equinox of date (off: J2000)
+  double refEquinoxYear = 0;  // fixed equinox year; 0 = of date
+  bool adaptiveStep = false;
+  double obliquity = 0.40909280422232897;  // radians, equator -> ecliptic of the report's equinox
+  double AU = 149.597870691;               // Gm
+  // Observing site (topocentric titles, local time).
+  double siteLatitude = 0;   // radians
+  double siteLongitude = 0;  // radians, east positive
+  std::string siteName;
+  // Where write errors are shown; none in tests.
+  platform::Console* console = nullptr;
+};
+
+// ---------------------------------------------------------------- lines
+
+// "Ref. Equinox: 2000.0; Nutation: ON; Aberration: ON; Light Time: ON".
+std::string SettingsLine(const ReportContext& context);
+// The extremes report's column header.
+std::string ExtremesHeader(const ReportContext& context);
+std::string DistanceHeader();
+std::string ImpactHeader();
+std::string AngleHeader(const ReportContext& context, bool starSearch);
+std::string MultipleConjunctionHeader(const ReportContext& context);
+// The main report's title for the search in the settings.
+std::string ReportTitle(const ReportContext& context);
+// The limit theta' of an angle or star search in degrees (positive; the Moon
+// modes add 0.0018 rad for the Moon's parallax).
+double AngleLimitDegrees(const SearchSettings& settings);
+
+// "#1"/"#2": a comet by its body number + "C ", others by catalogue number.
+std::string BodyIdentifier(const BodyIdentity& body, int bodyNumber);
+// Date and time of an event time (JD2000 + 0.5): "  2000/01/01 12:00:00".
+std::string EventDateTime(const ReportContext& context, double time);
+
+std::string DistanceLine(const ReportContext& context, const DistanceEvent& event);
+// The eclipse flag (separation below the eclipse limit) and, topocentric,
+// whether the apparent disks overlap, are returned through the pointers.
+std::string AngleLine(const ReportContext& context, const AngularEvent& event,
+                      bool* eclipse = nullptr, bool* overlap = nullptr);
+std::string ImpactLine(const ReportContext& context, const ImpactEvent& event);
+std::string ExtremesLine(const ReportContext& context, const ExtremesEvent& event);
+// "  " + id1 + name1 + " / " + id2 + name2.
+std::string ContactSummary(const ReportContext& context, int64_t pairKey, bool starSearch);
+
+// ---------------------------------------------------------------- files
+
+// The main report of the search: MINDIST.DAT or the file of the extremes mode.
+std::string MainReportName(const SearchSettings& settings);
+
+// Start of a run with a search: creates (or empties) the files of the search
+// and writes their settings, title and header lines; deletes every *.OCC.
+// Throws RunError when a file cannot be written.
+void StartReports(const ReportContext& context);
+
+// The report writer: formats the event, appends it to MINDIST.DAT and the
+// copies it belongs in. On a write error the message "Error n is in
+// WriteContact" / "in line L" is shown (with a console), the record is
+// abandoned, and false is returned. line and summary receive the texts.
+bool WriteContact(const ReportContext& context, const DistanceEvent& event,
+                  std::string* line = nullptr, std::string* summary = nullptr);
+bool WriteContact(const ReportContext& context, const AngularEvent& event,
+                  std::string* line = nullptr, std::string* summary = nullptr);
+bool WriteImpact(const ReportContext& context, const ImpactEvent& event);
+bool WriteExtremes(const ReportContext& context, const ExtremesEvent& event);
+
+// End of a pair search: CLOSAPP.LST with one line per approached body 1..N.
+void WriteApproachList(const ReportContext& context, const SearchRunFlags& flags);
+
+// Lines the end-of-run listing shows: the events plus the header lines.
+int ListingLineCount(const SearchSettings& settings, int eventCount);
+
+// The end-of-run listing: widens the console to 180 columns, lists up to
+// lineCount lines of the report a screen (rows - 2 lines) at a time with
+// " Press a key to continue, Esc to terminate output ... " below; Esc ends
+// it. False when the report cannot be read.
+bool ListReport(platform::Console& console, const std::string& path, int lineCount);
+
+// The whole end of a search run: the approach list (pair searches) and the
+// listing of the main report.
+void FinishSearchRun(platform::Console& console, const ReportContext& context,
+                     const SearchRunFlags& flags);
+
+// ---------------------------------------------------------------- run screen
+
+struct BannerLine {
+  int row;
+  int column;  // absolute column
+  std::string text;
+};
+// The search banner of a jump (rows 17..20 for pair searches, row 18 for the
+// extremes search); off = (console width - 81) \ 2.
+std::vector<BannerLine> SearchBanner(const SearchSettings& settings, int bodyCount,
+                                     const std::vector<std::string>& names, bool ecliptic,
+                                     int off);
+// The counters of the progress display: candidate pairs and events found
+// (row 20).
+void ShowSearchCounts(platform::Console& console, int off, int candidates, int events);
+
+}  // namespace travo::search

@@ -1,0 +1,560 @@
+// Search set-up dialogs and their parsers.
+#include "search/setup.h"
+
+#include <algorithm>
+#include <cctype>
+#include <cmath>
+#include <limits>
+
+#include "core/format_mask.h"
+#include "platform/system.h"
+
+namespace travo::search {
+namespace {
+
+constexpr int kPanelColumn = 76;  // the right-hand panel of the ephemeris screen
+constexpr int kPanelWidth = 21;   // columns 76..96
+constexpr int kPanelTop = 19;
+constexpr int kPanelBottom = 29;
+constexpr int kYellow = 14;
+constexpr int kBlue = 1;
+constexpr int kGreen = 10;
+constexpr char kDegree = static_cast<char>(248);  // CP437 degree sign
+constexpr int kEntryLength = 18;
+
+std::string Trimmed(std::string_view text) {
+  const size_t a = text.find_first_not_of(" \t");
+  if (a == std::string_view::npos) return "";
+  const size_t b = text.find_last_not_of(" \t");
+  return std::string(text.substr(a, b - a + 1));
+}
+
+std::string Upper(std::string_view text) {
+  std::string out(text);
+  for (char& c : out) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+  return out;
+}
+
+// A typed number as an int32, rounded half to even like an integer
+// conversion, and held inside the int32 range so that an absurd entry cannot
+// overflow.
+int32_t RoundToInt32(double v) {
+  if (!std::isfinite(v)) return v < 0 ? std::numeric_limits<int32_t>::min() : std::numeric_limits<int32_t>::max();
+  const double r = std::nearbyint(v);
+  if (r >= 2147483647.0) return std::numeric_limits<int32_t>::max();
+  if (r <= -2147483648.0) return std::numeric_limits<int32_t>::min();
+  return static_cast<int32_t>(r);
+}
+
+bool Contains(std::string_view text, std::string_view part) {
+  return text.find(part) != std::string_view::npos;
+}
+
+void ClearPanel(platform::Console& console) {
+  const std::string blanks(kPanelWidth, ' ');
+  for (int row = kPanelTop; row <= kPanelBottom; ++row)
+    console.PrintAt(row, kPanelColumn, blanks, kYellow, kBlue);
+}
+
+// Reads a line at the cursor (a click ends it empty).
+std::string ReadEntry(platform::Console& console) {
+  console.ShowCursor(true);
+  std::string line = console.ReadLine(kEntryLength);
+  console.ShowCursor(false);
+  return Upper(Trimmed(line));
+}
+
+struct MenuOption {
+  int row;
+  const char* text;
+  char key;
+};
+
+// Waits for one of the option keys or Esc ("\x1b"); a left click on an
+// option line counts as its key. Returns the key, upper-cased.
+char WaitOption(platform::Console& console, const std::vector<MenuOption>& options) {
+  for (;;) {
+    const platform::InputEvent event = console.WaitEvent();
+    if (event.kind == platform::InputEvent::Kind::Click && !event.graphics) {
+      for (const MenuOption& o : options) {
+        const int length = static_cast<int>(std::string_view(o.text).size());
+        if (event.row == o.row && event.col >= kPanelColumn &&
+            event.col < kPanelColumn + length)
+          return o.key;
+      }
+      continue;
+    }
+    if (event.kind != platform::InputEvent::Kind::Key || event.key.size() != 1) continue;
+    const char key = static_cast<char>(std::toupper(static_cast<unsigned char>(event.key[0])));
+    if (key == '\x1b') return key;
+    for (const MenuOption& o : options)
+      if (o.key == key) return key;
+  }
+}
+
+void LeaveDialog(platform::Console& console) {
+  console.SetColor(kYellow, kBlue);
+  console.Clear();
+  console.ShowCursor(false);
+}
+
+bool MoonInSet(const SetupContext& c) { return c.moonIndex >= 1 && c.bodyCount >= c.moonIndex; }
+
+void AskBodies(platform::Console& console, BodyPromptForm form, const SetupContext& context,
+               SearchSettings& settings) {
+  ClearPanel(console);
+  console.PrintAt(20, kPanelColumn, "Enter Name or # ", kYellow, kBlue);
+  console.PrintAt(21, kPanelColumn, "of Selected body ");
+  console.PrintAt(22, kPanelColumn, "-1=All,#-#=Range ");
+  console.Locate(23, kPanelColumn);
+  const std::string entry = ReadEntry(console);
+  ParseBodyEntry(entry, form, context, settings);
+  ClearPanel(console);
+}
+
+}  // namespace
+
+double LeadingValue(std::string_view text) {
+  size_t i = 0;
+  while (i < text.size() && (text[i] == ' ' || text[i] == '\t')) ++i;
+  std::string number;
+  if (i < text.size() && (text[i] == '+' || text[i] == '-')) number += text[i++];
+  bool digits = false;
+  while (i < text.size() && std::isdigit(static_cast<unsigned char>(text[i]))) {
+    number += text[i++];
+    digits = true;
+  }
+  if (i < text.size() && text[i] == '.') {
+    number += text[i++];
+    while (i < text.size() && std::isdigit(static_cast<unsigned char>(text[i]))) {
+      number += text[i++];
+      digits = true;
+    }
+  }
+  if (!digits) return 0;
+  if (i < text.size() && (text[i] == 'E' || text[i] == 'e' || text[i] == 'D' || text[i] == 'd')) {
+    std::string exponent = "e";
+    size_t j = i + 1;
+    if (j < text.size() && (text[j] == '+' || text[j] == '-')) exponent += text[j++];
+    bool expDigits = false;
+    while (j < text.size() && std::isdigit(static_cast<unsigned char>(text[j]))) {
+      exponent += text[j++];
+      expDigits = true;
+    }
+    if (expDigits) number += exponent;
+  }
+  return std::strtod(number.c_str(), nullptr);
+}
+
+int FindBodyByName(std::string_view text, const SetupContext& context) {
+  if (text.empty() || !context.names) return -1;
+  const int last = std::min<int>(context.bodyCount, static_cast<int>(context.names->size()) - 1);
+  for (int i = 1; i <= last; ++i) {
+    std::string name = Upper((*context.names)[i]);
+    if (name.size() > 9) name.resize(9);
+    if (Contains(name, text)) return i;
+  }
+  return -1;
+}
+
+void ParseBodyEntry(std::string_view entry, BodyPromptForm form, const SetupContext& context,
+                    SearchSettings& s) {
+  const int n = context.bodyCount;
+  std::string t = Upper(Trimmed(entry));
+  int32_t number = RoundToInt32(LeadingValue(t));
+  s.selectedBody = number;
+  s.secondBody = -1;
+  s.rangeLow = 0;
+  s.rangeHigh = n;
+  s.rangeActive = kOff;
+
+  // "-n": the range 0..n.
+  if (number < -1) {
+    t = "0-" + std::to_string(-static_cast<int64_t>(number));
+    number = 0;
+    s.selectedBody = 0;
+  }
+
+  const size_t slash = t.find('/');
+  if (slash != std::string::npos || s.customDirection) {
+    if (!t.empty() && t.back() == 'C') s.longitudeMode = kOn;
+    const std::string after = slash == std::string::npos ? "" : t.substr(slash + 1);
+    if (s.starMode) {
+      if (s.customDirection) {
+        s.oneStar = kOn;
+        s.starIndex = 0;
+      } else {
+        s.oneStar = kOff;
+        s.starIndex = 0;
+        const int32_t wanted = RoundToInt32(LeadingValue(after));
+        if (context.stars && !after.empty()) {
+          const int count = std::min<int>(context.stars->count,
+                                          static_cast<int>(context.stars->catalogueNumber.size()) - 1);
+          for (int k = 1; k <= count; ++k) {
+            if (context.stars->catalogueNumber[k] == wanted) {
+              s.oneStar = kOn;
+              s.starIndex = k;
+              break;
+            }
+          }
+        }
+      }
+    } else if (slash != std::string::npos) {
+      if (after == "0") {
+        s.secondBody = 0;
+      } else {
+        const int32_t second = RoundToInt32(LeadingValue(after));
+        if (second > 0) s.secondBody = second;
+      }
+    }
+  }
+
+  if (s.selectedBody > n) {
+    if (form == BodyPromptForm::Spatial) {
+      s.selectedBody = n + 1;
+      s.originBody = kOn;
+    } else {
+      s.selectedBody = -1;
+    }
+  }
+
+  // "a-b": pairs with at least one body in the range.
+  const size_t dash = t.find('-', 1);
+  if (number >= 0 && dash != std::string::npos) {
+    int32_t a = RoundToInt32(LeadingValue(std::string_view(t).substr(0, dash)));
+    int32_t b = RoundToInt32(LeadingValue(std::string_view(t).substr(dash + 1)));
+    if (b < a) std::swap(a, b);
+    a = std::max(a, 0);
+    b = std::max(b, 0);
+    b = std::min(b, n);
+    a = std::min(a, b);
+    s.rangeLow = a;
+    s.rangeHigh = b;
+    s.rangeActive = (b - a < n) ? kOn : kOff;
+    s.selectedBody = -1;
+  }
+
+  // A name: text longer than two characters that reads as 0. An unknown name
+  // (or a star number alone, with no text before "/") selects every body.
+  if (s.selectedBody == 0 && s.secondBody == -1 && t.size() > 2) {
+    s.selectedBody = FindBodyByName(std::string_view(t).substr(0, slash), context);
+  }
+
+  if (s.secondBody < 0 || s.secondBody > n || s.secondBody == s.selectedBody) s.secondBody = -1;
+}
+
+bool FarthestOffered(const SearchSettings& s, int n) { return s.selectedBody > 0 || n < 64; }
+
+int32_t DistanceBound(const SearchSettings& s, int n) {
+  constexpr int32_t kMax = 9999999;
+  int32_t bound = kMax;
+  if (s.selectedBody == -1) {
+    if (n >= 8192) bound = 5000;
+    else if (n >= 2024) bound = 15000;
+    else if (n >= 513) bound = 30000;
+    else if (n >= 129) bound = 60000;
+    // A small range is cheap to search: ten times the bound, within the
+    // overall upper bound of the limit.
+    if (s.rangeHigh - s.rangeLow < 11) bound = static_cast<int32_t>(std::min<int64_t>(int64_t{bound} * 10, kMax));
+  }
+  return bound;
+}
+
+void ParseDistanceEntry(std::string_view entry, int n, SearchSettings& s) {
+  const std::string t = Upper(Trimmed(entry));
+  const double bound = DistanceBound(s, n);
+  const double v = std::fabs(LeadingValue(t));
+  s.distanceLimit = v > bound || !std::isfinite(v) ? static_cast<int32_t>(bound) : RoundToInt32(v);
+  if (s.distanceLimit > bound) s.distanceLimit = static_cast<int32_t>(bound);
+  if (Contains(t, "/A") && FarthestOffered(s, n)) {
+    s.distanceLimit = SearchSettings::kFarthestLimit;
+    s.farthest = kOn;
+  }
+}
+
+double AngleBound(const SearchSettings& s, int n) {
+  const double q = static_cast<double>(n) * n;
+  const bool selected = s.selectedBody >= 0;
+  double bound;
+  if (selected && q < 1024) bound = 75;
+  else if (q < 257) bound = 45;
+  else if (q < 1025 || selected) bound = s.secondBody >= 0 ? 75 : 30;
+  else if (q < 4097) bound = 12;
+  else if (q < 65536) bound = 5;
+  else if (q < 1100000) bound = 2;
+  else if (q < 8100000) bound = 1;
+  else if (q < 21000000) bound = 0.75;
+  else if (q < 65000000) bound = 0.5;
+  else if (q < 1000000000) bound = 0.25;
+  else bound = 0.125;
+  if (s.oneStar) bound = std::min(2 * bound, 30.0);
+  return bound;
+}
+
+void ParseAngleEntry(std::string_view entry, char key, int n, SearchSettings& s) {
+  const std::string t = Upper(Trimmed(entry));
+  const double bound = AngleBound(s, n) * 1000;
+  double value = LeadingValue(t) * 1000;
+  if (!std::isfinite(value) || std::fabs(value) > bound) value = value < 0 ? -bound : bound;
+  s.angleLimit = RoundToInt32(value);
+
+  const size_t m = t.find("/M");
+  if (m != std::string::npos) {
+    s.multipleConjunction = kOn;
+    const int32_t count = RoundToInt32(LeadingValue(std::string_view(t).substr(m + 2)));
+    s.multipleMinimum = std::max<int32_t>(count <= std::numeric_limits<int32_t>::min() + 2 ? 1 : count - 2, 1);
+  }
+
+  if (Contains(t, "/")) {
+    const char option = t.back();
+    if (option == 'C') s.longitudeMode = kOn;
+    if ((s.selectedBody >= 0 && key == 'A') || key == 'M' || key == 'E') {
+      if (option == 'O') {
+        s.opposition = kOn;
+        s.longitudeMode = kOn;
+        s.angleLimit = SearchSettings::kOppositionLimit;
+      } else if (option == 'Q') {
+        s.quadrature = kOn;
+        s.longitudeMode = kOn;
+        s.angleLimit = SearchSettings::kQuadratureLimit;
+      } else if (option == 'E') {
+        s.maxElongation = kOn;
+        s.longitudeMode = kOff;
+        s.angleLimit = SearchSettings::kOppositionLimit;
+      }
+    }
+  }
+
+  if (s.starMode) {
+    s.starAngleLimit = s.angleLimit;
+    s.angleLimit = 0;
+    s.secondBody = -1;
+  }
+}
+
+double ParseGeoWindow(std::string_view entry) {
+  const std::string t = Trimmed(entry);
+  if (t.empty()) return 15;
+  const double v = LeadingValue(t);
+  if (!(v >= 5)) return 5;  // also NaN
+  return std::min(v, 45.0);
+}
+
+void StoreCustomDirection(double longitudeDeg, double latitudeDeg, catalog::StarCatalogue& stars) {
+  const double r = M_PI / 180;
+  const double l = longitudeDeg * r, b = latitudeDeg * r;
+  const double v[3] = {std::cos(l) * std::cos(b), std::sin(l) * std::cos(b), std::sin(b)};
+  if (stars.x.empty()) {
+    for (auto* a : {&stars.x, &stars.y, &stars.z}) a->assign(1, 0.0);
+  }
+  stars.x[0] = v[0];
+  stars.y[0] = v[1];
+  stars.z[0] = v[2];
+  // The integer copy (unit vector x 2e9) used where the stars are drawn.
+  if (stars.xi.empty()) {
+    for (auto* a : {&stars.xi, &stars.yi, &stars.zi}) a->assign(1, 0);
+  }
+  stars.xi[0] = static_cast<int32_t>(std::lround(v[0] * 2e9));
+  stars.yi[0] = static_cast<int32_t>(std::lround(v[1] * 2e9));
+  stars.zi[0] = static_cast<int32_t>(std::lround(v[2] * 2e9));
+}
+
+// ---------------------------------------------------------------- screens
+
+void CustomDirectionInput(platform::Console& console, int row, const SetupContext& context) {
+  const std::string first = context.ecliptic ? "Long. " : " R.A. ";
+  const std::string second = context.ecliptic ? "Lat. " : "Dec. ";
+  console.SetColor(kYellow, kBlue);
+  console.PrintAt(row, kPanelColumn, "Enter " + first + " (deg.)");
+  console.PrintAt(row + 1, kPanelColumn, "? ");
+  const double longitude = LeadingValue(ReadEntry(console));
+  console.PrintAt(row + 2, kPanelColumn, "Enter " + second + " (deg.)");
+  console.PrintAt(row + 3, kPanelColumn, "? ");
+  const double latitude = LeadingValue(ReadEntry(console));
+  const std::string blanks(kPanelWidth, ' ');
+  for (int r = row; r < row + 6; ++r) console.PrintAt(r, kPanelColumn, blanks);
+  if (context.stars) StoreCustomDirection(longitude, latitude, *context.stars);
+}
+
+void CloseApproachDialog(platform::Console& console, const SetupContext& context,
+                         SearchSettings& s) {
+  const int n = context.bodyCount;
+  // Reset: every flag off, no body chosen.
+  const double geoWindow = s.geoWindow;
+  s = SearchSettings{};
+  s.geoWindow = geoWindow;
+  s.rangeHigh = n;
+
+  console.SetColor(kYellow, kBlue);
+  ClearPanel(console);
+  std::vector<MenuOption> options = {{20, " S = Spatial ", 'S'}, {21, " A = Angular ", 'A'}};
+  const bool moon = MoonInSet(context);
+  if (moon) {
+    options.push_back({22, " M = Moon-Planets", 'M'});
+    options.push_back({23, " E = Moon-Sun ", 'E'});
+  }
+  options.push_back({24, " * = Star Conj.", '*'});
+  if (moon) options.push_back({25, " X = Moon-Stars", 'X'});
+  options.push_back({26, " C = Custom Coord.", 'C'});
+  for (const MenuOption& o : options) console.PrintAt(o.row, kPanelColumn, o.text, kYellow, kBlue);
+  console.PrintAt(28, kPanelColumn, "?");
+
+  const char key = WaitOption(console, options);
+  if (key == '\x1b') {
+    ClearSearchLimits(s);
+    ClearPanel(console);
+    LeaveDialog(console);
+    return;
+  }
+
+  if (key == 'S') {
+    s.starMode = kOff;
+    s.moonMode = kOff;
+    AskBodies(console, BodyPromptForm::Spatial, context, s);
+    const int32_t bound = DistanceBound(s, n);
+    console.PrintAt(20, kPanelColumn, "Dmax (/1000 Km)", kYellow, kBlue);
+    console.PrintAt(21, kPanelColumn, "1-" + FormatMask("#######", bound) + " (0=Cancel)");
+    if (FarthestOffered(s, n)) console.PrintAt(22, kPanelColumn, "/A = Farthest dist.", kGreen, kBlue);
+    console.SetColor(kYellow, kBlue);
+    console.Locate(23, kPanelColumn);
+    ParseDistanceEntry(ReadEntry(console), n, s);
+  } else {
+    if (key == '*' || key == 'X' || key == 'C') s.starMode = kOn;
+    if (key == 'C') {
+      ClearPanel(console);
+      CustomDirectionInput(console, 22, context);
+      s.customDirection = kOn;
+    }
+    if (key == 'M' || key == 'X' || key == 'E') {
+      s.moonMode = kOn;
+      s.selectedBody = context.moonIndex;
+      if (key == 'E') s.eclipseMode = kOn;
+    } else {
+      s.moonMode = kOff;
+    }
+    if (!s.moonMode) AskBodies(console, BodyPromptForm::Angular, context, s);
+
+    const double bound = AngleBound(s, n);
+    ClearPanel(console);
+    console.PrintAt(20, kPanelColumn, std::string("Max Angle ") + kDegree + " ?", kYellow, kBlue);
+    console.PrintAt(21, kPanelColumn, ".001-" + FormatMask("##.#", bound) + "(0=Cancel)");
+    int row = 22;
+    if (key != 'C') {
+      console.PrintAt(row++, kPanelColumn, "/M = Multiple conj.", kGreen, kBlue);
+      console.PrintAt(row++, kPanelColumn, "/C = Conjunctions ", kGreen, kBlue);
+      if (s.selectedBody >= 0 && !s.starMode) {
+        console.PrintAt(row++, kPanelColumn, "/O = Oppositions  ", kGreen, kBlue);
+        console.PrintAt(row++, kPanelColumn, "/Q = Quadratures  ", kGreen, kBlue);
+        console.PrintAt(row++, kPanelColumn, "/E = Max Elongat. ", kGreen, kBlue);
+      }
+    } else {
+      console.PrintAt(row++, kPanelColumn, "/C = Conjunctions ", kGreen, kBlue);
+    }
+    console.SetColor(kYellow, kBlue);
+    console.Locate(row, kPanelColumn);
+    ParseAngleEntry(ReadEntry(console), key, n, s);
+
+    if (context.topocentric) {
+      ClearPanel(console);
+      console.PrintAt(20, kPanelColumn, std::string("Geogr. Window ") + kDegree + " ?", kYellow, kBlue);
+      console.PrintAt(21, kPanelColumn, " 5-45 (default=15) ");
+      console.Locate(22, kPanelColumn);
+      s.geoWindow = ParseGeoWindow(ReadEntry(console));
+    }
+  }
+  ClearPanel(console);
+  LeaveDialog(console);
+}
+
+void ExtremesDialog(platform::Console& console, const SetupContext& context, SearchSettings& s) {
+  s.selectedBody = -1;
+  s.extremaOn = kOff;
+  s.zeroMode = kOff;
+  s.stationaryMode = kOff;
+  console.SetColor(kYellow, kBlue);
+  ClearPanel(console);
+  const std::vector<MenuOption> options = {
+      {21, " M = MinMax    ", 'M'}, {22, " 0 = Zero      ", '0'}, {23, " S = Stationary", 'S'}};
+  for (const MenuOption& o : options) console.PrintAt(o.row, kPanelColumn, o.text, kYellow, kBlue);
+  console.PrintAt(25, kPanelColumn, "?");
+  const char key = WaitOption(console, options);
+  if (key != '\x1b') {
+    s.extremaOn = kOn;
+    if (key == '0') s.zeroMode = kOn;
+    if (key == 'S') s.stationaryMode = kOn;
+    ClearPanel(console);
+    console.PrintAt(20, kPanelColumn, "Enter Name or # ", kYellow, kBlue);
+    console.PrintAt(21, kPanelColumn, "of Selected body ");
+    console.PrintAt(22, kPanelColumn, "   -1=All  ");
+    console.Locate(23, kPanelColumn);
+    const std::string t = ReadEntry(console);
+    int32_t body = RoundToInt32(LeadingValue(t));
+    // Only -1 (all) and the body numbers 0..N mean anything to the search.
+    if (body > context.bodyCount || body < -1) body = -1;
+    if (body == 0 && t.size() > 2) body = FindBodyByName(t, context);
+    s.selectedBody = body;
+  }
+  ClearPanel(console);
+  LeaveDialog(console);
+}
+
+bool OverwriteCheck(platform::Console& console, const std::string& workDir) {
+  const std::string dir = workDir.empty() ? "." : workDir;
+  if (platform::ListFiles(dir, "MINDIST.DAT").empty() &&
+      platform::ListFiles(dir, "MAXMI???.DAT").empty())
+    return false;
+  const int width = console.Width();
+  if (console.Height() < 50) {
+    // Clear and frame the screen.
+    console.SetColor(kYellow, kBlue);
+    console.Clear();
+    const int rows = console.Height();
+    console.PutCode(1, 1, 201);
+    console.PutCode(1, width, 187);
+    console.PutCode(rows, 1, 200);
+    console.PutCode(rows, width, 188);
+    for (int c = 2; c < width; ++c) {
+      console.PutCode(1, c, 205);
+      console.PutCode(rows, c, 205);
+    }
+    for (int r = 2; r < rows; ++r) {
+      console.PutCode(r, 1, 186);
+      console.PutCode(r, width, 186);
+    }
+  }
+  const int left = (width - 81) / 2 + 19;
+  const std::string inside(41, ' ');
+  console.SetColor(kYellow, kBlue);
+  console.PrintAt(11, left, "\xc9" + std::string(41, '\xcd') + "\xbb");
+  for (int r = 12; r <= 17; ++r) console.PrintAt(r, left, "\xba" + inside + "\xba");
+  console.PrintAt(18, left, "\xc8" + std::string(41, '\xcd') + "\xbc");
+  console.PrintAt(12, left + 18, "Warning", 12, kBlue);
+  console.PrintAt(14, left + 1, "Existing datafiles will be overwritten ", kYellow, kBlue);
+  console.PrintAt(15, left + 1, "Rename the files if you want to save them");
+  console.PrintAt(17, left + 1, " Press Y key when ready, N to abort");
+  for (;;) {
+    const std::string key = Upper(console.WaitKey());
+    if (key == "Y") return false;
+    if (key == "N") return true;
+  }
+}
+
+bool SetUpSearch(platform::Console& console, char key, const SetupContext& context,
+                 SearchSettings& s, const std::string& workDir) {
+  ClearSearchLimits(s);
+  if (key == 'Y') {
+    CloseApproachDialog(console, context, s);
+  } else {
+    ExtremesDialog(console, context, s);
+  }
+  const bool configured = PairSearchOn(s) || (key == 'I' && s.extremaOn);
+  if (!configured) return false;
+  if (OverwriteCheck(console, workDir)) {
+    ClearSearchLimits(s);
+    s.extremaOn = kOff;
+    return false;
+  }
+  return true;
+}
+
+}  // namespace travo::search

@@ -1,0 +1,95 @@
+// Setting up an event search from the ephemeris screen: the close-approach
+// and conjunction dialog (key Y), the extremes dialog (key I), the body
+// prompt, the custom direction and the check before report files are
+// overwritten. Each dialog runs on the console over pure parsers, so the
+// parsing, limits and defaults can be tested on their own.
+//
+// No input is rejected with a message: numbers are clamped to the ranges
+// shown, text that is not a number counts as 0 (which cancels a limit
+// prompt), and unknown names leave every body selected.
+#pragma once
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "catalog/stars.h"
+#include "platform/console.h"
+#include "search/search_types.h"
+
+namespace travo::search {
+
+// The numeric value at the start of typed text: blanks skipped, an optional
+// sign, digits with an optional point and exponent (E or D); 0 when the text
+// does not start with a number.
+double LeadingValue(std::string_view text);
+
+// What the dialogs need to know about the session.
+struct SetupContext {
+  int bodyCount = 0;                    // N
+  int moonIndex = 10;                   // the Moon's body number
+  const std::vector<std::string>* names = nullptr;  // 9-character body names, 0..N
+  catalog::StarCatalogue* stars = nullptr;          // catalogue numbers; slot 0 = custom direction
+  bool ecliptic = false;                // ecliptic toggle: the custom direction's frame
+  bool topocentric = false;             // asks for the geographic window
+};
+
+enum class BodyPromptForm { Spatial, Angular };
+
+// The body prompt's answer (trimmed and upper-cased here): number, name,
+// "a/b", "a-b", "-n", "/C", star "/number". Fills selectedBody, secondBody,
+// rangeLow, rangeHigh, rangeActive, longitudeMode, originBody, oneStar and
+// starIndex.
+void ParseBodyEntry(std::string_view entry, BodyPromptForm form, const SetupContext& context,
+                    SearchSettings& settings);
+
+// The first body 1..N whose upper-cased name contains the text; -1 when none
+// (or when the text is empty).
+int FindBodyByName(std::string_view text, const SetupContext& context);
+
+// Upper bound of the distance limit (thousands of km) for the body choice.
+int32_t DistanceBound(const SearchSettings& settings, int bodyCount);
+// Whether "/A = Farthest dist." is offered.
+bool FarthestOffered(const SearchSettings& settings, int bodyCount);
+// The distance prompt's answer: |value| rounded, at most the bound; "/A"
+// (when offered) gives the farthest-distance search.
+void ParseDistanceEntry(std::string_view entry, int bodyCount, SearchSettings& settings);
+
+// Upper bound of the angle limit in degrees.
+double AngleBound(const SearchSettings& settings, int bodyCount);
+// The angle prompt's answer for the dialog key (A, M, E, *, X or C).
+void ParseAngleEntry(std::string_view entry, char key, int bodyCount, SearchSettings& settings);
+
+// The geographic window: empty gives 15, other values clamped to 5..45.
+double ParseGeoWindow(std::string_view entry);
+
+// The custom direction from longitude (or right ascension) and latitude (or
+// declination) in degrees: (cos l cos b, sin l cos b, sin b). Stored in slot 0
+// of the star direction arrays.
+void StoreCustomDirection(double longitudeDeg, double latitudeDeg, catalog::StarCatalogue& stars);
+
+// ---------------------------------------------------------------- screens
+
+// Key Y: the close-approach and conjunction dialog in the right-hand panel.
+// Esc, or a limit of 0, leaves every limit at 0.
+void CloseApproachDialog(platform::Console& console, const SetupContext& context,
+                         SearchSettings& settings);
+
+// Key I: the extremes, zeros and stationary points dialog.
+void ExtremesDialog(platform::Console& console, const SetupContext& context,
+                    SearchSettings& settings);
+
+// Asks for the custom direction at the given row and stores it in slot 0.
+void CustomDirectionInput(platform::Console& console, int row, const SetupContext& context);
+
+// True (abort) when report files of an earlier search exist in workDir and
+// the user answers N; false (go on) when there are none or on Y.
+bool OverwriteCheck(platform::Console& console, const std::string& workDir = "");
+
+// The calling order of the ephemeris screen for key Y or I: clear the limits,
+// run the dialog, and when a search is left configured run the overwrite
+// check; on abort every limit is cleared again. True when a search is armed
+// for the next run.
+bool SetUpSearch(platform::Console& console, char key, const SetupContext& context,
+                 SearchSettings& settings, const std::string& workDir = "");
+
+}  // namespace travo::search
