@@ -1,0 +1,770 @@
+#include "files/saved_state.h"
+
+#include <algorithm>
+#include <cctype>
+#include <cmath>
+#include <cstdio>
+#include <cstring>
+#include <fstream>
+#include <sstream>
+
+#include "core/errors.h"
+#include "engine/engine.h"
+#include "files/state_text.h"
+#include "platform/console.h"
+#include "platform/system.h"
+
+namespace travo::files {
+
+namespace {
+
+std::string Upper(std::string t) {
+  for (char& c : t) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+  return t;
+}
+
+std::string Trim(const std::string& t) {
+  const size_t a = t.find_first_not_of(" \t");
+  if (a == std::string::npos) return std::string();
+  const size_t b = t.find_last_not_of(" \t");
+  return t.substr(a, b - a + 1);
+}
+
+std::string BaseName(const std::string& path) {
+  const size_t p = path.find_last_of('/');
+  return p == std::string::npos ? path : path.substr(p + 1);
+}
+
+std::string DirectoryOf(const std::string& path) {
+  const size_t p = path.find_last_of('/');
+  return p == std::string::npos ? std::string() : path.substr(0, p + 1);
+}
+
+std::string JoinPath(const std::string& dir, const std::string& name) {
+  if (dir.empty() || dir == ".") return name;
+  return dir.back() == '/' ? dir + name : dir + "/" + name;
+}
+
+// 9-character body name, blank-padded.
+std::string BodyName9(const std::string& name) {
+  std::string n = name.substr(0, std::min<size_t>(9, name.size()));
+  n.resize(9, ' ');
+  return n;
+}
+
+// The numbers of the files: 17 significant digits, enough for any double.
+std::string Num(Real v) { return FormatExponent(v, 16); }
+
+// One element field: the fixed mask "###.######## ", or "##.######^^^^  " for
+// the small (and the very large) quantities.
+std::string ElementField(Real v) {
+  const Real a = fabsl(v);
+  if (v != 0 && (a < 0.1L || a >= 1e6L)) return FormatExponent(v, 6) + "  ";
+  return FormatFixed(v, 3, 8) + " ";
+}
+
+void ReadExtended(std::ifstream& bin, Real& v) {
+  unsigned char bytes[16] = {};
+  bin.read(reinterpret_cast<char*>(bytes), 10);
+  if (bin.gcount() != 10) TRAVO_FAIL(kErrInputPastEnd, "FINSTAT.BIN ends early");
+  Real r = 0;
+  std::memcpy(&r, bytes, 10);
+  v = r;
+}
+
+void PutExtended(std::string& out, Real v) {
+  unsigned char bytes[16] = {};
+  std::memcpy(bytes, &v, sizeof(Real) < 16 ? sizeof(Real) : 16);
+  out.append(reinterpret_cast<const char*>(bytes), 10);
+}
+
+bool IsFinstatName(const std::string& path) { return Upper(BaseName(path)) == "FINSTAT.SLF"; }
+
+}  // namespace
+
+bool IsPlainFileName(const std::string& name) {
+  if (name.empty()) return false;
+  if (name.find('/') != std::string::npos || name.find('\\') != std::string::npos) return false;
+  if (name.find("..") != std::string::npos) return false;
+  for (char c : name)
+    if (static_cast<unsigned char>(c) < 32) return false;
+  return true;
+}
+
+int ColourFromCode(double code) {
+  const long long v = static_cast<long long>(code);
+  auto part = [&](long long divisor) {
+    return static_cast<int>(std::lround(kColourPercentScale * static_cast<double>((v / divisor) % 100)));
+  };
+  return part(1) + 256 * part(100) + 65536 * part(10000);
+}
+
+long long CodeFromColour(int rgb) {
+  auto pct = [](int c) { return static_cast<long long>(std::lround((c & 255) / kColourPercentScale)); };
+  return pct(rgb) + 100 * pct(rgb >> 8) + 10000 * pct(rgb >> 16);
+}
+
+// ====================================================================== ReadFile
+
+ReadFileResult ReadFile(SessionState& s, BodySet& b, const std::string& path,
+                        std::vector<int>& bodyColours, platform::Console* console) {
+  ReadFileResult res;
+  const bool full = s.fullStateFile && !s.reloadFromTemp;
+  bool foundEarth = false;
+  bool geocentric = false;
+  int index = full ? 0 : (s.reloadFromTemp ? b.bodyCount + 1 : s.majorCount + 1);
+  res.firstIndex = index;
+  s.planetsOnly = (s.dataSetKind == 2 || s.dataSetKind == 4) ? kOn : kOff;
+  if (bodyColours.size() < b.x.size()) bodyColours.resize(b.x.size(), 0);
+
+  try {
+    StateTextReader in = StateTextReader::FromFile(path);
+    std::ifstream bin;
+    const bool useBin = IsFinstatName(path);
+    if (useBin) {
+      bin.open(DirectoryOf(path) + "FINSTAT.BIN", std::ios::binary);
+      if (!bin) TRAVO_FAIL(kErrFileNotFound, "FINSTAT.BIN not found");
+    }
+    Real jd = in.ReadNumber();
+    if (jd > kOwnMajorBodiesMarker) {
+      jd -= kOwnMajorBodiesMarker;
+      res.ownMajorBodies = geocentric = true;
+      s.ownMajorBodies = kOn;
+      s.satelliteMode = kOn;
+      if (!full) s.bodyCapacity = std::min(s.bodyCapacity, kOwnMajorBodiesCapacity);
+    }
+    res.loadEpoch = static_cast<double>(jd - 2451545 - 0.5L);
+
+    int last;
+    if (full) {
+      last = s.bodyCapacity;
+      s.majorCount = 0;
+      s.planetsOnly = kOn;
+      res.step = static_cast<double>(in.ReadNumber());
+    } else {
+      last = s.bodyCapacity - 3;
+    }
+    // Never past the arrays the body set was given.
+    last = std::min(last, b.bodyCapacity);
+
+    while (index <= last && !in.AtEnd()) {
+      const Real mass = in.ReadNumber();
+      if (mass < 0) {
+        res.endMarker = true;
+        res.markerCount = static_cast<int>(std::llround(static_cast<double>(-mass)));
+        break;
+      }
+      Real radius = in.ReadNumber();
+      const bool radiusFlag = radius < 0;
+      radius = fabsl(radius);
+      const Real magnitude = in.ReadNumber();
+      Real solarTerm = in.ReadNumber();
+      std::string rawName = in.ReadName();
+      if (in.AtEnd()) break;  // a name without its state
+      Real st[6];
+      for (Real& v : st) v = in.ReadNumber();
+      if (useBin)
+        for (Real& v : st) ReadExtended(bin, v);
+      Real ng[4] = {0, 0, 0, 0};
+      if (!full)
+        for (Real& v : ng) v = in.ReadNumber();
+
+      // The entry is complete: store it.
+      const int i = index;
+      b.x[i] = st[0], b.y[i] = st[1], b.z[i] = st[2];
+      b.vx[i] = st[3], b.vy[i] = st[4], b.vz[i] = st[5];
+      b.mass[i] = mass;
+      b.fileMass[i] = static_cast<double>(mass);
+      b.radius[i] = static_cast<double>(radius);
+      b.radiusFlag[i] = radiusFlag ? kOn : kOff;
+      b.magnitudeParameter[i] = static_cast<double>(magnitude);
+      b.bodyFlag[i] = 0;
+      std::replace(rawName.begin(), rawName.end(), '/', '_');
+      b.name[i] = BodyName9(rawName);
+      if (rawName.size() > 9) {
+        const double code = LeadingValue(rawName.substr(9));
+        if (code > 5) {
+          bodyColours[i] = ColourFromCode(code);
+          res.coloursInNames = true;
+        }
+      }
+      if (solarTerm == 0 && i != 0) {
+        const double k = static_cast<double>(s.kmsToGmPerDay);
+        solarTerm = engine::SolarTermFromOrbit(
+            static_cast<double>(st[0]), static_cast<double>(st[1]), static_cast<double>(st[2]),
+            static_cast<double>(st[3]) * k, static_cast<double>(st[4]) * k,
+            static_cast<double>(st[5]) * k, s);
+      }
+      b.solarTermCorrection[i] = b.solarTermCorrectionBase[i] = static_cast<double>(solarTerm);
+
+      b.nonGravFlag[i] = 0;
+      b.ngA1[i] = b.ngA2[i] = b.ngA3[i] = 0;
+      b.ngScale[i] = 0;
+      if (full) {
+        const std::string key = Trim(Upper(b.name[i]));
+        if (key == "EARTH" || key == "EMB") {
+          s.earthIndex = i;
+          s.majorCount = i;
+          foundEarth = true;
+        } else if (key == "MOON") {
+          s.moonIndex = i;
+          s.planetsOnly = kOff;
+        }
+      } else {
+        Real a1 = ng[0], a2 = ng[1], a3 = ng[2];
+        const Real scale = ng[3];
+        b.ngScale[i] = static_cast<double>(scale);
+        if (scale >= 1) {
+          a1 = 0;  // asteroids: A2, A3 carry the orbit's uncertainty figures
+          b.bodyNumber[i] = static_cast<int>(std::llround(static_cast<double>(scale)));
+        } else if (!geocentric) {
+          a1 *= scale * s.AU, a2 *= scale * s.AU, a3 *= scale * s.AU;
+        }
+        b.ngA1[i] = static_cast<double>(a1);
+        b.ngA2[i] = static_cast<double>(a2);
+        b.ngA3[i] = static_cast<double>(a3);
+        if ((a1 != 0 && !geocentric) || radiusFlag) {
+          b.nonGravFlag[i] = kOn;
+          res.nonGravPresent = true;
+        }
+        if (b.nonGravFlag[i] || geocentric) b.mass[i] = 0;
+      }
+      ++res.count;
+      ++index;
+    }
+  } catch (const RunError& e) {
+    res.ok = false;
+    res.errorNumber = e.number();
+    res.errorLine = e.line();
+    res.message = std::string(kReadFileErrorText) + " " + std::to_string(e.number());
+  }
+
+  // Bodies 0..N of a full file, or the minor bodies after the first index.
+  b.bodyCount = std::max(0, res.firstIndex + res.count - 1);
+  if (full && !foundEarth) {
+    s.earthIndex = 0;
+    s.centreIndex = 0;
+    res.heliocentricOutput = true;
+  }
+  if (s.planetsOnly) s.moonIndex = s.bodyCapacity;
+  if (res.endMarker) {
+    const int k = std::min(res.markerCount, res.count);
+    res.markerCount = k;
+    if (full)
+      s.majorCount = std::max(0, std::min(k - 1, res.count - 1));
+    else
+      s.majorCount += k;
+  } else if (full) {
+    s.majorCount = geocentric ? s.moonIndex : std::max(0, res.count - 1);
+  }
+  b.majorCount = s.majorCount;
+  b.earthIndex = s.earthIndex;
+  b.moonIndex = s.moonIndex;
+
+  if (!res.ok && console != nullptr) {
+    console->Locate(console->CursorRow() + 1, 1);
+    console->Print(res.message);
+  }
+  return res;
+}
+
+// ============================================================ ConvertElementFile
+
+ConvertResult ConvertElementFile(const SessionState& s, bool fullFile, const std::string& path,
+                                 const std::string& outputPath, Real sessionSunMass,
+                                 const frame::PrecessionTable* precession,
+                                 platform::Console* console) {
+  ConvertResult res;
+  res.outputPath = outputPath;
+  std::string out;
+  try {
+    StateTextReader in = StateTextReader::FromFile(path);
+    Real jd = fabsl(in.ReadNumber());
+    bool marker = false;
+    if (jd > kOwnMajorBodiesMarker) {
+      jd -= kOwnMajorBodiesMarker;
+      marker = true;
+    }
+    const bool geocentric = marker && !fullFile;
+    res.ownMajorBodies = marker;
+    // The marker stays: ReadFile applies the geocentric rules from it.
+    out += Num(jd + (marker ? kOwnMajorBodiesMarker : 0)) + "\n";
+
+    Real centralMass = 0;
+    if (fullFile) {
+      Real c[5];
+      for (Real& v : c) v = in.ReadNumber();
+      const std::string name = in.ReadName();
+      out += Num(-c[0]) + " " + Num(c[1]) + " " + Num(c[2]) + " 0 0 " + name + "\n";
+      centralMass = c[1];
+      out += in.ReadLine() + "\n";
+      out += in.ReadLine() + "\n";
+    }
+    Real earthMass = 0;
+    while (!in.AtEnd()) {
+      std::string body;
+      const Real p1 = in.ReadNumber();
+      const Real p2 = in.ReadNumber(), p3 = in.ReadNumber(), p4 = in.ReadNumber();
+      OrbitalElements el;
+      if (p1 < 0) {
+        el.ofDate = true;
+        el.equinoxEpoch = static_cast<double>(in.ReadNumber());
+      }
+      const std::string name = in.ReadName();
+      const Real mass = fabsl(p1);
+      const std::string key = Trim(Upper(name));
+      if (key == "EARTH" || key == "TERRA") earthMass = mass;
+      body += Num(mass) + " " + Num(p2) + " " + Num(p3) + " " + Num(p4) + "  " + name + "\n";
+
+      el.e = in.ReadNumber();
+      el.i = in.ReadNumber();
+      el.argPerihelion = in.ReadNumber();
+      el.node = in.ReadNumber();
+      el.a = in.ReadNumber();
+      el.meanAnomaly = in.ReadNumber();
+      el.epoch = jd;
+      KeplerContext ctx;
+      ctx.AU = s.AU;
+      ctx.precession = precession;
+      ctx.console = console;
+      if (!fullFile) {
+        el.q = in.ReadNumber();
+        el.tp = in.ReadNumber();
+        if (geocentric) {
+          el.a /= 1000 * s.AU;
+          el.q /= 1000 * s.AU;
+          ctx.centralConstant = GeocentricConstant();
+        } else {
+          ctx.centralConstant =
+              s.fullStateFile ? FullStateConstant(sessionSunMass) : HeliocentricConstant();
+        }
+      } else if (key == "MOON" || key == "LUNA") {
+        el.m = earthMass > 0 ? mass / earthMass : 0;
+        ctx.centralConstant = GeocentricConstant();
+      } else {
+        el.m = centralMass > 0 ? mass / centralMass : 0;
+        ctx.centralConstant =
+            centralMass > 0 ? FullStateConstant(centralMass) : HeliocentricConstant();
+      }
+      const StateVector sv = ElementsToState(el, ctx);
+      if (ctx.tooManyIterations) res.tooManyIterations = true;
+      body += Num(sv.x) + " " + Num(sv.y) + " " + Num(sv.z) + "\n";
+      body += Num(sv.vx) + " " + Num(sv.vy) + " " + Num(sv.vz) + "\n";
+      if (!fullFile) {
+        Real ng[4];
+        for (Real& v : ng) v = in.ReadNumber();
+        body += Num(ng[0]) + " " + Num(ng[1]) + " " + Num(ng[2]) + " " + Num(ng[3]) + "\n";
+        if (!geocentric) {
+          if (el.q < 0.25L) res.perihelionBelowQuarter = true;
+          if (el.q < 0.125L) res.perihelionBelowEighth = true;
+        }
+      }
+      out += body;  // only complete bodies reach the state file
+      ++res.count;
+    }
+  } catch (const RunError& e) {
+    res.ok = false;
+    res.errorNumber = e.number();
+    res.message = FormatError(e.number(), "ConvertElementFile", e.line());
+    if (e.number() == kErrFileNotFound) return res;  // nothing read: the old output stays
+  }
+  try {
+    WriteFileAtomically(outputPath, out);
+  } catch (const RunError& e) {
+    if (res.ok) {
+      res.ok = false;
+      res.errorNumber = e.number();
+      res.message = FormatError(e.number(), "ConvertElementFile", e.line());
+    }
+  }
+  if (!res.ok && console != nullptr) {
+    console->Locate(console->CursorRow() + 1, 1);
+    console->Print(res.message);
+  }
+  return res;
+}
+
+// ===================================================================== writing
+
+void WriteFileAtomically(const std::string& path, const std::string& content) {
+  const std::string temp = path + ".tmp";
+  {
+    std::ofstream out(temp, std::ios::binary | std::ios::trunc);
+    if (!out) TRAVO_FAIL(kErrPermissionDenied, "cannot write " + temp);
+    out.write(content.data(), static_cast<std::streamsize>(content.size()));
+    out.flush();
+    if (!out) {
+      out.close();
+      std::remove(temp.c_str());
+      TRAVO_FAIL(kErrPermissionDenied, "cannot write " + temp);
+    }
+  }
+  if (std::rename(temp.c_str(), path.c_str()) != 0) {
+    std::remove(temp.c_str());
+    TRAVO_FAIL(kErrPermissionDenied, "cannot replace " + path);
+  }
+}
+
+namespace {
+
+// States in 80-bit for the writers (the doubles of the output copies or the
+// run's own state).
+struct Rows {
+  std::vector<Real> x, y, z, vx, vy, vz;
+  StateVector At(int i) const {
+    StateVector s;
+    s.x = x[i], s.y = y[i], s.z = z[i], s.vx = vx[i], s.vy = vy[i], s.vz = vz[i];
+    return s;
+  }
+};
+
+Rows RowsFromCopies(const StateCopies& c, int n) {
+  Rows r;
+  for (auto* v : {&r.x, &r.y, &r.z, &r.vx, &r.vy, &r.vz}) v->assign(n + 1, 0.0L);
+  for (int i = 0; i <= n && i < static_cast<int>(c.x.size()); ++i) {
+    r.x[i] = c.x[i], r.y[i] = c.y[i], r.z[i] = c.z[i];
+    r.vx[i] = c.vx[i], r.vy[i] = c.vy[i], r.vz[i] = c.vz[i];
+  }
+  return r;
+}
+
+// The mass a file gets: the one read from a file when the reading rules
+// zeroed it (comets carry their magnitude there), else the working mass.
+Real MassOut(const BodySet& b, int i) {
+  if (b.mass[i] == 0 && b.fileMass[i] != 0) return b.fileMass[i];
+  return b.mass[i];
+}
+
+std::string ParameterLine(const WriteContext& w, int i) {
+  const BodySet& b = *w.bodies;
+  const Real radius = b.radiusFlag[i] ? -static_cast<Real>(b.radius[i]) : b.radius[i];
+  std::string line = Num(MassOut(b, i)) + " " + Num(radius) + " " +
+                     Num(b.magnitudeParameter[i]) + " " + Num(b.solarTermCorrectionBase[i]) + "  ";
+  std::string name = BodyName9(b.name[i]);
+  if (w.coloursInNames && w.bodyColours != nullptr && i < static_cast<int>(w.bodyColours->size()))
+    name += std::to_string(CodeFromColour((*w.bodyColours)[i]));
+  else
+    name = Trim(name).empty() ? std::string() : name.substr(0, name.find_last_not_of(' ') + 1);
+  return line + name + "\n";
+}
+
+std::string StateLines(const Rows& r, int i) {
+  return Num(r.x[i]) + " " + Num(r.y[i]) + " " + Num(r.z[i]) + " \n" + Num(r.vx[i]) + " " +
+         Num(r.vy[i]) + " " + Num(r.vz[i]) + " \n";
+}
+
+std::string NonGravLine(const WriteContext& w, int i) {
+  const BodySet& b = *w.bodies;
+  const SessionState& s = *w.state;
+  const Real scale = b.ngScale[i];
+  Real a1 = b.ngA1[i], a2 = b.ngA2[i], a3 = b.ngA3[i];
+  if (scale >= 1) {
+    a1 = 0;
+  } else if (!s.ownMajorBodies && scale != 0) {
+    a1 /= scale * s.AU, a2 /= scale * s.AU, a3 /= scale * s.AU;
+  }
+  std::string last = (scale >= 1 && scale == floorl(scale))
+                         ? std::to_string(static_cast<long long>(scale))
+                         : Num(scale);
+  return Num(a1) + " " + Num(a2) + " " + Num(a3) + " " + last + "\n";
+}
+
+Real FileJD(const SessionState& s, double epoch) {
+  return static_cast<Real>(epoch) + 2451545 + (s.ownMajorBodies ? kOwnMajorBodiesMarker : 0);
+}
+
+// The full N-body state file (FINAL.SLF, FINSTAT.SLF).
+std::string FullStateText(const WriteContext& w, int n, double epoch, double step, const Rows& r) {
+  std::string t = Num(FileJD(*w.state, epoch)) + "\n" + Num(step) + "\n";
+  for (int i = 0; i <= n; ++i) t += ParameterLine(w, i) + StateLines(r, i);
+  return t;
+}
+
+void Put(WriteFileResult& res, const std::string& dir, const std::string& name,
+         const std::string& content) {
+  try {
+    WriteFileAtomically(JoinPath(dir, name), content);
+    res.written.push_back(name);
+  } catch (const RunError& e) {
+    if (res.ok) {
+      res.ok = false;
+      res.errorNumber = e.number();
+      res.message = std::string(kWriteFileErrorText) + " " + std::to_string(e.number());
+    }
+  }
+}
+
+}  // namespace
+
+WriteFileResult WriteFinalFiles(const WriteContext& w, int n, double epoch, double step,
+                                const StateCopies& copies) {
+  WriteFileResult res;
+  const SessionState& s = *w.state;
+  const BodySet& b = *w.bodies;
+  n = std::min(n, static_cast<int>(copies.x.size()) - 1);
+  const Rows r = RowsFromCopies(copies, n);
+  const Real jd = FileJD(s, epoch);
+  const Real fileEpoch = static_cast<Real>(epoch) + 2451545;
+  const bool geocentric = s.ownMajorBodies != 0;
+  // Distances of geocentric element files are in thousands of km.
+  const Real distanceUnit = geocentric ? s.AU * 1000 : 1;
+
+  if (n > s.majorCount) {
+    std::string slx = Num(jd) + "\n";
+    std::string sle = Num(-jd) + "\n";
+    std::string finel = FormatFixed(jd, 7, 5) + "\n" +
+                        "   N         e           i            w          Node           a"
+                        "            M\n";
+    KeplerContext ctx;
+    ctx.AU = s.AU;
+    ctx.centralConstant = geocentric ? GeocentricConstant()
+                                     : (s.fullStateFile ? FullStateConstant(b.mass[0])
+                                                        : HeliocentricConstant());
+    for (int i = s.majorCount + 1; i <= n; ++i) {
+      const OsculatingElements el =
+          StateToElements(ElementPlane::kEclipticJ2000, 0, r.At(i), ctx);
+      const std::string par = ParameterLine(w, i);
+      const std::string ng = NonGravLine(w, i);
+      slx += par + StateLines(r, i) + ng;
+      sle += par + ElementField(el.e) + ElementField(el.i) + ElementField(el.argPerihelion) +
+             "\n" + ElementField(el.node) + ElementField(el.a * distanceUnit) +
+             ElementField(el.meanAnomaly) + ElementField(el.q * distanceUnit) +
+             FormatFixed(fileEpoch + el.tpOffset, 7, 8) + "\n" + ng;
+      finel += FormatInteger(i, 5) + "  " + ElementField(el.e) + ElementField(el.i) +
+               ElementField(el.argPerihelion) + ElementField(el.node) +
+               ElementField(el.a * distanceUnit) + ElementField(el.meanAnomaly) + "\n";
+    }
+    Put(res, w.directory, "FINAL.SLX", slx);
+    Put(res, w.directory, "FINAL.SLE", sle);
+    Put(res, w.directory, "FINEL.DAT", finel);
+  }
+
+  Put(res, w.directory, "FINAL.SLF", FullStateText(w, n, epoch, step, r));
+
+  // FINAL.ELE: the central body's line (-step, mass, radius, magnitude,
+  // solar term, name), its state, then each body's elements about it (the
+  // Moon about the Earth), as the element-file conversion reads them back.
+  const Real centralMass = MassOut(b, 0);
+  std::string ele = Num(-jd) + "\n";
+  {
+    std::string par = ParameterLine(w, 0);
+    ele += Num(-step) + " " + par + StateLines(r, 0);
+  }
+  Real earthMass = 0;
+  for (int i = 1; i <= n; ++i) {
+    const Real mass = MassOut(b, i);
+    const std::string key = Trim(Upper(b.name[i]));
+    if (key == "EARTH" || key == "TERRA") earthMass = mass;
+    KeplerContext ctx;
+    ctx.AU = s.AU;
+    Real m;
+    if (key == "MOON" || key == "LUNA") {
+      m = earthMass > 0 ? mass / earthMass : 0;
+      ctx.centralConstant = GeocentricConstant();
+    } else {
+      m = centralMass > 0 ? mass / centralMass : 0;
+      ctx.centralConstant =
+          centralMass > 0 ? FullStateConstant(centralMass) : HeliocentricConstant();
+    }
+    const OsculatingElements el = StateToElements(ElementPlane::kEclipticJ2000, m, r.At(i), ctx);
+    ele += ParameterLine(w, i) + ElementField(el.e) + ElementField(el.i) +
+           ElementField(el.argPerihelion) + "\n" + ElementField(el.node) + ElementField(el.a) +
+           ElementField(el.meanAnomaly) + "\n";
+  }
+  Put(res, w.directory, "FINAL.ELE", ele);
+  return res;
+}
+
+// ==================================================================== autosave
+
+WriteFileResult WriteAutosave(const WriteContext& w, Autosave& a, double epoch) {
+  WriteFileResult res;
+  const SessionState& s = *w.state;
+  const BodySet& b = *w.bodies;
+  const int n = b.bodyCount;
+  // True velocity = stepVelocity / (direction stepSize), in km/s; the Moon and
+  // geocentric satellites stay relative to the Earth as the set holds them.
+  const Real perStep = static_cast<Real>(s.direction) * s.stepSize * s.kmsToGmPerDay;
+  Rows r;
+  for (auto* v : {&r.x, &r.y, &r.z, &r.vx, &r.vy, &r.vz}) v->assign(n + 1, 0.0L);
+  std::string bin;
+  for (int i = 0; i <= n; ++i) {
+    const bool geo = i == b.moonIndex || (s.satelliteMode && i > b.majorCount);
+    const int c = geo ? -1 : 0;
+    r.x[i] = b.x[i] - (c == 0 ? b.x[0] : 0);
+    r.y[i] = b.y[i] - (c == 0 ? b.y[0] : 0);
+    r.z[i] = b.z[i] - (c == 0 ? b.z[0] : 0);
+    r.vx[i] = (b.vx[i] - (c == 0 ? b.vx[0] : 0)) / perStep;
+    r.vy[i] = (b.vy[i] - (c == 0 ? b.vy[0] : 0)) / perStep;
+    r.vz[i] = (b.vz[i] - (c == 0 ? b.vz[0] : 0)) / perStep;
+    for (Real v : {r.x[i], r.y[i], r.z[i], r.vx[i], r.vy[i], r.vz[i]}) PutExtended(bin, v);
+  }
+  const double step = s.nominalStep > 0 ? s.nominalStep : static_cast<double>(s.stepSize);
+  const std::string text = FullStateText(w, n, epoch, step, r);
+  // Both temporaries first, then the two renames: the pair is replaced together.
+  const std::string slf = JoinPath(w.directory, "FINSTAT.SLF");
+  const std::string binPath = JoinPath(w.directory, "FINSTAT.BIN");
+  try {
+    auto writeTemp = [](const std::string& p, const std::string& content) {
+      std::ofstream out(p + ".tmp", std::ios::binary | std::ios::trunc);
+      if (!out) TRAVO_FAIL(kErrPermissionDenied, "cannot write " + p + ".tmp");
+      out.write(content.data(), static_cast<std::streamsize>(content.size()));
+      out.flush();
+      if (!out) TRAVO_FAIL(kErrPermissionDenied, "cannot write " + p + ".tmp");
+    };
+    writeTemp(binPath, bin);
+    writeTemp(slf, text);
+    if (std::rename((binPath + ".tmp").c_str(), binPath.c_str()) != 0 ||
+        std::rename((slf + ".tmp").c_str(), slf.c_str()) != 0)
+      TRAVO_FAIL(kErrPermissionDenied, "cannot replace FINSTAT");
+    res.written = {"FINSTAT.BIN", "FINSTAT.SLF"};
+  } catch (const RunError& e) {
+    std::remove((binPath + ".tmp").c_str());
+    std::remove((slf + ".tmp").c_str());
+    res.ok = false;
+    res.errorNumber = e.number();
+    res.message = std::string(kWriteFileErrorText) + " " + std::to_string(e.number());
+    return res;
+  }
+  ++a.counter;
+  if (a.counter % 24 == 0 && a.counter < 24000) {
+    char name[32];
+    std::snprintf(name, sizeof name, "FINAL%03d.SLF", a.counter / 24);
+    Put(res, w.directory, name, text);
+  }
+  return res;
+}
+
+bool AutosaveIfDue(const WriteContext& w, Autosave& a, double nowSeconds, bool searchActive,
+                   double epoch, WriteFileResult* result) {
+  if (searchActive || nowSeconds - a.lastSaveSeconds <= a.intervalSeconds) return false;
+  a.lastSaveSeconds = nowSeconds;
+  WriteFileResult r = WriteAutosave(w, a, epoch);
+  if (result != nullptr) *result = r;
+  return r.ok;
+}
+
+AutosaveHook MakeAutosaveHook(const WriteContext& w, Autosave& a, std::function<double()> clock) {
+  return [&w, &a, clock](double epoch, bool searchActive) {
+    return AutosaveIfDue(w, a, clock(), searchActive, epoch);
+  };
+}
+
+// =================================================================== selection
+
+std::string AcceptDataFileName(const std::string& answer, bool fullFiles,
+                               const std::string& directory) {
+  std::string name = Trim(answer);
+  if (!IsPlainFileName(name)) return std::string();
+  if (name.find('.') == std::string::npos) name += fullFiles ? ".SLF" : ".SLX";
+  if (name.size() > 12 || name.size() < 6) return std::string();
+  std::string path = JoinPath(directory, name);
+  if (!platform::FileExists(path)) {
+    // Names are typed upper-cased; the file may be stored in another case.
+    std::string match;
+    for (const std::string& f : platform::ListFiles(directory, name))
+      if (Upper(f) == Upper(name)) match = f;
+    if (match.empty()) return std::string();
+    name = match;
+    path = JoinPath(directory, name);
+  }
+  std::ifstream probe(path, std::ios::binary);  // opened once to prove it can be read
+  if (!probe) return std::string();
+  return name;
+}
+
+std::string SelectDataFile(platform::Console& con, int row, int col, bool cometMode,
+                           const std::string& defaultName, bool fullFiles,
+                           const std::string& directory,
+                           const std::vector<std::string>* cometNames) {
+  std::vector<std::string> names;
+  if (cometMode) {
+    if (cometNames != nullptr) names = *cometNames;
+  } else {
+    names = platform::ListFiles(directory, fullFiles ? "*.SLF" : "*.SLX");
+  }
+  if (names.size() > 1023) names.resize(1023);
+  for (std::string& n : names) n = n.substr(0, std::min<size_t>(12, n.size()));
+  const int listCol = 67 + (cometMode ? 20 : 0);
+  const int firstRow = 4;
+  const std::string prompt = cometMode ? " Comet ? " : " Data File Name ? ";
+  const int oldFg = con.Foreground(), oldBg = con.Background();
+
+  std::string answer = defaultName;
+  bool fresh = true;  // the default is still shown: the first character replaces it
+  std::vector<std::string> shown;
+  while (true) {
+    // The list, narrowed to the names the typed text starts.
+    shown.clear();
+    const std::string prefix = fresh ? std::string() : Upper(Trim(answer));
+    for (const std::string& n : names)
+      if (Upper(n).compare(0, prefix.size(), prefix) == 0) shown.push_back(n);
+    const int lastRow = std::max(firstRow, con.Height() - 1);
+    for (int r = firstRow; r <= lastRow; ++r) {
+      const size_t k = static_cast<size_t>(r - firstRow);
+      std::string cell = k < shown.size() ? shown[k] : std::string();
+      cell.resize(12, ' ');
+      // The first name the typed text starts is the one Enter takes.
+      con.PrintAt(r, listCol, cell, (k == 0 && !fresh) ? 14 : 15, 1);
+    }
+    std::string field = prompt + answer;
+    con.PrintAt(row, col, field + std::string(14, ' '), 15, 1);
+    con.Locate(row, col + static_cast<int>(field.size()));
+
+    platform::InputEvent ev = con.WaitEvent();
+    if (ev.kind == platform::InputEvent::Kind::Click && !ev.graphics) {
+      const int k = ev.row - firstRow;
+      if (ev.col >= listCol && ev.col < listCol + 12 && k >= 0 && k < static_cast<int>(shown.size()) &&
+          ev.row <= lastRow) {
+        answer = shown[static_cast<size_t>(k)];
+        fresh = false;
+      }
+      continue;
+    }
+    if (ev.kind != platform::InputEvent::Kind::Key) continue;
+    const std::string& key = ev.key;
+    if (key == "\x1b") {
+      con.SetColor(oldFg, oldBg);
+      return std::string();
+    }
+    if (key == "\r") break;
+    if (key == "\b") {
+      if (fresh) answer.clear();
+      else if (!answer.empty()) answer.pop_back();
+      fresh = false;
+      continue;
+    }
+    if (key.size() == 1 && static_cast<unsigned char>(key[0]) >= 32 &&
+        static_cast<unsigned char>(key[0]) < 127) {
+      if (fresh) answer.clear();
+      fresh = false;
+      if (answer.size() < 40) answer += static_cast<char>(std::toupper(static_cast<unsigned char>(key[0])));
+    }
+  }
+  std::string result;
+  if (cometMode) {
+    result = Trim(answer);
+    if (!fresh && !shown.empty() && Upper(shown[0]) != Upper(result) &&
+        std::find_if(shown.begin(), shown.end(), [&](const std::string& n) {
+          return Upper(n) == Upper(result);
+        }) == shown.end())
+      result = shown[0];
+  } else {
+    result = AcceptDataFileName(answer, fullFiles, directory);
+    // Typed text that names no file takes the first listed name it starts.
+    if (result.empty() && !fresh && !shown.empty() && !Trim(answer).empty())
+      result = AcceptDataFileName(shown[0], fullFiles, directory);
+  }
+  if (!result.empty()) {
+    const std::string shownText = (cometMode ? " Comet:         " : " Data File:     ") + result;
+    con.PrintAt(row, col, shownText + std::string(prompt.size() + 14 > shownText.size()
+                                                      ? prompt.size() + 14 - shownText.size() + answer.size()
+                                                      : 0,
+                                                  ' '),
+                15, 1);
+  }
+  con.SetColor(oldFg, oldBg);
+  return result;
+}
+
+}  // namespace travo::files

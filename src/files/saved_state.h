@@ -1,0 +1,203 @@
+// Saved-state files: the minor-body state files (.SLX), the full N-body
+// state files (.SLF, with the binary companion FINSTAT.BIN of the autosave),
+// the element files (.SLE, .ELE, AST.TMP, COMET.TMP) and their conversion to
+// the temporary state file DAT.TMP, the FINAL files written after every
+// jump, the autosave and the data-file selection.
+//
+// State file (text, free format):
+//   epoch JD (TT); + 90000000 when the file carries its own major bodies and
+//     its minor-body orbits are geocentric; negative in element files
+//   full files only: the integration step, days
+//   per body: mass (10^24 kg; negative ends the list, |mass| rounded = the
+//     number of major bodies among those read), radius (Gm; negative sets the
+//     radius flag), magnitude parameter, solar-term coefficient (0 = compute
+//     from the orbit), name = rest of the line ("/" -> "_"; the first 9
+//     characters; a value above 5 after them is a colour code rrggbb in
+//     percent pairs, least significant pair red);
+//     X Y Z (Gm) VX VY VZ (km/s): heliocentric equatorial J2000 (geocentric
+//     for the minor bodies of a file with its own major bodies; the Moon is
+//     geocentric in full files);
+//     minor-body files only: A1 A2 A3 s (non-gravitational coefficients; s is
+//     the body number when >= 1, else their scale, multiplied by AU).
+// FINSTAT.BIN: per body of FINSTAT.SLF, X Y Z VX VY VZ as little-endian
+//   80-bit extended values (10 bytes each), Gm and km/s, replacing the text.
+//
+// Every file is written through a temporary file in the same directory and
+// renamed over the old one, so an interrupted or failed write leaves the old
+// file as it was.
+#pragma once
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "core/body_set.h"
+#include "core/real.h"
+#include "core/session_state.h"
+#include "files/kepler.h"
+
+namespace travo::platform {
+class Console;
+}
+
+namespace travo::files {
+
+inline constexpr const char* kReadFileErrorText = "Error in ReadFile";
+inline constexpr const char* kWriteFileErrorText = "Error is in WriteFile";
+constexpr double kOwnMajorBodiesMarker = 90000000;
+constexpr int kOwnMajorBodiesCapacity = 500;     // body slots of a geocentric file
+constexpr double kColourPercentScale = 2.575758; // 255 / 99
+
+// A file name the session may open or write in the current directory: not
+// empty, no "/" or "\" and no "..". Anything else is refused.
+bool IsPlainFileName(const std::string& name);
+
+// Colour code of a name's tail -> RGB (red + 256 green + 65536 blue), and back.
+int ColourFromCode(double code);
+long long CodeFromColour(int rgb);
+
+// ---------------------------------------------------------------- reading
+
+struct ReadFileResult {
+  bool ok = true;            // false: a fault stopped the reading (what was read is kept)
+  int errorNumber = 0;
+  int errorLine = 0;
+  std::string message;       // "Error in ReadFile 62" (printed by ReadFile when given a console)
+  std::string badField;      // the field that was not a number (error 13)
+  int firstIndex = 0;        // bodies read occupy firstIndex .. firstIndex + count - 1
+  int count = 0;             // complete entries read
+  double loadEpoch = 0;      // JD - 2451545.5
+  double step = 0;           // full files: the integration step, days
+  bool ownMajorBodies = false;   // the epoch carried the 90000000 marker
+  bool endMarker = false;
+  int markerCount = 0;       // |negative mass| rounded, at most count
+  bool nonGravPresent = false;   // some body got nonGravFlag (the force model's switch)
+  bool coloursInNames = false;   // some name carried a colour code
+  bool heliocentricOutput = false;  // full file without EARTH or EMB: centre on the Sun
+};
+
+// Reads a state file into the body set (ReadFile). A full N-body file when
+// s.fullStateFile and not s.reloadFromTemp; otherwise a minor-body file whose
+// entries go after s.majorCount (after b.bodyCount when s.reloadFromTemp).
+// Positions in Gm, velocities in km/s (not yet per step, as the data-set
+// loader delivers them). Updates b.bodyCount to the last index read, the
+// indices (majorCount, earthIndex, moonIndex in both s and b), s.planetsOnly,
+// s.ownMajorBodies and s.satelliteMode (marker), s.bodyCapacity (500 with the
+// marker, never above the allocation), and on a full file without an Earth
+// s.earthIndex = s.centreIndex = 0. bodyColours (grown when short) receives
+// the colours of names with colour codes. A file named FINSTAT.SLF takes its
+// states from FINSTAT.BIN beside it.
+//
+// Faults do not escape: a missing file, a bad or missing number stop the
+// reading; the entry being read is dropped, the complete ones are kept and
+// the index rules still run. The message goes to the console when given.
+ReadFileResult ReadFile(SessionState& s, BodySet& b, const std::string& path,
+                        std::vector<int>& bodyColours, platform::Console* console = nullptr);
+
+// ---------------------------------------------------------------- elements
+
+struct ConvertResult {
+  bool ok = true;
+  int errorNumber = 0;
+  std::string message;           // "ERROR n is in ConvertElementFile at line L"
+  std::string outputPath;        // the state file written (DAT.TMP)
+  bool perihelionBelowQuarter = false;  // some q < 0.25 AU (heliocentric files)
+  bool perihelionBelowEighth = false;   // some q < 0.125 AU
+  bool ownMajorBodies = false;
+  int count = 0;                 // bodies converted
+  bool tooManyIterations = false;
+};
+
+// Turns an element file (epoch negative) into a state file (ConvertElementFile).
+// fullFile: a full N-body element file (.ELE). sessionSunMass is used for the
+// central constant when s.fullStateFile (a minor-body file added to a full
+// state). The output keeps the 90000000 marker, so ReadFile treats it as the
+// element file's own epoch says. Elements referred to an equinox of date need
+// the precession table beyond 11 millennia (nullptr: the polynomials).
+ConvertResult ConvertElementFile(const SessionState& s, bool fullFile, const std::string& path,
+                                 const std::string& outputPath = "DAT.TMP",
+                                 Real sessionSunMass = kSolarMass,
+                                 const frame::PrecessionTable* precession = nullptr,
+                                 platform::Console* console = nullptr);
+
+// ---------------------------------------------------------------- writing
+
+// Output copies of the state (the session's doubles): bodies 0..N relative to
+// the Sun (the Moon and geocentric minor bodies relative to the Earth),
+// equatorial J2000, Gm and km/s.
+struct StateCopies {
+  std::vector<double> x, y, z, vx, vy, vz;
+  void Resize(size_t n) {
+    for (auto* v : {&x, &y, &z, &vx, &vy, &vz}) v->assign(n, 0.0);
+  }
+};
+
+struct WriteFileResult {
+  bool ok = true;
+  int errorNumber = 0;
+  std::string message;                // "Error is in WriteFile 70"
+  std::vector<std::string> written;   // names of the files replaced
+};
+
+// What the writers need besides the state.
+struct WriteContext {
+  const SessionState* state = nullptr;
+  const BodySet* bodies = nullptr;
+  const std::vector<int>* bodyColours = nullptr;  // nullptr: no colour codes
+  bool coloursInNames = false;   // write the colour code after each name
+  std::string directory;         // "" = the current directory
+};
+
+// The FINAL files after a jump (WriteFile): FINAL.SLX, FINAL.SLE and FINEL.DAT
+// when minor bodies exist (n > majorCount), then FINAL.SLF and FINAL.ELE with
+// bodies 0..n. epoch: JD2000 (TT); step: the integration step, days.
+WriteFileResult WriteFinalFiles(const WriteContext& w, int n, double epoch, double step,
+                                const StateCopies& copies);
+
+// The autosave of long runs: FINSTAT.SLF and FINSTAT.BIN from the body set
+// as the run holds it at a frame checkpoint (rotated to J2000, stepVelocity
+// in Gm per step), Sun-relative, in full 80-bit precision; every 24th save is
+// also copied to FINALnnn.SLF.
+struct Autosave {
+  double intervalSeconds = 300;
+  double lastSaveSeconds = 0;   // wall-clock seconds of the last save (or the start)
+  int counter = 0;              // saves since start-up
+};
+// Writes FINSTAT.SLF / FINSTAT.BIN now (and FINALnnn.SLF when due).
+WriteFileResult WriteAutosave(const WriteContext& w, Autosave& a, double epoch);
+// The run's checkpoint hook: saves when more than intervalSeconds passed since
+// the last save and no search is active; true when it saved (the run then
+// appends its ENERMOM.LOG line).
+bool AutosaveIfDue(const WriteContext& w, Autosave& a, double nowSeconds, bool searchActive,
+                   double epoch, WriteFileResult* result = nullptr);
+// The same as a callable the engine's run can hold without knowing this
+// subsystem: hook(epoch, searchActive) -> saved. The clock is read through
+// `clock` (wall-clock seconds); w and a must outlive the hook.
+using AutosaveHook = std::function<bool(double epoch, bool searchActive)>;
+AutosaveHook MakeAutosaveHook(const WriteContext& w, Autosave& a,
+                              std::function<double()> clock);
+
+// Replaces path with content through path + ".tmp" and a rename. RunError 70
+// when the temporary cannot be written or renamed (it is removed; the old
+// file stays).
+void WriteFileAtomically(const std::string& path, const std::string& content);
+
+// ---------------------------------------------------------------- selection
+
+// SelectDataFile: lists "*.SLX" (or "*.SLF" when fullFiles) of `directory`
+// at column 67 from row 4 (comet mode: the given comet names, 20 columns
+// further right), prompts " Data File Name ? " (" Comet ? ") at row, col with
+// the default answer. Typing edits the answer and narrows the list to the
+// names it starts; a click on a listed name puts it in the answer; Enter
+// accepts; Esc gives "". File mode: a name without "." gets ".SLX" (".SLF");
+// names longer than 12 or shorter than 6 characters, names with a path, and
+// names of files that do not exist give "". The accepted name is shown as
+// " Data File:     " (" Comet:         ") + name.
+std::string SelectDataFile(platform::Console& console, int row, int col, bool cometMode,
+                           const std::string& defaultName, bool fullFiles = false,
+                           const std::string& directory = ".",
+                           const std::vector<std::string>* cometNames = nullptr);
+// The checks SelectDataFile applies to an answer: the name to open, or "".
+std::string AcceptDataFileName(const std::string& answer, bool fullFiles,
+                               const std::string& directory);
+
+}  // namespace travo::files
