@@ -63,13 +63,13 @@ struct Scene {
 
 // frameLead: days from the epoch to the frame epoch of the integration frame.
 inline void BuildScene(Scene& s, double jdTT, double frameLead = 30, double stepSize = 1,
-                       int direction = 1) {
+                       int direction = 1, int capacity = 10) {
   s.state.epoch = jdTT - 2451545.0;
   s.state.stepSize = stepSize;
   s.state.direction = direction;
   s.state.AU = kGmPerAu;
   s.state.dataSetKind = 1;
-  s.bodies.Allocate(10);
+  s.bodies.Allocate(capacity);
   s.bodies.bodyCount = 3;
   s.bodies.majorCount = 3;
   s.bodies.earthIndex = kEarth;
