@@ -1,0 +1,207 @@
+// The integration run: remainders, frame checkpoints in both directions,
+// Moon-search steps, the Esc, Esc stop, autosave rules and the energy log.
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <cmath>
+#include <filesystem>
+#include <fstream>
+
+#include "engine/run.h"
+#include "engine/whole_set.h"
+#include "engine_bodies.h"
+#include "frame/epoch_frame.h"
+#include "platform/console.h"
+
+using namespace travo;
+using namespace travo::engine;
+using namespace travo::testing;
+
+namespace {
+
+struct Fixture {
+  BodySet b;
+  SessionState s;
+  DynamicalOptions o;
+  Engine e;
+  frame::EpochFrame frame;
+  frame::ForceCoefficients coefficients;
+  frame::PrecessionTable table;
+  RunHooks hooks;
+  EngineCounters counters;
+  std::filesystem::path dir, old;
+
+  Fixture() {
+    b.Allocate(40);
+    BindEngine(e, b, s, o, 1);
+    old = std::filesystem::current_path();
+    dir = std::filesystem::temp_directory_path() /
+          (std::string("travo_run_") + ::testing::UnitTest::GetInstance()->current_test_info()->name());
+    std::filesystem::create_directories(dir);
+    std::filesystem::current_path(dir);
+    LoadFullSet(e, 2451545.0, 1);
+    frame::InitEpochFrame(frame);
+    FillForceCoefficients(coefficients, 1, 0);
+    e.frame = &frame;
+    e.forceCoefficients = &coefficients;
+    e.precession = &table;
+    // As the first jump does: the frame one interval ahead, state rotated into it.
+    EnterIntegrationFrame(e, s.checkpointInterval, 1);
+  }
+  ~Fixture() {
+    std::filesystem::current_path(old);
+    std::filesystem::remove_all(dir);
+  }
+  RunArgs Args(long steps, double remainder) {
+    RunArgs a;
+    a.runOrder = s.orderIndex;
+    a.dataSetKind = 1;
+    a.stepCount = steps;
+    a.remainder = remainder;
+    a.epoch = 0;
+    return a;
+  }
+};
+
+}  // namespace
+
+TEST(Run, RemainderOnly) {
+  struct Case {
+    double remainder;
+    Real step;
+    unsigned long long steps;
+  };
+  const Case cases[] = {{5, 2.5L, 2}, {1.5, 1.5L, 1}, {2, 2, 1}};
+  for (const Case& c : cases) {
+    Fixture f;
+    RunArgs a = f.Args(0, c.remainder);
+    Integrate(f.e, a, f.hooks, f.counters);
+    EXPECT_EQ(f.counters.totalSteps, c.steps) << c.remainder;
+    EXPECT_EQ(f.s.stepSize, c.step) << c.remainder;
+    EXPECT_GE(a.runOrder, 7);
+    EXPECT_DOUBLE_EQ(a.epoch, c.remainder);
+    EXPECT_EQ(a.remainder, 0);
+  }
+}
+
+TEST(Run, FrameEpochFollowsTheDirection) {
+  for (int dir : {1, -1}) {
+    Fixture f;
+    if (dir < 0) {
+      // Turn round as the driver does: direction -1, velocities negated, frame behind.
+      f.s.direction = -1;
+      for (int i = 0; i <= f.b.bodyCount; ++i)
+        f.b.vx[i] = -f.b.vx[i], f.b.vy[i] = -f.b.vy[i], f.b.vz[i] = -f.b.vz[i];
+      frame::RotateToJ2000(f.frame, f.b.bodyCount, f.b.x, f.b.y, f.b.z);
+      frame::RotateToJ2000(f.frame, f.b.bodyCount, f.b.vx, f.b.vy, f.b.vz);
+      EnterIntegrationFrame(f.e, -30, 1);
+    }
+    RunArgs a = f.Args(40, 0);  // 120 days
+    Integrate(f.e, a, f.hooks, f.counters);
+    EXPECT_DOUBLE_EQ(a.epoch, dir * 120.0);
+    // The frame epoch stays one interval ahead in the direction of the run:
+    // re-based at t = 0 (to 30) and at 60 (to 90); no checkpoint follows the last step.
+    EXPECT_DOUBLE_EQ(f.frame.epoch, dir * 90.0);
+  }
+}
+
+TEST(Run, FrameRefreshKeepsTheOrbit) {
+  // 360 days with a frame refresh every 30 days agrees with the same run in the
+  // fixed J2000 frame (no refresh) to far better than the model's own accuracy.
+  Fixture f, g;
+  g.e.frame = nullptr;  // no refresh: integrate in J2000 with J2000 frame terms
+  frame::RotateToJ2000(g.frame, g.b.bodyCount, g.b.x, g.b.y, g.b.z);
+  frame::RotateToJ2000(g.frame, g.b.bodyCount, g.b.vx, g.b.vy, g.b.vz);
+  f.o.fullModel = g.o.fullModel = kOff;  // frame-dependent terms off: only the rotations differ
+  RunArgs a = f.Args(120, 0), c = g.Args(120, 0);
+  Integrate(f.e, a, f.hooks, f.counters);
+  Integrate(g.e, c, g.hooks, g.counters);
+  frame::RotateToJ2000(f.frame, f.b.bodyCount, f.b.x, f.b.y, f.b.z);
+  for (int i = 0; i <= f.b.bodyCount; ++i) {
+    const Real d = sqrtl((f.b.x[i] - g.b.x[i]) * (f.b.x[i] - g.b.x[i]) +
+                         (f.b.y[i] - g.b.y[i]) * (f.b.y[i] - g.b.y[i]) +
+                         (f.b.z[i] - g.b.z[i]) * (f.b.z[i] - g.b.z[i]));
+    EXPECT_LT(d, 1e-10L) << "body " << i;  // 0.1 m
+  }
+}
+
+TEST(Run, MoonSearchUsesOneDaySteps) {
+  Fixture f;
+  f.e.searchActive = true;
+  f.hooks.moonSearchStep = true;
+  int detectorCalls = 0;
+  f.hooks.detectors = [&](const StepReport& r) {
+    ++detectorCalls;
+    EXPECT_EQ(r.hUsed, 1);
+  };
+  RunArgs a = f.Args(4, 0);  // 4 x 3 days
+  Integrate(f.e, a, f.hooks, f.counters);
+  EXPECT_EQ(a.stepCount, 12);
+  EXPECT_EQ(a.runOrder, 5);
+  EXPECT_EQ(detectorCalls, 12);
+  EXPECT_DOUBLE_EQ(a.epoch, 12);
+  EXPECT_FALSE(f.e.searchActive);  // a search covers one run
+}
+
+TEST(Run, EscEscStopsASearchRun) {
+  Fixture f;
+  platform::ConsoleOptions options;
+  options.headless = true;
+  options.keysText = "{Esc}{Esc}";
+  auto console = platform::MakeConsole(options);
+  console->Resize(81, 26);
+  f.hooks.console = console.get();
+  f.e.searchActive = true;
+  RunArgs a = f.Args(100, 5);
+  Integrate(f.e, a, f.hooks, f.counters);
+  // The display is updated every round(100/55 + 1) = 3 steps: the stop comes
+  // before step 3, after two steps of 3 days, and the remainder is dropped.
+  EXPECT_DOUBLE_EQ(a.epoch, 6);
+  EXPECT_EQ(a.remainder, 0);
+  EXPECT_EQ(f.counters.totalSteps, 2u);
+  EXPECT_NE(console->RowText(22).find("Press Esc again"), std::string::npos);
+}
+
+TEST(Run, OtherKeyAfterEscContinues) {
+  Fixture f;
+  platform::ConsoleOptions options;
+  options.headless = true;
+  options.keysText = "{Esc}x";
+  auto console = platform::MakeConsole(options);
+  console->Resize(81, 26);
+  f.hooks.console = console.get();
+  f.e.searchActive = true;
+  RunArgs a = f.Args(10, 0);
+  Integrate(f.e, a, f.hooks, f.counters);
+  EXPECT_DOUBLE_EQ(a.epoch, 30);
+  EXPECT_EQ(console->RowText(22).find("Press Esc again"), std::string::npos);
+}
+
+TEST(Run, AutosaveNeverDuringASearch) {
+  for (bool search : {true, false}) {
+    Fixture f;
+    int saves = 0;
+    f.hooks.autosave = [&](Engine&, double) { ++saves; };
+    // The last autosave long ago.
+    f.counters.lastAutosaveTime =
+        std::chrono::duration<double>(std::chrono::steady_clock::now().time_since_epoch()).count() -
+        1000;
+    f.e.searchActive = search;
+    RunArgs a = f.Args(30, 0);  // 90 days: checkpoints at 30, 60, 90
+    Integrate(f.e, a, f.hooks, f.counters);
+    EXPECT_EQ(saves, search ? 0 : 1);
+    EXPECT_EQ(f.counters.autosaveCount, search ? 0 : 1);
+    EXPECT_EQ(std::filesystem::exists("ENERMOM.LOG"), !search);
+  }
+}
+
+TEST(Run, EnergyMomentumLineLayout) {
+  Fixture f;
+  const std::string line = EnergyMomentumLine(f.e, 1234.5);
+  EXPECT_EQ(line.size(), 15u + 1 + 11 + 2 + 19 + 2 + 19 + 3 * 16);
+  EXPECT_EQ(line.substr(0, 15), "        1234.50");
+  // The angular-momentum unit vector is mostly along +z of the equator (ecliptic pole).
+  const AngularMomentum l = MajorAngularMomentum(f.b, f.s);
+  EXPECT_NEAR(l.unit[2], std::cos(23.44 * M_PI / 180), 0.01);
+  EXPECT_GT(l.length, 0);
+}
