@@ -26,6 +26,8 @@ struct SessionState {
   int orderIndex = 6;           // row of the extrapolation tables: 6, 7 or 8
   int runOrder = 6;             // order row used by the current run
   Flag adaptiveStep = kOff;     // adaptive step-size control (toggle V), off at start-up
+  double fullFileStep = 0;      // days; step read from the last full N-body file (0 none)
+  double nominalStepBeforeAdaptive = 0;  // days; nominalStep kept while toggle V is on
 
   // Data set and body indices.
   int dataSetKind = 0;          // 0 none, 1..5 data sets, 6 file with few major bodies
