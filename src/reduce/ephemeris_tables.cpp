@@ -77,185 +77,55 @@ std::string NameText(const BodySet& b, int i) {
   return Pad(n.substr(0, 9), 9);
 }
 
-// Relative position (Gm) and velocity (Gm/day) of body i as the tables use
-// them: against the centre, or against the Earth's entry for the bodies held
-// geocentric.
-struct Relative {
-  double p[3], v[3];
-  bool geocentricRow;
-};
-
-Relative RelativeOf(const TableContext& c, int i, int centre) {
-  const DisplayState& d = c.display;
-  Relative r{};
-  r.geocentricRow = HeldGeocentric(i, c.state, c.bodies);
-  const int k = r.geocentricRow ? c.bodies.earthIndex : centre;
-  const double perDay = static_cast<double>(c.state.stepSize) * c.state.direction;
-  r.p[0] = d.x[i] - d.x[k];
-  r.p[1] = d.y[i] - d.y[k];
-  r.p[2] = d.z[i] - d.z[k];
-  r.v[0] = (d.vx[i] - d.vx[k]) / perDay;
-  r.v[1] = (d.vy[i] - d.vy[k]) / perDay;
-  r.v[2] = (d.vz[i] - d.vz[k]) / perDay;
-  return r;
-}
-
 double Norm(const double v[3]) { return std::sqrt(v[0] * v[0] + v[1] * v[1] + v[2] * v[2]); }
 
-void RectangularRow(const TableContext& c, const Relative& r, int i, int row, Page& page) {
+void PaintRectangular(const TableContext& c, const BodyRow& r, int row, Page& page) {
   const EphemerisOptions& o = c.options;
-  const double au = static_cast<double>(c.state.AU);
-  const double kms = static_cast<double>(c.state.kmsToGmPerDay);
-  const bool decimal = o.decimalUnits != kOff;
-  const int fg = o.Shown(i) ? kYellow : kBrown;
-  double val[4];
-  const char* mask;
-  if (o.showVelocity == kOff) {
-    const double rr = Norm(r.p);
-    const double scale = (decimal || r.geocentricRow) ? 1.0 : 1.0 / au;
-    for (int j = 0; j < 3; ++j) val[j] = r.p[j] * scale;
-    val[3] = rr * scale;
-    mask = r.geocentricRow || !decimal ? " ####.#########" : " ######.#######";
-  } else {
-    const double rr = Norm(r.p);
-    const double vr = rr > 0 ? (r.v[0] * r.p[0] + r.v[1] * r.p[1] + r.v[2] * r.p[2]) / rr : 0;
-    const double scale = (decimal || r.geocentricRow) ? 1.0 / kms : 1.0;
-    for (int j = 0; j < 3; ++j) val[j] = r.v[j] * scale;
-    val[3] = vr * scale;
-    mask = (decimal || r.geocentricRow) ? " #####.########" : " ####.#########";
-  }
+  const int fg = r.shown ? kYellow : kBrown;
+  const bool velocity = o.showVelocity != kOff;
+  const char* mask = velocity ? r.velocityMask : r.positionMask;
+  const double* val = velocity ? r.velocityValues : r.positionValues;
   std::string text;
-  for (double v : val) text += FormatMask(mask, v);
+  for (int j = 0; j < 4; ++j) text += FormatMask(mask, val[j]);
   page.Add(row, 11, text, fg, kBlue);
   const int endCol = 11 + static_cast<int>(text.size());
   if (r.geocentricRow)
-    page.Add(row, endCol, decimal ? std::string(o.showVelocity == kOff ? 3 : 4, ' ')
-                                  : (o.showVelocity == kOff ? " Gm" : "km/s"),
+    page.Add(row, endCol, o.decimalUnits != kOff ? std::string(velocity ? 4 : 3, ' ')
+                                                 : (velocity ? "km/s" : " Gm"),
              kWhite, kBlue);
-  else if (IsMinorRow(i, c.bodies))
+  else if (r.minorRow)
     page.Add(row, endCol, "   ", fg, kBlue);
 }
 
-struct Angular {
-  double ra, dec, rateRa, rateDec;
-  bool degreesPerHour;
-};
-
-Angular AngularOf(const Relative& r) {
-  Angular a{};
-  const double rho = std::hypot(r.p[0], r.p[1]);
-  const double rr = Norm(r.p);
-  a.ra = static_cast<double>(TableAtan2(r.p[1], r.p[0]));
-  a.dec = rho > 0 ? std::atan(r.p[2] / rho) : (r.p[2] < 0 ? -M_PI / 2 : M_PI / 2);
-  if (rho > 0 && rr > 0) {
-    const double rdot = (r.p[0] * r.v[0] + r.p[1] * r.v[1] + r.p[2] * r.v[2]) / rr;
-    const double k = 180 / M_PI * 150;  // rad/day -> arcsec/hour
-    a.rateRa = k * (r.p[0] * r.v[1] - r.p[1] * r.v[0]) / (rho * rho);
-    a.rateDec = k * (r.v[2] * rr - rdot * r.p[2]) / (rho * rr);
-  }
-  if (std::fabs(a.rateRa) > 1000 || std::fabs(a.rateDec) > 1000) {
-    a.rateRa /= 3600;
-    a.rateDec /= 3600;
-    a.degreesPerHour = true;
-  }
-  return a;
-}
-
-void DrawAngularRow(const TableContext& c, const Relative& r, int i, int row, Page& page) {
-  const EphemerisOptions& o = c.options;
-  const BodySet& b = c.bodies;
-  const bool sat = c.state.satelliteMode != kOff;
-  const bool coarse = sat || o.horizontal != kOff;
-  const int fg = o.Shown(i) ? kYellow : kBrown;
-  const Angular a = AngularOf(r);
-  std::string first, second;
-  if (o.decimalUnits != kOff) {
-    first = FormatMask("####.####### ", ReduceDegrees(a.ra * 180 / M_PI));
-    second = FormatMask("####.####### ", a.dec * 180 / M_PI);
-  } else {
-    first = o.ecliptic != kOff ? FormatAngle(a.ra, AngleForm::kLongitude, coarse ? 1 : 100)
-                               : FormatRightAscension(a.ra, coarse ? 10 : 1000);
-    second = FormatAngle(a.dec, AngleForm::kLatitude, coarse ? 1 : 100);
-  }
-  page.Add(row, 10, "  " + first, fg, kBlue);
-  page.Add(row, 27, second, fg, kBlue);
-
-  // True (geometric) distance.
-  const double au = static_cast<double>(c.state.AU);
-  const double dist = c.display.distance[i];
-  const bool inGm = o.decimalUnits != kOff && o.distanceInGm != kOff;
-  std::string dtext;
-  if (r.geocentricRow) {
-    dtext = FormatMask("###.########", dist);
-  } else if (sat) {
-    dtext = inGm ? FormatMask("#####.##### ", dist) : FormatMask("###.####### ", dist / au);
-  } else if (inGm) {
-    dtext = FormatMask(i == b.moonIndex ? "###.########" : "#####.######", dist);
-  } else {
-    dtext = FormatMask("###.########", dist / au);
-  }
-  page.Add(row, 42, dtext, fg, kBlue);
-  int col = 42 + static_cast<int>(dtext.size());
+void PaintAngular(const BodyRow& r, int row, Page& page) {
+  const int fg = r.shown ? kYellow : kBrown;
+  page.Add(row, 10, "  " + r.firstText, fg, kBlue);
+  page.Add(row, 27, r.secondText, fg, kBlue);
+  page.Add(row, 42, r.distanceText, fg, kBlue);
+  int col = 42 + static_cast<int>(r.distanceText.size());
   page.Add(row, col, r.geocentricRow ? "Gm" : "  ", kWhite, kBlue);
   col += 2;
-  const std::string rates = FormatMask("####.##", a.rateRa) + " " + FormatMask("####.##", a.rateDec);
+  const std::string rates =
+      FormatMask("####.##", r.rateRa) + " " + FormatMask("####.##", r.rateDec);
   page.Add(row, col, rates, fg, kBlue);
   col += static_cast<int>(rates.size());
-  if (a.degreesPerHour) page.Add(row, col, std::string(1, kDegreeSign) + "/h", kWhite, kBlue);
+  if (r.degreesPerHour) page.Add(row, col, std::string(1, kDegreeSign) + "/h", kWhite, kBlue);
 }
 
-void DrawHorizontalRow(const TableContext& c, const Relative& r, int i, int centre, int row,
-                       double sunAltitude, Page& page) {
-  const EphemerisOptions& o = c.options;
-  const BodySet& b = c.bodies;
-  const DisplayState& d = c.display;
-  const int fg = o.Shown(i) ? kYellow : kBrown;
-  const Angular a = AngularOf(r);
-  Real az = 0, alt = 0;
-  HorizontalCoordinates(a.ra, a.dec, c.observer.localSiderealTime, c.state.siteLatitude, az, alt);
-  if (az < 0) az += kTwoPi;
-  const double bodyPos[3] = {d.x[i], d.y[i], d.z[i]};
-  const double centrePos[3] = {d.x[centre], d.y[centre], d.z[centre]};
-  const double sunPos[3] = {d.x[0], d.y[0], d.z[0]};
-  const bool comet = i < static_cast<int>(c.cometFlag.size()) && c.cometFlag[i] != 0;
-  const double slope = i < static_cast<int>(c.cometSlope.size()) ? c.cometSlope[i] : 0;
-  const double h = i < static_cast<int>(b.magnitudeParameter.size()) ? b.magnitudeParameter[i] : 0;
-  const MagnitudePhase mp =
-      MagnitudeAndPhase(i, bodyPos, centrePos, sunPos, h, slope, comet,
-                        static_cast<double>(c.state.AU), c.state.satelliteMode != kOff,
-                        c.observer.offset);
-  const std::string values = FormatMask("###.###  ", static_cast<double>(az * kDegPerRad)) +
-                             FormatMask("###.###  ", static_cast<double>(alt * kDegPerRad)) +
-                             FormatMask("####.## ", mp.elongation);
+void PaintHorizontal(const BodyRow& r, int row, Page& page) {
+  const int fg = r.shown ? kYellow : kBrown;
+  const std::string values = FormatMask("###.###  ", r.azimuth * 180 / M_PI) +
+                             FormatMask("###.###  ", r.altitude * 180 / M_PI) +
+                             FormatMask("####.## ", r.phase.elongation);
   page.Add(row, 10, "  " + values, fg, kBlue);
   const int col = 12 + static_cast<int>(values.size());
-  int rowColour = kLightGrey;
-  if (alt < 0)
-    rowColour = kDarkGrey;
-  else if (sunAltitude <= -0.1 || i == 0 || i == b.moonIndex)
-    rowColour = kYellow;
-  if (mp.magnitude < 999) {
-    // Geocentric state of the body for the rise/set trials.
-    const Real perDay = c.state.stepSize * c.state.direction;
-    const double geoPos[3] = {r.p[0] + static_cast<double>(c.observer.offset[0]),
-                              r.p[1] + static_cast<double>(c.observer.offset[1]),
-                              r.p[2] + static_cast<double>(c.observer.offset[2])};
-    const double geoVel[3] = {r.v[0] + static_cast<double>(c.observer.velocity[0] / perDay),
-                              r.v[1] + static_cast<double>(c.observer.velocity[1] / perDay),
-                              r.v[2] + static_cast<double>(c.observer.velocity[2] / perDay)};
-    Real hourAngle = c.observer.localSiderealTime - a.ra;
-    while (hourAngle > kPi) hourAngle -= kTwoPi;
-    while (hourAngle <= -kPi) hourAngle += kTwoPi;
-    const RiseSetTimes times = RiseTransitSetTimes(c, i, a.ra, a.dec,
-                                                   static_cast<double>(hourAngle),
-                                                   d.distance[i], geoPos, geoVel);
+  if (r.phase.magnitude < 999)
     page.Add(row, col,
-             FormatMask(" ##.## ", mp.fraction) + FormatMask("####.#  ", mp.magnitude) +
-                 times.rise + "  " + times.transit + "  " + times.set,
-             rowColour, kBlue);
-  } else {
-    page.Add(row, col, std::string(14, ' '), rowColour, kBlue);
-  }
+             FormatMask(" ##.## ", r.phase.fraction) + FormatMask("####.#  ", r.phase.magnitude) +
+                 r.times.rise + "  " + r.times.transit + "  " + r.times.set,
+             r.rowColour, kBlue);
+  else
+    page.Add(row, col, std::string(14, ' '), r.rowColour, kBlue);
 }
 
 std::string AngularHeader(const EphemerisOptions& o) {
@@ -274,16 +144,144 @@ std::string AngularHeader(const EphemerisOptions& o) {
          "/h) Vdec ";
 }
 
-// The altitude of the Sun (body 0) as seen from the centre entry, radians.
-double SunAltitude(const TableContext& c, int centre) {
-  const Relative r = RelativeOf(c, 0, centre);
-  const Angular a = AngularOf(r);
-  Real az = 0, alt = 0;
-  HorizontalCoordinates(a.ra, a.dec, c.observer.localSiderealTime, c.state.siteLatitude, az, alt);
-  return static_cast<double>(alt);
+// Right ascension and declination (or longitude and latitude) of a vector.
+void Spherical(const double p[3], double& lon, double& lat) {
+  const double rho = std::hypot(p[0], p[1]);
+  lon = static_cast<double>(TableAtan2(p[1], p[0]));
+  lat = rho > 0 ? std::atan(p[2] / rho) : (p[2] < 0 ? -M_PI / 2 : M_PI / 2);
 }
 
 }  // namespace
+
+// ------------------------------------------------------------- body rows
+
+std::vector<int> ListedBodies(const TableContext& c) {
+  std::vector<int> list;
+  const int centre = CentreBody(c.state, c.bodies, c.options);
+  const int n = std::min(c.bodies.bodyCount, c.consoleRows - 9);
+  for (int i = 0; i <= n; ++i)
+    if (i != centre) list.push_back(i);
+  return list;
+}
+
+double SunAltitude(const TableContext& c) {
+  const BodyRow sun = ComputeBodyRow(c, 0, false);
+  Real az = 0, alt = 0;
+  HorizontalCoordinates(sun.ra, sun.dec, c.observer.localSiderealTime, c.state.siteLatitude, az,
+                        alt);
+  return static_cast<double>(alt);
+}
+
+BodyRow ComputeBodyRow(const TableContext& c, int i, bool withRiseSet, double sunAltitude) {
+  const SessionState& st = c.state;
+  const BodySet& b = c.bodies;
+  const EphemerisOptions& o = c.options;
+  const DisplayState& d = c.display;
+  BodyRow r;
+  r.body = i;
+  r.shown = o.Shown(i);
+  r.minorRow = IsMinorRow(i, b);
+  r.geocentricRow = HeldGeocentric(i, st, b);
+  const int centre = CentreBody(st, b, o);
+  const int k = r.geocentricRow ? b.earthIndex : centre;
+  const double perDay = static_cast<double>(st.stepSize) * st.direction;
+  r.p[0] = d.x[i] - d.x[k];
+  r.p[1] = d.y[i] - d.y[k];
+  r.p[2] = d.z[i] - d.z[k];
+  r.v[0] = (d.vx[i] - d.vx[k]) / perDay;
+  r.v[1] = (d.vy[i] - d.vy[k]) / perDay;
+  r.v[2] = (d.vz[i] - d.vz[k]) / perDay;
+
+  // Rectangular values and their units.
+  const double au = static_cast<double>(st.AU);
+  const double kms = static_cast<double>(st.kmsToGmPerDay);
+  const bool decimal = o.decimalUnits != kOff;
+  const double rr = Norm(r.p);
+  const double vr = rr > 0 ? (r.v[0] * r.p[0] + r.v[1] * r.p[1] + r.v[2] * r.p[2]) / rr : 0;
+  const bool inGmKms = decimal || r.geocentricRow;
+  const double ps = inGmKms ? 1.0 : 1.0 / au, vs = inGmKms ? 1.0 / kms : 1.0;
+  for (int j = 0; j < 3; ++j) {
+    r.positionValues[j] = r.p[j] * ps;
+    r.velocityValues[j] = r.v[j] * vs;
+  }
+  r.positionValues[3] = rr * ps;
+  r.velocityValues[3] = vr * vs;
+  r.positionMask = r.geocentricRow || !decimal ? " ####.#########" : " ######.#######";
+  r.velocityMask = inGmKms ? " #####.########" : " ####.#########";
+
+  // Angles and their rates (arcseconds per hour, or degrees per hour).
+  Spherical(r.p, r.ra, r.dec);
+  const double rho = std::hypot(r.p[0], r.p[1]);
+  if (rho > 0 && rr > 0) {
+    const double rdot = vr;
+    const double f = 180 / M_PI * 150;  // rad/day -> arcsec/hour
+    r.rateRa = f * (r.p[0] * r.v[1] - r.p[1] * r.v[0]) / (rho * rho);
+    r.rateDec = f * (r.v[2] * rr - rdot * r.p[2]) / (rho * rr);
+  }
+  if (std::fabs(r.rateRa) > 1000 || std::fabs(r.rateDec) > 1000) {
+    r.rateRa /= 3600;
+    r.rateDec /= 3600;
+    r.degreesPerHour = true;
+  }
+  const bool sat = st.satelliteMode != kOff;
+  const bool coarse = sat || o.horizontal != kOff;
+  if (decimal) {
+    r.firstText = FormatMask("####.####### ", static_cast<double>(ReduceDegrees(r.ra * 180 / M_PI)));
+    r.secondText = FormatMask("####.####### ", r.dec * 180 / M_PI);
+  } else {
+    r.firstText = o.ecliptic != kOff ? FormatAngle(r.ra, AngleForm::kLongitude, coarse ? 1 : 100)
+                                     : FormatRightAscension(r.ra, coarse ? 10 : 1000);
+    r.secondText = FormatAngle(r.dec, AngleForm::kLatitude, coarse ? 1 : 100);
+  }
+  const double dist = d.distance[i];
+  const bool distGm = decimal && o.distanceInGm != kOff;
+  if (r.geocentricRow)
+    r.distanceText = FormatMask("###.########", dist);
+  else if (sat)
+    r.distanceText = distGm ? FormatMask("#####.##### ", dist) : FormatMask("###.####### ", dist / au);
+  else if (distGm)
+    r.distanceText = FormatMask(i == b.moonIndex ? "###.########" : "#####.######", dist);
+  else
+    r.distanceText = FormatMask("###.########", dist / au);
+  r.distanceInGm = r.geocentricRow || distGm;
+
+  // Horizontal quantities.
+  if (o.horizontal != kOff) {
+    Real az = 0, alt = 0;
+    HorizontalCoordinates(r.ra, r.dec, c.observer.localSiderealTime, st.siteLatitude, az, alt);
+    if (az < 0) az += kTwoPi;
+    r.azimuth = static_cast<double>(az);
+    r.altitude = static_cast<double>(alt);
+    const double bodyPos[3] = {d.x[i], d.y[i], d.z[i]};
+    const double centrePos[3] = {d.x[centre], d.y[centre], d.z[centre]};
+    const double sunPos[3] = {d.x[0], d.y[0], d.z[0]};
+    const bool comet = i < static_cast<int>(c.cometFlag.size()) && c.cometFlag[i] != 0;
+    const double slope = i < static_cast<int>(c.cometSlope.size()) ? c.cometSlope[i] : 0;
+    const double h = i < static_cast<int>(b.magnitudeParameter.size()) ? b.magnitudeParameter[i] : 0;
+    r.phase = MagnitudeAndPhase(i, bodyPos, centrePos, sunPos, h, slope, comet, au, sat,
+                                c.observer.offset);
+    r.rowColour = kLightGrey;
+    if (alt < 0)
+      r.rowColour = kDarkGrey;
+    else if (sunAltitude <= -0.1 || i == 0 || i == b.moonIndex)
+      r.rowColour = kYellow;
+    if (withRiseSet && r.phase.magnitude < 999) {
+      // Geocentric state of the body for the rise/set trials.
+      const double geoPos[3] = {r.p[0] + static_cast<double>(c.observer.offset[0]),
+                                r.p[1] + static_cast<double>(c.observer.offset[1]),
+                                r.p[2] + static_cast<double>(c.observer.offset[2])};
+      const double geoVel[3] = {r.v[0] + static_cast<double>(c.observer.velocity[0]) / perDay,
+                                r.v[1] + static_cast<double>(c.observer.velocity[1]) / perDay,
+                                r.v[2] + static_cast<double>(c.observer.velocity[2]) / perDay};
+      Real hourAngle = c.observer.localSiderealTime - r.ra;
+      while (hourAngle > kPi) hourAngle -= kTwoPi;
+      while (hourAngle <= -kPi) hourAngle += kTwoPi;
+      r.times = RiseTransitSetTimes(c, i, r.ra, r.dec, static_cast<double>(hourAngle), dist,
+                                    geoPos, geoVel);
+    }
+  }
+  return r;
+}
 
 double ZoneOffsetDays(const SessionState& state, const EphemerisOptions& options) {
   if (options.horizontal == kOff) return 0;
@@ -396,7 +394,6 @@ void DrawEphemerisPage(const TableContext& c, Page& page) {
   page.Add(3, 55, Pad(row3, width), kYellow, kGreen);
 
   // Table.
-  const int centre = CentreBody(st, b, o);
   const bool rectangular = o.orthogonal != kOff;
   std::string header;
   if (rectangular) {
@@ -412,22 +409,19 @@ void DrawEphemerisPage(const TableContext& c, Page& page) {
   } else {
     page.Add(5, 1, Pad("Body", 9) + AngularHeader(o), kWhite, kRed);
   }
-  const int n = std::min(b.bodyCount, c.consoleRows - 9);
-  const double sunAlt = o.horizontal != kOff && !rectangular ? SunAltitude(c, centre) : 0;
+  const double sunAlt = o.horizontal != kOff && !rectangular ? SunAltitude(c) : 0;
   int row = 6;
-  for (int i = 0; i <= n; ++i) {
-    if (i == centre) continue;
-    const Relative r = RelativeOf(c, i, centre);
-    const bool shown = o.Shown(i);
-    int nameFg = IsMinorRow(i, b) ? kLightCyan : kLightGreen;
-    if (!rectangular && !shown) nameFg = kBrown;
+  for (int i : ListedBodies(c)) {
+    const BodyRow r = ComputeBodyRow(c, i, !rectangular, sunAlt);
+    int nameFg = r.minorRow ? kLightCyan : kLightGreen;
+    if (!rectangular && !r.shown) nameFg = kBrown;
     page.Add(row, 1, NameText(b, i), nameFg, NameBackground(i, b));
     if (rectangular)
-      RectangularRow(c, r, i, row, page);
+      PaintRectangular(c, r, row, page);
     else if (o.horizontal != kOff)
-      DrawHorizontalRow(c, r, i, centre, row, sunAlt, page);
+      PaintHorizontal(r, row, page);
     else
-      DrawAngularRow(c, r, i, row, page);
+      PaintAngular(r, row, page);
     ++row;
   }
 

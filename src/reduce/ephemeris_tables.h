@@ -107,6 +107,52 @@ MagnitudePhase MagnitudeAndPhase(int body, const double bodyPos[3], const double
                                  double slope, bool comet, double au, bool satelliteMode,
                                  const Real observerOffset[3]);
 
+// Rise, transit and set as "HH:MM" local time, five blanks when there is none.
+struct RiseSetTimes {
+  std::string rise = "     ", transit = "     ", set = "     ";
+};
+
+// Everything the tables show of one body, for the screen and the file
+// output alike.
+struct BodyRow {
+  int body = 0;
+  bool shown = true;
+  bool minorRow = false;       // after the Moon or after the last major body
+  bool geocentricRow = false;  // the Moon and, in satellite mode, the minor bodies
+  double p[3] = {0, 0, 0};     // position relative to the centre (or the Earth's entry), Gm
+  double v[3] = {0, 0, 0};     // velocity, Gm/day
+  // Rectangular layout: x, y, z, r and vx, vy, vz, vr in the row's units
+  // (AU and Gm/day; Gm and km/s with decimal units and for geocentric rows),
+  // with the row's masks.
+  double positionValues[4] = {0, 0, 0, 0};
+  double velocityValues[4] = {0, 0, 0, 0};
+  const char* positionMask = " ####.#########";
+  const char* velocityMask = " ####.#########";
+  // Angular layouts: right ascension (or longitude) and declination (or
+  // latitude), radians; rates in arcseconds per hour, or degrees per hour
+  // when either exceeds 1000"/h.
+  double ra = 0, dec = 0, rateRa = 0, rateDec = 0;
+  bool degreesPerHour = false;
+  std::string firstText, secondText;  // the angle fields as shown
+  std::string distanceText;           // the true-distance field with its mask
+  bool distanceInGm = false;          // the distance is given in Gm
+  // Horizontal layout.
+  double azimuth = 0, altitude = 0;  // radians, azimuth from the south, 0..2 pi
+  MagnitudePhase phase;
+  RiseSetTimes times;
+  int rowColour = kLightGrey;  // colour of the phase/magnitude/times block
+};
+
+// The bodies the table lists, in order: 0..min(bodyCount, consoleRows - 9)
+// less the centre.
+std::vector<int> ListedBodies(const TableContext& context);
+// One body's row. withRiseSet runs the rise/transit/set search (horizontal
+// layout); sunAltitude (radians) picks the colour of the horizontal block.
+BodyRow ComputeBodyRow(const TableContext& context, int body, bool withRiseSet,
+                       double sunAltitude = 0);
+// The altitude of the Sun (body 0) from the centre entry, radians.
+double SunAltitude(const TableContext& context);
+
 // One event search. event 1 rise, -1 set, 0 transit; t (TT) and deltaT in
 // days; geocentric position (Gm) and velocity (Gm/day) of the body in the
 // equator of date; lst the local sidereal time at t; angle (in/out) the
@@ -122,9 +168,6 @@ std::string RiseTransitSet(int event, double t, double deltaT, double tanLatitud
 // dec and hour angle h (radians): rise, transit, set as "HH:MM" or five
 // blanks for a body that does not rise or set. Restores the observer globals
 // for the epoch afterwards.
-struct RiseSetTimes {
-  std::string rise = "     ", transit = "     ", set = "     ";
-};
 RiseSetTimes RiseTransitSetTimes(const TableContext& context, int body, double ra, double dec,
                                  double hourAngle, double distance, const double geoPos[3],
                                  const double geoVel[3]);
