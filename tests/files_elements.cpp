@@ -407,3 +407,31 @@ TEST(CentralConstants, FullStateAndGeocentric) {
   // sqrt(Earth / Sun) with the DE430 GM ratio 332946.0487.
   EXPECT_NEAR(static_cast<double>(kEarthFactor), 1 / std::sqrt(332946.0487), 1e-9);
 }
+
+TEST(ElementsToState, JunoFromItsJplElementsMatchesTheSwissEphemeris) {
+  // JPL SBDB osculating elements of (3) Juno at JD 2459800.5 (as kstars-data
+  // ships them), against the Swiss Ephemeris asteroid file for the same date.
+  KeplerContext ctx = Helio();
+  OrbitalElements el;
+  el.e = 0.256775023053242L, el.a = 2.670422183695509L, el.i = 12.992225866813L;
+  el.node = 169.8459410858143L, el.argPerihelion = 247.8039388757044L;
+  el.meanAnomaly = 306.6224068399492L, el.epoch = 2459800.5L;
+  const StateVector s = ElementsToState(el, ctx);
+  swe_set_ephe_path(const_cast<char*>("/usr/share/libswe/ephe"));
+  double xx[6];
+  char serr[256];
+  const int32 flags = SEFLG_SWIEPH | SEFLG_HELCTR | SEFLG_XYZ | SEFLG_EQUATORIAL | SEFLG_J2000 |
+                      SEFLG_NONUT | SEFLG_TRUEPOS | SEFLG_NOABERR | SEFLG_NOGDEFL | SEFLG_ICRS |
+                      SEFLG_SPEED;
+  const int32 ret = swe_calc(2459800.5, SE_JUNO, flags, xx, serr);
+  ASSERT_TRUE(ret >= 0 && (ret & SEFLG_SWIEPH)) << serr;
+  const double dx = static_cast<double>(s.x) - xx[0] * 149.597870691;
+  const double dy = static_cast<double>(s.y) - xx[1] * 149.597870691;
+  const double dz = static_cast<double>(s.z) - xx[2] * 149.597870691;
+  // Within 1000 km at 2.2 AU (the two sources' orbit solutions differ).
+  EXPECT_LT(std::sqrt(dx * dx + dy * dy + dz * dz), 1e-3);
+  const double kms = 149.597870691 / 0.0864;
+  EXPECT_NEAR(static_cast<double>(s.vx), xx[3] * kms, 1e-3);
+  EXPECT_NEAR(static_cast<double>(s.vy), xx[4] * kms, 1e-3);
+  EXPECT_NEAR(static_cast<double>(s.vz), xx[5] * kms, 1e-3);
+}

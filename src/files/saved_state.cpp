@@ -496,6 +496,16 @@ void Put(WriteFileResult& res, const std::string& dir, const std::string& name,
 
 }  // namespace
 
+std::string MinorStateFileText(const WriteContext& w, int n, double epoch,
+                               const StateCopies& copies) {
+  n = std::min(n, static_cast<int>(copies.x.size()) - 1);
+  const Rows r = RowsFromCopies(copies, n);
+  std::string t = Num(FileJD(*w.state, epoch)) + "\n";
+  for (int i = w.state->majorCount + 1; i <= n; ++i)
+    t += ParameterLine(w, i) + StateLines(r, i) + NonGravLine(w, i);
+  return t;
+}
+
 WriteFileResult WriteFinalFiles(const WriteContext& w, int n, double epoch, double step,
                                 const StateCopies& copies) {
   WriteFileResult res;
@@ -510,7 +520,7 @@ WriteFileResult WriteFinalFiles(const WriteContext& w, int n, double epoch, doub
   const Real distanceUnit = geocentric ? s.AU * 1000 : 1;
 
   if (n > s.majorCount) {
-    std::string slx = Num(jd) + "\n";
+    const std::string slx = MinorStateFileText(w, n, epoch, copies);
     std::string sle = Num(-jd) + "\n";
     std::string finel = FormatFixed(jd, 7, 5) + "\n" +
                         "   N         e           i            w          Node           a"
@@ -525,7 +535,6 @@ WriteFileResult WriteFinalFiles(const WriteContext& w, int n, double epoch, doub
           StateToElements(ElementPlane::kEclipticJ2000, 0, r.At(i), ctx);
       const std::string par = ParameterLine(w, i);
       const std::string ng = NonGravLine(w, i);
-      slx += par + StateLines(r, i) + ng;
       sle += par + ElementField(el.e) + ElementField(el.i) + ElementField(el.argPerihelion) +
              "\n" + ElementField(el.node) + ElementField(el.a * distanceUnit) +
              ElementField(el.meanAnomaly) + ElementField(el.q * distanceUnit) +

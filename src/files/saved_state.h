@@ -153,6 +153,11 @@ struct WriteContext {
 WriteFileResult WriteFinalFiles(const WriteContext& w, int n, double epoch, double step,
                                 const StateCopies& copies);
 
+// The text of a minor-body state file (.SLX) with bodies majorCount+1..n, as
+// FINAL.SLX is written (the data builder writes DEMO.SLX with it).
+std::string MinorStateFileText(const WriteContext& w, int n, double epoch,
+                               const StateCopies& copies);
+
 // The autosave of long runs: FINSTAT.SLF and FINSTAT.BIN from the body set
 // as the run holds it at a frame checkpoint (rotated to J2000, stepVelocity
 // in Gm per step), Sun-relative, in full 80-bit precision; every 24th save is

@@ -45,6 +45,7 @@ int main(int argc, char** argv) {
         {"small", mkdata::BuildSmallFiles},       {"precession", mkdata::BuildPrecessionTable},
         {"datasets", mkdata::BuildPlanetaryDataSets}, {"frames", mkdata::BuildTitleFrames},
         {"stars", mkdata::BuildStarCatalogue},    {"sites", mkdata::BuildSites},
+        {"demo", mkdata::BuildDemoFile},
     };
     bool known = only.empty();
     for (const auto& b : builders) {

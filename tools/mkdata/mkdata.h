@@ -21,6 +21,8 @@ void BuildTitleFrames(const Context& ctx);    // IMG/TRECL000.PNG .. TRECL068.PN
 // Star catalogue, deep-sky objects, constellation labels, filters; observing sites.
 void BuildStarCatalogue(const Context& ctx);
 void BuildSites(const Context& ctx);
+// DEMO.SLX at the top of the output directory: real asteroids and a comet.
+void BuildDemoFile(const Context& ctx);
 
 // --check: re-reads the data sets with the program's own loader and compares
 // sampled records with the reference ephemeris. Returns 0 when all agree.
