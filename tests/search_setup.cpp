@@ -1,0 +1,449 @@
+// Search set-up: the body prompt's syntax as a table of entries, the limits
+// and defaults of every prompt, and the two dialogs and the overwrite check
+// driven by key scripts on a headless console.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <filesystem>
+#include <fstream>
+
+#include "platform/backend.h"
+#include "platform/console.h"
+#include "platform/key_script.h"
+#include "search/setup.h"
+
+namespace travo::search {
+namespace {
+
+using platform::Console;
+
+std::unique_ptr<Console> ScriptedConsole(const std::string& keys, int width = 99, int rows = 30) {
+  auto console = std::make_unique<Console>(platform::MakeHeadlessBackend());
+  console->Resize(width, rows);
+  console->SetScript(platform::ParseKeyScript(keys, false));
+  return console;
+}
+
+const std::vector<std::string> kNames = {"Sun", "Mercury", "Venus", "Earth", "Mars", "Jupiter",
+                                         "Saturn", "Uranus", "Neptune", "Pluto", "Moon", "Ceres",
+                                         "Pallas", "Vesta", "Eros", "Halley", "Apophis", "Icarus",
+                                         "Toro", "Geographo", "Amor"};
+
+struct Fixture {
+  catalog::StarCatalogue stars;
+  SetupContext context;
+  Fixture(int n = 20) {
+    stars.count = 3;
+    stars.catalogueNumber = {0, 87901, 1234, 1234};  // slot 0 = custom direction; a duplicate
+    context.bodyCount = n;
+    context.moonIndex = 10;
+    context.names = &kNames;
+    context.stars = &stars;
+  }
+};
+
+std::string PanelText(const Console& c, int row) { return c.RowText(row).substr(75, 21); }
+
+// ---------------------------------------------------------------- parsers
+
+TEST(LeadingValueTest, Forms) {
+  const struct {
+    const char* text;
+    double value;
+  } cases[] = {{"5", 5},       {"  -7", -7}, {"2-40", 2},  {"5/3", 5},   {"MARS", 0}, {"", 0},
+               {"1.5e1", 15},  {"2D2", 200}, {"-", 0},     {".5", 0.5},  {"3E", 3},   {"+4x", 4}};
+  for (const auto& c : cases) EXPECT_DOUBLE_EQ(LeadingValue(c.text), c.value) << c.text;
+}
+
+TEST(ParseBodyEntryTest, Syntax) {
+  const struct {
+    const char* entry;
+    BodyPromptForm form;
+    int selected, second, low, high;
+    bool rangeActive, longitude, origin;
+  } cases[] = {
+      {"-1", BodyPromptForm::Spatial, -1, -1, 0, 20, false, false, false},
+      {"5", BodyPromptForm::Spatial, 5, -1, 0, 20, false, false, false},
+      {" 5/3 ", BodyPromptForm::Spatial, 5, 3, 0, 20, false, false, false},
+      {"5/0", BodyPromptForm::Angular, 5, 0, 0, 20, false, false, false},   // the Sun as partner
+      {"5/5", BodyPromptForm::Spatial, 5, -1, 0, 20, false, false, false},  // same body
+      {"5/99", BodyPromptForm::Spatial, 5, -1, 0, 20, false, false, false}, // beyond N
+      {"5/-3", BodyPromptForm::Spatial, -1, -1, 3, 5, true, false, false},  // a dash anywhere: a range
+      {"2-15", BodyPromptForm::Spatial, -1, -1, 2, 15, true, false, false},
+      {"15-2", BodyPromptForm::Angular, -1, -1, 2, 15, true, false, false},  // backwards: swapped
+      {"2-40", BodyPromptForm::Spatial, -1, -1, 2, 20, true, false, false},  // clamped to N
+      {"0-20", BodyPromptForm::Spatial, -1, -1, 0, 20, false, false, false}, // the whole set
+      {"-7", BodyPromptForm::Spatial, -1, -1, 0, 7, true, false, false},
+      {"mars", BodyPromptForm::Spatial, 4, -1, 0, 20, false, false, false},
+      {"URN", BodyPromptForm::Angular, 6, -1, 0, 20, false, false, false},   // Saturn contains URN
+      {"xyzzy", BodyPromptForm::Spatial, -1, -1, 0, 20, false, false, false}, // unknown name: all
+      {"ab", BodyPromptForm::Spatial, 0, -1, 0, 20, false, false, false},    // short text: the Sun
+      {"", BodyPromptForm::Spatial, 0, -1, 0, 20, false, false, false},
+      {"5/C", BodyPromptForm::Angular, 5, -1, 0, 20, false, true, false},
+      {"5.6", BodyPromptForm::Spatial, 6, -1, 0, 20, false, false, false},   // rounded
+      {"25", BodyPromptForm::Spatial, 21, -1, 0, 20, false, false, true},    // origin pseudo-body
+      {"25", BodyPromptForm::Angular, -1, -1, 0, 20, false, false, false},
+      {"99999999999", BodyPromptForm::Angular, -1, -1, 0, 20, false, false, false},
+  };
+  Fixture f;
+  for (const auto& c : cases) {
+    SearchSettings s;
+    ParseBodyEntry(c.entry, c.form, f.context, s);
+    EXPECT_EQ(s.selectedBody, c.selected) << c.entry;
+    EXPECT_EQ(s.secondBody, c.second) << c.entry;
+    EXPECT_EQ(s.rangeLow, c.low) << c.entry;
+    EXPECT_EQ(s.rangeHigh, c.high) << c.entry;
+    EXPECT_EQ(s.rangeActive != 0, c.rangeActive) << c.entry;
+    EXPECT_EQ(s.longitudeMode != 0, c.longitude) << c.entry;
+    EXPECT_EQ(s.originBody != 0, c.origin) << c.entry;
+  }
+}
+
+TEST(ParseBodyEntryTest, StarsAndCustomDirection) {
+  Fixture f;
+  {
+    SearchSettings s;
+    s.starMode = kOn;
+    ParseBodyEntry("/1234", BodyPromptForm::Angular, f.context, s);
+    EXPECT_TRUE(s.oneStar);
+    EXPECT_EQ(s.starIndex, 2);         // first match in load order
+    EXPECT_EQ(s.selectedBody, -1);     // no body text: every body against the star
+  }
+  {
+    SearchSettings s;
+    s.starMode = kOn;
+    ParseBodyEntry("4/555", BodyPromptForm::Angular, f.context, s);
+    EXPECT_FALSE(s.oneStar);           // unknown star: all stars
+    EXPECT_EQ(s.selectedBody, 4);
+    EXPECT_EQ(s.secondBody, -1);       // a star number is never a body
+  }
+  {
+    SearchSettings s;
+    s.starMode = kOn;
+    s.customDirection = kOn;
+    ParseBodyEntry("3", BodyPromptForm::Angular, f.context, s);
+    EXPECT_TRUE(s.oneStar);
+    EXPECT_EQ(s.starIndex, 0);
+    EXPECT_EQ(s.selectedBody, 3);
+  }
+}
+
+TEST(DistanceLimitTest, BoundsAndEntries) {
+  const struct {
+    int n;
+    const char* bodies;
+    const char* entry;
+    int bound, limit;
+    bool farthest;
+  } cases[] = {
+      {3000, "-1", "20000", 15000, 15000, false},
+      {3000, "-1", "12000.4", 15000, 12000, false},
+      {3000, "2-5", "20000", 150000, 20000, false},  // small range: ten times the bound
+      {9000, "-1", "7000", 5000, 5000, false},
+      {2024, "-1", "1", 15000, 1, false},
+      {2023, "-1", "1", 30000, 1, false},
+      {513, "-1", "1", 30000, 1, false},
+      {512, "-1", "1", 60000, 1, false},
+      {129, "-1", "1", 60000, 1, false},
+      {128, "-1", "-500", 9999999, 500, false},      // the sign is dropped
+      {100, "2-5", "1", 9999999, 1, false},          // never beyond the overall bound
+      {3000, "5", "1e12", 9999999, 9999999, false},
+      {3000, "-1", "abc", 15000, 0, false},          // not a number: cancelled
+      {3000, "5", "/A", 9999999, 99999999, true},
+      {3000, "-1", "/a", 15000, 0, false},           // farthest not offered for all of 3000
+      {50, "-1", "100/a", 9999999, 99999999, true},
+  };
+  for (const auto& c : cases) {
+    Fixture f(c.n);
+    SearchSettings s;
+    ParseBodyEntry(c.bodies, BodyPromptForm::Spatial, f.context, s);
+    EXPECT_EQ(DistanceBound(s, c.n), c.bound) << c.n << " " << c.bodies;
+    ParseDistanceEntry(c.entry, c.n, s);
+    EXPECT_EQ(s.distanceLimit, c.limit) << c.n << " " << c.entry;
+    EXPECT_EQ(s.farthest != 0, c.farthest) << c.entry;
+  }
+}
+
+TEST(AngleLimitTest, BoundTable) {
+  const struct {
+    int n, selected, second;
+    bool oneStar;
+    double bound;
+  } cases[] = {
+      {20, 5, -1, false, 75},   {31, 5, -1, false, 75},    {32, 5, -1, false, 30},
+      {32, 5, 3, false, 75},    {16, -1, -1, false, 45},   {17, -1, -1, false, 30},
+      {64, -1, -1, false, 12},  {65, -1, -1, false, 5},    {255, -1, -1, false, 5},
+      {256, -1, -1, false, 2},  {1048, -1, -1, false, 2},  {1049, -1, -1, false, 1},
+      {2846, -1, -1, false, 1}, {2847, -1, -1, false, 0.75}, {4582, -1, -1, false, 0.75}, {4583, -1, -1, false, 0.5},
+      {8062, -1, -1, false, 0.5}, {8063, -1, -1, false, 0.25}, {40000, -1, -1, false, 0.125},
+      {16, -1, -1, true, 30},   {100, -1, -1, true, 10},
+  };
+  for (const auto& c : cases) {
+    SearchSettings s;
+    s.selectedBody = c.selected;
+    s.secondBody = c.second;
+    s.oneStar = c.oneStar ? kOn : kOff;
+    EXPECT_DOUBLE_EQ(AngleBound(s, c.n), c.bound) << c.n << " " << c.selected;
+  }
+}
+
+TEST(AngleLimitTest, Entries) {
+  const struct {
+    const char* entry;
+    char key;
+    int selected;
+    bool star;
+    int angle, starAngle;
+    bool longitude, opposition, quadrature, elongation, multiple;
+    int multipleMinimum;
+  } cases[] = {
+      // N = 20 and a selected body: bound 75 degrees.
+      {"2/O", 'A', 5, false, 180000, 0, true, true, false, false, false, 0},
+      {"2/o", 'A', -1, false, 2000, 0, false, false, false, false, false, 0},  // no body: no opposition
+      {"/Q", 'M', 10, false, 90000, 0, true, false, true, false, false, 0},
+      {"1/E", 'E', 10, false, 180000, 0, false, false, false, true, false, 0},
+      {"1.5/C", 'A', -1, false, 1500, 0, true, false, false, false, false, 0},
+      {"1/M5", 'A', -1, false, 1000, 0, false, false, false, false, true, 3},
+      {"1/M", 'A', -1, false, 1000, 0, false, false, false, false, true, 1},
+      {"1/M2", 'A', -1, false, 1000, 0, false, false, false, false, true, 1},
+      {"100", 'A', -1, false, 30000, 0, false, false, false, false, false, 0},   // clamped (bound 30)
+      {"-100", 'A', -1, false, -30000, 0, false, false, false, false, false, 0}, // sign kept
+      {"abc", 'A', 5, false, 0, 0, false, false, false, false, false, 0},        // cancelled
+      {"0.5", '*', -1, true, 0, 500, false, false, false, false, false, 0},      // moves to the star limit
+      {"1/O", 'X', 10, true, 0, 1000, false, false, false, false, false, 0},     // no opposition with stars
+  };
+  for (const auto& c : cases) {
+    SearchSettings s;
+    s.selectedBody = c.selected;
+    s.starMode = c.star ? kOn : kOff;
+    ParseAngleEntry(c.entry, c.key, 20, s);
+    EXPECT_EQ(s.angleLimit, c.angle) << c.entry;
+    EXPECT_EQ(s.starAngleLimit, c.starAngle) << c.entry;
+    EXPECT_EQ(s.longitudeMode != 0, c.longitude) << c.entry;
+    EXPECT_EQ(s.opposition != 0, c.opposition) << c.entry;
+    EXPECT_EQ(s.quadrature != 0, c.quadrature) << c.entry;
+    EXPECT_EQ(s.maxElongation != 0, c.elongation) << c.entry;
+    EXPECT_EQ(s.multipleConjunction != 0, c.multiple) << c.entry;
+    EXPECT_EQ(s.multipleMinimum, c.multipleMinimum) << c.entry;
+    if (c.star) EXPECT_EQ(s.secondBody, -1) << c.entry;
+  }
+}
+
+TEST(GeoWindowTest, DefaultAndClamp) {
+  EXPECT_EQ(ParseGeoWindow(""), 15);
+  EXPECT_EQ(ParseGeoWindow("   "), 15);
+  EXPECT_EQ(ParseGeoWindow("60"), 45);
+  EXPECT_EQ(ParseGeoWindow("2"), 5);
+  EXPECT_EQ(ParseGeoWindow("20.5"), 20.5);
+  EXPECT_EQ(ParseGeoWindow("abc"), 5);
+}
+
+TEST(CustomDirectionTest, UnitVectorInSlotZero) {
+  catalog::StarCatalogue stars;
+  StoreCustomDirection(90, 30, stars);
+  EXPECT_NEAR(stars.x[0], 0, 1e-15);
+  EXPECT_NEAR(stars.y[0], std::sqrt(3.0) / 2, 1e-15);
+  EXPECT_NEAR(stars.z[0], 0.5, 1e-15);
+  EXPECT_EQ(stars.zi[0], 1000000000);
+}
+
+// ---------------------------------------------------------------- dialogs
+
+TEST(CloseApproachDialogTest, WithoutMoonOnlyFourKindsAndMIsIgnored) {
+  Fixture f(9);  // the Moon (10) is not in the set
+  auto console = ScriptedConsole("MES5{Enter}100{Enter}");
+  SearchSettings s;
+  CloseApproachDialog(*console, f.context, s);
+  EXPECT_EQ(s.selectedBody, 5);
+  EXPECT_EQ(s.distanceLimit, 100);
+  EXPECT_EQ(s.moonMode, kOff);
+  EXPECT_EQ(s.angleLimit, 0);
+}
+
+TEST(CloseApproachDialogTest, MenuLines) {
+  const struct {
+    int n;
+    bool moon;
+  } cases[] = {{9, false}, {20, true}};
+  for (const auto& c : cases) {
+    Fixture f(c.n);
+    auto console = ScriptedConsole("");  // the script has run out at the first wait
+    SearchSettings s;
+    EXPECT_THROW(CloseApproachDialog(*console, f.context, s), platform::ScriptExhausted);
+    EXPECT_EQ(PanelText(*console, 20).substr(0, 13), " S = Spatial ");
+    EXPECT_EQ(PanelText(*console, 21).substr(0, 13), " A = Angular ");
+    EXPECT_EQ(PanelText(*console, 22).substr(0, 17), c.moon ? " M = Moon-Planets" : std::string(17, ' '));
+    EXPECT_EQ(PanelText(*console, 23).substr(0, 14), c.moon ? " E = Moon-Sun " : std::string(14, ' '));
+    EXPECT_EQ(PanelText(*console, 24).substr(0, 15), " * = Star Conj.");
+    EXPECT_EQ(PanelText(*console, 25).substr(0, 15), c.moon ? " X = Moon-Stars" : std::string(15, ' '));
+    EXPECT_EQ(PanelText(*console, 26).substr(0, 18), " C = Custom Coord.");
+    EXPECT_EQ(PanelText(*console, 28).substr(0, 1), "?");
+  }
+}
+
+TEST(CloseApproachDialogTest, EscLeavesEveryLimitOff) {
+  Fixture f;
+  auto console = ScriptedConsole("{Esc}");
+  SearchSettings s;
+  s.distanceLimit = 5;
+  s.angleLimit = 5;
+  s.starAngleLimit = 5;
+  CloseApproachDialog(*console, f.context, s);
+  EXPECT_FALSE(PairSearchOn(s));
+  EXPECT_FALSE(console->CursorVisible());
+}
+
+TEST(CloseApproachDialogTest, BoundShownForManyBodies) {
+  Fixture f(3000);
+  auto console = ScriptedConsole("s-1{Enter}");
+  SearchSettings s;
+  EXPECT_THROW(CloseApproachDialog(*console, f.context, s), platform::ScriptExhausted);
+  EXPECT_EQ(PanelText(*console, 20).substr(0, 15), "Dmax (/1000 Km)");
+  EXPECT_EQ(PanelText(*console, 21).substr(0, 20), "1-  15000 (0=Cancel)");
+  EXPECT_EQ(PanelText(*console, 22).substr(0, 19), std::string(19, ' '));  // no farthest offer
+}
+
+TEST(CloseApproachDialogTest, ClickOnAngularLineAndOpposition) {
+  Fixture f;
+  f.context.topocentric = true;
+  auto console = ScriptedConsole("{Click 21,78}mars{Enter}2/O{Enter}{Enter}");
+  SearchSettings s;
+  CloseApproachDialog(*console, f.context, s);
+  EXPECT_EQ(s.selectedBody, 4);
+  EXPECT_EQ(s.angleLimit, 180000);
+  EXPECT_TRUE(s.opposition);
+  EXPECT_TRUE(s.longitudeMode);
+  EXPECT_EQ(s.geoWindow, 15);
+}
+
+TEST(CloseApproachDialogTest, MoonSunSkipsBodyPrompt) {
+  Fixture f;
+  auto console = ScriptedConsole("e1{Enter}");
+  SearchSettings s;
+  CloseApproachDialog(*console, f.context, s);
+  EXPECT_EQ(s.selectedBody, 10);
+  EXPECT_TRUE(s.moonMode);
+  EXPECT_TRUE(s.eclipseMode);
+  EXPECT_EQ(s.angleLimit, 1000);
+}
+
+TEST(CloseApproachDialogTest, CustomDirection) {
+  Fixture f;
+  f.stars.x.assign(4, 0.0);
+  f.stars.y.assign(4, 0.0);
+  f.stars.z.assign(4, 0.0);
+  auto console = ScriptedConsole("C90{Enter}0{Enter}-1{Enter}1{Enter}");
+  SearchSettings s;
+  CloseApproachDialog(*console, f.context, s);
+  EXPECT_TRUE(s.customDirection);
+  EXPECT_TRUE(s.starMode);
+  EXPECT_TRUE(s.oneStar);
+  EXPECT_EQ(s.starIndex, 0);
+  EXPECT_EQ(s.starAngleLimit, 1000);
+  EXPECT_EQ(s.angleLimit, 0);
+  EXPECT_NEAR(f.stars.y[0], 1, 1e-15);
+}
+
+TEST(CustomDirectionTest, PromptsFollowTheEclipticToggle) {
+  for (bool ecliptic : {true, false}) {
+    Fixture f;
+    f.context.ecliptic = ecliptic;
+    auto console = ScriptedConsole("");
+    EXPECT_THROW(CustomDirectionInput(*console, 22, f.context), platform::ScriptExhausted);
+    EXPECT_EQ(PanelText(*console, 22).substr(0, 19), ecliptic ? "Enter Long.  (deg.)" : "Enter  R.A.  (deg.)");
+    EXPECT_EQ(PanelText(*console, 23).substr(0, 2), "? ");
+  }
+}
+
+TEST(ExtremesDialogTest, ModesAndBodies) {
+  const struct {
+    const char* keys;
+    bool on, zero, stationary;
+    int body;
+  } cases[] = {
+      {"0MARS{Enter}", true, true, false, 4},
+      {"m-1{Enter}", true, false, false, -1},
+      {"S99{Enter}", true, false, true, -1},     // beyond N: all bodies
+      {"M-5{Enter}", true, false, false, -1},    // not a body number: all bodies
+      {"Mab{Enter}", true, false, false, 0},     // two characters: the Sun
+      {"{Click 23,80}3{Enter}", true, false, true, 3},
+      {"{Esc}", false, false, false, -1},
+  };
+  for (const auto& c : cases) {
+    Fixture f;
+    auto console = ScriptedConsole(c.keys);
+    SearchSettings s;
+    s.selectedBody = 7;
+    ExtremesDialog(*console, f.context, s);
+    EXPECT_EQ(s.extremaOn != 0, c.on) << c.keys;
+    EXPECT_EQ(s.zeroMode != 0, c.zero) << c.keys;
+    EXPECT_EQ(s.stationaryMode != 0, c.stationary) << c.keys;
+    EXPECT_EQ(s.selectedBody, c.body) << c.keys;
+  }
+}
+
+// ---------------------------------------------------------------- overwrite check
+
+class OverwriteTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    dir_ = std::filesystem::path(TRAVO_BUILD_DIR) / "search_setup_tmp" /
+           ::testing::UnitTest::GetInstance()->current_test_info()->name();
+    std::filesystem::remove_all(dir_);
+    std::filesystem::create_directories(dir_);
+  }
+  void Touch(const std::string& name) { std::ofstream(dir_ / name) << "x\n"; }
+  std::filesystem::path dir_;
+};
+
+TEST_F(OverwriteTest, NoReportsGoesOnWithoutAsking) {
+  Touch("MINDIST.BAK");
+  auto console = ScriptedConsole("");  // asking would throw: no keys
+  EXPECT_FALSE(OverwriteCheck(*console, dir_.string()));
+}
+
+TEST_F(OverwriteTest, AsksAndWaitsForYOrN) {
+  Touch("maxmilat.dat");
+  {
+    auto console = ScriptedConsole("xqN");
+    EXPECT_TRUE(OverwriteCheck(*console, dir_.string()));
+    const int left = (99 - 81) / 2 + 19;
+    EXPECT_EQ(console->RowText(14).substr(left, 39), "Existing datafiles will be overwritten ");
+    EXPECT_EQ(console->RowText(15).substr(left, 41), "Rename the files if you want to save them");
+    EXPECT_EQ(console->RowText(17).substr(left, 35), " Press Y key when ready, N to abort");
+    EXPECT_NE(console->RowText(12).find("Warning"), std::string::npos);
+    EXPECT_EQ(static_cast<uint8_t>(console->RowText(11)[left - 1]), 201);
+    EXPECT_EQ(static_cast<uint8_t>(console->RowText(18)[left + 41]), 188);
+  }
+  {
+    auto console = ScriptedConsole("y");
+    EXPECT_FALSE(OverwriteCheck(*console, dir_.string()));
+  }
+}
+
+TEST_F(OverwriteTest, AbortClearsTheSearch) {
+  Touch("MINDIST.DAT");
+  Fixture f;
+  auto console = ScriptedConsole("S5{Enter}100{Enter}N");
+  SearchSettings s;
+  EXPECT_FALSE(SetUpSearch(*console, 'Y', f.context, s, dir_.string()));
+  EXPECT_FALSE(PairSearchOn(s));
+
+  auto again = ScriptedConsole("S5{Enter}100{Enter}Y");
+  EXPECT_TRUE(SetUpSearch(*again, 'Y', f.context, s, dir_.string()));
+  EXPECT_EQ(s.distanceLimit, 100);
+}
+
+TEST_F(OverwriteTest, CancelledSearchAsksNothing) {
+  Touch("MINDIST.DAT");
+  Fixture f;
+  auto console = ScriptedConsole("S5{Enter}0{Enter}");  // a limit of 0 cancels
+  SearchSettings s;
+  EXPECT_FALSE(SetUpSearch(*console, 'Y', f.context, s, dir_.string()));
+  auto extremes = ScriptedConsole("0-1{Enter}Y");
+  EXPECT_TRUE(SetUpSearch(*extremes, 'I', f.context, s, dir_.string()));
+  EXPECT_TRUE(s.extremaOn);
+}
+
+}  // namespace
+}  // namespace travo::search
