@@ -9,6 +9,8 @@
 #include <string>
 
 #include "core/format_mask.h"
+#include "platform/backend.h"
+#include "platform/console.h"
 #include "reduce/apparent.h"
 #include "reduce/ephemeris_tables.h"
 #include "reduce_test_scene.h"
@@ -425,6 +427,151 @@ TEST(MagnitudeAndPhase, SatelliteInTheEarthsShadowIs99_9) {
   EXPECT_LT(travo::reduce::MagnitudeAndPhase(20, beside, earth, sun, 5, 0, false, kGmPerAu, true, obs)
                 .magnitude,
             99.9);
+}
+
+}  // namespace
+
+namespace {
+
+// ------------------------------------------------------ ecliptic and colours
+
+TEST(EclipticTable, MarsLongitudeAndLatitudeOfDateAgreeWithSwissEphemeris) {
+  Scene s;
+  BuildScene(s, 2455363.5);
+  s.options.ecliptic = kOn;
+  const Page page = Draw(s);
+  EXPECT_NE(page.RowText(5).find("  long "), std::string::npos);
+  const std::string row = page.RowText(7);
+  ASSERT_EQ(row.substr(0, 4), "MARS") << row;
+  double x[6];
+  SweCalc(2455363.5, SE_MARS, SEFLG_SWIEPH | SEFLG_NOGDEFL, x);  // ecliptic of date, apparent
+  EXPECT_NEAR(Sexagesimal(row.substr(11, 12)) * 3600, x[0] * 3600, 0.05) << row;
+  EXPECT_NEAR(Sexagesimal(row.substr(26, 12)) * 3600, x[1] * 3600, 0.05) << row;
+}
+
+TEST(EquatorialTable, DecimalUnitsGiveDegreesAndGm) {
+  Scene s;
+  BuildScene(s, 2455363.5);
+  s.options.decimalUnits = kOn;
+  s.options.distanceInGm = kOn;
+  const Page page = Draw(s);
+  EXPECT_NE(page.RowText(5).find("(Gm)"), std::string::npos);
+  const std::string row = page.RowText(7);
+  double x[6];
+  SweCalc(2455363.5, SE_MARS, SEFLG_SWIEPH | SEFLG_EQUATORIAL | SEFLG_NOGDEFL, x);
+  EXPECT_NEAR(std::atof(row.substr(11, 13).c_str()), x[0], 0.05 / 3600) << row;
+  EXPECT_NEAR(std::atof(row.substr(26, 13).c_str()), x[1], 0.05 / 3600) << row;
+  EXPECT_NEAR(std::atof(row.substr(41, 12).c_str()), s.display.distance[kMars], 1e-6) << row;
+}
+
+TEST(TableColours, NamesAndValuesByKindOfBody) {
+  Scene s;
+  BuildScene(s, 2455363.5, 30, 1, 1, 12);
+  s.bodies.bodyCount = 5;
+  s.bodies.majorCount = 3;
+  for (int i = 4; i <= 5; ++i) {
+    s.bodies.x[i] = 400 + i;
+    s.bodies.name[i] = "ROCK" + std::to_string(i);
+  }
+  s.options.bodyShown[kMars] = kOff;     // hidden: brown
+  s.bodies.perturberExcluded[kMars] = 1;  // excluded perturber: name on black
+  travo::platform::Console console(travo::platform::MakeHeadlessBackend());
+  console.Resize(99, 35);
+  const Page page = Draw(s);
+  travo::reduce::PaintPage(console, page);
+  // Sun: a major body, light green on blue, values yellow.
+  EXPECT_EQ(console.At(6, 1).fg, travo::reduce::kLightGreen);
+  EXPECT_EQ(console.At(6, 1).bg, travo::reduce::kBlue);
+  EXPECT_EQ(console.At(6, 14).fg, travo::reduce::kYellow);
+  // Mars: hidden and excluded.
+  EXPECT_EQ(console.At(7, 1).fg, travo::reduce::kBrown);
+  EXPECT_EQ(console.At(7, 1).bg, travo::reduce::kBlack);
+  EXPECT_EQ(console.At(7, 14).fg, travo::reduce::kBrown);
+  // A minor body: light cyan on green.
+  EXPECT_EQ(console.RowText(9).substr(0, 5), "ROCK4");
+  EXPECT_EQ(console.At(9, 1).fg, travo::reduce::kLightCyan);
+  EXPECT_EQ(console.At(9, 1).bg, travo::reduce::kGreen);
+  // Header rows white on red, time block yellow on green.
+  EXPECT_EQ(console.At(1, 5).fg, travo::reduce::kWhite);
+  EXPECT_EQ(console.At(1, 5).bg, travo::reduce::kRed);
+  EXPECT_EQ(console.At(1, 60).bg, travo::reduce::kGreen);
+}
+
+// ------------------------------------------- other centres and satellites
+
+TEST(Centres, FixedPointPseudoBodyAsCentre) {
+  Scene s;
+  BuildScene(s, 2455363.5);
+  s.options.planetocentric = kOn;
+  s.options.precession = s.options.nutation = kOff;
+  s.options.aberration = s.options.lightTime = kOff;
+  const int fixed = s.bodies.bodyCount + 1;
+  s.state.centreIndex = fixed;
+  s.bodies.name[fixed] = "Baryc";  // the origin of the integration
+  const Page page = Draw(s);
+  EXPECT_EQ(page.RowText(1).substr(4, 12), "BarycCentric");
+  // The Sun's distance from the barycentre is a few solar radii at most.
+  const std::string sun = page.RowText(6);
+  ASSERT_EQ(sun.substr(0, 3), "SUN");
+  const double d = std::hypot(s.j2000[kSun][0], s.j2000[kSun][1], s.j2000[kSun][2]) / kGmPerAu;
+  EXPECT_NEAR(std::atof(sun.substr(41, 12).c_str()), d, 2e-8) << sun;
+  EXPECT_LT(d, 0.02);
+}
+
+TEST(Centres, SatelliteModeRefersMinorBodiesToTheEarth) {
+  Scene s;
+  BuildScene(s, 2455363.5, 0.5, 1.0 / 64, 1, 12);
+  s.state.satelliteMode = kOn;
+  s.bodies.bodyCount = 4;
+  s.bodies.majorCount = 3;
+  // A satellite 7000 km from the Earth's centre, held relative to the Earth.
+  s.bodies.x[4] = 0.007;
+  s.bodies.y[4] = 0;
+  s.bodies.z[4] = 0;
+  s.bodies.vy[4] = 7.5 * 0.0864 * s.state.stepSize;  // 7.5 km/s
+  s.bodies.name[4] = "SAT";
+  s.options.geocentric = kOff;  // even heliocentric output keeps it geocentric
+  s.state.centreIndex = 0;
+  s.options.aberration = s.options.lightTime = kOff;
+  const Page page = Draw(s);
+  EXPECT_NEAR(s.display.distance[4], 0.007, 1e-12);
+  std::string row;
+  for (int r = 6; r < 12; ++r)
+    if (page.RowText(r).substr(0, 3) == "SAT") row = page.RowText(r);
+  ASSERT_FALSE(row.empty());
+  EXPECT_EQ(row.substr(53, 2), "Gm") << row;
+  EXPECT_NEAR(std::atof(row.substr(41, 12).c_str()), 0.007, 1e-8) << row;
+  // Sexagesimal seconds to 0.1 s in satellite mode.
+  EXPECT_EQ(row[19], '.') << row;
+  EXPECT_EQ(row.substr(21, 2), "  ") << row;
+}
+
+// ---------------------------------------------------------------- stars
+
+// Annual aberration: a star 90 degrees from the Earth's motion is displaced
+// towards the apex by v/c (about 20.5").
+TEST(StarAberration, ShiftsTowardsTheApexByVOverC) {
+  Scene s;
+  BuildScene(s, 2455363.5);
+  s.options.precession = s.options.nutation = kOff;
+  const double* v = &s.j2000[kEarth][3];
+  const double speed = std::hypot(v[0], v[1], v[2]);
+  // A direction perpendicular to the velocity.
+  double u[3] = {v[1], -v[0], 0};
+  const double n = std::hypot(u[0], u[1], u[2]);
+  for (double& c : u) c /= n;
+  double x[1] = {u[0]}, y[1] = {u[1]}, z[1] = {u[2]};
+  const int32_t selected[1] = {0};
+  travo::reduce::StarVectors stars{x, y, z, selected, 1};
+  auto ctx = s.Context();
+  ctx.stars = &stars;
+  ReduceForDisplay(ctx);
+  const double dot = x[0] * v[0] / speed + y[0] * v[1] / speed + z[0] * v[2] / speed;
+  const double expected = std::atan(speed / static_cast<double>(s.state.lightSpeed));
+  EXPECT_NEAR(std::asin(dot) * kArcsecPerRad, expected * kArcsecPerRad, 0.01);
+  EXPECT_NEAR(std::hypot(x[0], y[0], z[0]), 1.0, 1e-15);
+  EXPECT_GT(expected * kArcsecPerRad, 19.5);
+  EXPECT_LT(expected * kArcsecPerRad, 21.5);
 }
 
 }  // namespace
