@@ -2,7 +2,10 @@
 // options, clicks on the menu rows against their keys, the status texts and
 // colours, the centre-body box and the hide/show list.
 #include <gtest/gtest.h>
+#include <stdlib.h>
 
+#include <cmath>
+#include <filesystem>
 #include <functional>
 #include <memory>
 #include <string>
@@ -369,6 +372,12 @@ const std::vector<KeyCase>& KeyCases() {
        [](const Screen&, const EphemerisResult& r) { EXPECT_EQ(r.command, C::AddAsteroids); }},
       {"* asks for a comet", "*", NoSetup,
        [](const Screen&, const EphemerisResult& r) { EXPECT_EQ(r.command, C::AddComet); }},
+      {"G: the site dialog, current site accepted", "GY",
+       [](Screen& s) { s.state.siteLatitude = 0.5; },
+       [](const Screen& s, const EphemerisResult& r) {
+         EXPECT_EQ(r.command, C::Redisplay);
+         EXPECT_EQ(s.state.siteLatitude, 0.5);
+       }},
       {"J: jump, searches off", "J", NoSetup,
        [](const Screen& s, const EphemerisResult& r) {
          EXPECT_EQ(r.command, C::Jump);
@@ -441,6 +450,19 @@ TEST(EphemerisScreenKeys, EachKeyAppliesItsCommand) {
     EXPECT_TRUE(s.console->ScriptFinished());
     EXPECT_FALSE(s.console->MouseEnabled());
   }
+}
+
+TEST(EphemerisScreenKeys, SiteTypedInTheDialogIsKeptAndWritten) {
+  char pattern[] = "/tmp/travo-screen-XXXXXX";
+  const std::string dir = std::string(::mkdtemp(pattern)) + "/";
+  Screen s;
+  s.state.cfgDir = dir;
+  s.Run("GNM45{Enter}-10{Enter}100{Enter}");
+  EXPECT_NEAR(s.state.siteLatitude, 45 * M_PI / 180, 1e-12);
+  EXPECT_NEAR(s.state.siteLongitude, -10 * M_PI / 180, 1e-12);
+  EXPECT_NEAR(s.state.siteHeight, 100e-9, 1e-18);
+  EXPECT_TRUE(std::filesystem::exists(dir + "GEOLOC.CRD"));
+  std::filesystem::remove_all(dir);
 }
 
 // ---------------------------------------------------------------- clicks
