@@ -73,6 +73,20 @@ TEST(SessionDialogs, DateAndStepEntries) {
   }
 }
 
+// Every data-set item, by key or by a click on its row, scans its data set
+// and asks the date and the step.
+TEST(SessionDialogs, EveryDataSetItemAsksTheDateAndTheStep) {
+  for (const char* choose : {"1", "2", "3", "4", "5", "{Click 10,40}", "{Click 11,32}",
+                             "{Click 12,54}", "{Click 13,40}", "{Click 14,40}"}) {
+    TravoRun run = e2e::MakeRun("kinds");
+    e2e::Start(run, std::string("{Enter}") + choose + "2000,1{Enter}2{Enter}{Esc}");
+    ASSERT_EQ(run.status, 0) << choose << run.stderrText;
+    EXPECT_EQ(run.Dump(3).At(9, 20, 10), "Input Date") << choose;
+    EXPECT_EQ(run.Dump(4).At(13, 24, 15), "Input Tab. Step") << choose;
+    EXPECT_EQ(run.Dump(5).At(24, 3, 60), kNotice + "2451544.50000, step 2.000000 d") << choose;
+  }
+}
+
 TEST(SessionDialogs, ClickForNowAndClickForOneDay) {
   TravoRun run = e2e::MakeRun("now");
   const double before = static_cast<double>(std::time(nullptr)) / 86400.0 + 2440587.5;

@@ -72,6 +72,24 @@ void ExpectMenu(const Screen& s, const std::string& label = " Average ") {
   EXPECT_TRUE(s.Coloured(17, 57, 9, 6, 0));
 }
 
+// The menu as Part of the screen conventions prescribe it, every cell.
+e2e::ExpectedScreen MenuScreen(const std::u32string& label = U" Average ") {
+  e2e::ExpectedScreen e(81, 26);
+  e.Frame();
+  const char32_t* const banner[] = {U"#### BANNER LINE ONE ####", U"#### BANNER LINE TWO ####",
+                                    U"#### BANNER LINE THREE ##", U"#### BANNER LINE FOUR ###"};
+  for (int i = 0; i < 4; ++i) e.Put(2 + i, 14, banner[i], 11);
+  e.Put(4, 48, U"ext", 11);
+  e.Put(4, 69, U"9", 11);
+  for (const Text& t : kMenuTexts) {
+    std::u32string text;
+    for (const char* p = t.text; *p; ++p) text += static_cast<char32_t>(*p);
+    e.Put(t.row, t.col, text, t.fg);
+  }
+  e.Put(17, 57, label, 6, 0);
+  return e;
+}
+
 bool IsShutdownScreen(const Screen& s) {
   for (int r = 1; r <= s.Rows(); ++r)
     if (s.Row(r) != std::string(static_cast<size_t>(s.Columns()), ' ') ||
@@ -101,15 +119,27 @@ TEST(SessionStart, TitleThenMenuThenQuit) {
       {14, 52, 14, "(April 5, 15232)"},
       {25, 29, 14, "Press a key to continue ..."},
   };
+  e2e::ExpectedScreen expected(81, 26);
+  expected.Frame();
+  const char32_t* const banner[] = {U"#### BANNER LINE ONE ####", U"#### BANNER LINE TWO ####",
+                                    U"#### BANNER LINE THREE ##", U"#### BANNER LINE FOUR ###"};
+  for (int i = 0; i < 4; ++i) expected.Put(2 + i, 14, banner[i], 11);
+  expected.Put(4, 48, U"ext", 11);
+  expected.Put(4, 69, U"9", 11);
   for (const Text& t : kTitleTexts) {
     const int n = static_cast<int>(std::string(t.text).size());
     EXPECT_EQ(title.At(t.row, t.col, n), t.text);
     EXPECT_TRUE(title.Coloured(t.row, t.col, n, t.fg, 1)) << t.text;
+    std::u32string text;
+    for (const char* p = t.text; *p; ++p) text += static_cast<char32_t>(*p);
+    expected.Put(t.row, t.col, text, t.fg);
   }
+  EXPECT_EQ(expected.Diff(title), "");
   // The graphics area of the animation is dumped with the title.
   EXPECT_TRUE(e2e::fs::exists(run.dump / "picture-0001.png"));
 
   ExpectMenu(run.Dump(2));
+  EXPECT_EQ(MenuScreen().Diff(run.Dump(2)), "");  // cell for cell, colours included
   EXPECT_TRUE(IsShutdownScreen(run.Dump(3)));
   EXPECT_EQ(run.stderrText.find("key script ended"), std::string::npos);
   // Nothing is written at exit.
@@ -135,6 +165,9 @@ TEST(SessionStart, LibraryLabelCyclesThroughItsFourValues) {
     const Screen s = run.Dump(2 + i);
     EXPECT_EQ(s.At(17, 57, 9), expected[i]) << "after " << i << " clicks";
     EXPECT_TRUE(s.Coloured(17, 57, 9, 6, 0));
+    std::u32string label;
+    for (const char* p = expected[i]; *p; ++p) label += static_cast<char32_t>(*p);
+    EXPECT_EQ(MenuScreen(label).Diff(s), "") << "after " << i << " clicks";
   }
 }
 

@@ -154,6 +154,56 @@ inline std::string Screen::At(int row, int col, int length) const {
   return EncodeUtf8(r.substr(static_cast<size_t>(col - 1), static_cast<size_t>(length)));
 }
 
+// A screen built from what it should show: blanks in yellow on blue, then
+// texts put at their cells. Diff() names the first cells that differ.
+struct ExpectedScreen {
+  std::vector<std::u32string> text;
+  std::vector<std::vector<int>> fg, bg;
+  ExpectedScreen(int columns, int rows)
+      : text(static_cast<size_t>(rows), std::u32string(static_cast<size_t>(columns), U' ')),
+        fg(static_cast<size_t>(rows), std::vector<int>(static_cast<size_t>(columns), 14)),
+        bg(static_cast<size_t>(rows), std::vector<int>(static_cast<size_t>(columns), 1)) {}
+  void Put(int row, int col, const std::u32string& t, int f, int b = 1) {
+    for (size_t i = 0; i < t.size(); ++i) {
+      const size_t r = static_cast<size_t>(row - 1), c = static_cast<size_t>(col - 1) + i;
+      text[r][c] = t[i];
+      fg[r][c] = f;
+      bg[r][c] = b;
+    }
+  }
+  // The double-line frame in yellow on blue.
+  void Frame() {
+    const int rows = static_cast<int>(text.size()), cols = static_cast<int>(text[0].size());
+    Put(1, 1, U"╔" + std::u32string(static_cast<size_t>(cols - 2), U'═') + U"╗", 14);
+    Put(rows, 1, U"╚" + std::u32string(static_cast<size_t>(cols - 2), U'═') + U"╝", 14);
+    for (int r = 2; r < rows; ++r) {
+      Put(r, 1, U"║", 14);
+      Put(r, cols, U"║", 14);
+    }
+  }
+  template <class ScreenT>
+  std::string Diff(const ScreenT& s) const {
+    std::string out;
+    int shown = 0;
+    if (s.text.size() != text.size()) return "rows differ";
+    for (size_t r = 0; r < text.size(); ++r) {
+      if (s.text[r].size() != text[r].size()) return "columns differ in row " + std::to_string(r + 1);
+      for (size_t c = 0; c < text[r].size(); ++c) {
+        const int f = s.Fg(static_cast<int>(r + 1), static_cast<int>(c + 1));
+        const int b = s.Bg(static_cast<int>(r + 1), static_cast<int>(c + 1));
+        if (s.text[r][c] != text[r][c] || f != fg[r][c] || b != bg[r][c]) {
+          if (shown++ < 5)
+            out += "cell " + std::to_string(r + 1) + "," + std::to_string(c + 1) + ": got '" +
+                   EncodeUtf8(std::u32string(1, s.text[r][c])) + "' " + std::to_string(f) + "/" +
+                   std::to_string(b) + ", want '" + EncodeUtf8(std::u32string(1, text[r][c])) +
+                   "' " + std::to_string(fg[r][c]) + "/" + std::to_string(bg[r][c]) + "\n";
+        }
+      }
+    }
+    return out;
+  }
+};
+
 inline std::vector<std::string> Lines(const std::string& s) {
   std::vector<std::string> lines;
   std::istringstream in(s);
@@ -230,13 +280,14 @@ inline TravoRun MakeRun(const std::string& testName) {
     std::snprintf(name, sizeof name, "IMG/TRECL%03d.PNG", f);
     WriteText(run.prog / name, SolidPng(16, 12, static_cast<uint8_t>(3 * f), 90, 200));
   }
-  // A one-body state file for kind 1 with two records, E = 0 and E = 20000
+  // A one-body state file for kinds 1..5 with two records, E = 0 and E = 20000
   // (JD 2471545.5): the allowed years are 1986..2068.
   std::string dataSet(2 + 2 * (4 + 36), '\0');
   dataSet[0] = 1;
   dataSet[2 + 40] = static_cast<char>(20000 & 0xFF);
   dataSet[2 + 40 + 1] = static_cast<char>(20000 >> 8);
-  WriteText(run.prog / "BIN/PL421F.BIN", dataSet);
+  for (const char* name : {"PL421F.BIN", "PL421O.BIN", "PL406FN.BIN", "PL406ON.BIN", "PL406SHF.BIN"})
+    WriteText(run.prog / "BIN" / name, dataSet);
   return run;
 }
 
