@@ -753,6 +753,22 @@ TEST(EphemerisMenu, RowsHiddenByTheMode) {
   EXPECT_EQ(full.MenuText(5).substr(0, 16), " O   Orthogonal ");
 }
 
+TEST(EphemerisMenu, ShorterMenuBlanksTheRowsBelowIt) {
+  Screen s;
+  s.options.orthogonal = kOn;  // the longest menu: Esc on row 34
+  std::string rowKeys;
+  EphemerisScreenContext c = s.Context();
+  DrawEphemerisMenu(c, rowKeys);
+  EXPECT_EQ(s.MenuText(34).substr(0, 4), "Esc ");
+  s.options.orthogonal = kOff;
+  s.options.horizontal = kOn;  // Esc on row 33
+  DrawEphemerisMenu(c, rowKeys);
+  EXPECT_EQ(s.MenuText(33).substr(0, 4), "Esc ");
+  EXPECT_EQ(s.MenuText(34), std::string(25, ' '));
+  EXPECT_EQ(rowKeys[34 - 1], '\0');
+  EXPECT_EQ(s.console->At(34, kMenuColumn).bg, 1);
+}
+
 TEST(EphemerisMenu, StatusWords) {
   const struct {
     int value;

@@ -501,6 +501,8 @@ void DrawEphemerisMenu(const EphemerisScreenContext& c, std::string& rowKeys) {
     }
     ++row;
   }
+  // Rows a longer menu of another mode may have left below this one.
+  for (; row < console.Height(); ++row) console.PrintAt(row, column, fit(""), kYellow, kBlue);
   console.PrintAt(console.Height(), 1, kPrompt, kLightRed, kBlack);
 }
 
