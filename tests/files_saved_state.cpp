@@ -5,7 +5,10 @@
 // the atomic replacement and the data-file selection.
 #include <gtest/gtest.h>
 
+#include <swephexp.h>
+
 #include <cmath>
+#include <cstdlib>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
@@ -19,6 +22,8 @@
 #include "engine/engine.h"
 #include "files/kepler.h"
 #include "files/saved_state.h"
+#include "frame/epoch_frame.h"
+#include "frame/precession_table.h"
 #include "platform/console.h"
 
 namespace fs = std::filesystem;
@@ -700,4 +705,109 @@ TEST_F(SavedState, SelectDataFileTypingClickingAndEsc) {
   EXPECT_EQ(SelectDataFile(*con, 10, 5, true, "", false, d, &comets), "2P/Encke");
   EXPECT_EQ(con->RowText(4).substr(86, 9), "2P/Encke ");
   EXPECT_NE(con->RowText(10).find(" Comet:         2P/Encke"), std::string::npos);
+}
+
+// ------------------------------------------------------- output copies
+
+TEST_F(SavedState, OutputCopiesComeBackToJ2000InKmPerSecond) {
+  // A state in J2000 (Gm, km/s), put into the run's form: barycentric-like
+  // offset, velocities per step backwards, rotated to the equator of 2030.
+  s.stepSize = 2;
+  s.direction = -1;
+  b.bodyCount = 3;
+  b.majorCount = 2;
+  b.moonIndex = 2;
+  const double X[4][6] = {{0.5, -0.25, 0.125, 0.01, 0.02, -0.03},
+                          {-100, 110, 47, -22, -20, -8.5},
+                          {0.3, 0.1, 0.05, -0.3, 0.9, 0.4},  // the Moon, geocentric
+                          {300.1, -120.5, 20.25, 5.5, 16.25, -1.125}};
+  const Real perStep = s.stepSize * s.kmsToGmPerDay * s.direction;
+  for (int i = 0; i <= 3; ++i) {
+    const double o = (i == 0 || i == 2) ? 0 : 1;  // the Sun's offset, not for the Moon
+    b.x[i] = X[i][0] + o * X[0][0], b.y[i] = X[i][1] + o * X[0][1], b.z[i] = X[i][2] + o * X[0][2];
+    b.vx[i] = (X[i][3] + o * X[0][3]) * perStep;
+    b.vy[i] = (X[i][4] + o * X[0][4]) * perStep;
+    b.vz[i] = (X[i][5] + o * X[0][5]) * perStep;
+  }
+  frame::EpochFrame f;
+  frame::InitEpochFrame(f);
+  frame::UpdateEpochRotation(30 * 365.25, 1, 0, frame::PrecessionTable{}, f);
+  frame::RotateToDate(f, 0, 3, b.x, b.y, b.z, 0);
+  frame::RotateToDate(f, 0, 3, b.vx, b.vy, b.vz, 0);
+
+  StateCopies c;
+  BuildOutputCopies(s, b, &f, c);
+  for (int k = 0; k < 6; ++k) {
+    const std::vector<double>* v[6] = {&c.x, &c.y, &c.z, &c.vx, &c.vy, &c.vz};
+    EXPECT_EQ((*v[k])[0], 0);
+    for (int i = 1; i <= 3; ++i)
+      EXPECT_NEAR((*v[k])[i], X[i][k], 1e-12 * (1 + std::fabs(X[i][k])))
+          << i << " " << k;
+  }
+}
+
+TEST_F(SavedState, ElementsOfDateInAnElementFile) {
+  // A negative mass: the elements are referred to the equinox of the date that follows.
+  Write("D.SLE",
+        "-2459800.5\n"
+        "-0 0.0001 5 0 -36525  OLDEQX\n"
+        "0.1 10 20\n30 2.5 40 0 0\n0 0 0 7\n");
+  const ConvertResult c = ConvertElementFile(s, false, Path("D.SLE"), Path("DAT.TMP"));
+  ASSERT_TRUE(c.ok) << c.message;
+  ASSERT_TRUE(Read("DAT.TMP").ok);
+  EXPECT_EQ(b.name[3], "OLDEQX   ");
+  KeplerContext ctx;
+  ctx.AU = s.AU;
+  OrbitalElements el;
+  el.e = 0.1, el.i = 10, el.argPerihelion = 20, el.node = 30, el.a = 2.5, el.meanAnomaly = 40;
+  el.epoch = 2459800.5L;
+  el.ofDate = true;
+  el.equinoxEpoch = -36525;
+  const StateVector sv = ElementsToState(el, ctx);
+  EXPECT_NEAR(static_cast<double>(b.x[3]), static_cast<double>(sv.x), 1e-12);
+  EXPECT_NEAR(static_cast<double>(b.z[3]), static_cast<double>(sv.z), 1e-12);
+  el.ofDate = false;
+  // A century of precession moves the orbit by about 1.4 degrees: 7 Gm at 2.5 AU.
+  EXPECT_GT(std::fabs(static_cast<double>(ElementsToState(el, ctx).x - sv.x)), 1.0);
+}
+
+// ---------------------------------------------------------------- DEMO.SLX
+
+TEST_F(SavedState, DemoFileFromTheDataBuilderLoads) {
+  const fs::path builder = fs::path(TRAVO_BUILD_DIR) / "travo-mkdata";
+  if (!fs::exists(builder)) GTEST_SKIP() << "travo-mkdata is not built";
+  const std::string cmd =
+      "'" + builder.string() + "' --out '" + dir.string() + "' --only demo > /dev/null";
+  ASSERT_EQ(std::system(cmd.c_str()), 0);
+  const ReadFileResult r = Read("DEMO.SLX");
+  ASSERT_TRUE(r.ok) << r.message;
+  ASSERT_EQ(r.count, 5);
+  EXPECT_DOUBLE_EQ(r.loadEpoch, 2459800.5 - 2451545.5);
+  const char* names[] = {"Juno     ", "Hygiea   ", "Psyche   ", "Eros     ", "67P_C-G  "};
+  const int numbers[] = {3, 10, 16, 433};
+  for (int k = 0; k < 5; ++k) EXPECT_EQ(b.name[3 + k], names[k]);
+  for (int k = 0; k < 4; ++k) {
+    EXPECT_EQ(b.bodyNumber[3 + k], numbers[k]);
+    EXPECT_EQ(b.nonGravFlag[3 + k], 0);
+  }
+  // The comet: radius flag, non-gravitational mark, massless.
+  EXPECT_EQ(b.radiusFlag[7], kOn);
+  EXPECT_EQ(b.nonGravFlag[7], kOn);
+  EXPECT_EQ(b.mass[7], 0);
+  EXPECT_TRUE(r.nonGravPresent);
+  for (int k = 3; k <= 7; ++k) EXPECT_LT(b.solarTermCorrectionBase[k], 0);  // bound orbits
+
+  // Juno against the Swiss Ephemeris asteroid file at the file's epoch.
+  swe_set_ephe_path(const_cast<char*>("/usr/share/libswe/ephe"));
+  double xx[6];
+  char serr[256];
+  const int32 flags = SEFLG_SWIEPH | SEFLG_HELCTR | SEFLG_XYZ | SEFLG_EQUATORIAL | SEFLG_J2000 |
+                      SEFLG_NONUT | SEFLG_TRUEPOS | SEFLG_NOABERR | SEFLG_NOGDEFL | SEFLG_ICRS;
+  const int32 ret = swe_calc(2459800.5, SE_JUNO, flags, xx, serr);
+  ASSERT_TRUE(ret >= 0 && (ret & SEFLG_SWIEPH)) << serr;
+  const double au = static_cast<double>(s.AU);
+  const double d = std::hypot(static_cast<double>(b.x[3]) - xx[0] * au,
+                              static_cast<double>(b.y[3]) - xx[1] * au,
+                              static_cast<double>(b.z[3]) - xx[2] * au);
+  EXPECT_LT(d, 1e-3);  // Gm: under 1000 km at 2.2 AU
 }

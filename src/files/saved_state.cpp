@@ -11,6 +11,7 @@
 #include "core/errors.h"
 #include "engine/engine.h"
 #include "files/state_text.h"
+#include "frame/epoch_frame.h"
 #include "platform/console.h"
 #include "platform/system.h"
 
@@ -79,6 +80,11 @@ void PutExtended(std::string& out, Real v) {
 }
 
 bool IsFinstatName(const std::string& path) { return Upper(BaseName(path)) == "FINSTAT.SLF"; }
+
+// Bodies the set holds relative to the Earth.
+bool StoredGeocentric(const SessionState& s, const BodySet& b, int i) {
+  return i == b.moonIndex || ((s.ownMajorBodies || s.satelliteMode) && i > b.majorCount);
+}
 
 }  // namespace
 
@@ -306,7 +312,8 @@ ConvertResult ConvertElementFile(const SessionState& s, bool fullFile, const std
       const Real p1 = in.ReadNumber();
       const Real p2 = in.ReadNumber(), p3 = in.ReadNumber(), p4 = in.ReadNumber();
       OrbitalElements el;
-      if (p1 < 0) {
+      // "-0" marks a massless body of date just as a negative mass does.
+      if (std::signbit(p1)) {
         el.ofDate = true;
         el.equinoxEpoch = static_cast<double>(in.ReadNumber());
       }
@@ -584,6 +591,29 @@ WriteFileResult WriteFinalFiles(const WriteContext& w, int n, double epoch, doub
   return res;
 }
 
+void BuildOutputCopies(const SessionState& s, const BodySet& b, const frame::EpochFrame* frame,
+                       StateCopies& copies) {
+  const int n = b.bodyCount;
+  if (copies.x.size() < static_cast<size_t>(n) + 1) copies.Resize(static_cast<size_t>(n) + 1);
+  const Real perStep = s.stepSize * s.kmsToGmPerDay * static_cast<Real>(s.direction);
+  copies.x[0] = copies.y[0] = copies.z[0] = copies.vx[0] = copies.vy[0] = copies.vz[0] = 0;
+  for (int i = 1; i <= n; ++i) {
+    const bool geo = StoredGeocentric(s, b, i);
+    const Real ox = geo ? 0 : b.x[0], oy = geo ? 0 : b.y[0], oz = geo ? 0 : b.z[0];
+    const Real ovx = geo ? 0 : b.vx[0], ovy = geo ? 0 : b.vy[0], ovz = geo ? 0 : b.vz[0];
+    copies.x[i] = static_cast<double>(b.x[i] - ox);
+    copies.y[i] = static_cast<double>(b.y[i] - oy);
+    copies.z[i] = static_cast<double>(b.z[i] - oz);
+    copies.vx[i] = static_cast<double>((b.vx[i] - ovx) / perStep);
+    copies.vy[i] = static_cast<double>((b.vy[i] - ovy) / perStep);
+    copies.vz[i] = static_cast<double>((b.vz[i] - ovz) / perStep);
+  }
+  if (frame != nullptr) {
+    frame::RotateToJ2000(*frame, n, copies.x.data(), copies.y.data(), copies.z.data());
+    frame::RotateToJ2000(*frame, n, copies.vx.data(), copies.vy.data(), copies.vz.data());
+  }
+}
+
 // ==================================================================== autosave
 
 WriteFileResult WriteAutosave(const WriteContext& w, Autosave& a, double epoch) {
@@ -598,14 +628,15 @@ WriteFileResult WriteAutosave(const WriteContext& w, Autosave& a, double epoch) 
   for (auto* v : {&r.x, &r.y, &r.z, &r.vx, &r.vy, &r.vz}) v->assign(n + 1, 0.0L);
   std::string bin;
   for (int i = 0; i <= n; ++i) {
-    const bool geo = i == b.moonIndex || (s.satelliteMode && i > b.majorCount);
-    const int c = geo ? -1 : 0;
-    r.x[i] = b.x[i] - (c == 0 ? b.x[0] : 0);
-    r.y[i] = b.y[i] - (c == 0 ? b.y[0] : 0);
-    r.z[i] = b.z[i] - (c == 0 ? b.z[0] : 0);
-    r.vx[i] = (b.vx[i] - (c == 0 ? b.vx[0] : 0)) / perStep;
-    r.vy[i] = (b.vy[i] - (c == 0 ? b.vy[0] : 0)) / perStep;
-    r.vz[i] = (b.vz[i] - (c == 0 ? b.vz[0] : 0)) / perStep;
+    const bool geo = i != 0 && StoredGeocentric(s, b, i);
+    // The Sun's own row comes out zero; geocentric bodies keep their Earth-relative values.
+    const Real f = geo ? 0 : 1;
+    r.x[i] = b.x[i] - f * b.x[0];
+    r.y[i] = b.y[i] - f * b.y[0];
+    r.z[i] = b.z[i] - f * b.z[0];
+    r.vx[i] = (b.vx[i] - f * b.vx[0]) / perStep;
+    r.vy[i] = (b.vy[i] - f * b.vy[0]) / perStep;
+    r.vz[i] = (b.vz[i] - f * b.vz[0]) / perStep;
     for (Real v : {r.x[i], r.y[i], r.z[i], r.vx[i], r.vy[i], r.vz[i]}) PutExtended(bin, v);
   }
   const double step = s.nominalStep > 0 ? s.nominalStep : static_cast<double>(s.stepSize);

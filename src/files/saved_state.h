@@ -38,6 +38,9 @@
 namespace travo::platform {
 class Console;
 }
+namespace travo::frame {
+struct EpochFrame;
+}
 
 namespace travo::files {
 
@@ -130,6 +133,16 @@ struct StateCopies {
     for (auto* v : {&x, &y, &z, &vx, &vy, &vz}) v->assign(n, 0.0);
   }
 };
+
+// The output copies a jump writes the FINAL files from, built from the body
+// set as the run leaves it (integration frame, stepVelocity per step): for
+// bodies i >= 1 position minus the Sun's and velocity minus the Sun's over
+// (stepSize kmsToGmPerDay direction), in km/s; the Moon and, in a file with
+// its own major bodies (or satellite mode), the minor bodies stay relative to
+// the Earth. Body 0 is zero. With a frame the copies are rotated back from it
+// to J2000 (positions and velocities); without one they are taken as J2000.
+void BuildOutputCopies(const SessionState& s, const BodySet& b, const frame::EpochFrame* frame,
+                       StateCopies& copies);
 
 struct WriteFileResult {
   bool ok = true;
