@@ -245,6 +245,18 @@ TEST_P(RoundTrip, StateToElementsUndoesElementsToState) {
   if (el.e != 1) {
     EXPECT_NEAR(static_cast<double>(o.a / el.a), 1.0, 1e-12);
   }
+  // The perihelion time the files carry gives the same state when M0 is 0
+  // (massless bodies: the mean motion from a alone is the same then).
+  if (c.m == 0) {
+    OrbitalElements viaTp = el;
+    viaTp.meanAnomaly = 0;
+    viaTp.epoch = 2460000.5L;
+    viaTp.tp = viaTp.epoch + o.tpOffset;
+    const StateVector t = ElementsToState(viaTp, ctx);
+    const Real scale = sqrtl(s.x * s.x + s.y * s.y + s.z * s.z);
+    EXPECT_LT(static_cast<double>(fabsl(t.x - s.x) / scale), 1e-10);
+    EXPECT_LT(static_cast<double>(fabsl(t.z - s.z) / scale), 1e-10);
+  }
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -350,6 +362,20 @@ TEST(ElementsToState, ElementsOfDateHaveTheirPoleAtTheEclipticPoleOfDate) {
     const double dot = static_cast<double>((h[0] * pole[0] + h[1] * pole[1] + h[2] * pole[2]) / hl);
     // Within 0.2": the J2000 obliquities of the two models differ by 0.04".
     EXPECT_LT(std::acos(std::min(1.0, dot)) * 206264.806, 0.2) << year;
+
+    // A body at the equinox of date (circular, M = 0 in the ecliptic of date)
+    // lies along ERFA's mean equinox of that date: the first row of the
+    // long-term precession matrix.
+    OrbitalElements eq;
+    eq.e = 0, eq.a = 1, eq.i = 0, eq.meanAnomaly = 1e-30L;
+    eq.ofDate = true;
+    eq.equinoxEpoch = el.equinoxEpoch;
+    const StateVector q = ElementsToState(eq, ctx);
+    double rp[3][3];
+    eraLtp(year, rp);
+    const double qd = static_cast<double>(
+        (q.x * rp[0][0] + q.y * rp[0][1] + q.z * rp[0][2]) / sqrtl(q.x * q.x + q.y * q.y + q.z * q.z));
+    EXPECT_LT(std::acos(std::min(1.0, qd)) * 206264.806, 0.5) << year;
   }
 }
 
