@@ -304,3 +304,74 @@ TEST(ObserverState, TopocentricMoonAgreesWithSwissEphemeris) {
 }
 
 }  // namespace
+
+namespace {
+
+// The apparent velocity (the rate of the apparent place, with the
+// accelerations of the last step) against the Swiss Ephemeris' speed of the
+// apparent position, in the J2000 frame.
+TEST(ApparentPlaces, VelocityIsTheRateOfTheApparentPlace) {
+  const double jd = 2460389.5;
+  Scene s;
+  BuildScene(s, jd, 0);  // integration frame = J2000 rotated to the epoch itself
+  const int ids[4] = {SE_SUN, SE_MARS, SE_EARTH, SE_MOON};
+  const double dt = 0.01;
+  double acc[4][3];
+  for (int i = 0; i < 4; ++i) {
+    const int flags = kGeometricFlags | (i == kMoon ? 0 : SEFLG_BARYCTR);
+    double a[6], b[6];
+    SweCalc(jd + dt, ids[i], flags, a);
+    SweCalc(jd - dt, ids[i], flags, b);
+    for (int j = 0; j < 3; ++j) acc[i][j] = (a[3 + j] - b[3 + j]) / (2 * dt) * kGmPerAu;
+  }
+  // Internal accelerations (times step squared), in the integration frame.
+  for (int i = 0; i < 4; ++i) {
+    s.bodies.ax[i] = acc[i][0];
+    s.bodies.ay[i] = acc[i][1];
+    s.bodies.az[i] = acc[i][2];
+  }
+  travo::frame::RotateToDate(s.frame, 0, 3, s.bodies.ax, s.bodies.ay, s.bodies.az, 0);
+  s.options.precession = s.options.nutation = travo::kOff;
+  auto ctx = s.Context();
+  ReduceForDisplay(ctx);
+  // The rate of the Swiss Ephemeris' apparent place by central differences
+  // (its own speed values leave out the change of the light-time). Only the
+  // motion across the line of sight is compared: the apparent vector here is
+  // the geometric one plus |p| v/c, whose length differs from the Swiss
+  // Ephemeris' by (u.v/c)|p|, and so does the radial part of its rate.
+  const int apparent = SEFLG_SWIEPH | SEFLG_XYZ | SEFLG_EQUATORIAL | SEFLG_J2000 | SEFLG_NONUT |
+                       SEFLG_NOGDEFL | SEFLG_ICRS;
+  for (int i : {kMars, kMoon, kSun}) {
+    double a[6], b[6], m[6];
+    const double h = 0.001;
+    SweCalc(jd + h, ids[i], apparent, a);
+    SweCalc(jd - h, ids[i], apparent, b);
+    SweCalc(jd, ids[i], apparent, m);
+    double rate[3], ps[3];
+    for (int j = 0; j < 3; ++j) {
+      rate[j] = (a[j] - b[j]) / (2 * h) * kGmPerAu;
+      ps[j] = m[j] * kGmPerAu;
+    }
+    const double p[3] = {s.display.x[i] - s.display.x[kEarth], s.display.y[i] - s.display.y[kEarth],
+                         s.display.z[i] - s.display.z[kEarth]};
+    const double v[3] = {s.display.vx[i] - s.display.vx[kEarth],
+                         s.display.vy[i] - s.display.vy[kEarth],
+                         s.display.vz[i] - s.display.vz[kEarth]};
+    // Angular velocity vectors p x v / |p|^2, rad/day.
+    auto angular = [](const double* p, const double* v, double* w) {
+      const double r2 = p[0] * p[0] + p[1] * p[1] + p[2] * p[2];
+      w[0] = (p[1] * v[2] - p[2] * v[1]) / r2;
+      w[1] = (p[2] * v[0] - p[0] * v[2]) / r2;
+      w[2] = (p[0] * v[1] - p[1] * v[0]) / r2;
+    };
+    double w1[3], w2[3];
+    angular(p, v, w1);
+    angular(ps, rate, w2);
+    const double err = std::hypot(w1[0] - w2[0], w1[1] - w2[1], w1[2] - w2[2]);
+    const double size = std::hypot(w2[0], w2[1], w2[2]);
+    EXPECT_LT(err / size, 5e-6) << "body " << i << ": " << err * kArcsecPerRad / 24
+                                << "\"/h of " << size * kArcsecPerRad / 24 << "\"/h";
+  }
+}
+
+}  // namespace
