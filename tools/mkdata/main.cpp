@@ -17,6 +17,12 @@ int main(int argc, char** argv) {
       ctx.outDir = argv[++i];
     } else if (a == "--ephe-path" && i + 1 < argc) {
       ctx.ephePath = argv[++i];
+    } else if (a == "--mpcorb" && i + 1 < argc) {
+      ctx.mpcorbPath = argv[++i];
+    } else if (a == "--astorb" && i + 1 < argc) {
+      ctx.astorbPath = argv[++i];
+    } else if (a == "--comets" && i + 1 < argc) {
+      ctx.cometElsPath = argv[++i];
     } else if (a == "--only" && i + 1 < argc) {
       only = argv[++i];
     } else if (a == "--check") {
@@ -25,11 +31,14 @@ int main(int argc, char** argv) {
       ctx.verbose = true;
     } else if (a == "--help" || a == "-h") {
       std::puts("usage: travo-mkdata [--out DIR] [--check] [--ephe-path DIR] [--only NAME] [-v]\n"
+                "       [--mpcorb MPCORB.DAT] [--astorb astorb.dat] [--comets CometEls.txt]\n"
                 "  builds DIR/BIN, DIR/ASC, DIR/IMG, DIR/CFG from Debian's data packages;\n"
                 "  --check re-reads the planetary data sets and compares them with the\n"
                 "  reference ephemeris; --ephe-path names the Swiss Ephemeris files\n"
                 "  (default /usr/share/libswe/ephe, from swe-standard-data); --only runs one\n"
-                "  builder: small, precession, datasets, frames, stars or sites.");
+                "  builder: small, precession, datasets, frames, stars, sites, asteroids\n"
+                "  or comets; --mpcorb, --astorb and --comets import the MPC's and Lowell's\n"
+                "  element files into the asteroid and comet libraries.");
       return 0;
     } else {
       std::fprintf(stderr, "travo-mkdata: unknown argument '%s' (try --help)\n", a.c_str());
@@ -45,6 +54,7 @@ int main(int argc, char** argv) {
         {"small", mkdata::BuildSmallFiles},       {"precession", mkdata::BuildPrecessionTable},
         {"datasets", mkdata::BuildPlanetaryDataSets}, {"frames", mkdata::BuildTitleFrames},
         {"stars", mkdata::BuildStarCatalogue},    {"sites", mkdata::BuildSites},
+        {"asteroids", mkdata::BuildAsteroidLibrary}, {"comets", mkdata::BuildCometLibrary},
         {"demo", mkdata::BuildDemoFile},
     };
     bool known = only.empty();

@@ -11,6 +11,10 @@ struct Context {
   std::string outDir;       // the directory that receives BIN/ ASC/ IMG/ CFG/
   bool verbose = false;
   std::string ephePath = "/usr/share/libswe/ephe";  // Swiss Ephemeris files (swe-standard-data)
+  // Element files a user downloaded, imported into the minor-body libraries.
+  std::string mpcorbPath;    // --mpcorb: MPCORB.DAT
+  std::string astorbPath;    // --astorb: astorb.dat
+  std::string cometElsPath;  // --comets: CometEls.txt
 };
 
 // Planetary data sets, PRECDAT.BIN, the small fixed files and the title frames.
@@ -21,6 +25,9 @@ void BuildTitleFrames(const Context& ctx);    // IMG/TRECL000.PNG .. TRECL068.PN
 // Star catalogue, deep-sky objects, constellation labels, filters; observing sites.
 void BuildStarCatalogue(const Context& ctx);
 void BuildSites(const Context& ctx);
+// Minor bodies: ASTEREL2.BIN, MIBODIF2.BIN, FILTER.AST; COMETS.BIN.
+void BuildAsteroidLibrary(const Context& ctx);
+void BuildCometLibrary(const Context& ctx);
 // DEMO.SLX at the top of the output directory: real asteroids and a comet.
 void BuildDemoFile(const Context& ctx);
 

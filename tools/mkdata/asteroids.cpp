@@ -1,0 +1,355 @@
+// BIN/ASTEREL2.BIN, BIN/MIBODIF2.BIN and CFG/FILTER.AST: the asteroid library.
+//
+// Sources: kstars-data's asteroids.dat (JPL small-body database: about 3 800
+// numbered asteroids with H, diameter, albedo and elements), then, when given,
+// MPCORB.DAT and astorb.dat, whose entries replace or add numbers. The
+// library holds all elements at one epoch (the commonest epoch of the
+// sources); elements at other epochs are integrated to it with the program's
+// own integrator and force model among the Sun, planets, Moon and the three
+// massive minor planets of the Swiss Ephemeris (DE431).
+//
+// Physical data: diameter from the source, else from H with the albedo
+// (geometric albedo 0.14 when unknown); class from the albedo: below 0.10
+// dark, carbonaceous (0, 1.8 g/cm^3), from 0.10 stony (1, 2.4 g/cm^3),
+// unknown albedo 3 (the reader's default density of 2 g/cm^3). The metallic
+// class 2 needs a spectral type that none of the sources carries.
+//
+// Uncertainties (only from the columns a source really has):
+// - astorb.dat: the current ephemeris uncertainty CEU (arcsec) and its rate
+//   (arcsec/day) at the CEU date, turned into km with the geocentric distance
+//   at that date (Earth from the Swiss Ephemeris). They give the position
+//   sigma at the library epoch and its growth per year, and in MIBODIF2.BIN
+//   the along-track part of the orbit uncertainty: sigma(M) = sigma / a and
+//   sigma(a) = 2/3 (growth per day) / n. The other four sigmas are not given
+//   by the source and stay 0.
+// - MPCORB.DAT: the uncertainty parameter U bounds the in-orbit longitude
+//   runoff per decade (the MPC's table: 1.0", 4.4", 19.6" ... ); its upper
+//   bound gives the growth per year; the position sigma stays unknown.
+// - kstars-data: none (both codes "unknown", no MIBODIF2.BIN records).
+#include <array>
+#include <chrono>
+#include <cmath>
+#include <cstdio>
+#include <map>
+#include <stdexcept>
+
+#include "core/dynamical_options.h"
+#include "engine/collisions.h"
+#include "engine/engine.h"
+#include "files/kepler.h"
+#include "minor_bodies.h"
+#include "mkdata.h"
+#include "output.h"
+#include "reference.h"
+
+namespace mkdata {
+
+using namespace travo;
+using catalog::AsteroidRecord;
+using catalog::UncertaintyRecord;
+
+namespace {
+
+constexpr double kArcsecPerRadian = 206264.80624709636;
+constexpr double kAuKm = 149597870.700;
+constexpr double kGaussK = 0.01720209895;  // rad/day for a = 1 AU
+
+// Heliocentric equatorial J2000 position (Gm) of an element set at jd, by
+// two-body motion (used only to scale angles into distances).
+void TwoBodyPosition(const catalog::AsteroidElements& el, double epochJD, double jd, double p[3]) {
+  files::OrbitalElements o;
+  o.e = el.e;
+  o.i = el.i;
+  o.argPerihelion = el.argPerihelion;
+  o.node = el.node;
+  o.a = el.a;
+  const double nDeg = kGaussK / std::pow(el.a, 1.5) * 180.0 / M_PI;
+  double M = std::fmod(el.meanAnomaly + nDeg * (jd - epochJD), 360.0);
+  if (M == 0) M = 1e-12;  // 0 would mean "not given"
+  o.meanAnomaly = M;
+  o.epoch = jd;
+  files::KeplerContext ctx;
+  ctx.AU = kAuKm * 1e-6L;
+  const files::StateVector s = files::ElementsToState(o, ctx);
+  p[0] = static_cast<double>(s.x);
+  p[1] = static_cast<double>(s.y);
+  p[2] = static_cast<double>(s.z);
+}
+
+// Upper bounds of the MPC's U classes: in-orbit longitude runoff, arcsec per decade.
+constexpr double kRunoffBound[10] = {1.0, 4.4, 19.6, 86.5, 382, 1692, 7488, 33121, 146502, 648000};
+
+int16_t SaturatedInt16(double v) {
+  return static_cast<int16_t>(std::clamp(std::nearbyint(v), 0.0, 32767.0));
+}
+
+}  // namespace
+
+void DeriveUncertainties(MinorPlanet& p, double libraryEpochJD, const std::string& ephePath) {
+  const double aKm = p.src.elements.a * kAuKm;
+  const double nRad = kGaussK / std::pow(p.src.elements.a, 1.5);
+  if (p.mpcU >= 0 && p.mpcU <= 9) {
+    p.src.growthKmPerYear = kRunoffBound[p.mpcU] / kArcsecPerRadian / 10.0 * aKm;
+  }
+  if (p.ceuArcsec < 0) return;
+  OpenReference(ephePath);
+  double earth[6], body[3];
+  ReferenceState(RefBody::kEarth, p.ceuDateJD, earth);
+  TwoBodyPosition(p.src.elements, p.epochJD, p.ceuDateJD, body);
+  const double deltaKm =
+      1e6 * std::sqrt(std::pow(body[0] - earth[0], 2) + std::pow(body[1] - earth[1], 2) +
+                      std::pow(body[2] - earth[2], 2));
+  const double kmPerArcsec = deltaKm / kArcsecPerRadian;
+  const double atEpoch = std::max(p.ceuArcsec, p.ceuArcsec + p.ceuRate * (libraryEpochJD - p.ceuDateJD));
+  p.src.sigmaKm = atEpoch * kmPerArcsec;
+  const double growthPerDay = std::fabs(p.ceuRate) * kmPerArcsec;
+  p.src.growthKmPerYear = growthPerDay * 365.25;
+  p.hasSigmas = true;
+  p.sigma = {};
+  p.sigma[5] = p.src.sigmaKm / aKm * 180.0 / M_PI * catalog::kAngleScale;
+  p.sigma[4] = 2.0 / 3.0 * growthPerDay / nRad / kAuKm * catalog::kAxisFractionScale;
+}
+
+// ---------------------------------------------------------------- epochs
+
+namespace {
+
+// The Sun, the planets, the Moon (slot 10, geocentric) and Ceres, Pallas and
+// Vesta at jd, as the data set of kind 1 holds them.
+const RefBody kMajorBodies[13] = {RefBody::kMercury, RefBody::kVenus,  RefBody::kEarth,
+                                  RefBody::kMars,    RefBody::kJupiter, RefBody::kSaturn,
+                                  RefBody::kUranus,  RefBody::kNeptune, RefBody::kPluto,
+                                  RefBody::kMoon,    RefBody::kCeres,  RefBody::kPallas,
+                                  RefBody::kVesta};
+constexpr int kMajor = 13;
+constexpr double kStepDays = 1.0;
+constexpr int kOrderRow = 8;  // order 18
+
+void UseJ2000FrameTerms(engine::ForceModel& m, const SessionState& s) {
+  // The Sun's pole (IAU: RA 286.13 deg, Dec 63.87 deg) in the J2000 equator.
+  const double ra = 286.13 * M_PI / 180, dec = 63.87 * M_PI / 180;
+  m.sunPole[0] = std::cos(dec) * std::cos(ra);
+  m.sunPole[1] = std::cos(dec) * std::sin(ra);
+  m.sunPole[2] = std::sin(dec);
+  const Real eps = s.obliquityJ2000 / 648000 * 3.14159265358979323846264338327950288L;
+  m.cosEps = cosl(eps);
+  m.sinEps = sinl(eps);
+}
+
+// Numbered asteroids that are bodies of the set themselves: integrated in
+// their own slot (with their source's elements), never as a second body on
+// top of the first.
+int OwnSlot(int number) {
+  switch (number) {
+    case 1: return 11;       // Ceres
+    case 2: return 12;       // Pallas
+    case 4: return 13;       // Vesta
+    case 134340: return 9;   // Pluto
+    default: return 0;
+  }
+}
+
+void StateFromElements(const catalog::AsteroidElements& el, double epochJD, Real AU, double st[6]) {
+  files::OrbitalElements oe;
+  oe.e = el.e;
+  oe.i = el.i;
+  oe.argPerihelion = el.argPerihelion;
+  oe.node = el.node;
+  oe.a = el.a;
+  oe.meanAnomaly = el.meanAnomaly == 0 ? 1e-12 : el.meanAnomaly;  // 0 means "not given"
+  oe.epoch = epochJD;
+  files::KeplerContext ctx;
+  ctx.AU = AU;
+  const files::StateVector sv = files::ElementsToState(oe, ctx);
+  st[0] = static_cast<double>(sv.x), st[1] = static_cast<double>(sv.y), st[2] = static_cast<double>(sv.z);
+  st[3] = static_cast<double>(sv.vx), st[4] = static_cast<double>(sv.vy), st[5] = static_cast<double>(sv.vz);
+}
+
+// Integrates one group of asteroids sharing an epoch to `target`.
+double IntegrateGroup(std::vector<MinorPlanet*>& group, double target, const std::string& ephePath) {
+  const double start = group.front()->epochJD;
+  std::vector<int> slot(group.size());
+  int n = kMajor;
+  for (size_t j = 0; j < group.size(); ++j) {
+    slot[j] = OwnSlot(group[j]->src.number);
+    if (slot[j] == 0) slot[j] = ++n;
+  }
+  BodySet b;
+  SessionState s;
+  DynamicalOptions o;
+  engine::Engine e;
+  b.Allocate(n + 4);
+  s.bodyCapacity = b.bodyCapacity;
+  s.dataSetKind = 1;
+  SetAstronomicalUnit(s);
+  s.sinObliquityJ2000 = sinl(s.obliquityJ2000 / 648000 * 3.14159265358979323846264338327950288L);
+  s.cosObliquityJ2000 = cosl(s.obliquityJ2000 / 648000 * 3.14159265358979323846264338327950288L);
+  engine::BindEngine(e, b, s, o, 0);
+  b.bodyCount = n;
+  b.majorCount = kMajor;
+  b.earthIndex = 3;
+  b.moonIndex = 10;
+  s.majorCount = kMajor;
+  s.earthIndex = 3;
+  s.moonIndex = 10;
+  s.direction = target >= start ? 1 : -1;
+  s.stepSize = kStepDays;
+  s.previousStepSize = kStepDays;
+  const Real f = s.stepSize * s.direction;
+  const double kmsToGmDay = 0.0864;
+  OpenReference(ephePath);
+  b.mass[0] = MassFromGm(kSunGm);
+  b.radius[0] = kSunRadiusKm * 1e-6;
+  std::vector<std::array<double, 6>> states(static_cast<size_t>(n) + 1);
+  for (int i = 1; i <= kMajor; ++i) {
+    const BodyConstants& c = ConstantsOf(kMajorBodies[i - 1]);
+    ReferenceState(kMajorBodies[i - 1], start, states[i].data());
+    b.mass[i] = MassFromGm(c.gm);
+    b.radius[i] = c.radiusKm * 1e-6;
+    b.name[i] = c.name;
+  }
+  for (size_t j = 0; j < group.size(); ++j)
+    StateFromElements(group[j]->src.elements, start, s.AU, states[slot[j]].data());
+  for (int i = 1; i <= n; ++i) {
+    const double* st = states[i].data();
+    b.x[i] = st[0], b.y[i] = st[1], b.z[i] = st[2];
+    b.vx[i] = st[3] * kmsToGmDay * f, b.vy[i] = st[4] * kmsToGmDay * f, b.vz[i] = st[5] * kmsToGmDay * f;
+    if (i != 10) {
+      const double base = engine::SolarTermFromOrbit(st[0], st[1], st[2], st[3] * kmsToGmDay,
+                                                     st[4] * kmsToGmDay, st[5] * kmsToGmDay, s);
+      b.solarTermCorrectionBase[i] = base;
+      b.solarTermCorrection[i] = base;
+    }
+  }
+  b.solarTermCorrectionBase[10] = b.solarTermCorrection[10] = b.solarTermCorrection[3];
+  engine::SetUpForceModel(e.model, 1, b.mass[0], s);
+  UseJ2000FrameTerms(e.model, s);
+  engine::RecentreOnBarycentre(e);
+  engine::RescaleStepVelocities(e, n);
+
+  const double span = std::fabs(target - start);
+  const long steps = static_cast<long>(std::floor(span / kStepDays));
+  for (long k = 0; k < steps; ++k) engine::IntegrateStep(e, kOrderRow);
+  const double rest = span - steps * kStepDays;
+  if (rest > 1e-9) {
+    s.previousStepSize = s.stepSize;
+    s.stepSize = rest;
+    engine::RescaleStepVelocities(e, n);
+    engine::IntegrateStep(e, kOrderRow);
+  }
+  // Heliocentric state at the target -> osculating heliocentric elements.
+  const Real h = s.stepSize * s.direction;
+  for (size_t j = 0; j < group.size(); ++j) {
+    const int i = slot[j];
+    files::StateVector sv;
+    sv.x = b.x[i] - b.x[0];
+    sv.y = b.y[i] - b.y[0];
+    sv.z = b.z[i] - b.z[0];
+    sv.vx = (b.vx[i] - b.vx[0]) / h / s.kmsToGmPerDay;
+    sv.vy = (b.vy[i] - b.vy[0]) / h / s.kmsToGmPerDay;
+    sv.vz = (b.vz[i] - b.vz[0]) / h / s.kmsToGmPerDay;
+    files::KeplerContext ctx;
+    ctx.AU = s.AU;
+    const files::OsculatingElements oe =
+        files::StateToElements(files::ElementPlane::kEclipticJ2000, 0, sv, ctx);
+    catalog::AsteroidElements& el = group[j]->src.elements;
+    el.e = static_cast<double>(oe.e);
+    el.i = static_cast<double>(oe.i);
+    el.argPerihelion = static_cast<double>(oe.argPerihelion);
+    el.node = static_cast<double>(oe.node);
+    el.a = static_cast<double>(oe.a);
+    el.meanAnomaly = static_cast<double>(oe.meanAnomaly);
+    group[j]->epochJD = target;
+  }
+  return span;
+}
+
+}  // namespace
+
+EpochReport BringToEpoch(std::vector<MinorPlanet>& list, double epochJD, const std::string& ephePath) {
+  const auto t0 = std::chrono::steady_clock::now();
+  EpochReport report;
+  std::map<double, std::vector<MinorPlanet*>> groups;
+  for (auto& p : list)
+    if (p.epochJD != epochJD && p.src.elements.e < 1) groups[p.epochJD].push_back(&p);
+  for (auto& [epoch, group] : groups) {
+    report.days += IntegrateGroup(group, epochJD, ephePath);
+    report.moved += static_cast<int>(group.size());
+    ++report.groups;
+  }
+  report.seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
+  return report;
+}
+
+// ---------------------------------------------------------------- builder
+
+void BuildAsteroidLibrary(const Context& ctx) {
+  const std::string kstars = "/usr/share/kstars/asteroids.dat";
+  RequireSource(kstars, "kstars-data");
+  std::map<int, MinorPlanet> byNumber;
+  auto merge = [&](std::vector<MinorPlanet> list) {
+    for (auto& p : list) {
+      auto it = byNumber.find(p.src.number);
+      if (it != byNumber.end()) {
+        // Keep the physical data the new source lacks.
+        if (p.src.diameterKm <= 0) p.src.diameterKm = it->second.src.diameterKm;
+        if (p.src.albedo < 0) p.src.albedo = it->second.src.albedo;
+        if (p.src.name.empty()) p.src.name = it->second.src.name;
+      }
+      byNumber[p.src.number] = p;
+    }
+  };
+  merge(ReadKstarsAsteroids(kstars));
+  if (!ctx.mpcorbPath.empty()) merge(ReadMpcorb(ctx.mpcorbPath));
+  if (!ctx.astorbPath.empty()) merge(ReadAstorb(ctx.astorbPath));
+  if (byNumber.empty()) throw std::runtime_error("no numbered asteroids in the sources");
+
+  std::vector<MinorPlanet> list;
+  list.reserve(byNumber.size());
+  for (auto& [n, p] : byNumber) list.push_back(p);
+  // The library epoch: the commonest epoch of the sources.
+  std::map<double, int> epochCount;
+  for (const auto& p : list) ++epochCount[p.epochJD];
+  double epoch = 0;
+  int best = -1;
+  for (const auto& [jd, count] : epochCount)
+    if (count > best) best = count, epoch = jd;
+  for (auto& p : list) DeriveUncertainties(p, epoch, ctx.ephePath);
+  const EpochReport moved = BringToEpoch(list, epoch, ctx.ephePath);
+  // Hyperbolic orbits cannot be stored in the library's fields.
+  size_t kept = 0;
+  for (auto& p : list)
+    if (p.epochJD == epoch && p.src.elements.e < 1 && p.src.elements.a > 0) list[kept++] = p;
+  list.resize(kept);
+
+  const int highest = list.back().src.number;
+  std::vector<AsteroidRecord> records(static_cast<size_t>(highest));
+  for (auto& r : records) r.name = std::string(catalog::kAsteroidNameLength, ' ');
+  int highestSigma = 0;
+  for (const auto& p : list) {
+    records[p.src.number - 1] = catalog::MakeAsteroidRecord(p.src);
+    if (p.hasSigmas) highestSigma = p.src.number;
+  }
+  std::vector<UncertaintyRecord> sigmas;
+  if (highestSigma > 0) {
+    sigmas.resize(static_cast<size_t>(highestSigma) + 1);
+    for (const auto& p : list) {
+      if (!p.hasSigmas) continue;
+      UncertaintyRecord& u = sigmas[p.src.number];
+      u.flag = 1;
+      for (int k = 0; k < 6; ++k) u.sigma[k] = SaturatedInt16(p.sigma[k]);
+    }
+  }
+  char note[200];
+  std::snprintf(note, sizeof note, "%zu asteroids to number %d, epoch JD %.1f; %d moved by integration (%.0f days, %.2f s)",
+                list.size(), highest, epoch, moved.moved, moved.days, moved.seconds);
+  WriteOutputFile(ctx, "BIN", catalog::kAsteroidLibraryFile,
+                  catalog::EncodeAsteroidLibrary(epoch, records, highestSigma), note);
+  std::snprintf(note, sizeof note, "uncertainties of %d asteroids",
+                static_cast<int>(std::count_if(list.begin(), list.end(), [](const MinorPlanet& p) { return p.hasSigmas; })));
+  WriteOutputFile(ctx, "BIN", catalog::kUncertaintyFile, catalog::EncodeUncertaintyFile(sigmas), note);
+  WriteOutputFile(ctx, "CFG", "FILTER.AST", catalog::AsteroidFilterText(catalog::DefaultAsteroidFilter()),
+                  "asteroid filter template");
+}
+
+}  // namespace mkdata
