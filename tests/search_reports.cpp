@@ -1,0 +1,544 @@
+// Search reports: headers and titles byte for byte, record lines of every
+// kind against hand-built expected text, the files a run creates and
+// appends to, the empty search, and the end-of-run listing's paging on a
+// headless console.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+
+#include "core/errors.h"
+#include "platform/backend.h"
+#include "platform/console.h"
+#include "platform/cp437.h"
+#include "platform/key_script.h"
+#include "search/reports.h"
+
+namespace travo::search {
+namespace {
+
+namespace fs = std::filesystem;
+using platform::Console;
+
+const std::string kDeg = "\u00B0";
+
+std::vector<std::string> ReadLines(const fs::path& path) {
+  std::ifstream in(path, std::ios::binary);
+  std::vector<std::string> lines;
+  std::string line;
+  while (std::getline(in, line)) lines.push_back(line);
+  return lines;
+}
+
+class ReportTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    dir_ = fs::path(TRAVO_BUILD_DIR) / "search_reports_tmp" /
+           ::testing::UnitTest::GetInstance()->current_test_info()->name();
+    fs::remove_all(dir_);
+    fs::create_directories(dir_);
+    bodies_.resize(16);
+    const char* names[] = {"Sun", "Mercury", "Venus", "Earth", "Mars", "Jupiter", "Saturn", "Uranus",
+                           "Neptune", "Pluto", "Moon", "Ceres", "Pallas", "Vesta", "Eros", "Halley"};
+    for (int i = 0; i < 16; ++i) {
+      bodies_[i].name = names[i];
+      bodies_[i].catalogueNumber = -i;
+    }
+    bodies_[3].radius = 0.006378;
+    bodies_[14].catalogueNumber = 433;
+    bodies_[14].radius = 0.000008;
+    bodies_[15].catalogueNumber = 1.5;  // a comet
+    context_.dir = dir_.string();
+    context_.settings = &settings_;
+    context_.bodies = &bodies_;
+    context_.stars = &stars_;
+    context_.bodyCount = 15;
+  }
+  fs::path dir_;
+  SearchSettings settings_;
+  std::vector<BodyIdentity> bodies_;
+  catalog::StarCatalogue stars_;
+  ReportContext context_;
+};
+
+// ---------------------------------------------------------------- headers
+
+TEST_F(ReportTest, SettingsLine) {
+  EXPECT_EQ(SettingsLine(context_), "Ref. Equinox: Date; Nutation: ON; Aberration: ON; Light Time: ON");
+  context_.precession = false;
+  context_.nutation = false;
+  context_.topocentric = true;
+  EXPECT_EQ(SettingsLine(context_),
+            "Ref. Equinox: 2000.0; Nutation: OFF; Aberration: ON; Light Time: ON   Topocentric");
+  context_.precession = true;
+  context_.refEquinoxYear = 1950;
+  context_.aberration = false;
+  context_.lightTime = false;
+  EXPECT_EQ(SettingsLine(context_),
+            "Ref. Equinox:   1950.00; Nutation: OFF; Aberration: OFF; Light Time: OFF   Topocentric");
+}
+
+TEST_F(ReportTest, FixedHeaders) {
+  EXPECT_EQ(DistanceHeader(),
+            "   #1     #2       Date       TT           JD2000       Dm (Gm)   V(km/s)  pImp  pDefl     pDa    pDn  "
+            "Err(Gm)    long  (" + kDeg + ") lat     r1    (AU)  r2  ");
+  EXPECT_EQ(ImpactHeader(), "   #1     #2       Date       TT       Di (Gm)   Vi(km/s)  Glon (" + kDeg +
+                                ") Glat  Az (" + kDeg + ") Alt");
+}
+
+TEST_F(ReportTest, VariableHeaders) {
+  EXPECT_EQ(AngleHeader(context_, false),
+            "   #1     #2        Date       TT         JD2000         Dm  (" + kDeg + ")  Dl    Err      RA (" +
+                kDeg + ")  Dec    Dec2     r1        r2    p (" + kDeg + ") e2   m1    m2   tm(s)    tw(h)");
+  context_.ecliptic = true;
+  context_.topocentric = true;
+  EXPECT_EQ(AngleHeader(context_, true),
+            "   #1     #2        Date      UT          JD2000         Dm  (" + kDeg + ") Alt.   Err     Lon (" +
+                kDeg + ")  Lat    Lat2      r1    p (" + kDeg + ")  e   m1    m*   tm(s)   tw(h)");
+  EXPECT_EQ(ExtremesHeader(context_), "   #         JD2000         Date       UT              Lat (" + kDeg + ")  Lon");
+  context_.localTime = true;
+  EXPECT_EQ(MultipleConjunctionHeader(context_),
+            "     Date     UT        JD2000    Dmed (" + kDeg + ") Dmax  emin     m2d  mmax");
+  context_.topocentric = false;
+  context_.ecliptic = false;
+  EXPECT_EQ(ExtremesHeader(context_), "   #         JD2000         Date       TT             Decl (" + kDeg + ")  RA ");
+  EXPECT_EQ(MultipleConjunctionHeader(context_),
+            "     Date     TT        JD2000    Dmed (" + kDeg + ") Dmax  emin     m2d  mmax");
+}
+
+TEST_F(ReportTest, Titles) {
+  settings_.distanceLimit = 1000;
+  EXPECT_EQ(ReportTitle(context_), "  Conditions of minimum spatial distance");
+  settings_.farthest = kOn;
+  context_.adaptiveStep = true;
+  EXPECT_EQ(ReportTitle(context_), "  Conditions of maximum spatial distance, Adaptive stepsize ON");
+
+  settings_ = SearchSettings{};
+  settings_.angleLimit = 1500;
+  EXPECT_EQ(ReportTitle(context_),
+            "  Conditions of minimum geocentric angular distance  (Corrected for Light-Time) (within  1.500" + kDeg + ")");
+  settings_.longitudeMode = kOn;
+  settings_.opposition = kOn;
+  settings_.angleLimit = 180000;
+  context_.lightTime = false;
+  context_.ecliptic = true;
+  context_.centreIndex = 4;
+  EXPECT_EQ(ReportTitle(context_),
+            "  Conditions of Mars-centric  Opposition in Longitude  (Geometric) (within %180.000" + kDeg + ")");
+  settings_ = SearchSettings{};
+  settings_.starAngleLimit = 500;
+  settings_.moonMode = kOn;
+  settings_.longitudeMode = kOn;
+  context_.topocentric = true;
+  context_.ecliptic = false;
+  context_.siteLatitude = 51.4779 * M_PI / 180;
+  context_.siteLongitude = -0.0015 * M_PI / 180;
+  context_.siteName = "Greenwich";
+  // The Moon modes widen the limit by 0.0018 rad (0.103 degrees).
+  EXPECT_EQ(ReportTitle(context_), "  Conditions of topocentric Conjunction in Right Asc. (within  0.603" + kDeg +
+                                       "). Lat =  51.48" + kDeg + "  Long =   0.00" + kDeg + "    Greenwich");
+  settings_.longitudeMode = kOff;
+  settings_.maxElongation = kOn;
+  EXPECT_EQ(ReportTitle(context_).substr(0, 54), "  Conditions of maximum topocentric angular distance (");
+}
+
+// ---------------------------------------------------------------- record lines
+
+TEST_F(ReportTest, DistanceLineByteForByte) {
+  settings_.distanceLimit = 1000;
+  DistanceEvent e;
+  e.time = 0.5;  // 2000 January 1, 12:00 TT
+  e.distance = 0.5;
+  e.speed = 5.25;
+  e.pairKey = MakePairKey(3, 14);
+  e.helio1[0] = context_.AU;
+  e.helio2[0] = 2 * context_.AU;
+  e.deflection = 0.01;
+  e.pDa = -0.001;
+  e.pDn = 1e-5;
+  // pImp = log10(0.5 / 0.006386) = 1.894
+  const std::string expected =
+      "    -3    433   2000/01/01 12:00:00         0.00000     0.500000   5.2500  1.89   2.00  -  3.00   5.00 "
+      "0.000000   0.0000   0.0000  1.000000  2.000000 Earth     Eros     ";
+  EXPECT_EQ(DistanceLine(context_, e), expected);
+
+  e.inaccurate = true;
+  std::string marked = expected;
+  marked[5] = '*';
+  EXPECT_EQ(DistanceLine(context_, e), marked);
+}
+
+TEST_F(ReportTest, DistanceLineFields) {
+  settings_.distanceLimit = 1000;
+  DistanceEvent e;
+  e.time = 0.5;
+  e.distance = 0.384;
+  e.pairKey = MakePairKey(3, 10);
+  e.helio1[1] = context_.AU;  // on the equator at RA 90: ecliptic longitude 90, latitude -obliquity
+  e.helio2[1] = context_.AU;
+  bodies_[10].sigma0 = 3000;  // km; 4000 km after 1000 years at 1 km/yr
+  bodies_[10].sigmaPerYear = 1;
+  bodies_[10].uncertaintyEpoch = -365250;
+  const std::string line = DistanceLine(context_, e);
+  EXPECT_EQ(line.substr(52, 13), "  384.000000 ");  // Earth-Moon: thousands of km
+  EXPECT_EQ(line.substr(74, 6), " 1.78 ");          // log10(0.384 / 0.006378), real distance
+  EXPECT_EQ(line.substr(80, 23), " 99.99  + 99.99  99.99 ");  // parameters 0
+  EXPECT_EQ(line.substr(103, 9), "0.004000 ");
+  EXPECT_EQ(line.substr(112, 18), " 90.0000 -23.4393 ");
+
+  bodies_[15].catalogueNumber = 1.5;
+  EXPECT_EQ(BodyIdentifier(bodies_[15], 15), "   15C ");
+  EXPECT_EQ(BodyIdentifier(bodies_[14], 14), "   433 ");
+}
+
+TEST_F(ReportTest, AngleLineByteForByte) {
+  settings_.angleLimit = 1000;  // 1 degree
+  context_.AU = 100;            // round distances
+  bodies_[3].radius = 0;        // observer
+  bodies_[2].radius = 0;
+  bodies_[5].radius = 0.5;
+  AngularEvent e;
+  e.time = 0.5;
+  e.separation = 0.02;
+  e.angularSpeed = 1e-4;
+  e.pairKey = MakePairKey(2, 5);
+  e.vector1[0] = 50;
+  const double dec = 0.02 * M_PI / 180;
+  e.vector2[0] = 500 * std::cos(dec);
+  e.vector2[2] = 500 * std::sin(dec);
+  e.magnitude1 = -4.1;
+  e.elongation = 45;
+  // Eclipse limit S = (180/pi) 0.5/500 = 0.05730 deg > 0.02: an eclipse lasting
+  // 2 (180/pi) (0.5/500) sqrt(1 - 0.02^2/S^2) / 1e-4 = 1074 s; the window
+  // sqrt(1 - 0.02^2) / 0.36 = 2.8 h. Body 2 due north: position angle 0.
+  const std::string expected =
+      "    -2     -5   2000/01/01 12:00:00         0.00000    0.02000 0.05730 0.00000   0.00   0.00   0.02 "
+      " 0.500000  5.000000   0   45  -4.1         1074      2.8  Venus     Jupiter  ";
+  bool eclipse = false, overlap = false;
+  EXPECT_EQ(AngleLine(context_, e, &eclipse, &overlap), expected);
+  EXPECT_TRUE(eclipse);
+  EXPECT_TRUE(overlap);
+
+  // No eclipse: tm(s) blank; quadratures: tw(h) blank too.
+  e.separation = 0.5;
+  settings_.quadrature = kOn;
+  const std::string line = AngleLine(context_, e, &eclipse);
+  EXPECT_FALSE(eclipse);
+  EXPECT_EQ(line.substr(140, 18), std::string(18, ' '));
+}
+
+TEST_F(ReportTest, StarLineIdentifiesTheStar) {
+  settings_.starAngleLimit = 1000;
+  stars_.count = 1;
+  stars_.catalogueNumber = {0, 87901};
+  stars_.errorCode = {0, 10};
+  stars_.starCode = {0, 1 * 2097152 + 0 * 8192 + 1};
+  stars_.names = {"", "Regulus         "};
+  stars_.designations = {"", "alp Leo         "};
+  AngularEvent e;
+  e.time = 0.5;
+  e.separation = 0.1;
+  e.angularSpeed = 1e-4;
+  e.pairKey = MakePairKey(4, 1);
+  e.vector1[0] = 100;
+  e.vector2[0] = 1;
+  const std::string line = AngleLine(context_, e);
+  EXPECT_EQ(line.substr(0, 15), "    -4   87901 ");
+  EXPECT_EQ(line.substr(line.size() - 42), "Mars      Regulus         alp Leo         ");
+  EXPECT_EQ(line.substr(72, 24), "0.00000   0.000   0.000 ");  // three decimals for star searches
+  EXPECT_EQ(ContactSummary(context_, e.pairKey, true), "      -4 Mars /   87901 Regulus");
+}
+
+TEST_F(ReportTest, ImpactAndExtremesLines) {
+  ImpactEvent i;
+  i.time = 0.5;
+  i.distance = 0.006386;
+  i.speed = 19.7;
+  i.pairKey = MakePairKey(3, 14);
+  i.longitude = -73.25;
+  i.latitude = 40.5;
+  i.azimuth = 270;
+  i.altitude = 35;
+  EXPECT_EQ(ImpactLine(context_, i),
+            "    -3    433   2000/01/01 12:00:00    0.006386  19.7000  -73.250   40.500  270   35  Earth     Eros     ");
+  i.pairKey = MakePairKey(4, 14);
+  EXPECT_EQ(ImpactLine(context_, i).substr(57, 18), std::string(18, ' '));
+
+  ExtremesEvent x;
+  x.body = 4;
+  x.time = 0.5;
+  x.kind = ExtremeKind::Maximum;
+  x.vector[0] = 1;
+  x.vector[1] = -1;
+  x.vector[2] = std::sqrt(2.0);
+  EXPECT_EQ(ExtremesLine(context_, x),
+            "     4         0.00000   2000/01/01 12:00:00  Max  45.00000  315.00000  Mars     ");
+  x.kind = ExtremeKind::Minimum;
+  EXPECT_EQ(ExtremesLine(context_, x).substr(45, 5), " Mi  ");
+  x.kind = ExtremeKind::Zero;
+  EXPECT_EQ(ExtremesLine(context_, x).substr(45, 5), "     ");
+}
+
+TEST_F(ReportTest, LocalTimeShiftsByTheSiteZone) {
+  context_.localTime = true;
+  context_.siteLongitude = 75 * M_PI / 180;  // five hours east
+  EXPECT_EQ(EventDateTime(context_, 0.5), "  2000/01/01 17:00:00");
+}
+
+// ---------------------------------------------------------------- files
+
+TEST_F(ReportTest, EmptyDistanceSearchLeavesHeadersOnly) {
+  settings_.distanceLimit = 1000;
+  std::ofstream(dir_ / "OLD.OCC") << "path\n";
+  std::ofstream(dir_ / "MINDIST.DAT") << "an old report\nline 2\n";
+  StartReports(context_);
+  const std::string title = "  Conditions of minimum spatial distance";
+  EXPECT_EQ(ReadLines(dir_ / "MINDIST.DAT"), (std::vector<std::string>{title, DistanceHeader()}));
+  EXPECT_EQ(ReadLines(dir_ / "WARNING.DAT"), (std::vector<std::string>{DistanceHeader()}));
+  EXPECT_EQ(ReadLines(dir_ / "IMPACT.DAT"), (std::vector<std::string>{ImpactHeader()}));
+  EXPECT_EQ(ReadLines(dir_ / "ECLIPSES.DAT"), (std::vector<std::string>{title, DistanceHeader()}));
+  EXPECT_FALSE(fs::exists(dir_ / "SELOCC.DAT"));
+  EXPECT_FALSE(fs::exists(dir_ / "MULTCNJ.DAT"));
+  EXPECT_FALSE(fs::exists(dir_ / "OLD.OCC"));
+  EXPECT_FALSE(fs::exists(dir_ / "TMP.OCC"));
+
+  SearchRunFlags flags;
+  flags.Reset(15);
+  WriteApproachList(context_, flags);
+  EXPECT_TRUE(fs::exists(dir_ / "CLOSAPP.LST"));
+  EXPECT_EQ(fs::file_size(dir_ / "CLOSAPP.LST"), 0u);
+}
+
+TEST_F(ReportTest, EmptyExtremesSearch) {
+  settings_.extremaOn = kOn;
+  settings_.zeroMode = kOn;
+  StartReports(context_);
+  EXPECT_EQ(ReadLines(dir_ / "ZEROLAT.DAT"),
+            (std::vector<std::string>{SettingsLine(context_), "", ExtremesHeader(context_)}));
+  EXPECT_FALSE(fs::exists(dir_ / "MINDIST.DAT"));
+  EXPECT_EQ(MainReportName(settings_), "ZEROLAT.DAT");
+  settings_.zeroMode = kOff;
+  settings_.stationaryMode = kOn;
+  EXPECT_EQ(MainReportName(settings_), "MAXMILON.DAT");
+  settings_.stationaryMode = kOff;
+  EXPECT_EQ(MainReportName(settings_), "MAXMILAT.DAT");
+}
+
+TEST_F(ReportTest, TopocentricCustomDirectionHead) {
+  settings_.starAngleLimit = 2000;
+  settings_.customDirection = kOn;
+  settings_.multipleConjunction = kOn;
+  context_.topocentric = true;
+  context_.siteName = "Here";
+  stars_.x = {0};
+  stars_.y = {-1};
+  stars_.z = {0};
+  StartReports(context_);
+  const auto lines = ReadLines(dir_ / "MINDIST.DAT");
+  ASSERT_EQ(lines.size(), 4u);
+  EXPECT_EQ(lines[0], "  " + SettingsLine(context_));
+  EXPECT_EQ(lines[1], ReportTitle(context_));
+  EXPECT_EQ(lines[2], "  For custom position of coordinates:  -90.000" + kDeg + ",    0.000 " + kDeg);
+  EXPECT_EQ(lines[3], AngleHeader(context_, true));
+  EXPECT_TRUE(fs::exists(dir_ / "SELOCC.DAT"));
+  EXPECT_TRUE(fs::exists(dir_ / "TOPOCECL.DAT"));
+  EXPECT_FALSE(fs::exists(dir_ / "ECLIPSES.DAT"));
+  EXPECT_FALSE(fs::exists(dir_ / "IMPACT.DAT"));
+  EXPECT_EQ(ReadLines(dir_ / "MULTCNJ.DAT"), (std::vector<std::string>{MultipleConjunctionHeader(context_)}));
+  EXPECT_EQ(ListingLineCount(settings_, 3), 7);
+}
+
+TEST_F(ReportTest, RecordsAreAppendedWithTheirCopies) {
+  settings_.angleLimit = 1000;
+  context_.AU = 100;
+  bodies_[5].radius = 0.5;
+  bodies_[3].radius = 0;
+  StartReports(context_);
+  AngularEvent e;
+  e.time = 0.5;
+  e.separation = 0.02;  // below the eclipse limit
+  e.angularSpeed = 1e-4;
+  e.pairKey = MakePairKey(2, 5);
+  e.vector1[0] = 50;
+  e.vector2[0] = 500;
+  std::string line, summary;
+  ASSERT_TRUE(WriteContact(context_, e, &line, &summary));
+  EXPECT_EQ(summary, "      -2 Venus /     -5 Jupiter");
+  e.separation = 0.5;  // no eclipse, but inaccurate
+  e.inaccurate = true;
+  std::string second;
+  ASSERT_TRUE(WriteContact(context_, e, &second));
+  EXPECT_EQ(second[5], '*');
+
+  const auto main = ReadLines(dir_ / "MINDIST.DAT");
+  ASSERT_EQ(main.size(), 4u);
+  EXPECT_EQ(main[2], line);
+  EXPECT_EQ(main[3], second);
+  const auto eclipses = ReadLines(dir_ / "ECLIPSES.DAT");
+  ASSERT_EQ(eclipses.size(), 3u);
+  EXPECT_EQ(eclipses[2], line);
+  const auto warnings = ReadLines(dir_ / "WARNING.DAT");
+  ASSERT_EQ(warnings.size(), 2u);
+  std::string unmarked = second;
+  unmarked[5] = line[5];
+  EXPECT_EQ(warnings[1], unmarked);
+}
+
+TEST_F(ReportTest, DistanceRecordAndImpact) {
+  settings_.distanceLimit = 1000;
+  StartReports(context_);
+  DistanceEvent d;
+  d.time = 0.5;
+  d.distance = 0.1;
+  d.pairKey = MakePairKey(3, 14);
+  d.inaccurate = true;
+  ASSERT_TRUE(WriteContact(context_, d));
+  ImpactEvent i;
+  i.time = 0.5;
+  i.pairKey = MakePairKey(3, 14);
+  ASSERT_TRUE(WriteImpact(context_, i));
+  EXPECT_EQ(ReadLines(dir_ / "MINDIST.DAT").size(), 3u);
+  EXPECT_EQ(ReadLines(dir_ / "WARNING.DAT").size(), 1u);  // spatial events are not copied there
+  EXPECT_EQ(ReadLines(dir_ / "IMPACT.DAT").size(), 2u);
+  EXPECT_EQ(ReadLines(dir_ / "ECLIPSES.DAT").size(), 2u);
+
+  SearchRunFlags flags;
+  flags.Reset(15);
+  flags.approached[3] = flags.approached[14] = 1;
+  WriteApproachList(context_, flags);
+  EXPECT_EQ(ReadLines(dir_ / "CLOSAPP.LST"), (std::vector<std::string>{"   -3  Earth    ", "  433  Eros     "}));
+}
+
+TEST_F(ReportTest, WriteErrorAbandonsTheRecord) {
+  settings_.distanceLimit = 1000;
+  context_.dir = (dir_ / "missing").string();
+  DistanceEvent d;
+  d.pairKey = MakePairKey(3, 14);
+  std::string line;
+  EXPECT_FALSE(WriteContact(context_, d, &line));
+  EXPECT_FALSE(fs::exists(dir_ / "missing"));
+
+  auto console = std::make_unique<Console>(platform::MakeHeadlessBackend());
+  console->Resize(99, 26);
+  console->SetScript(platform::ParseKeyScript("x", false));
+  context_.console = console.get();
+  EXPECT_FALSE(WriteContact(context_, d));
+  EXPECT_TRUE(console->ScriptFinished());  // it waited for the key
+  EXPECT_THROW(StartReports(context_), RunError);
+}
+
+// ---------------------------------------------------------------- listing
+
+class ListingTest : public ReportTest {
+ protected:
+  fs::path WriteReport(int lines) {
+    const fs::path path = dir_ / "MINDIST.DAT";
+    std::ofstream out(path, std::ios::binary);
+    for (int i = 1; i <= lines; ++i) out << "line " << i << " (" << kDeg << ")\n";
+    return path;
+  }
+  std::unique_ptr<Console> ConsoleWith(const std::string& keys, int rows) {
+    auto c = std::make_unique<Console>(platform::MakeHeadlessBackend());
+    c->Resize(99, rows);
+    c->SetScript(platform::ParseKeyScript(keys, false));
+    return c;
+  }
+  static std::string Row(const Console& c, int row) {
+    std::string t = c.RowText(row);
+    return t.substr(0, t.find_last_not_of(' ') + 1);
+  }
+};
+
+TEST_F(ListingTest, PagesOfRowsMinusTwo) {
+  const fs::path path = WriteReport(30);
+  // 12 rows: 10 lines a page; 25 lines listed of the 30 in the file.
+  auto console = ConsoleWith("  {Esc}", 12);
+  ASSERT_TRUE(ListReport(*console, path.string(), 25));
+  EXPECT_EQ(console->Width(), 180);
+  EXPECT_EQ(Row(*console, 1), "line 21 (\xf8)");  // the degree sign in the code page
+  EXPECT_EQ(Row(*console, 5), "line 25 (\xf8)");
+  EXPECT_EQ(Row(*console, 6), "");
+  EXPECT_EQ(Row(*console, 7), " Press a key to continue, Esc to terminate output ...");
+  EXPECT_EQ(console->At(7, 2).fg, 12);
+  EXPECT_TRUE(console->ScriptFinished());
+}
+
+TEST_F(ListingTest, EscEndsTheListing) {
+  const fs::path path = WriteReport(30);
+  auto console = ConsoleWith("{Esc}x", 12);
+  ASSERT_TRUE(ListReport(*console, path.string(), 30));
+  EXPECT_EQ(Row(*console, 1), "line 1 (\xf8)");
+  EXPECT_EQ(Row(*console, 10), "line 10 (\xf8)");
+  EXPECT_EQ(Row(*console, 12), " Press a key to continue, Esc to terminate output ...");
+  EXPECT_FALSE(console->ScriptFinished());  // the second key was never read
+}
+
+TEST_F(ListingTest, HeadersOnlyAndMissingReport) {
+  settings_.distanceLimit = 1000;
+  StartReports(context_);
+  auto console = ConsoleWith("x", 26);
+  SearchRunFlags flags;
+  flags.Reset(15);
+  FinishSearchRun(*console, context_, flags);
+  EXPECT_EQ(Row(*console, 1), "");  // the key cleared the screen after the last page
+  EXPECT_TRUE(console->ScriptFinished());
+  EXPECT_TRUE(fs::exists(dir_ / "CLOSAPP.LST"));
+
+  auto other = ConsoleWith("", 26);
+  EXPECT_FALSE(ListReport(*other, (dir_ / "NONE.DAT").string(), 5));
+}
+
+// ---------------------------------------------------------------- banner
+
+TEST(SearchBannerTest, Texts) {
+  const std::vector<std::string> names = {"Sun", "Mercury", "Venus", "Earth", "Mars", "Jupiter", "Saturn",
+                                          "Uranus", "Neptune", "Pluto", "Moon", "Ceres"};
+  SearchSettings s;
+  s.distanceLimit = 1000;
+  auto lines = SearchBanner(s, 11, names, false, 9);
+  ASSERT_EQ(lines.size(), 5u);
+  EXPECT_EQ(lines[0].text, "Looking for Close Approaches");
+  EXPECT_EQ(lines[0].column, 34);
+  EXPECT_EQ(lines[1].text, "between all the    11 bodies");
+  EXPECT_EQ(lines[2].text, "within distance < 1000000 km");
+  EXPECT_EQ(lines[3].text, "checks:");
+  EXPECT_EQ(lines[4].column, 50);
+
+  s = SearchSettings{};
+  s.angleLimit = 500;
+  s.selectedBody = 4;
+  s.secondBody = 5;
+  s.longitudeMode = kOn;
+  lines = SearchBanner(s, 11, names, true, 9);
+  EXPECT_EQ(lines[0].text, "Looking for Close Longit.Conj.");
+  EXPECT_EQ(lines[1].text, "between Mars & Jupiter");
+  EXPECT_EQ(lines[2].text, "within distance <    1800\"");
+
+  s = SearchSettings{};
+  s.angleLimit = 1000;
+  s.moonMode = kOn;
+  s.selectedBody = 10;
+  lines = SearchBanner(s, 11, names, false, 9);
+  EXPECT_EQ(lines[1].text, "between  Moon  &    9");
+  EXPECT_EQ(lines[2].text, "within distance <    3971\"");
+
+  s.eclipseMode = kOn;
+  EXPECT_EQ(SearchBanner(s, 11, names, false, 9)[1].text, "between Moon &   Sun");
+
+  s = SearchSettings{};
+  s.extremaOn = kOn;
+  s.zeroMode = kOn;
+  lines = SearchBanner(s, 11, names, false, 9);
+  ASSERT_EQ(lines.size(), 1u);
+  EXPECT_EQ(lines[0].row, 18);
+  EXPECT_EQ(lines[0].column, 24);
+  EXPECT_EQ(lines[0].text, "Looking for Zero Declinations ");
+  s.zeroMode = kOff;
+  s.stationaryMode = kOn;
+  EXPECT_EQ(SearchBanner(s, 11, names, true, 9)[0].text, "Looking for Max. and Min. Longitudes ");
+}
+
+}  // namespace
+}  // namespace travo::search
