@@ -326,7 +326,7 @@ TEST(FrameHeader, TopocentricShowsTheSite) {
   s.state.siteHeight = 46e-9;
   s.state.siteName = "Greenwich";
   TableContext t = Tables(s);
-  t.stateFileName = "MYSTATE";
+  t.stateFileName = "MYSTATE.SLF";
   Page page;
   DrawFrameHeader(t, page);
   const std::string deg(1, travo::reduce::kDegreeSign);
@@ -360,6 +360,14 @@ TEST(TimeBlock, TerrestrialTimeAndUniversalTime) {
   const double shown = h + m / 60 + sec / 3600;
   EXPECT_NEAR(shown, gst, 0.25 / 3600);
   EXPECT_EQ(page.RowText(3).substr(54), "DeltaT =      64.0 s");
+
+  // Horizontal output shows the site's zone time: the nearest whole hour of
+  // the longitude (-105 deg: 7 hours behind UT).
+  s.options.horizontal = s.options.topocentric = kOn;
+  s.state.siteLongitude = -105 * M_PI / 180;
+  page = Draw(s);
+  EXPECT_EQ(page.RowText(1).substr(54, 28), "LT:  2000/01/01: 04:58:56.00");
+  EXPECT_NE(page.RowText(2).find("    LST: "), std::string::npos);
 }
 
 TEST(TimeBlock, StatusLineOfTheLastLeg) {

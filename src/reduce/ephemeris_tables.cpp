@@ -347,9 +347,15 @@ HeaderTexts DrawFrameHeader(const TableContext& c, Page& page) {
       status = " - Apparent Coordinates -  ";
     page.Add(3, 10, "   " + Pad(status, 29), kYellow, kBlue);
   }
-  if (!c.stateFileName.empty()) {
-    const int col = std::max(1, 53 - static_cast<int>(c.stateFileName.size()) + 1);
-    page.Add(3, col, c.stateFileName, kWhite, kGreen);
+  std::string file = c.stateFileName;
+  const size_t dot = file.find_last_of('.');
+  const size_t slash = file.find_last_of('/');
+  if (slash != std::string::npos) file.erase(0, slash + 1);
+  if (dot != std::string::npos && (slash == std::string::npos || dot > slash))
+    file.erase(file.find_last_of('.'));
+  if (!file.empty()) {
+    const int col = std::max(1, 53 - static_cast<int>(file.size()) + 1);
+    page.Add(3, col, file, kWhite, kGreen);
   } else {
     page.Add(3, 49, kLabels[kind], labelColour, kBlue);
   }

@@ -72,7 +72,7 @@ struct TableContext {
   bool searchRunning = false;
   int consoleRows = 26;
   int consoleWidth = 99;
-  std::string stateFileName;         // loaded state file without extension; "" for a data set
+  std::string stateFileName;         // loaded state file ("" for a data set); shown without extension
   std::string unitName = "day ";     // unitNames[timeUnit]
   double unitsPerDay = 1;            // unitsPerDay[timeUnit]
   std::array<std::string, 7> dayNames = {"Sun", "Mon", "Tue", "Wed", "Thu", "Fri", "Sat"};
