@@ -62,6 +62,10 @@ struct HeaderTexts {
 
 // Everything the tables read. The references must outlive the call.
 struct TableContext {
+  TableContext(const SessionState& s, const BodySet& b, const EphemerisOptions& o,
+               const DisplayState& d, ObserverGlobals& obs, const frame::EpochFrame& f,
+               const timescale::DeltaTSettings& dt)
+      : state(s), bodies(b), options(o), display(d), observer(obs), frame(f), deltaT(dt) {}
   const SessionState& state;
   const BodySet& bodies;
   const EphemerisOptions& options;
