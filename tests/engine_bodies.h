@@ -10,6 +10,8 @@
 
 #include <cmath>
 #include <stdexcept>
+#include <utility>
+#include <vector>
 #include <string>
 
 #include "core/body_set.h"
@@ -139,5 +141,119 @@ inline void HelioPosition(const BodySet& b, int i, double out[3]) {
   out[1] = static_cast<double>(b.y[i] - b.y[0]);
   out[2] = static_cast<double>(b.z[i] - b.z[0]);
 }
+
+// The Swiss Ephemeris is a compression of DE431 with ripples of up to a few km
+// in position; its instantaneous velocities inherit them, and a velocity error
+// of ~0.5 km/day already drifts by hundreds of km a year. This fits the initial
+// state of every body (heliocentric; the Moon geocentric) to the ephemeris
+// positions sampled daily over +-arcDays by Gauss-Newton with numerical
+// partials (each body against its own initial state), in the J2000 frame
+// with the engine's current force model. The state is recentred afterwards.
+inline void FitInitialStateToEphemeris(engine::Engine& e, double jdTT, double arcDays = 100,
+                                       int iterations = 3) {
+  BodySet& b = *e.bodies;
+  SessionState& s = *e.state;
+  const int n = b.bodyCount;
+  const int samples = static_cast<int>(arcDays);
+  const Real h = s.stepSize;
+  // Reference positions, days -samples..samples.
+  std::vector<double> ref(static_cast<size_t>(2 * samples + 1) * (n + 1) * 3);
+  auto R = [&](int day, int i, int c) -> double& {
+    return ref[(static_cast<size_t>(day + samples) * (n + 1) + i) * 3 + c];
+  };
+  for (int d = -samples; d <= samples; ++d)
+    for (int i = 1; i <= n; ++i) {
+      double p[3], v[3];
+      SweState(kFullSet[i].sweId, jdTT + d, p, v);
+      for (int c = 0; c < 3; ++c) R(d, i, c) = p[c];
+    }
+  const auto state0 = [&] {
+    return std::vector<std::vector<Real>>{b.x, b.y, b.z, b.vx, b.vy, b.vz};
+  };
+  auto restore = [&](const std::vector<std::vector<Real>>& st) {
+    b.x = st[0], b.y = st[1], b.z = st[2], b.vx = st[3], b.vy = st[4], b.vz = st[5];
+  };
+  // Integrates from the current state over both arcs with 1-day steps and
+  // returns the heliocentric (Moon geocentric) positions at every sample.
+  auto track = [&](std::vector<double>& out) {
+    out.assign(ref.size(), 0);
+    const auto st = state0();
+    const int dir0 = s.direction;
+    for (int sign : {+1, -1}) {
+      restore(st);
+      s.stepSize = h;  // the restored velocities are per step of h
+      if (sign != dir0) {
+        s.direction = -s.direction;
+        for (int i = 0; i <= n; ++i) b.vx[i] = -b.vx[i], b.vy[i] = -b.vy[i], b.vz[i] = -b.vz[i];
+      }
+      s.previousStepSize = s.stepSize;
+      s.stepSize = 1;
+      engine::RescaleStepVelocities(e, n);
+      for (int d = 0; d <= samples; ++d) {
+        if (d > 0) engine::IntegrateStep(e, 6);
+        for (int i = 1; i <= n; ++i) {
+          double q[3];
+          HelioPosition(b, i, q);
+          for (int c = 0; c < 3; ++c)
+            out[(static_cast<size_t>(sign * d + samples) * (n + 1) + i) * 3 + c] = q[c];
+        }
+      }
+      s.direction = dir0;
+    }
+    restore(st);
+    s.stepSize = h;
+    s.previousStepSize = h;
+    engine::RescaleStepVelocities(e, n);
+  };
+  const Real vScale = s.stepSize * s.direction;  // stepVelocity per Gm/day
+  for (int it = 0; it < iterations; ++it) {
+    std::vector<double> nominal;
+    track(nominal);
+    // Partials: the same component of every body perturbed at once.
+    std::vector<double> partial[6];
+    const double eps[6] = {1e-5, 1e-5, 1e-5, 1e-7, 1e-7, 1e-7};  // Gm, Gm/day
+    const auto st = state0();
+    for (int p = 0; p < 6; ++p) {
+      restore(st);
+      for (int i = 1; i <= n; ++i) {
+        std::vector<Real>* arr[6] = {&b.x, &b.y, &b.z, &b.vx, &b.vy, &b.vz};
+        (*arr[p])[i] += p < 3 ? static_cast<Real>(eps[p]) : static_cast<Real>(eps[p]) * vScale;
+      }
+      track(partial[p]);
+      for (size_t k = 0; k < partial[p].size(); ++k) partial[p][k] = (partial[p][k] - nominal[k]) / eps[p];
+    }
+    restore(st);
+    // Per body: solve the 6x6 normal equations.
+    for (int i = 1; i <= n; ++i) {
+      double N[6][7] = {};
+      for (int d = -samples; d <= samples; ++d)
+        for (int c = 0; c < 3; ++c) {
+          const size_t k = (static_cast<size_t>(d + samples) * (n + 1) + i) * 3 + c;
+          const double r = R(d, i, c) - nominal[k];
+          for (int a = 0; a < 6; ++a) {
+            for (int q = 0; q < 6; ++q) N[a][q] += partial[a][k] * partial[q][k];
+            N[a][6] += partial[a][k] * r;
+          }
+        }
+      for (int a = 0; a < 6; ++a) {  // Gauss-Jordan with partial pivoting
+        int piv = a;
+        for (int r = a + 1; r < 6; ++r)
+          if (std::fabs(N[r][a]) > std::fabs(N[piv][a])) piv = r;
+        for (int q = 0; q < 7; ++q) std::swap(N[a][q], N[piv][q]);
+        for (int r = 0; r < 6; ++r) {
+          if (r == a) continue;
+          const double f = N[r][a] / N[a][a];
+          for (int q = a; q < 7; ++q) N[r][q] -= f * N[a][q];
+        }
+      }
+      double dx[6];
+      for (int a = 0; a < 6; ++a) dx[a] = N[a][6] / N[a][a];
+      b.x[i] += dx[0], b.y[i] += dx[1], b.z[i] += dx[2];
+      b.vx[i] += dx[3] * vScale, b.vy[i] += dx[4] * vScale, b.vz[i] += dx[5] * vScale;
+    }
+    engine::RecentreOnBarycentre(e);
+  }
+}
+
 
 }  // namespace travo::testing
