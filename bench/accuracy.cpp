@@ -29,6 +29,9 @@ using namespace travo::testing;
 
 namespace {
 
+bool gFit = true;   // fit the initial state (else take the ephemeris' state)
+double gArc = 100;  // days either side of the start
+
 struct Session {
   BodySet b;
   SessionState s;
@@ -112,8 +115,6 @@ void Header() {
   std::printf(" %9s\n", "Moon\"");
 }
 
-bool gFit = true;
-double gArc = 100;
 
 void Series(const char* title, double jdTT, int kind, int direction, double years, int k,
             bool fullModel) {
