@@ -811,3 +811,39 @@ TEST_F(SavedState, DemoFileFromTheDataBuilderLoads) {
                               static_cast<double>(b.z[3]) - xx[2] * au);
   EXPECT_LT(d, 1e-3);  // Gm: under 1000 km at 2.2 AU
 }
+
+TEST_F(SavedState, GeocentricFinalElementsComeBackThroughTheConversion) {
+  // A satellite file: marker epoch, geocentric states in Gm and km/s.
+  Write("SAT.SLX",
+        "92460000.5\n"
+        "0 0.00001 0 1e-9  LEO\n0.0068 0.0003 0.0001\n0.2 7.6 1.1\n0.002 0 0 0\n"
+        "0 0.00001 0 1e-9  GEO\n0.042 -0.003 0.0002\n0.22 3.07 0.01\n0 0 0 0\n");
+  s.bodyCapacity = 8016;
+  ASSERT_TRUE(Read("SAT.SLX").ok);
+  ASSERT_EQ(s.ownMajorBodies, kOn);
+  const int n = b.bodyCount;
+  b.name[1] = "Venus    ", b.x[1] = 80, b.vy[1] = 30;
+  b.name[2] = "Earth    ", b.x[2] = -100, b.vy[2] = -29;
+  ASSERT_TRUE(WriteFinalFiles(Context(), n, 9000, 0.5, Copies(n)).ok);
+  // The element file carries the marker and distances in thousands of km.
+  const std::string sle = Slurp("FINAL.SLE");
+  EXPECT_EQ(sle.substr(0, 23), "-9.2460545000000000E+07");  // JD 2460545 + marker
+  const ConvertResult c = ConvertElementFile(s, false, Path("FINAL.SLE"), Path("DAT.TMP"));
+  ASSERT_TRUE(c.ok) << c.message;
+  EXPECT_TRUE(c.ownMajorBodies);
+  SessionState s2 = s;
+  BodySet b2;
+  b2.Allocate(kCapacity);
+  std::vector<int> c2;
+  const ReadFileResult r = ReadFile(s2, b2, Path("DAT.TMP"), c2);
+  ASSERT_TRUE(r.ok) << r.message;
+  EXPECT_TRUE(r.ownMajorBodies);
+  EXPECT_DOUBLE_EQ(r.loadEpoch, 9000 - 0.5);
+  for (int i = 3; i <= 4; ++i) {
+    const double rr = std::hypot(static_cast<double>(b.x[i]), static_cast<double>(b.y[i]));
+    EXPECT_NEAR(static_cast<double>(b2.x[i]), static_cast<double>(b.x[i]), 1e-7 * rr) << i;
+    EXPECT_NEAR(static_cast<double>(b2.vy[i]), static_cast<double>(b.vy[i]), 1e-6) << i;
+  }
+  // Drag coefficient of a geocentric file: kept as it stands both ways.
+  EXPECT_EQ(b2.ngA1[3], 0.002);
+}
