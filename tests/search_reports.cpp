@@ -429,6 +429,62 @@ TEST_F(ReportTest, WriteErrorAbandonsTheRecord) {
   EXPECT_THROW(StartReports(context_), RunError);
 }
 
+TEST_F(ReportTest, DistanceVectorsReferredToTheEquinox) {
+  settings_.distanceLimit = 1000;
+  DistanceEvent e;
+  e.time = 0.5;
+  e.pairKey = MakePairKey(3, 14);
+  e.helio1[0] = context_.AU;
+  e.helio2[0] = context_.AU;
+  int calls = 0;
+  context_.referToEquinox = [&](double v[3], double jd2000) {
+    ++calls;
+    EXPECT_EQ(jd2000, 0);
+    std::swap(v[0], v[1]);  // stands in for a rotation: longitude 0 -> 90
+  };
+  EXPECT_EQ(DistanceLine(context_, e).substr(112, 9), "  0.0000 ");  // equinox of date: untouched
+  EXPECT_EQ(calls, 0);
+  context_.precession = false;
+  EXPECT_EQ(DistanceLine(context_, e).substr(112, 9), " 90.0000 ");
+  EXPECT_EQ(calls, 2);
+}
+
+TEST(BodyIdentitiesTest, FromTheBodySet) {
+  BodySet b;
+  b.Allocate(20);
+  b.bodyCount = 15;
+  b.majorCount = 13;
+  b.bodyNumber[3] = -3;
+  b.name[3] = "Earth";
+  b.radius[3] = 0.006378;
+  b.ngScale[3] = 7;  // a major body's value is not a catalogue number
+  b.ngScale[14] = 433;
+  b.bodyNumber[14] = 433;
+  b.ngScale[15] = 0.25;  // a comet's scale
+  const auto ids = BodyIdentitiesFromSet(b);
+  ASSERT_EQ(ids.size(), 17u);
+  EXPECT_EQ(ids[3].catalogueNumber, -3);
+  EXPECT_EQ(ids[3].name, "Earth");
+  EXPECT_EQ(ids[3].radius, 0.006378);
+  EXPECT_EQ(ids[14].catalogueNumber, 433);
+  EXPECT_EQ(BodyIdentifier(ids[15], 15), "   15C ");
+}
+
+TEST(DisplayPathsTest, AsksAndRunsTheViewer) {
+  for (const char* keys : {"y", "n"}) {
+    auto console = std::make_unique<Console>(platform::MakeHeadlessBackend());
+    console->Resize(99, 26);
+    console->SetScript(platform::ParseKeyScript(keys, false));
+    console->SetTitle("viewer");
+    int runs = 0;
+    const bool ran = AskDisplayPaths(*console, 9, [&] { return ++runs; });
+    EXPECT_EQ(console->RowText(10).substr(33, 26), "Display Paths (Y or N) ?  ");
+    EXPECT_EQ(ran, keys[0] == 'y');
+    EXPECT_EQ(runs, ran ? 1 : 0);
+    EXPECT_EQ(console->Title(), ran ? "TRAVO11.00" : "viewer");
+  }
+}
+
 // ---------------------------------------------------------------- listing
 
 class ListingTest : public ReportTest {
@@ -481,7 +537,9 @@ TEST_F(ListingTest, HeadersOnlyAndMissingReport) {
   auto console = ConsoleWith("x", 26);
   SearchRunFlags flags;
   flags.Reset(15);
+  flags.eventCount = 3;  // more lines asked than the file holds: the listing stops at its end
   FinishSearchRun(*console, context_, flags);
+  EXPECT_EQ(flags.eventCount, 0);
   EXPECT_EQ(Row(*console, 1), "");  // the key cleared the screen after the last page
   EXPECT_TRUE(console->ScriptFinished());
   EXPECT_TRUE(fs::exists(dir_ / "CLOSAPP.LST"));

@@ -445,5 +445,62 @@ TEST_F(OverwriteTest, CancelledSearchAsksNothing) {
   EXPECT_TRUE(s.extremaOn);
 }
 
+TEST_F(OverwriteTest, AngularSearchSwitchesDeltaTOn) {
+  const struct {
+    const char* keys;
+    int modeBefore, modeAfter;
+    bool automatic;
+  } cases[] = {
+      {"A5{Enter}1{Enter}", 0, 1, true},   // conjunctions need UT
+      {"A5{Enter}1{Enter}", 2, 2, false},  // a chosen mode is kept
+      {"S5{Enter}1{Enter}", 0, 0, false},  // close approaches run in TT
+      {"A5{Enter}0{Enter}", 0, 0, false},  // cancelled
+  };
+  for (const auto& c : cases) {
+    Fixture f;
+    timescale::DeltaTSettings deltaT;
+    deltaT.mode = c.modeBefore;
+    Flag automatic = kOff;
+    f.context.deltaT = &deltaT;
+    f.context.deltaTAutomatic = &automatic;
+    auto console = ScriptedConsole(c.keys);
+    SearchSettings s;
+    SetUpSearch(*console, 'Y', f.context, s, dir_.string());
+    EXPECT_EQ(deltaT.mode, c.modeAfter) << c.keys;
+    EXPECT_EQ(automatic != 0, c.automatic) << c.keys;
+  }
+}
+
+TEST(SearchTypesTest, LimitsPairKeysAndCandidates) {
+  SearchSettings s;
+  s.starAngleLimit = -2000;
+  s.moonMode = kOn;
+  s.distanceLimit = 1500;
+  const SearchLimits l = ComputeSearchLimits(s);
+  EXPECT_NEAR(l.theta, 2 * M_PI / 180, 1e-15);
+  EXPECT_NEAR(l.thetaPrime, 2 * M_PI / 180 + 0.0018, 1e-15);
+  EXPECT_DOUBLE_EQ(l.distance, 1.5);
+
+  const int64_t key = MakePairKey(8015, 8016);
+  EXPECT_EQ(key, 8015LL * 16777216 + 8016);
+  EXPECT_EQ(PairFirst(key), 8015);
+  EXPECT_EQ(PairSecond(key), 8016);
+
+  CandidateList list(2);
+  for (int i = 0; i < 16; ++i) EXPECT_TRUE(list.Add(i, i + 1)) << i;
+  EXPECT_EQ(list.capacity, 16);
+  EXPECT_FALSE(list.Add(99, 100));  // eight times the first room: no more pairs
+  EXPECT_EQ(list.count, 16);
+  EXPECT_EQ(list.first[15], 15);
+  EXPECT_EQ(list.second[15], 16);
+
+  s.extremaOn = kOn;
+  s.originBody = kOn;
+  EndSearchRun(s);
+  EXPECT_EQ(s.distanceLimit, 0);
+  EXPECT_EQ(s.starAngleLimit, -2000);  // the session driver clears it
+  EXPECT_FALSE(s.moonMode || s.extremaOn || s.originBody);
+}
+
 }  // namespace
 }  // namespace travo::search

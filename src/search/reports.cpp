@@ -215,12 +215,7 @@ std::string MultipleConjunctionHeader(const ReportContext& c) {
          ") Dmax  emin     m2d  mmax";
 }
 
-double AngleLimitDegrees(const SearchSettings& s) {
-  const double limit = std::fabs(static_cast<double>(s.angleLimit != 0 ? s.angleLimit : s.starAngleLimit));
-  double theta = limit * 0.001 / kDegPerRad;
-  if (s.moonMode) theta += 0.0018;
-  return theta * kDegPerRad;
-}
+double AngleLimitDegrees(const SearchSettings& s) { return ComputeSearchLimits(s).thetaPrime * kDegPerRad; }
 
 std::string ReportTitle(const ReportContext& c) {
   const SearchSettings& s = *c.settings;
@@ -276,9 +271,16 @@ std::string DistanceLine(const ReportContext& c, const DistanceEvent& e) {
   line += FormatMask("###.## ", NegativeLog(e.pDn));
   const double s1 = SigmaKm(b1, e.time) / 1e6, s2 = SigmaKm(b2, e.time) / 1e6;
   line += FormatMask("#.###### ", std::sqrt(s1 * s1 + s2 * s2));
+  double h1[3] = {e.helio1[0], e.helio1[1], e.helio1[2]};
+  double h2[3] = {e.helio2[0], e.helio2[1], e.helio2[2]};
+  const SearchSettings& s = *c.settings;
+  if (c.referToEquinox && !c.precession && !s.extremaOn && !s.customDirection) {
+    c.referToEquinox(h1, e.time - 0.5);
+    c.referToEquinox(h2, e.time - 0.5);
+  }
   double ecl1[3], ecl2[3], lon, lat;
-  ToEcliptic(e.helio1, c.obliquity, ecl1);
-  ToEcliptic(e.helio2, c.obliquity, ecl2);
+  ToEcliptic(h1, c.obliquity, ecl1);
+  ToEcliptic(h2, c.obliquity, ecl2);
   Spherical(ecl1, lon, lat);
   line += FormatMask("###.#### ", lon) + FormatMask("###.#### ", lat);
   line += FormatMask("##.###### ", Norm(ecl1) / c.AU) + FormatMask("##.###### ", Norm(ecl2) / c.AU);
@@ -559,7 +561,7 @@ bool ListReport(platform::Console& console, const std::string& path, int lineCou
   return true;
 }
 
-void FinishSearchRun(platform::Console& console, const ReportContext& c, const SearchRunFlags& flags) {
+void FinishSearchRun(platform::Console& console, const ReportContext& c, SearchRunFlags& flags) {
   const SearchSettings& s = *c.settings;
   if (PairSearchOn(s)) {
     try {
@@ -569,6 +571,34 @@ void FinishSearchRun(platform::Console& console, const ReportContext& c, const S
     }
   }
   ListReport(console, PathOf(c, MainReportName(s)), ListingLineCount(s, flags.eventCount));
+  flags.eventCount = 0;
+}
+
+bool AskDisplayPaths(platform::Console& console, int off, const std::function<int()>& runViewer) {
+  console.PrintAt(10, off + 25, "Display Paths (Y or N) ?  ", 14, 1);
+  std::string key;
+  try {
+    key = console.WaitKey();
+  } catch (const platform::ScriptExhausted&) {
+    return false;
+  }
+  if (key != "Y" && key != "y") return false;
+  if (runViewer) runViewer();
+  console.Sleep(200);
+  console.SetTitle("TRAVO11.00");
+  return true;
+}
+
+std::vector<BodyIdentity> BodyIdentitiesFromSet(const BodySet& b) {
+  std::vector<BodyIdentity> out(static_cast<size_t>(std::max(b.bodyCount, 0)) + 2);
+  for (int i = 0; i <= b.bodyCount + 1 && static_cast<size_t>(i) < b.name.size(); ++i) {
+    BodyIdentity& id = out[i];
+    id.name = b.name[i];
+    id.radius = b.radius[i];
+    const bool minor = i > b.majorCount && i <= b.bodyCount;
+    id.catalogueNumber = minor && b.ngScale[i] > 0 ? b.ngScale[i] : b.bodyNumber[i];
+  }
+  return out;
 }
 
 // ---------------------------------------------------------------- run screen

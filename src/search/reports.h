@@ -15,6 +15,7 @@
 #include <vector>
 
 #include "catalog/stars.h"
+#include "core/body_set.h"
 #include "platform/console.h"
 #include "search/search_types.h"
 
@@ -69,9 +70,21 @@ struct ReportContext {
   double siteLatitude = 0;   // radians
   double siteLongitude = 0;  // radians, east positive
   std::string siteName;
+  // Refers a heliocentric vector of a distance event (integration frame) to
+  // the report's equinox, for the event time (JD2000); used when the
+  // equinox-of-date toggle is off and neither the extremes search nor the
+  // custom direction is in use. None: the vectors are taken as they are.
+  std::function<void(double v[3], double jd2000)> referToEquinox;
   // Where write errors are shown; none in tests.
   platform::Console* console = nullptr;
 };
+
+// The identities of bodies 0..N from the body set: names, radii, and the
+// catalogue number (a minor body's fourth non-gravitational value when it is
+// positive: the asteroid number, or a comet's fractional scale; the body
+// number otherwise). The position uncertainties are left 0 for the asteroid
+// library to fill.
+std::vector<BodyIdentity> BodyIdentitiesFromSet(const BodySet& bodies);
 
 // ---------------------------------------------------------------- lines
 
@@ -138,9 +151,14 @@ int ListingLineCount(const SearchSettings& settings, int eventCount);
 bool ListReport(platform::Console& console, const std::string& path, int lineCount);
 
 // The whole end of a search run: the approach list (pair searches) and the
-// listing of the main report.
-void FinishSearchRun(platform::Console& console, const ReportContext& context,
-                     const SearchRunFlags& flags);
+// listing of the main report; the event counter is then reset.
+void FinishSearchRun(platform::Console& console, const ReportContext& context, SearchRunFlags& flags);
+
+// After an angle or star search centred on the Earth that wrote occultation
+// paths: "Display Paths (Y or N) ?  " at row 10, column off + 25; on Y runs
+// the path viewer (runViewer), pauses 200 ms and sets the console title back.
+// True when the viewer was run.
+bool AskDisplayPaths(platform::Console& console, int off, const std::function<int()>& runViewer);
 
 // ---------------------------------------------------------------- run screen
 

@@ -74,6 +74,23 @@ inline void EndSearchRun(SearchSettings& s) {
   s.originBody = kOff;
 }
 
+// The limits the detectors work with, from the settings at the start of a run:
+// theta (radians, positive) from the angle or star limit, theta' = theta +
+// 0.0018 rad in the Moon modes (the Moon's parallax), D in Gm.
+struct SearchLimits {
+  double theta = 0;
+  double thetaPrime = 0;
+  double distance = 0;
+};
+inline SearchLimits ComputeSearchLimits(const SearchSettings& s) {
+  SearchLimits l;
+  const double limit = s.angleLimit != 0 ? s.angleLimit : s.starAngleLimit;
+  l.theta = (limit < 0 ? -limit : limit) * 0.001 / (180 / 3.14159265358979323846);
+  l.thetaPrime = s.moonMode ? l.theta + 0.0018 : l.theta;
+  l.distance = s.distanceLimit / 1000.0;
+  return l;
+}
+
 // pairKey = first body * 16777216 + second body (in star searches the second
 // number is the star's index in the loaded list).
 constexpr int64_t kPairKeyScale = 16777216;

@@ -15,6 +15,7 @@
 #include "catalog/stars.h"
 #include "platform/console.h"
 #include "search/search_types.h"
+#include "timescale/delta_t.h"
 
 namespace travo::search {
 
@@ -31,6 +32,10 @@ struct SetupContext {
   catalog::StarCatalogue* stars = nullptr;          // catalogue numbers; slot 0 = custom direction
   bool ecliptic = false;                // ecliptic toggle: the custom direction's frame
   bool topocentric = false;             // asks for the geographic window
+  // An angular or star search needs UT: SetUpSearch switches Delta-T from
+  // off to automatic and marks it as switched on automatically.
+  timescale::DeltaTSettings* deltaT = nullptr;
+  Flag* deltaTAutomatic = nullptr;
 };
 
 enum class BodyPromptForm { Spatial, Angular };
@@ -88,7 +93,7 @@ bool OverwriteCheck(platform::Console& console, const std::string& workDir = "")
 // The calling order of the ephemeris screen for key Y or I: clear the limits,
 // run the dialog, and when a search is left configured run the overwrite
 // check; on abort every limit is cleared again. True when a search is armed
-// for the next run.
+// for the next run (an angular or star search then has Delta-T on).
 bool SetUpSearch(platform::Console& console, char key, const SetupContext& context,
                  SearchSettings& settings, const std::string& workDir = "");
 
