@@ -847,3 +847,21 @@ TEST_F(SavedState, GeocentricFinalElementsComeBackThroughTheConversion) {
   // Drag coefficient of a geocentric file: kept as it stands both ways.
   EXPECT_EQ(b2.ngA1[3], 0.002);
 }
+
+TEST_F(SavedState, SelectDataFileScrollsALongList) {
+  for (int k = 0; k < 30; ++k) {
+    char name[16];
+    std::snprintf(name, sizeof name, "F%02d.SLX", k);
+    Write(name, kTwoAsteroids);
+  }
+  auto con = Headless();  // rows 4..25: 22 names at a time
+  platform::InputEvent pgdn;
+  pgdn.key = std::string("\0Q", 2);
+  con->PushEvent(pgdn);
+  platform::InputEvent click;
+  click.kind = platform::InputEvent::Kind::Click;
+  click.row = 4, click.col = 67;
+  con->PushEvent(click);
+  Keys(*con, "\r");
+  EXPECT_EQ(SelectDataFile(*con, 2, 1, false, "F00.SLX", false, dir.string()), "F08.SLX");
+}

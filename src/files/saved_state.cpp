@@ -733,6 +733,7 @@ std::string SelectDataFile(platform::Console& con, int row, int col, bool cometM
   std::string answer = defaultName;
   bool fresh = true;  // the default is still shown: the first character replaces it
   std::vector<std::string> shown;
+  size_t top = 0;  // first listed name shown (PgUp / PgDn scroll long lists)
   while (true) {
     // The list, narrowed to the names the typed text starts.
     shown.clear();
@@ -740,12 +741,14 @@ std::string SelectDataFile(platform::Console& con, int row, int col, bool cometM
     for (const std::string& n : names)
       if (Upper(n).compare(0, prefix.size(), prefix) == 0) shown.push_back(n);
     const int lastRow = std::max(firstRow, con.Height() - 1);
+    const size_t visible = static_cast<size_t>(lastRow - firstRow + 1);
+    top = std::min(top, shown.size() > visible ? shown.size() - visible : 0);
     for (int r = firstRow; r <= lastRow; ++r) {
-      const size_t k = static_cast<size_t>(r - firstRow);
+      const size_t k = top + static_cast<size_t>(r - firstRow);
       std::string cell = k < shown.size() ? shown[k] : std::string();
       cell.resize(12, ' ');
       // The first name the typed text starts is the one Enter takes.
-      con.PrintAt(r, listCol, cell, (k == 0 && !fresh) ? 14 : 15, 1);
+      con.PrintAt(r, listCol, cell, (k == 0 && !fresh && !shown.empty()) ? 14 : 15, 1);
     }
     std::string field = prompt + answer;
     con.PrintAt(row, col, field + std::string(14, ' '), 15, 1);
@@ -754,10 +757,11 @@ std::string SelectDataFile(platform::Console& con, int row, int col, bool cometM
     platform::InputEvent ev = con.WaitEvent();
     if (ev.kind == platform::InputEvent::Kind::Click && !ev.graphics) {
       const int k = ev.row - firstRow;
-      if (ev.col >= listCol && ev.col < listCol + 12 && k >= 0 && k < static_cast<int>(shown.size()) &&
-          ev.row <= lastRow) {
-        answer = shown[static_cast<size_t>(k)];
+      if (ev.col >= listCol && ev.col < listCol + 12 && k >= 0 && ev.row <= lastRow &&
+          top + static_cast<size_t>(k) < shown.size()) {
+        answer = shown[top + static_cast<size_t>(k)];
         fresh = false;
+        top = 0;
       }
       continue;
     }
@@ -768,16 +772,26 @@ std::string SelectDataFile(platform::Console& con, int row, int col, bool cometM
       return std::string();
     }
     if (key == "\r") break;
+    if (key == std::string("\0Q", 2)) {  // PgDn
+      top += visible;
+      continue;
+    }
+    if (key == std::string("\0I", 2)) {  // PgUp
+      top = top > visible ? top - visible : 0;
+      continue;
+    }
     if (key == "\b") {
       if (fresh) answer.clear();
       else if (!answer.empty()) answer.pop_back();
       fresh = false;
+      top = 0;
       continue;
     }
     if (key.size() == 1 && static_cast<unsigned char>(key[0]) >= 32 &&
         static_cast<unsigned char>(key[0]) < 127) {
       if (fresh) answer.clear();
       fresh = false;
+      top = 0;
       if (answer.size() < 40) answer += static_cast<char>(std::toupper(static_cast<unsigned char>(key[0])));
     }
   }

@@ -205,8 +205,9 @@ void WriteFileAtomically(const std::string& path, const std::string& content);
 // at column 67 from row 4 (comet mode: the given comet names, 20 columns
 // further right), prompts " Data File Name ? " (" Comet ? ") at row, col with
 // the default answer. Typing edits the answer and narrows the list to the
-// names it starts; a click on a listed name puts it in the answer; Enter
-// accepts; Esc gives "". File mode: a name without "." gets ".SLX" (".SLF");
+// names it starts (Enter on text that names no file takes the first of them);
+// PgUp / PgDn scroll a long list; a click on a listed name puts it in the
+// answer; Enter accepts; Esc gives "". File mode: a name without "." gets ".SLX" (".SLF");
 // names longer than 12 or shorter than 6 characters, names with a path, and
 // names of files that do not exist give "". The accepted name is shown as
 // " Data File:     " (" Comet:         ") + name.
