@@ -505,6 +505,26 @@ TEST(TableColours, NamesAndValuesByKindOfBody) {
   EXPECT_EQ(console.At(1, 60).bg, travo::reduce::kGreen);
 }
 
+TEST(TableColours, DrawingTwiceLeavesNothingOfTheLongerTable) {
+  Scene s;
+  BuildScene(s, 2455363.5);
+  travo::platform::Console console(travo::platform::MakeHeadlessBackend());
+  console.Resize(99, 26);
+  auto ctx = s.Context();
+  ReduceForDisplay(ctx);
+  s.options.orthogonal = kOn;
+  TableContext t = Tables(s);
+  travo::reduce::DrawEphemerisTables(console, t);
+  EXPECT_NE(console.RowText(8).find(" Gm"), std::string::npos);
+  s.options.orthogonal = kOff;
+  const auto texts = travo::reduce::DrawEphemerisTables(console, t);
+  EXPECT_EQ(texts.layout, "  Angular  ");
+  // The angular Moon row is shorter than the rectangular one: no remains.
+  const std::string moon = console.RowText(8).substr(0, 74);
+  EXPECT_EQ(moon.find(" Gm "), std::string::npos) << moon;
+  EXPECT_EQ(console.At(8, 74).bg, travo::reduce::kBlue);
+}
+
 // ------------------------------------------- other centres and satellites
 
 TEST(Centres, FixedPointPseudoBodyAsCentre) {

@@ -447,6 +447,19 @@ void DrawEphemerisPage(const TableContext& c, Page& page) {
   page.Add(row, 23, status, kWhite, kRed);
 }
 
+HeaderTexts DrawEphemerisTables(platform::Console& console, const TableContext& c) {
+  const int width = console.Width();
+  const int menuColumn = std::max(1, width - 24);
+  for (int row = 1; row < console.Height(); ++row)
+    console.PrintAt(row, 1, std::string(static_cast<size_t>(row <= 3 ? width : menuColumn - 1), ' '),
+                    kYellow, kBlue);
+  Page page;
+  const HeaderTexts texts = DrawFrameHeader(c, page);
+  DrawEphemerisPage(c, page);
+  PaintPage(console, page);
+  return texts;
+}
+
 // ------------------------------------------------- magnitudes and phases
 
 MagnitudePhase MagnitudeAndPhase(int body, const double B[3], const double C[3],
