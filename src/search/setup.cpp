@@ -264,8 +264,7 @@ void ParseDistanceEntry(std::string_view entry, int n, SearchSettings& s) {
   const std::string t = Upper(Trimmed(entry));
   const double bound = DistanceBound(s, n);
   const double v = std::fabs(LeadingValue(t));
-  s.distanceLimit = v > bound || !std::isfinite(v) ? static_cast<int32_t>(bound) : RoundToInt32(v);
-  if (s.distanceLimit > bound) s.distanceLimit = static_cast<int32_t>(bound);
+  s.distanceLimit = std::min(RoundToInt32(v), static_cast<int32_t>(bound));
   if (Contains(t, "/A") && FarthestOffered(s, n)) {
     s.distanceLimit = SearchSettings::kFarthestLimit;
     s.farthest = kOn;
@@ -302,7 +301,7 @@ void ParseAngleEntry(std::string_view entry, char key, int n, SearchSettings& s)
   if (m != std::string::npos) {
     s.multipleConjunction = kOn;
     const int32_t count = RoundToInt32(LeadingValue(std::string_view(t).substr(m + 2)));
-    s.multipleMinimum = std::max<int32_t>(count <= std::numeric_limits<int32_t>::min() + 2 ? 1 : count - 2, 1);
+    s.multipleMinimum = std::max<int64_t>(int64_t{count} - 2, 1);
   }
 
   if (Contains(t, "/")) {
