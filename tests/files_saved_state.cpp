@@ -300,7 +300,12 @@ TEST_F(SavedState, FinstatBinaryReplacesTheTextValuesBitForBit) {
   for (int k = 0; k < 6; ++k) EXPECT_EQ(std::memcmp(got[k], &values[6 + k], 10), 0) << k;
 
   fs::remove(dir / "FINSTAT.BIN");
+  const int major = s.majorCount, earth = s.earthIndex, count = b.bodyCount;
   const ReadFileResult missing = Read("FINSTAT.SLF");
+  // Nothing could be read: the session keeps its set and indices.
+  EXPECT_EQ(s.majorCount, major);
+  EXPECT_EQ(s.earthIndex, earth);
+  EXPECT_EQ(b.bodyCount, count);
   EXPECT_FALSE(missing.ok);
   EXPECT_EQ(missing.errorNumber, 53);
   EXPECT_EQ(missing.message, "Error in ReadFile 53");
@@ -320,6 +325,7 @@ class BadInput : public SavedState, public ::testing::WithParamInterface<BadCase
 TEST_P(BadInput, StopsAtTheBadNumberAndKeepsWhatWasRead) {
   const BadCase c = GetParam();
   if (c.error != 53) Write("BAD.SLX", c.text);
+  b.bodyCount = 2;  // the major bodies of a session
   platform::ConsoleOptions opt;
   opt.headless = true;
   std::unique_ptr<platform::Console> con = platform::MakeConsole(opt);

@@ -116,6 +116,10 @@ ReadFileResult ReadFile(SessionState& s, BodySet& b, const std::string& path,
                         std::vector<int>& bodyColours, platform::Console* console) {
   ReadFileResult res;
   const bool full = s.fullStateFile && !s.reloadFromTemp;
+  // A file that cannot be opened changes nothing: the session keeps its set.
+  const SessionState before = s;
+  const int countBefore = b.bodyCount;
+  bool opened = false;
   bool foundEarth = false;
   bool geocentric = false;
   int index = full ? 0 : (s.reloadFromTemp ? b.bodyCount + 1 : s.majorCount + 1);
@@ -131,6 +135,7 @@ ReadFileResult ReadFile(SessionState& s, BodySet& b, const std::string& path,
       bin.open(DirectoryOf(path) + "FINSTAT.BIN", std::ios::binary);
       if (!bin) TRAVO_FAIL(kErrFileNotFound, "FINSTAT.BIN not found");
     }
+    opened = true;
     Real jd = in.ReadNumber();
     if (jd > kOwnMajorBodiesMarker) {
       jd -= kOwnMajorBodiesMarker;
@@ -243,6 +248,15 @@ ReadFileResult ReadFile(SessionState& s, BodySet& b, const std::string& path,
     res.errorNumber = e.number();
     res.errorLine = e.line();
     res.message = std::string(kReadFileErrorText) + " " + std::to_string(e.number());
+    if (!opened) {
+      s = before;
+      b.bodyCount = countBefore;
+      if (console != nullptr) {
+        console->Locate(console->CursorRow() + 1, 1);
+        console->Print(res.message);
+      }
+      return res;
+    }
   }
 
   // Bodies 0..N of a full file, or the minor bodies after the first index.
