@@ -223,6 +223,17 @@ TEST(ApparentPlaces, HeliocentricKeepsTheSunUncorrectedAndTheMoonGeocentric) {
   EXPECT_NEAR(s.display.distance[kMoon], dm, 1e-9);
 }
 
+TEST(ApparentPlaces, CentreOutsideTheSetFallsBackToTheEarth) {
+  Scene s;
+  BuildScene(s, 2455363.5);
+  s.options.planetocentric = travo::kOn;
+  s.state.centreIndex = 500;  // from a set that had more bodies
+  EXPECT_EQ(travo::reduce::CentreBody(s.state, s.bodies, s.options), kEarth);
+  auto ctx = s.Context();
+  ReduceForDisplay(ctx);
+  EXPECT_GT(s.display.distance[kMars], 50);
+}
+
 // ------------------------------------------------------------- observer
 
 TEST(ObserverState, ZeroUnlessGeocentricAndTopocentric) {

@@ -76,7 +76,10 @@ bool HeldGeocentric(int body, const SessionState& state, const BodySet& b) {
 }
 
 int CentreBody(const SessionState& state, const BodySet& b, const EphemerisOptions& o) {
-  if (o.planetocentric != kOff) return state.centreIndex;
+  // A centre outside the set (left over from a larger one) falls back to the
+  // Earth or the Sun rather than reading past the arrays.
+  if (o.planetocentric != kOff && state.centreIndex >= 0 && state.centreIndex <= b.bodyCount + 1)
+    return state.centreIndex;
   return o.geocentric != kOff ? b.earthIndex : 0;
 }
 

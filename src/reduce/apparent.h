@@ -94,7 +94,7 @@ void ObserverState(const SessionState& state, const EphemerisOptions& options,
                    ObserverGlobals& observer);
 
 // The centre body of the output: the Earth when geocentric, else the Sun;
-// centreIndex when planetocentric.
+// centreIndex when planetocentric (and inside 0..N+1).
 int CentreBody(const SessionState& state, const BodySet& bodies, const EphemerisOptions& options);
 // The centre of body i: the output centre, except that the Moon (and every
 // minor body in satellite mode) is always referred to the Earth.
