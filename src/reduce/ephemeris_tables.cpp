@@ -73,7 +73,7 @@ int NameBackground(int i, const BodySet& b) {
 }
 
 std::string NameText(const BodySet& b, int i) {
-  std::string n = i < static_cast<int>(b.name.size()) ? b.name[i] : std::string();
+  std::string n = i >= 0 && i < static_cast<int>(b.name.size()) ? b.name[i] : std::string();
   return Pad(n.substr(0, 9), 9);
 }
 
@@ -158,7 +158,9 @@ void Spherical(const double p[3], double& lon, double& lat) {
 std::vector<int> ListedBodies(const TableContext& c) {
   std::vector<int> list;
   const int centre = CentreBody(c.state, c.bodies, c.options);
-  const int n = std::min(c.bodies.bodyCount, c.consoleRows - 9);
+  // Only bodies the last reduction produced (its copies hold 0..N+1).
+  const int reduced = static_cast<int>(c.display.x.size()) - 2;
+  const int n = std::min({c.bodies.bodyCount, c.consoleRows - 9, reduced});
   for (int i = 0; i <= n; ++i)
     if (i != centre) list.push_back(i);
   return list;
@@ -296,7 +298,7 @@ HeaderTexts DrawFrameHeader(const TableContext& c, Page& page) {
   const BodySet& b = c.bodies;
   HeaderTexts h;
   if (o.planetocentric != kOff)
-    h.centre = Pad(NameText(b, st.centreIndex).substr(0, 5), 5) + "Centric ";
+    h.centre = Pad(NameText(b, CentreBody(st, b, o)).substr(0, 5), 5) + "Centric ";
   else if (o.topocentric != kOff)
     h.centre = "Topocentric ";
   else
