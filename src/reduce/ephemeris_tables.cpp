@@ -159,7 +159,7 @@ std::vector<int> ListedBodies(const TableContext& c) {
   std::vector<int> list;
   const int centre = CentreBody(c.state, c.bodies, c.options);
   // Only bodies the last reduction produced (its copies hold 0..N+1).
-  const int reduced = static_cast<int>(c.display.x.size()) - 2;
+  const int reduced = std::min(c.display.lastIndex, static_cast<int>(c.display.x.size()) - 1) - 1;
   const int n = std::min({c.bodies.bodyCount, c.consoleRows - 9, reduced});
   for (int i = 0; i <= n; ++i)
     if (i != centre) list.push_back(i);
