@@ -90,6 +90,8 @@ TEST(KeplerSolvers, HyperbolicFromAFarStart) {
                   1e-12);
     }
   }
+  // F = M far out overflows sinh: reported, not returned as a number.
+  EXPECT_TRUE(SolveKeplerHyperbolic(-1, 2, 1e6L, 1e6L).tooMany);
   // Far out: a start near asinh(M/e) converges where F = M would overflow sinh.
   const KeplerSolution far = SolveKeplerHyperbolic(-1, 2, 1e6L, asinhl(1e6L / 2));
   EXPECT_FALSE(far.tooMany);

@@ -60,7 +60,8 @@ KeplerSolution SolveKeplerHyperbolic(Real a, Real e, Real M, Real start) {
     if (fabsl(step) < kSolverTolerance || rounds >= kIterationLimit || !std::isfinite(F)) break;
   }
   s.rounds = rounds;
-  s.tooMany = NearlyOutOfRounds(rounds);
+  // A start too far out overflows sinh: reported like a solve that did not converge.
+  s.tooMany = NearlyOutOfRounds(rounds) || !std::isfinite(F);
   s.anomaly = F;
   s.r = -a * (e * coshl(F) - 1);
   return s;
@@ -77,7 +78,7 @@ KeplerSolution SolveBarker(Real q, Real M, Real start) {
     if (fabsl(step) < kSolverTolerance || rounds >= kIterationLimit || !std::isfinite(D)) break;
   }
   s.rounds = rounds;
-  s.tooMany = NearlyOutOfRounds(rounds);
+  s.tooMany = NearlyOutOfRounds(rounds) || !std::isfinite(D);
   s.anomaly = D;
   s.r = q + D * D / 2;
   return s;

@@ -51,7 +51,8 @@ struct KeplerSolution {
 // M is reduced to (-pi, pi] before the solve and the whole turns are put back
 // into E, so a large M converges like a small one.
 KeplerSolution SolveKeplerElliptic(Real a, Real e, Real M, Real start);
-// e sinh F - F = M; r = -a (e cosh F - 1) (a negative).
+// e sinh F - F = M; r = -a (e cosh F - 1) (a negative). A start whose sinh
+// overflows ends the solve with tooMany set.
 KeplerSolution SolveKeplerHyperbolic(Real a, Real e, Real M, Real start);
 // q D + D^3 / 6 = M; r = q + D^2 / 2.
 KeplerSolution SolveBarker(Real q, Real M, Real start);
