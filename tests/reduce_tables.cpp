@@ -5,6 +5,7 @@
 #include <swephexp.h>
 
 #include <cmath>
+#include <iostream>
 #include <cstdlib>
 #include <string>
 
@@ -122,7 +123,8 @@ TEST(RiseTransitSet, MoonAtAMidLatitudeSiteAgrees) {
       diff = std::min(diff, 1440 - diff);
       best = std::min(best, diff);
     }
-    EXPECT_LE(best, 3) << "column " << col << " of " << row;
+    EXPECT_LE(best, 1) << "column " << col << " of " << row;
+    std::cout << "Moon event at column " << col << ": " << best << " min from Swiss Ephemeris\n";
   }
 }
 
