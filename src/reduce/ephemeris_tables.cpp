@@ -366,6 +366,24 @@ HeaderTexts DrawFrameHeader(const TableContext& c, Page& page) {
 
 // --------------------------------------------------------- ephemeris page
 
+int DrawAngularTable(const TableContext& c, Page& page) {
+  const BodySet& b = c.bodies;
+  const bool horizontal = c.options.horizontal != kOff;
+  const double sunAlt = horizontal ? SunAltitude(c) : 0;
+  int row = 6;
+  for (int i : ListedBodies(c)) {
+    const BodyRow r = ComputeBodyRow(c, i, horizontal, sunAlt);
+    page.Add(row, 1, NameText(b, i), r.shown ? (r.minorRow ? kLightCyan : kLightGreen) : kBrown,
+             NameBackground(i, b));
+    if (horizontal)
+      PaintHorizontal(r, row, page);
+    else
+      PaintAngular(r, row, page);
+    ++row;
+  }
+  return row;
+}
+
 void DrawEphemerisPage(const TableContext& c, Page& page) {
   const SessionState& st = c.state;
   const EphemerisOptions& o = c.options;
@@ -417,20 +435,16 @@ void DrawEphemerisPage(const TableContext& c, Page& page) {
   } else {
     page.Add(5, 1, Pad("Body", 9) + AngularHeader(o), kWhite, kRed);
   }
-  const double sunAlt = o.horizontal != kOff && !rectangular ? SunAltitude(c) : 0;
   int row = 6;
-  for (int i : ListedBodies(c)) {
-    const BodyRow r = ComputeBodyRow(c, i, !rectangular, sunAlt);
-    int nameFg = r.minorRow ? kLightCyan : kLightGreen;
-    if (!rectangular && !r.shown) nameFg = kBrown;
-    page.Add(row, 1, NameText(b, i), nameFg, NameBackground(i, b));
-    if (rectangular)
+  if (rectangular) {
+    for (int i : ListedBodies(c)) {
+      const BodyRow r = ComputeBodyRow(c, i, false);
+      page.Add(row, 1, NameText(b, i), r.minorRow ? kLightCyan : kLightGreen, NameBackground(i, b));
       PaintRectangular(c, r, row, page);
-    else if (o.horizontal != kOff)
-      PaintHorizontal(r, row, page);
-    else
-      PaintAngular(r, row, page);
-    ++row;
+      ++row;
+    }
+  } else {
+    row = DrawAngularTable(c, page);
   }
 
   // Status line: the last integration leg.

@@ -95,6 +95,10 @@ HeaderTexts DrawFrameHeader(const TableContext& context, Page& page);
 // bodies from row 6) and the status line after it.
 void DrawEphemerisPage(const TableContext& context, Page& page);
 
+// The rows of the equatorial, ecliptic or horizontal table from row 6;
+// returns the row after the last one.
+int DrawAngularTable(const TableContext& context, Page& page);
+
 // The screen form: clears rows 1 .. console height - 1 to yellow on blue up
 // to the menu column (console width - 24; the whole width for rows 1 to 3),
 // draws the header and the page into the console and returns the header
