@@ -20,6 +20,7 @@
 #include "session/dialogs.h"
 #include "session/main_menu.h"
 #include "session/screens.h"
+#include "session/session_loop.h"
 #include "session/text_value.h"
 
 namespace travo::session {
@@ -110,11 +111,7 @@ void StartFromDate(Session& session, int kind) {
   state.recordCount = 9999999;
   state.outputStep = state.stepScale * state.tabStep / session.tables.unitsPerDay[static_cast<size_t>(state.timeUnit)];
 
-  char notice[128];
-  std::snprintf(notice, sizeof notice, "Not available yet: jump to JD %.5f%s, step %.6f d%s",
-                session.loadEpoch + 2451545.5, session.startAtRecord ? " /L" : "", state.tabStep,
-                session.backStep ? " back" : "");
-  session.menuNotice = notice;
+  StartFromLoadedDataSet(session, kind);
 }
 
 // MAIN's handler: the error line, a diagnostic line, a key, the end. Returns

@@ -17,6 +17,7 @@
 #include "core/session_state.h"
 #include "platform/console.h"
 #include "session/fixed_tables.h"
+#include "session/session_run.h"
 
 namespace travo::session {
 
@@ -27,6 +28,7 @@ struct Session {
   BodySet bodies;
   DynamicalOptions dynamics;
   FixedTables tables;
+  SessionRun run;  // engine, frame, ephemeris options and output copies
 
   // Display colour of every body slot (RGB); 0..31 from COLORS.DAT, the rest
   // random at every return to the main menu.

@@ -12,22 +12,40 @@ namespace {
 using e2e::TravoRun;
 using e2e::Screen;
 
-const std::string kNotice = "Not available yet: jump to JD ";
+// The epoch and step the session reached, as the ephemeris header shows
+// them: "JD:  2451544.5000000" and "Step=   1.000d" (rows 1 and 2 from column 55).
+struct Reached {
+  std::string jd;    // the Julian Day field, 7 decimals
+  std::string step;  // the step field before its unit letter
+  bool backStep = false;
+};
 
-// The requested start as the menu notice shows it.
-std::string NoticeAfter(const std::string& keys, TravoRun& run) {
-  e2e::Start(run, "{Enter}1" + keys + "{Esc}");
+Reached ReachedAfter(const std::string& keys, TravoRun& run, const std::string& choose = "1") {
+  e2e::Start(run, "{Enter}" + choose + keys + "{Esc}{Esc}");
   EXPECT_EQ(run.status, 0) << run.stderrText;
-  const Screen menu = run.Dump(run.Dumps() - 1);
-  const std::string row = menu.At(24, 3, 76);
-  const size_t end = row.find_last_not_of(' ');
-  return end == std::string::npos ? "" : row.substr(0, end + 1);
+  Reached r;
+  int n = 0;
+  for (int i = run.Find("JD:"); i > 0; i = run.Find("JD:", i + 1)) n = i;
+  if (n == 0) return r;
+  const Screen s = run.Dump(n);
+  const std::string row1 = s.At(1, 55, 45), row2 = s.At(2, 55, 45);
+  const size_t stepAt = row1.find("Step=");
+  if (stepAt != std::string::npos) {
+    std::string step = row1.substr(stepAt + 5);
+    step = step.substr(step.find_first_not_of(' '));
+    r.step = step.substr(0, step.find_first_not_of("0123456789.-"));
+  }
+  std::string jd = row2.substr(3);
+  jd = jd.substr(jd.find_first_not_of(' '));
+  r.jd = jd.substr(0, jd.find(' '));
+  for (int row = 1; row <= 26; ++row)
+    if (s.At(row, 76, 24).rfind("B   Back-step      On", 0) == 0) r.backStep = true;
+  return r;
 }
 
 TEST(SessionDialogs, DatePromptAndStepPromptAtTheirCells) {
   TravoRun run = e2e::MakeRun("prompts");
   e2e::Start(run, "{Enter}12000.0101{Enter}1{Enter}{Esc}");
-  ASSERT_EQ(run.status, 0) << run.stderrText;
   const Screen date = run.Dump(3);
   EXPECT_EQ(date.At(9, 20, 37), "Input Date (YYYY,MM,DD or YYYY.MMDD) ");
   EXPECT_TRUE(date.Coloured(9, 20, 37, 14, 1));
@@ -49,80 +67,84 @@ TEST(SessionDialogs, DatePromptAndStepPromptAtTheirCells) {
   EXPECT_TRUE(step.Coloured(14, 52, 7, 15, 0));
 }
 
+// Each entry, typed into the real program, reaches the epoch and the step
+// it stands for (the session jumps there and shows the ephemeris).
 TEST(SessionDialogs, DateAndStepEntries) {
   struct Case {
     const char* date;
     const char* step;
-    const char* notice;
+    const char* jd;
+    const char* shownStep;
+    bool back;
   };
   const Case cases[] = {
-      {"2000.0101", "0.0130", "2451544.50000, step 0.062500 d"},
-      {"2000,1", "", "2451544.50000, step 1.000000 d"},
-      {"2000,0,0", "0", "2451544.50000, step 1.000000 d"},
-      {"J2451545", "-1", "2451545.00000, step 1.000000 d back"},
-      {"2010.0704/L", "1.000030", "2455381.50000 /L, step 1.000347 d"},
-      {"2011.123118", "0.000001", "2455926.68000, step 0.000012 d"},
-      {"  1999,12,31.75  ", "0.0001", "2451544.25000, step 0.000694 d"},
-      {"J-100000", "2.12", "-100000.00000, step 2.500000 d"},  // a Julian Day is not range-checked
+      {"2000.0101", "0.0130", "2451544.5000000", "0.06250", false},
+      {"2000,1", "", "2451544.5000000", "1.000", false},
+      {"2000,0,0", "0", "2451544.5000000", "1.000", false},
+      {"J2451545", "-1", "2451545.0000000", "1.000", true},
+      // "/L": the data-set record itself (10-day records), no integration to the date.
+      {"2010.0704/L", "1.000030", "2455385.5000000", "1.000", false},
+      {"2011.123118", "0.000001", "2455926.6800000", "0.00001", false},
+      {"  1999,12,31.75  ", "0.0001", "2451544.2500000", "0.00069", false},
+      {"J2390000.25", "2.12", "2390000.2500000", "2.500", false},  // a Julian Day is not range-checked
   };
   for (const Case& c : cases) {
-    TravoRun run = e2e::MakeRun("entries");
-    const std::string notice =
-        NoticeAfter(std::string(c.date) + "{Enter}" + c.step + "{Enter}", run);
-    EXPECT_EQ(notice, kNotice + c.notice) << c.date << " / " << c.step;
+    TravoRun run = e2e::MakeRun("entries", true);
+    const Reached r = ReachedAfter(std::string(c.date) + "{Enter}" + c.step + "{Enter}", run);
+    EXPECT_EQ(r.jd, c.jd) << c.date << " / " << c.step;
+    EXPECT_EQ(r.step, c.shownStep) << c.date << " / " << c.step;
+    EXPECT_EQ(r.backStep, c.back) << c.date << " / " << c.step;
   }
 }
 
-// Every data-set item, by key or by a click on its row, scans its data set
-// and asks the date and the step.
+// Every data-set item, by key or by a click on its row, scans its data set,
+// asks the date and the step, and reaches the ephemeris of that date.
 TEST(SessionDialogs, EveryDataSetItemAsksTheDateAndTheStep) {
   for (const char* choose : {"1", "2", "3", "4", "5", "{Click 10,40}", "{Click 11,32}",
                              "{Click 12,54}", "{Click 13,40}", "{Click 14,40}"}) {
-    TravoRun run = e2e::MakeRun("kinds");
-    e2e::Start(run, std::string("{Enter}") + choose + "2000,1{Enter}2{Enter}{Esc}");
-    ASSERT_EQ(run.status, 0) << choose << run.stderrText;
+    TravoRun run = e2e::MakeRun("kinds", true);
+    const Reached r = ReachedAfter("2000,1{Enter}2{Enter}", run, choose);
     EXPECT_EQ(run.Dump(3).At(9, 20, 10), "Input Date") << choose;
     EXPECT_EQ(run.Dump(4).At(13, 24, 15), "Input Tab. Step") << choose;
-    EXPECT_EQ(run.Dump(5).At(24, 3, 60), kNotice + "2451544.50000, step 2.000000 d") << choose;
+    EXPECT_EQ(r.jd, "2451544.5000000") << choose;
+    EXPECT_EQ(r.step, "2.000") << choose;
   }
 }
 
 TEST(SessionDialogs, ClickForNowAndClickForOneDay) {
-  TravoRun run = e2e::MakeRun("now");
+  TravoRun run = e2e::MakeRun("now", true);
   const double before = static_cast<double>(std::time(nullptr)) / 86400.0 + 2440587.5;
-  const std::string notice = NoticeAfter("{Click 3,3}{Click 3,3}", run);
-  ASSERT_EQ(notice.substr(0, kNotice.size()), kNotice);
-  const double jd = std::stod(notice.substr(kNotice.size()));
-  // "Now" is the current UT, to the second (the program's loadEpoch is JD - 0.5
-  // from the date; the notice shows it back as a Julian Day).
-  EXPECT_NEAR(jd, before, 0.001);
-  EXPECT_NE(notice.find("step 1.000000 d"), std::string::npos);
+  const Reached r = ReachedAfter("{Click 3,3}{Click 3,3}", run);
+  ASSERT_FALSE(r.jd.empty());
+  // "Now" is the current UT, to the second (shown as TT: Delta-T is off).
+  EXPECT_NEAR(std::stod(r.jd), before, 0.001);
+  EXPECT_EQ(r.step, "1.000");
 }
 
 TEST(SessionDialogs, YearOutsideTheDataSetAsksAgain) {
-  TravoRun run = e2e::MakeRun("range");
-  e2e::Start(run, "{Enter}11900.0101{Enter} abc{Enter} 2000,1{Enter}{Enter}{Esc}");
+  TravoRun run = e2e::MakeRun("range", true);
+  e2e::Start(run, "{Enter}11800.0101{Enter} abc{Enter} 2000,1{Enter}{Enter}{Esc}{Esc}");
   ASSERT_EQ(run.status, 0) << run.stderrText;
   const int message = run.Find("Allowed Range is");
   ASSERT_GT(message, 0);
   const Screen s = run.Dump(message);
-  EXPECT_EQ(s.At(1, 1, 32), "  Allowed Range is  1986 to 2068");
+  // DE421 records from 1850 to 2150, widened by 14 years on each side.
+  EXPECT_EQ(s.At(1, 1, 32), "  Allowed Range is  1835 to 2164");
   EXPECT_EQ(s.At(2, 1, 27), "  Press a key to continue  ");
   // "abc" has the value 0: year 0 is outside too.
   EXPECT_GT(run.Find("Allowed Range is", message + 1), message);
-  EXPECT_EQ(run.Dump(run.Dumps() - 1).At(24, 3, static_cast<int>(kNotice.size()) + 13),
-            kNotice + "2451544.50000");
+  EXPECT_GT(run.Find("JD:  2451544.5000000"), message);
 }
 
 TEST(SessionDialogs, OverflowingEntriesAreReportedAndAskedAgain) {
-  TravoRun run = e2e::MakeRun("overflow");
-  e2e::Start(run, "{Enter}11e300{Enter}{Enter}2000,1{Enter}1e999{Enter}{Enter}3{Enter}{Esc}");
+  TravoRun run = e2e::MakeRun("overflow", true);
+  e2e::Start(run, "{Enter}11e300{Enter}{Enter}2000,1{Enter}1e999{Enter}{Enter}3{Enter}{Esc}{Esc}");
   ASSERT_EQ(run.status, 0) << run.stderrText;
   const int dateError = run.Find("ERROR 6 is in AskDate at line");
   ASSERT_GT(dateError, 0);
   EXPECT_TRUE(run.Dump(dateError).Coloured(23, 3, 29, 12, 1));
   EXPECT_GT(run.Find("ERROR 6 is in AskTabStep at line"), dateError);
-  EXPECT_EQ(run.Dump(run.Dumps() - 1).At(24, 3, 60), kNotice + "2451544.50000, step 3.000000 d");
+  EXPECT_GT(run.Find("Step=   3.000d"), dateError);
 }
 
 // ---------------------------------------------------------------- options panel

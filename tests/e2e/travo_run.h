@@ -257,8 +257,9 @@ inline std::vector<fs::path>& RunRoots() {
   return roots;
 }
 
-// A fresh run directory with the fixture program directory.
-inline TravoRun MakeRun(const std::string& testName) {
+// A fresh run directory with the fixture program directory, or, with
+// realData, the data directories the build made (TRAVO_BUILD_DIR).
+inline TravoRun MakeRun(const std::string& testName, bool realData = false) {
   TravoRun run;
   run.root = fs::temp_directory_path() / ("travo-e2e-" + testName + "-" + std::to_string(::getpid()));
   fs::remove_all(run.root);
@@ -267,6 +268,10 @@ inline TravoRun MakeRun(const std::string& testName) {
   run.cwd = run.root / "run";
   run.dump = run.root / "dump";
   fs::create_directories(run.cwd);
+  if (realData) {
+    run.prog = TRAVO_BUILD_DIR;
+    return run;
+  }
   WriteText(run.prog / "ASC/TITLE.110",
             "#### BANNER LINE ONE ####\n#### BANNER LINE TWO ####\n"
             "#### BANNER LINE THREE ##\n#### BANNER LINE FOUR ###\n");

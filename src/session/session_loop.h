@@ -1,0 +1,36 @@
+// The second half of the session driver: loading the initial conditions of a
+// data set, the jump to the asked epoch, and the session loop that shows the
+// state at each output epoch and integrates to the next.
+#pragma once
+#include "core/session_state.h"
+#include "session/session.h"
+
+namespace travo::session {
+
+// The extrapolation row for the current step (the run order rule of the
+// session loop): at least 7 with adaptive steps or a full N-body file; else
+// by the step size, scaled for satellites (360) and for halved steps (8).
+int ChooseRunOrder(const SessionState& state);
+
+// Whole steps and remainder of an interval |interval| at the current step:
+// n = floor(I / stepSize), r = I - n stepSize.
+struct StepSplit {
+  long steps = 0;
+  double remainder = 0;
+};
+StepSplit SplitInterval(double interval, Real stepSize);
+
+// Loads the scanned data set at session.loadEpoch, sets the force model and
+// the initial step, makes the first jump and runs the session loop until the
+// user goes back to the main menu.
+void StartFromLoadedDataSet(Session& session, int kind);
+
+// Integrates the interval (days, signed) from the current epoch, writes the
+// FINAL files and prepares the session screen. `returning`: the jump screen
+// reads "Jumping back to Epoch".
+void JumpToEpoch(Session& session, double interval, bool returning = false);
+
+// The session loop: screens, commands and output steps until returnToMenu.
+void RunSessionLoop(Session& session);
+
+}  // namespace travo::session

@@ -1,0 +1,38 @@
+// The records of a running session beyond the start-up tables: the engine
+// and its run counters, the integration frame with the force coefficients it
+// refreshes, the ephemeris options and the output copies. Held by the Session
+// so they survive returns to the main menu.
+#pragma once
+#include <string>
+
+#include "engine/engine.h"
+#include "engine/run.h"
+#include "files/saved_state.h"
+#include "frame/epoch_frame.h"
+#include "reduce/apparent.h"
+#include "reduce/ephemeris_options.h"
+#include "timescale/delta_t.h"
+
+namespace travo::session {
+
+struct SessionRun {
+  engine::Engine engine;
+  engine::EngineCounters counters;
+  frame::EpochFrame frame;
+  frame::ForceCoefficients forceCoefficients;
+  reduce::EphemerisOptions ephemeris;
+  reduce::ObserverGlobals observer;
+  reduce::DisplayState display;
+  timescale::DeltaTSettings deltaT;
+  files::Autosave autosave;
+  files::StateCopies copies;       // the J2000, Sun-relative copies written to the FINAL files
+
+  bool engineBound = false;
+  bool firstJump = true;           // the state is still in the loader's units
+  double runStart = 0;             // epoch where the current output run began
+  double lastLegSeconds = 0;       // wall-clock seconds of the last integration leg
+  double lastLegDays = 0;          // its length in days
+  std::string finalFilesMessage;   // the last FINAL-file write failure ("" when fine)
+};
+
+}  // namespace travo::session
