@@ -49,38 +49,39 @@ inline void SunTerm(const Ctx& c, int i, bool isMinor, Real& vx, Real& vy, Real&
   const ForceModel& m = e.model;
   const Real dx = c.X[i] - c.X[0], dy = c.Y[i] - c.Y[0], dz = c.Z[i] - c.Z[0];
   const Real r2 = dx * dx + dy * dy + dz * dz;
-  const Real r = sqrtl(r2);
-  const Real r3 = r2 * r;
+  // One division and one root per body: 1/r^2, 1/r and 1/r^3 from them.
+  const Real inv2 = 1 / r2;
+  const Real inv1 = sqrtl(r2) * inv2;
+  const Real inv3 = inv2 * inv1;
   if (!c.full) {
-    const Real f = 1 / r3;
-    vx = dx * f;
-    vy = dy * f;
-    vz = dz * f;
+    vx = dx * inv3;
+    vy = dy * inv3;
+    vz = dz * inv3;
     return;
   }
   const Real j2 = kSunJ2Factor;
   const Real dp = dx * m.sunPole[0] + dy * m.sunPole[1] + dz * m.sunPole[2];
-  const Real s2 = dp * dp / r2;
-  const Real qk = dp * 2 * j2 / (r2 * r3);
-  Real num = 1 + (1 - 5 * s2) * j2 / r2;
+  const Real s2 = dp * dp * inv2;
+  const Real qk = dp * 2 * j2 * inv2 * inv3;
+  Real num = 1 + (1 - 5 * s2) * j2 * inv2;
   if (isMinor && !c.minorRel) {
     num += static_cast<Real>(m.massLossTerm);
   } else {
-    num += m.relativityFactor / r + static_cast<Real>(m.massLossTerm) +
+    num += m.relativityFactor * inv1 + static_cast<Real>(m.massLossTerm) +
            static_cast<Real>(e.bodies->solarTermCorrection[i]);
   }
-  Real f = num / r3;
+  Real f = num * inv3;
   Real fz = f;
-  if (i == c.moon && invMoonSun2) *invMoonSun2 = 1 / r2;
+  if (i == c.moon && invMoonSun2) *invMoonSun2 = inv2;
   if (i == c.earth) {
     if (!c.moonIn) {
-      f += static_cast<Real>(kEarthMoonOnlyFactor) / (r2 * r3);
+      f += static_cast<Real>(kEarthMoonOnlyFactor) * inv2 * inv3;
       fz = f;
     } else {
-      const Real ce = m.earthFigureFactor;
-      const Real zz = dz * dz / r2;
-      fz = f + (zz - 0.6L) * ce / (r3 * r2);
-      f = f + (zz - 0.2L) * ce / (r3 * r2);
+      const Real ce = m.earthFigureFactor * inv3 * inv2;
+      const Real zz = dz * dz * inv2;
+      fz = f + (zz - 0.6L) * ce;
+      f = f + (zz - 0.2L) * ce;
     }
   }
   vx = dx * f + m.sunPole[0] * qk;

@@ -130,12 +130,13 @@ StepResult IntegrateStep(Engine& e, int k) {
     const Real gH2 = s.G * (H * H);
     for (int i = 0; i <= scaledLast; ++i) b.scaledGM[i] = b.mass[i] * gH2;
     const double H2 = static_cast<double>(H * H);
-    const Real half = 2 * nj;
+    // Delta = (V + A0 / (2n)) / n, with the reciprocals formed once per stage.
+    const Real invHalf = 1 / static_cast<Real>(2 * nj), invN = 1 / static_cast<Real>(nj);
     ForBodies(e, n, [&](int a, int z) {
       for (int i = a; i <= z; ++i) {
-        e.dx[i] = (VX[i] + e.a0x[i] / half) / nj;
-        e.dy[i] = (VY[i] + e.a0y[i] / half) / nj;
-        e.dz[i] = (VZ[i] + e.a0z[i] / half) / nj;
+        e.dx[i] = (VX[i] + e.a0x[i] * invHalf) * invN;
+        e.dy[i] = (VY[i] + e.a0y[i] * invHalf) * invN;
+        e.dz[i] = (VZ[i] + e.a0z[i] * invHalf) * invN;
         e.wx[i] = X[i] + e.dx[i];
         e.wy[i] = Y[i] + e.dy[i];
         e.wz[i] = Z[i] + e.dz[i];
