@@ -248,6 +248,9 @@ void StartUp(Session& session, const CommandLine& commandLine) {
   console.ShowCursor(false);
   session.tables.bannerLines = ReadBannerLines(state.ascDir + "TITLE.110");
   ShowTitleScreen(session);
+  // The star catalogue with its limiting-magnitude prompt (on the title
+  // screen's last rows); a missing catalogue is reported and the session goes on.
+  catalog::LoadStarCatalogue(console, state, session.stars);
 
   session.geoPlaces = catalog::ReadGeoSites(state.cfgDir + "GEOSITES.DAT");
   BuildFixedTables(session.tables);
@@ -292,7 +295,9 @@ void RunSessionTop(Session& session) {
 
     if (choice == kMenuQuit) return;
     if (choice == 0) {
-      session.menuNotice = "Not available yet: 0.  Reload Stars";
+      console.SetColor(14, 1);
+      console.Clear();
+      catalog::LoadStarCatalogue(console, state, session.stars);
     } else if (choice >= 6) {
       session.menuNotice = std::string("Not available yet: ") + kFileChoiceNames[choice];
     } else {

@@ -21,7 +21,8 @@ struct Reached {
 };
 
 Reached ReachedAfter(const std::string& keys, TravoRun& run, const std::string& choose = "1") {
-  e2e::Start(run, "{Enter}" + choose + keys + "{Esc}{Esc}");
+  // The title's key, then the default limiting magnitude of the star catalogue.
+  e2e::Start(run, "{Enter}{Enter}" + choose + keys + "{Esc}{Esc}");
   EXPECT_EQ(run.status, 0) << run.stderrText;
   Reached r;
   int n = 0;
@@ -104,8 +105,10 @@ TEST(SessionDialogs, EveryDataSetItemAsksTheDateAndTheStep) {
                              "{Click 12,54}", "{Click 13,40}", "{Click 14,40}"}) {
     TravoRun run = e2e::MakeRun("kinds", true);
     const Reached r = ReachedAfter("2000,1{Enter}2{Enter}", run, choose);
-    EXPECT_EQ(run.Dump(3).At(9, 20, 10), "Input Date") << choose;
-    EXPECT_EQ(run.Dump(4).At(13, 24, 15), "Input Tab. Step") << choose;
+    const int date = run.Find("Input Date (YYYY");
+    ASSERT_GT(date, 0) << choose;
+    EXPECT_EQ(run.Dump(date).At(9, 20, 10), "Input Date") << choose;
+    EXPECT_EQ(run.Dump(date + 1).At(13, 24, 15), "Input Tab. Step") << choose;
     EXPECT_EQ(r.jd, "2451544.5000000") << choose;
     EXPECT_EQ(r.step, "2.000") << choose;
   }
@@ -123,7 +126,7 @@ TEST(SessionDialogs, ClickForNowAndClickForOneDay) {
 
 TEST(SessionDialogs, YearOutsideTheDataSetAsksAgain) {
   TravoRun run = e2e::MakeRun("range", true);
-  e2e::Start(run, "{Enter}11800.0101{Enter} abc{Enter} 2000,1{Enter}{Enter}{Esc}{Esc}");
+  e2e::Start(run, "{Enter}{Enter}11800.0101{Enter} abc{Enter} 2000,1{Enter}{Enter}{Esc}{Esc}");
   ASSERT_EQ(run.status, 0) << run.stderrText;
   const int message = run.Find("Allowed Range is");
   ASSERT_GT(message, 0);
@@ -138,7 +141,7 @@ TEST(SessionDialogs, YearOutsideTheDataSetAsksAgain) {
 
 TEST(SessionDialogs, OverflowingEntriesAreReportedAndAskedAgain) {
   TravoRun run = e2e::MakeRun("overflow", true);
-  e2e::Start(run, "{Enter}11e300{Enter}{Enter}2000,1{Enter}1e999{Enter}{Enter}3{Enter}{Esc}{Esc}");
+  e2e::Start(run, "{Enter}{Enter}11e300{Enter}{Enter}2000,1{Enter}1e999{Enter}{Enter}3{Enter}{Esc}{Esc}");
   ASSERT_EQ(run.status, 0) << run.stderrText;
   const int dateError = run.Find("ERROR 6 is in AskDate at line");
   ASSERT_GT(dateError, 0);

@@ -182,10 +182,8 @@ TEST(SessionStart, EveryMenuChoiceComesBackToTheMenu) {
       {"7", "Not available yet: 7.  Full N-body File"},
       {"8", "Not available yet: 8.  Asteroid Library"},
       {"9", "Not available yet: 9.  Comet Library"},
-      {"0", "Not available yet: 0.  Reload Stars"},
       {"{Click 15,32}", "Not available yet: 6.  Min. Bodies File"},
       {"{Click 18,54}", "Not available yet: 9.  Comet Library"},
-      {"{Click 19,40}", "Not available yet: 0.  Reload Stars"},
   };
   for (const Case& c : cases) {
     TravoRun run = e2e::MakeRun("choice");
@@ -198,6 +196,23 @@ TEST(SessionStart, EveryMenuChoiceComesBackToTheMenu) {
     EXPECT_EQ(menu.At(24, 3, n), c.notice) << c.keys;
     EXPECT_TRUE(menu.Coloured(24, 3, n, 12, 1));
     EXPECT_TRUE(IsShutdownScreen(run.Dump(4)));
+  }
+}
+
+// "0." reloads the star catalogue: its prompt on a cleared screen, then the menu.
+TEST(SessionStart, ReloadStarsAsksTheMagnitudeAgain) {
+  for (const char* key : {"0", "{Click 19,40}"}) {
+    TravoRun run = e2e::MakeRun("reload", true);
+    e2e::Start(run, std::string("{Enter}{Enter}") + key + "5.5{Enter}{Esc}");
+    ASSERT_EQ(run.status, 0) << key << run.stderrText;
+    const std::string prompt = "Enter Max Magnitude of Stars (0.1-9.0) [default = 7.0] ";
+    const int first = run.Find(prompt);
+    ASSERT_GT(first, 0) << key;
+    const int second = run.Find(prompt, run.Find("Select Option", first) + 1);
+    ASSERT_GT(second, 0) << key;
+    const Screen reload = run.Dump(second);
+    EXPECT_EQ(reload.At(1, 1, 20), std::string(20, ' ')) << key;  // the menu was cleared
+    EXPECT_GT(run.Find("Select Option", second), second) << key;
   }
 }
 
