@@ -132,7 +132,10 @@ std::string CometTmpText(const CometRecord& r) {
   // Negative: an element file.
   std::snprintf(buf, sizeof buf, "%.1f\n", -(r.epoch - 0.5));
   out += buf;
-  std::snprintf(buf, sizeof buf, "%6.2f  -0.03125 %6.2f 0  ", r.h100 / 100.0, r.slope100 / 100.0);
+  // The magnitude sits in the mass field, where a negative value would mean
+  // "elements of date": a (rare) negative H is written as 0.
+  std::snprintf(buf, sizeof buf, "%6.2f  -0.03125 %6.2f 0  ", std::max(0.0, r.h100 / 100.0),
+                r.slope100 / 100.0);
   out += buf + Fit(r.designation, kCometDesignationLength) + " " + Fit(r.name, kCometNameLength) + "\n";
   std::snprintf(buf, sizeof buf, "%.12f %.10f %.10f\n", r.e, r.i, r.argPerihelion);
   out += buf;

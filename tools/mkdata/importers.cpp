@@ -304,7 +304,7 @@ std::vector<MinorPlanet> ReadAstorb(const std::string& path) {
     std::vector<std::string> w;
     for (std::string s; rest >> s;) w.push_back(s);
     // 6 codes, arc, observations, epoch, M, omega, Omega, i, e, a, orbit date, CEU, rate, CEU date.
-    if (w.size() < 20) throw std::runtime_error(path + ": short line " + std::to_string(lineNo));
+    if (w.size() < 19) throw std::runtime_error(path + ": short line " + std::to_string(lineNo));
     p.epochJD = DateJD(w[8]);
     if (p.epochJD == 0) throw std::runtime_error(path + ": bad epoch on line " + std::to_string(lineNo));
     p.src.elements.meanAnomaly = Need(w[9], "M", lineNo);

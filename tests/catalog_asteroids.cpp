@@ -1,0 +1,636 @@
+// The asteroid library: record layout and header rules, the random
+// generator and the clones, the prompt's entries, AST.TMP read back by the
+// element-file converter, the dialog through a scripted console, and the
+// library built by travo-mkdata (kstars-data plus the MPCORB.DAT and
+// astorb.dat importers) checked against the Swiss Ephemeris' asteroids.
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <cmath>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+
+#include "catalog/asteroids.h"
+#include "core/errors.h"
+#include "engine_bodies.h"
+#include "files/kepler.h"
+#include "files/saved_state.h"
+#include "files/state_text.h"
+#include "platform/backend.h"
+#include "platform/console.h"
+#include "platform/key_script.h"
+
+namespace fs = std::filesystem;
+using namespace travo;
+using namespace travo::catalog;
+
+namespace {
+
+struct TempDir {
+  fs::path path;
+  TempDir() {
+    char pattern[] = "/tmp/travo-asteroids-XXXXXX";
+    path = ::mkdtemp(pattern);
+  }
+  ~TempDir() {
+    std::error_code ec;
+    fs::remove_all(path, ec);
+  }
+  std::string str() const { return path.string() + "/"; }
+};
+
+void WriteBytes(const fs::path& p, const std::string& bytes) {
+  std::ofstream out(p, std::ios::binary);
+  out << bytes;
+}
+
+std::string ReadText(const fs::path& p) {
+  std::ifstream in(p, std::ios::binary);
+  std::ostringstream s;
+  s << in.rdbuf();
+  return s.str();
+}
+
+AsteroidSource Source(int number, const char* name, AsteroidElements el) {
+  AsteroidSource s;
+  s.number = number;
+  s.name = name;
+  s.H = 7.5;
+  s.diameterKm = 120.5;
+  s.albedo = 0.2;
+  s.elements = el;
+  return s;
+}
+
+// A library of `count` records in dir/BIN: numbers listed in `present` get
+// records, uncertainties for the numbers in `sigmas` (all six = value).
+void WriteLibrary(const TempDir& d, int count, const std::vector<int>& present,
+                  const std::vector<int>& sigmaNumbers, int covered, int16_t value = 1000) {
+  fs::create_directories(d.path / "BIN");
+  std::vector<AsteroidRecord> records(count);
+  for (auto& r : records) r.name = std::string(9, ' ');
+  for (int n : present) {
+    AsteroidElements el{0.1 + n * 0.001, 5 + n, 100 + n, 200 + n, 2.5 + n * 0.01, 300 + n};
+    records[n - 1] = MakeAsteroidRecord(Source(n, ("Rock" + std::to_string(n)).c_str(), el));
+  }
+  WriteBytes(d.path / "BIN" / kAsteroidLibraryFile, EncodeAsteroidLibrary(-2459800.5, records, covered));
+  int highest = 0;
+  for (int n : sigmaNumbers) highest = std::max(highest, n);
+  std::vector<UncertaintyRecord> u(highest + 1);
+  for (int n : sigmaNumbers) {
+    u[n].flag = 1;
+    u[n].sigma.fill(value);
+  }
+  WriteBytes(d.path / "BIN" / kUncertaintyFile, EncodeUncertaintyFile(u));
+}
+
+std::unique_ptr<platform::Console> ScriptedConsole(const std::string& keys) {
+  auto console = std::make_unique<platform::Console>(platform::MakeHeadlessBackend());
+  console->Resize(81, 26);
+  console->SetScript(platform::ParseKeyScript(keys, false));
+  return console;
+}
+
+bool ScreenHas(const platform::Console& c, const std::string& text) {
+  for (int r = 1; r <= c.Height(); ++r)
+    if (c.RowText(r).find(text) != std::string::npos) return true;
+  return false;
+}
+
+}  // namespace
+
+// ---------------------------------------------------------------- layout
+
+TEST(AsteroidRecordLayout, FieldsSitAtTheirOffsets) {
+  AsteroidSource s = Source(7, "Iris", {0.2295797, 5.5173557, 145.3772393, 259.5163427, 2.3868952, 101.0671304});
+  s.H = 5.62;
+  s.diameterKm = 199.83;
+  s.albedo = 0.2766;
+  s.sigmaKm = 40;
+  s.growthKmPerYear = 3;
+  const std::string bytes = EncodeAsteroidRecord(MakeAsteroidRecord(s));
+  ASSERT_EQ(bytes.size(), 40u);
+  auto u8 = [&](int at) { return static_cast<uint8_t>(bytes[at]); };
+  auto i16 = [&](int at) { return static_cast<int16_t>(u8(at) | (u8(at + 1) << 8)); };
+  auto i32 = [&](int at) {
+    return static_cast<int32_t>(u8(at) | (u8(at + 1) << 8) | (u8(at + 2) << 16) |
+                                (static_cast<uint32_t>(u8(at + 3)) << 24));
+  };
+  EXPECT_EQ(bytes.substr(0, 9), "Iris     ");
+  EXPECT_EQ(u8(9), 56);                        // H 5.62 -> 56
+  EXPECT_EQ(i16(10) / 8192, 1);                // albedo 0.28: stony
+  EXPECT_EQ(std::abs(i16(10) % 8192), 799);    // 199.83 km x 4, rounded
+  EXPECT_EQ(i32(12), 459159400);               // e x 2e9
+  EXPECT_EQ(i32(16), 55173557);                // inclination x 1e7
+  EXPECT_EQ(i32(20), 1453772393);              // argument of perihelion
+  EXPECT_EQ(i32(24), -1004836573);             // 259.516... stored as -100.48...
+  EXPECT_EQ(i16(28), 2);
+  EXPECT_EQ(i32(30), 773790400);               // 0.3868952 x 2e9
+  EXPECT_EQ(i32(34), 1010671304);
+  EXPECT_EQ(u8(38), 16);                       // 3 km/yr -> 10 log2 3 = 15.8
+  EXPECT_EQ(u8(39), 53);                       // 40 km -> 53.2
+  const AsteroidElements el = DecodeElements(DecodeAsteroidRecord(reinterpret_cast<const uint8_t*>(bytes.data())));
+  EXPECT_NEAR(el.node, 259.5163427, 1e-7);     // +360 when negative
+  EXPECT_NEAR(el.a, 2.3868952, 1e-9);
+  EXPECT_NEAR(el.e, 0.2295797, 1e-9);
+}
+
+TEST(AsteroidRecordLayout, ClassDiameterAndUnknowns) {
+  struct Case {
+    double albedo, diameter, H;
+    int cls;
+    double wantDiameter;
+  };
+  const Case cases[] = {
+      {0.05, 100, 8, 0, 100},                                    // dark
+      {0.25, 100, 8, 1, 100},                                    // stony
+      {-1, 0, 10, 3, 1329.0 / std::sqrt(0.14) * 0.01},           // neither known: from H, p = 0.14
+      {0.5, 0, 15, 1, 1329.0 / std::sqrt(0.5) * 0.001},          // from H with the albedo
+      {0.1, 2400, 0, 1, 8191.0 / 4},                             // beyond the field: the largest
+  };
+  for (const Case& c : cases) {
+    AsteroidSource s = Source(10, "X", {0.1, 1, 1, 1, 2, 1});
+    s.albedo = c.albedo;
+    s.diameterKm = c.diameter;
+    s.H = c.H;
+    const AsteroidRecord r = MakeAsteroidRecord(s);
+    EXPECT_EQ(r.sizeWord / 8192, c.cls) << c.albedo;
+    EXPECT_NEAR(std::abs(r.sizeWord % 8192) / 4.0, c.wantDiameter, 0.13) << c.albedo;
+    EXPECT_EQ(r.growthCode, kUnknownUncertaintyCode);
+    EXPECT_EQ(r.sigmaCode, kUnknownUncertaintyCode);
+  }
+  AsteroidSource pluto = Source(134340, "Pluto", {0.25, 17, 113, 110, 39.4, 25});
+  pluto.H = -0.44;
+  EXPECT_EQ(MakeAsteroidRecord(pluto).h10, 0);  // the unsigned byte cannot go below 0
+}
+
+TEST(AsteroidRecordLayout, CoverageWordBothSigns) {
+  struct Case {
+    int covered;
+    int16_t word;
+    int back;
+  };
+  const Case cases[] = {{0, 0, 0}, {5, 2, 8}, {131068, 32767, 131068}, {262144, -1, 262144},
+                        {300000, 65535 - 75000, 300000}, {393212, -32768, 393212}};
+  for (const Case& c : cases) {
+    EXPECT_EQ(CoverageWord(c.covered), c.word) << c.covered;
+    EXPECT_EQ(CoveredFromWord(c.word), c.back) << c.covered;
+  }
+}
+
+TEST(AsteroidRecordLayout, PhysicalData) {
+  EXPECT_DOUBLE_EQ(AsteroidMass(1, 3, 939.4), 0.000934875);
+  EXPECT_DOUBLE_EQ(AsteroidMass(2, 1, 513), 0.00019891);
+  EXPECT_DOUBLE_EQ(AsteroidMass(4, 1, 525.4), 0.00025858);
+  // 100 km stony: 2.4 g/cm^3 x 5.24e-13 x 1e6 = 1.2576e-6 (10^24 kg) = 1.26e18 kg.
+  EXPECT_NEAR(AsteroidMass(7, 1, 100), 1.2576e-6, 1e-15);
+  EXPECT_DOUBLE_EQ(DensityForClass(0), 1.8);
+  EXPECT_DOUBLE_EQ(DensityForClass(2), 5.0);
+  EXPECT_DOUBLE_EQ(DensityForClass(3), 2.0);
+  EXPECT_DOUBLE_EQ(AsteroidRadiusGm(200), 1e-4);
+}
+
+// ---------------------------------------------------------------- library
+
+TEST(AsteroidLibraryFile, RecordCountAndCoverageRules) {
+  struct Case {
+    int records, covered, sigmaUpTo;
+    int want;
+  };
+  const Case cases[] = {
+      {40, 8, 8, 8},      // as the header says
+      {40, 400, 40, 40},  // beyond the records: the record count
+      {40, 24, 12, 12},   // the uncertainty file is shorter than claimed: never read past it
+      {40, 0, 0, 0},      // no uncertainties at all
+  };
+  for (const Case& c : cases) {
+    TempDir d;
+    std::vector<int> sig;
+    for (int n = 1; n <= c.sigmaUpTo; ++n) sig.push_back(n);
+    WriteLibrary(d, c.records, {1, 2, 3}, sig, c.covered);
+    const AsteroidLibrary lib = LoadAsteroidLibrary(d.str() + "BIN/");
+    EXPECT_EQ(lib.recordCount, c.records);
+    EXPECT_EQ(lib.coveredCount, c.want) << c.covered;
+    EXPECT_DOUBLE_EQ(lib.epochJD, 2459800.5);
+    EXPECT_DOUBLE_EQ(lib.UncertaintyEpoch(), 2459800.5 - 2451545.0);
+  }
+}
+
+TEST(AsteroidLibraryFile, MissingAndShortFiles) {
+  TempDir d;
+  try {
+    LoadAsteroidLibrary(d.str());
+    FAIL() << "no error";
+  } catch (const RunError& e) {
+    EXPECT_EQ(e.number(), kErrFileNotFound);
+  }
+  WriteBytes(d.path / kAsteroidLibraryFile, std::string(6, '\0'));
+  try {
+    LoadAsteroidLibrary(d.str());
+    FAIL() << "no error";
+  } catch (const RunError& e) {
+    EXPECT_EQ(e.number(), kErrInputPastEnd);
+  }
+  // A library without MIBODIF2.BIN: records but nothing covered.
+  fs::remove(d.path / kAsteroidLibraryFile);
+  WriteLibrary(d, 5, {2}, {}, 0);
+  fs::remove(d.path / "BIN" / kUncertaintyFile);
+  const AsteroidLibrary lib = LoadAsteroidLibrary(d.str() + "BIN");
+  EXPECT_EQ(lib.coveredCount, 0);
+  EXPECT_TRUE(lib.Present(2));
+  EXPECT_FALSE(lib.Present(1));   // blank name: not in the library
+  EXPECT_FALSE(lib.Present(6));   // beyond the records
+  EXPECT_FALSE(lib.Present(0));
+}
+
+// ---------------------------------------------------------------- random
+
+TEST(LibraryRandomGenerator, UniformAndRepeatable) {
+  LibraryRandom a(12345), b(12345), c(54321);
+  double sum = 0, sumSq = 0;
+  bool differs = false;
+  const int n = 200000;
+  for (int k = 0; k < n; ++k) {
+    const double u = a.Uniform();
+    ASSERT_GT(u, 0.0);
+    ASSERT_LT(u, 1.0);
+    EXPECT_EQ(u, b.Uniform());
+    differs = differs || u != c.Uniform();
+    sum += u;
+    sumSq += u * u;
+  }
+  EXPECT_TRUE(differs);
+  EXPECT_NEAR(sum / n, 0.5, 0.003);
+  EXPECT_NEAR(sumSq / n - (sum / n) * (sum / n), 1.0 / 12, 0.002);
+}
+
+TEST(LibraryRandomGenerator, GaussianKeepsEachCallsSigma) {
+  // The clones alternate sigma S and S/8; the deviate kept from a pair must
+  // take the sigma of the call that returns it.
+  LibraryRandom r(777);
+  const int n = 100000;
+  double big = 0, small = 0, mean = 0;
+  for (int k = 0; k < n; ++k) {
+    const double g1 = r.Gauss(1.0), g2 = r.Gauss(0.125);
+    big += g1 * g1;
+    small += g2 * g2;
+    mean += g1;
+  }
+  EXPECT_NEAR(std::sqrt(big / n), 1.0, 0.01);
+  EXPECT_NEAR(std::sqrt(small / n), 0.125, 0.00125);
+  EXPECT_NEAR(mean / n, 0.0, 0.01);
+}
+
+// ---------------------------------------------------------------- entries
+
+TEST(AsteroidEntries, ParsedAsThePromptSays) {
+  using K = AsteroidEntry::Kind;
+  struct Case {
+    const char* line;
+    K kind;
+    std::string text;
+    int first, last, clones, mode;
+    bool filter;
+  };
+  const Case cases[] = {
+      {"", K::End, "", 0, 0, 0, 0, false},
+      {" 0 ", K::End, "0", 0, 0, 0, 0, false},
+      {"433", K::Number, "433", 433, 433, 0, 0, false},
+      {" ceres ", K::Name, "CERES", 0, 0, 0, 0, false},
+      {"10-20", K::Range, "10-20", 10, 20, 0, 0, false},
+      {"20 - 10/f", K::Range, "20 - 10", 10, 20, 0, 0, true},
+      {"neos.lst", K::ListFile, "NEOS.LST", 0, 0, 0, 0, false},
+      {"433/C 10", K::Number, "433", 433, 433, 10, 0, false},
+      {"eros /k 2", K::Name, "EROS", 0, 0, 3, -1, false},   // at least 3
+      {"1-5/L 4/F", K::Range, "1-5", 1, 5, 4, 1, true},
+      {"1999 AB-1", K::Name, "1999 AB-1", 0, 0, 0, 0, false},  // not two numbers
+  };
+  for (const Case& c : cases) {
+    const AsteroidEntry e = ParseAsteroidEntry(c.line);
+    EXPECT_EQ(e.kind, c.kind) << c.line;
+    EXPECT_EQ(e.text, c.text) << c.line;
+    EXPECT_EQ(e.first, c.first) << c.line;
+    EXPECT_EQ(e.last, c.last) << c.line;
+    EXPECT_EQ(e.clones, c.clones) << c.line;
+    EXPECT_EQ(e.cloneMode, c.mode) << c.line;
+    EXPECT_EQ(e.filter, c.filter) << c.line;
+  }
+  EXPECT_EQ(CloneFactor(1), -1);
+  EXPECT_EQ(CloneFactor(2), 1);
+  EXPECT_EQ(CloneFactor(-1), 2);
+  EXPECT_EQ(CloneFactor(0), 1);
+}
+
+TEST(AsteroidFilterFile, ReadAndApplied) {
+  TempDir d;
+  const fs::path p = d.path / "FILTER.AST";
+  AsteroidFilter f = DefaultAsteroidFilter();
+  f.lower[0] = 2.2;  // a from 2.2 AU
+  f.upper[3] = 8.0;  // H up to 8
+  WriteBytes(p, AsteroidFilterText(f));
+  const AsteroidFilter g = ReadAsteroidFilter(p.string());
+  EXPECT_DOUBLE_EQ(g.lower[0], 2.2);
+  EXPECT_DOUBLE_EQ(g.upper[3], 8.0);
+  AsteroidSource s = Source(5, "Astraea", {0.19, 5.37, 358.8, 141.6, 2.5775, 208.6});
+  s.H = 7.0;
+  EXPECT_TRUE(PassesFilter(g, 5, MakeAsteroidRecord(s)));
+  s.H = 9.0;
+  EXPECT_FALSE(PassesFilter(g, 5, MakeAsteroidRecord(s)));
+  s.H = 7.0;
+  s.elements.a = 1.9;
+  EXPECT_FALSE(PassesFilter(g, 5, MakeAsteroidRecord(s)));
+  WriteBytes(p, "a 1 2\ne 0 1\n");
+  EXPECT_THROW(ReadAsteroidFilter(p.string()), RunError);
+  EXPECT_THROW(ReadAsteroidFilter((d.path / "none").string()), RunError);
+}
+
+// ---------------------------------------------------------------- clones
+
+TEST(AsteroidClones, SpreadFollowsTheUncertainties) {
+  TempDir d;
+  WriteLibrary(d, 10, {3, 5, 9}, {3, 5}, 8, 1000);
+  const AsteroidLibrary lib = LoadAsteroidLibrary(d.str() + "BIN");
+  LibraryRandom r(99);
+  // Not covered: just the nominal orbit, without a clone number.
+  auto none = MakeClones(lib, 9, 10, 1, r);
+  ASSERT_EQ(none.size(), 1u);
+  EXPECT_EQ(none[0].clone, 0);
+  auto list = MakeClones(lib, 3, 2000, 1, r);
+  ASSERT_EQ(list.size(), 2000u);
+  EXPECT_EQ(list[0].clone, 1);
+  EXPECT_FALSE(list[0].hasElements);
+  const AsteroidElements nominal = DecodeElements(list[0].record);
+  double sumE = 0, sumSqE = 0, sumSqM = 0;
+  for (size_t k = 1; k < list.size(); ++k) {
+    ASSERT_TRUE(list[k].hasElements);
+    EXPECT_EQ(list[k].clone, static_cast<int>(k + 1));
+    const double de = (list[k].elements.e - nominal.e) * kEccentricityScale;
+    double dm = list[k].elements.meanAnomaly - nominal.meanAnomaly;
+    dm = std::remainder(dm, 360.0) * kAngleScale;
+    sumE += de;
+    sumSqE += de * de;
+    sumSqM += dm * dm;
+  }
+  // Each field moves by 2 m u (g0 + gk): sd = 2 x 1000 x S sqrt(1 + 1/64).
+  const double want = 2 * 1000 * kCloneSpread * std::sqrt(1 + 1.0 / 64);
+  const double n = list.size() - 1;
+  EXPECT_NEAR(std::sqrt(sumSqE / n), want, want * 0.05);
+  EXPECT_NEAR(std::sqrt(sumSqM / n), want, want * 0.05);
+  EXPECT_NEAR(sumE / n, 0, want * 0.1);
+  // Factor 2 doubles the spread.
+  auto wide = MakeClones(lib, 5, 2000, 2, r);
+  const AsteroidElements nom5 = DecodeElements(wide[0].record);
+  double sq = 0;
+  for (size_t k = 1; k < wide.size(); ++k) {
+    const double dx = (wide[k].elements.a - nom5.a) * kAxisFractionScale;
+    sq += dx * dx;
+  }
+  EXPECT_NEAR(std::sqrt(sq / n), 2 * want, 2 * want * 0.05);
+}
+
+// ---------------------------------------------------------------- AST.TMP
+
+TEST(AstTmpFile, ReadBackByTheElementConverter) {
+  TempDir d;
+  WriteLibrary(d, 12, {1, 11}, {11}, 12);
+  const AsteroidLibrary lib = LoadAsteroidLibrary(d.str() + "BIN");
+  LibraryRandom r(5);
+  std::vector<SelectedAsteroid> list = MakeClones(lib, 1, 0, 1, r);
+  auto clones = MakeClones(lib, 11, 3, 1, r);
+  list.insert(list.end(), clones.begin(), clones.end());
+  const std::string text = AstTmpText(lib, list);
+  std::istringstream lines(text);
+  std::string first, param;
+  std::getline(lines, first);
+  EXPECT_EQ(first, "-2459800.500000");
+  std::getline(lines, param);
+  // mass "##.######### ", radius "#.######## ", H "###.# ", "0  ", name, " ".
+  EXPECT_EQ(param, " 0.000934875 0.00006025   7.5 0  Rock1     ");
+  const fs::path tmp = d.path / "AST.TMP";
+  WriteBytes(tmp, text);
+  SessionState s;
+  const files::ConvertResult res =
+      files::ConvertElementFile(s, false, tmp.string(), (d.path / "DAT.TMP").string());
+  ASSERT_TRUE(res.ok) << res.message;
+  EXPECT_EQ(res.count, 4);
+  // The state file: the epoch, then per body the parameter line, the state and A1 A2 A3 s.
+  files::StateTextReader in = files::StateTextReader::FromFile((d.path / "DAT.TMP").string());
+  EXPECT_DOUBLE_EQ(static_cast<double>(in.ReadNumber()), 2459800.5);
+  const AsteroidElements el = DecodeElements(lib.Record(1));
+  files::OrbitalElements oe;
+  oe.e = el.e, oe.i = el.i, oe.argPerihelion = el.argPerihelion, oe.node = el.node, oe.a = el.a;
+  oe.meanAnomaly = el.meanAnomaly;
+  oe.epoch = 2459800.5;
+  files::KeplerContext kc;
+  kc.AU = s.AU;
+  const files::StateVector want = files::ElementsToState(oe, kc);
+  for (int k = 0; k < 4; ++k) in.ReadNumber();
+  EXPECT_EQ(in.ReadName().substr(0, 9), "Rock1    ");
+  EXPECT_NEAR(static_cast<double>(in.ReadNumber()), static_cast<double>(want.x), 1e-6);
+  EXPECT_NEAR(static_cast<double>(in.ReadNumber()), static_cast<double>(want.y), 1e-6);
+  EXPECT_NEAR(static_cast<double>(in.ReadNumber()), static_cast<double>(want.z), 1e-6);
+  for (int k = 0; k < 3; ++k) in.ReadNumber();
+  EXPECT_EQ(in.ReadNumber(), 0);  // A1
+  // Unknown uncertainties: 2^25.5 km per year and km.
+  EXPECT_NEAR(static_cast<double>(in.ReadNumber()), std::pow(2.0, 25.5), 0.1);
+  EXPECT_NEAR(static_cast<double>(in.ReadNumber()), std::pow(2.0, 25.5), 0.1);
+  EXPECT_EQ(in.ReadNumber(), 1);  // the asteroid number
+  // FOUNDAST.LST: one line per asteroid.
+  EXPECT_EQ(FoundListText(list), "     1 Rock1    \n    11 Rock11   \n");
+}
+
+// ---------------------------------------------------------------- dialog
+
+TEST(AsteroidDialog, NumbersNamesRangesListsAndMisses) {
+  TempDir d;
+  WriteLibrary(d, 30, {2, 3, 5, 7, 20, 21}, {}, 0);
+  WriteBytes(d.path / "PICK.LST", "20\nrock21\n\n");
+  SessionState s;
+  s.binDir = d.str() + "BIN/";
+  AsteroidDialogOptions o;
+  o.workDir = d.str();
+  o.seed = 1;
+  auto console = ScriptedConsole("2{Enter}rock7{Enter}4{Enter}3-6{Enter}pick.lst{Enter}99{Enter}{Enter}");
+  const AsteroidSelection sel = SelectAsteroids(*console, s, 13, o);
+  EXPECT_EQ(sel.written, 6);   // 2, 7, 3, 5, 20, 21
+  EXPECT_TRUE(ScreenHas(*console, "Asteroid 99 not in Library"));
+  const std::string found = ReadText(d.path / "FOUNDAST.LST");
+  EXPECT_EQ(found,
+            "     2 Rock2    \n     7 Rock7    \n     3 Rock3    \n     5 Rock5    \n"
+            "    20 Rock20   \n    21 Rock21   \n");
+  const std::string ast = ReadText(d.path / "AST.TMP");
+  EXPECT_EQ(std::count(ast.begin(), ast.end(), '\n'), 1 + 6 * 4);
+}
+
+TEST(AsteroidDialog, CancelFilterAndCapacity) {
+  TempDir d;
+  WriteLibrary(d, 10, {1, 2, 3, 4}, {1, 2, 3, 4}, 4);
+  SessionState s;
+  s.binDir = d.str() + "BIN/";
+  AsteroidDialogOptions o;
+  o.workDir = d.str();
+  o.seed = 3;
+  {
+    auto console = ScriptedConsole("0{Enter}");
+    EXPECT_EQ(SelectAsteroids(*console, s, 13, o).written, 0);
+    EXPECT_FALSE(fs::exists(d.path / "AST.TMP"));
+  }
+  {
+    // The editor leaves a filter of numbers 2..3 behind.
+    std::string edited;
+    o.runEditor = [&](const std::string& path) {
+      edited = path;
+      AsteroidFilter f = DefaultAsteroidFilter();
+      f.lower[7] = 2;
+      f.upper[7] = 3;
+      WriteBytes(path, AsteroidFilterText(f));
+      return 0;
+    };
+    auto console = ScriptedConsole("1-4/F{Enter}{Enter}");
+    EXPECT_EQ(SelectAsteroids(*console, s, 13, o).written, 2);
+    EXPECT_EQ(edited, (d.path / "FILTER.AST").string());
+    EXPECT_EQ(ReadText(d.path / "FOUNDAST.LST"), "     2 Rock2    \n     3 Rock3    \n");
+  }
+  {
+    // Clones: 4 of each of two asteroids; room for 5 bodies only takes the first.
+    s.bodyCapacity = 13 + 3 + 5;
+    auto console = ScriptedConsole("1-2/C 4{Enter}{Enter}");
+    const AsteroidSelection sel = SelectAsteroids(*console, s, 13, o);
+    EXPECT_EQ(sel.written, 4);
+    EXPECT_EQ(sel.clones, 4);
+    EXPECT_EQ(sel.cloneMode, 0);
+    EXPECT_TRUE(ScreenHas(*console, "No room for more bodies"));
+  }
+  {
+    // A missing library is the dialog's own error.
+    SessionState t;
+    t.binDir = d.str() + "nowhere/";
+    auto console = ScriptedConsole("1{Enter}{Enter}");
+    EXPECT_EQ(SelectAsteroids(*console, t, 13, o).written, 0);
+    EXPECT_TRUE(ScreenHas(*console, "ERROR 53 is in SelectAsteroids at line"));
+  }
+}
+
+// ---------------------------------------------------------------- built library
+
+namespace {
+
+// Heliocentric equatorial J2000 position (Gm) of library record n.
+void LibraryPosition(const AsteroidLibrary& lib, int n, double p[3]) {
+  const AsteroidElements el = DecodeElements(lib.Record(n));
+  files::OrbitalElements oe;
+  oe.e = el.e, oe.i = el.i, oe.argPerihelion = el.argPerihelion, oe.node = el.node, oe.a = el.a;
+  oe.meanAnomaly = el.meanAnomaly;
+  oe.epoch = lib.epochJD;
+  files::KeplerContext kc;
+  kc.AU = 149.597870691L;
+  const files::StateVector s = files::ElementsToState(oe, kc);
+  p[0] = static_cast<double>(s.x), p[1] = static_cast<double>(s.y), p[2] = static_cast<double>(s.z);
+}
+
+double DistanceKm(const double a[3], const double b[3]) {
+  return 1e6 * std::sqrt(std::pow(a[0] - b[0], 2) + std::pow(a[1] - b[1], 2) + std::pow(a[2] - b[2], 2));
+}
+
+// astorb.dat line of an asteroid at 2000 January 1.0 TT from the Swiss
+// Ephemeris' state; twoBodyErrorKm: the miss of the same elements carried to
+// the library epoch by two-body motion.
+std::string AstorbLineFromReference(int number, const char* name, int swe, double& twoBodyErrorKm) {
+  const double jd = 2451544.5;
+  double p[3], v[3];
+  travo::testing::SweState(swe, jd, p, v);
+  files::StateVector s;
+  s.x = p[0], s.y = p[1], s.z = p[2];
+  s.vx = v[0] / 0.0864, s.vy = v[1] / 0.0864, s.vz = v[2] / 0.0864;
+  files::KeplerContext kc;
+  kc.AU = travo::testing::kAuGm;
+  const files::OsculatingElements el = files::StateToElements(files::ElementPlane::kEclipticJ2000, 0, s, kc);
+  char line[400];
+  std::snprintf(line, sizeof line,
+                "%6d %-18s %-15s %5.2f %5.2f %4s %5s %4s %4d %4d %4d %4d %4d %4d %5d %4d %8s "
+                "%10.6f %10.6f %10.6f %9.6f %10.8f %13.8f %8s %7.2f %8.2f %8s",
+                number, name, "E. Bowell", 5.33, 0.32, "", "", "", 0, 0, 0, 0, 0, 0, 70000, 6000,
+                "20000101", (double)el.meanAnomaly, (double)el.argPerihelion, (double)el.node,
+                (double)el.i, (double)el.e, (double)el.a, "19991201", 0.05, 0.01, "20000101");
+  // The same elements carried to 2022 by two-body motion, for comparison.
+  files::OrbitalElements oe;
+  oe.e = el.e, oe.i = el.i, oe.argPerihelion = el.argPerihelion, oe.node = el.node, oe.a = el.a;
+  oe.meanAnomaly = fmodl(el.meanAnomaly + el.n * (2459800.5 - jd), 360);
+  oe.epoch = 2459800.5;
+  files::KeplerContext k2;
+  k2.AU = 149.597870691L;
+  const files::StateVector two = files::ElementsToState(oe, k2);
+  double q[3], w[3];
+  travo::testing::SweState(swe, 2459800.5, q, w);
+  const double tp[3] = {(double)two.x, (double)two.y, (double)two.z};
+  twoBodyErrorKm = DistanceKm(tp, q);
+  return line;
+}
+
+}  // namespace
+
+TEST(BuiltAsteroidLibrary, KstarsAndImportsAgainstTheSwissEphemeris) {
+  TempDir d;
+  double twoBodyErrorKm = 0, pallasTwoBody = 0;
+  WriteBytes(d.path / "astorb.dat", AstorbLineFromReference(3, "Juno", SE_JUNO, twoBodyErrorKm) + "\n" +
+                                        AstorbLineFromReference(2, "Pallas", SE_PALLAS, pallasTwoBody) + "\n" +
+                                        ReadText(fs::path(TRAVO_SOURCE_DIR) / "tests/fixtures/libraries/astorb.dat"));
+  const std::string cmd = std::string(TRAVO_BUILD_DIR) + "/travo-mkdata --only asteroids --out " + d.str() +
+                          " --mpcorb " + TRAVO_SOURCE_DIR + "/tests/fixtures/libraries/MPCORB.DAT" +
+                          " --astorb " + (d.path / "astorb.dat").string() + " > " + d.str() + "log.txt 2>&1";
+  ASSERT_EQ(std::system(cmd.c_str()), 0) << ReadText(d.path / "log.txt");
+  const AsteroidLibrary lib = LoadAsteroidLibrary(d.str() + "BIN");
+  EXPECT_DOUBLE_EQ(lib.epochJD, 2459800.5);  // kstars-data's common epoch
+  EXPECT_GE(lib.recordCount, 617103);
+
+  // Elements vs the Swiss Ephemeris' asteroid files. Those carried from 2000
+  // to 2022 also measure the force model against the reference over 22.6
+  // years (measured: Pallas 2 900 km in its own data-set slot, Juno 54 000
+  // km as a massless body; two-body motion misses by millions of km).
+  struct Case {
+    int number, swe;
+    double toleranceKm;
+    const char* source;
+  };
+  const Case cases[] = {
+      {1, SE_CERES, 3000, "kstars-data, at the epoch"},
+      {4, SE_VESTA, 3000, "kstars-data, at the epoch"},
+      {2, SE_PALLAS, 4000, "astorb.dat at 2000, integrated 22.6 years"},
+      {3, SE_JUNO, 60000, "astorb.dat at 2000, integrated 22.6 years"},
+  };
+  for (const Case& c : cases) {
+    double p[3], q[3], v[3];
+    LibraryPosition(lib, c.number, p);
+    travo::testing::SweState(c.swe, lib.epochJD, q, v);
+    EXPECT_LT(DistanceKm(p, q), c.toleranceKm) << c.number << " " << c.source;
+  }
+  // Two-body motion over the same 22.6 years misses by far more.
+  EXPECT_GT(twoBodyErrorKm, 50 * 60000.0) << twoBodyErrorKm;
+  EXPECT_GT(pallasTwoBody, 50 * 4000.0) << pallasTwoBody;
+
+  // MPCORB.DAT: numbers (packed "z3858" = 613858) and names; unnumbered skipped.
+  ASSERT_TRUE(lib.Present(613858));
+  EXPECT_EQ(lib.Record(613858).name, "2007 TA41");
+  EXPECT_EQ(lib.Record(433).name, "Eros     ");
+  // astorb.dat replaced Eros after MPCORB.DAT, bringing its uncertainty.
+  UncertaintyRecord u;
+  ASSERT_TRUE(lib.Uncertainty(433, u));
+  EXPECT_EQ(u.flag, 1);
+  EXPECT_EQ(u.sigma[0], 0);  // e, i, omega, Omega: not in the source
+  EXPECT_EQ(u.sigma[3], 0);
+  EXPECT_GT(u.sigma[5], 0);  // along the orbit, from the CEU
+  EXPECT_GT(u.sigma[4], 0);  // a, from the CEU's growth
+  EXPECT_TRUE(lib.Uncertainty(3, u));
+  EXPECT_FALSE(lib.Uncertainty(5, u));  // kstars-data gives none
+  // CEU 0.02" at the epoch: sigma in km = 0.02" x the Earth distance (0.2 .. 3 AU for Eros).
+  const double sigmaKm = UncertaintyValue(lib.Record(433).sigmaCode);
+  EXPECT_GT(sigmaKm, 0.02 / 206265 * 0.2 * 1.496e8 * 0.93);
+  EXPECT_LT(sigmaKm, 0.02 / 206265 * 3.0 * 1.496e8 * 1.07);
+  // MPCORB's U = 5 of 613858: the growth bound 1692" per decade along a 73 AU orbit.
+  EXPECT_NEAR(UncertaintyValue(lib.Record(613858).growthCode), 1692 / 206264.8 / 10 * 73.2176 * 1.495978707e8,
+              0.04 * 1692 / 206264.8 / 10 * 73.2176 * 1.495978707e8);
+  EXPECT_EQ(lib.Record(613858).sigmaCode, kUnknownUncertaintyCode);
+  EXPECT_FALSE(lib.Present(617102));
+}
