@@ -17,7 +17,7 @@ configure: bootstrap
 # `make run` works in work/ so they never land in the source tree.
 run: all
 	@mkdir -p work
-	@test -f work/DEMO.SLX || cp -n $(BUILD)/ASC/DEMO.SLX work/ 2>/dev/null || true
+	@test -f work/DEMO.SLX || cp -n $(BUILD)/DEMO.SLX work/ 2>/dev/null || true
 	cd work && ../$(BUILD)/travo
 
 test: all
