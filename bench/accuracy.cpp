@@ -12,6 +12,7 @@
 // that alone drift by hundreds of km a year); --raw takes it as given.
 //
 // Usage: bench_accuracy [--years N] [--orders 6,7,8] [--only 1|3] [--no-full-model] [--raw] [--arc DAYS]
+//                      [--jd3 JD] [--kind3 K]  (start and constants of the second series)
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
@@ -52,13 +53,20 @@ struct Session {
     kind = dataSetKind;
     s.direction = direction;
     LoadFullSet(e, jdTT, dataSetKind);  // J2000 state, velocities x direction x step
-    if (fit) FitInitialStateToEphemeris(e, jdTT, gArc);
     epoch = jdTT - 2451545.0;
     frame::InitEpochFrame(frame);
     FillForceCoefficients(coefficients, dataSetKind, 0);
     e.frame = &frame;
     e.forceCoefficients = &coefficients;
     e.precession = &table;
+    if (fit) {
+      // Fit in the frame of the start epoch, where the model's terms belong.
+      EnterIntegrationFrame(e, epoch, dataSetKind);
+      e.model.massLossTerm = o.solarMassLoss != 0 ? -2.5e-16 * epoch : 0;  // as the run sets it
+      FitInitialStateToEphemeris(e, jdTT, gArc, 3, &frame);
+      frame::RotateToJ2000(frame, b.bodyCount, b.x, b.y, b.z);
+      frame::RotateToJ2000(frame, b.bodyCount, b.vx, b.vy, b.vz);
+    }
     EnterIntegrationFrame(e, epoch + direction * s.checkpointInterval, dataSetKind);
   }
 
@@ -143,12 +151,16 @@ int main(int argc, char** argv) {
   double years3 = 1000;
   std::vector<int> orders = {6, 7, 8};
   int only = 0;
+  double jd3 = 2086307.5;  // 1000-01-01 (Julian calendar)
+  int kind3 = 3;
   bool fullModel = true;
   for (int i = 1; i < argc; ++i) {
     if (!std::strcmp(argv[i], "--years") && i + 1 < argc) years3 = std::atof(argv[++i]);
     else if (!std::strcmp(argv[i], "--only") && i + 1 < argc) only = std::atoi(argv[++i]);
     else if (!std::strcmp(argv[i], "--no-full-model")) fullModel = false;
     else if (!std::strcmp(argv[i], "--raw")) gFit = false;
+    else if (!std::strcmp(argv[i], "--jd3") && i + 1 < argc) jd3 = std::atof(argv[++i]);
+    else if (!std::strcmp(argv[i], "--kind3") && i + 1 < argc) kind3 = std::atoi(argv[++i]);
     else if (!std::strcmp(argv[i], "--arc") && i + 1 < argc) gArc = std::atof(argv[++i]);
     else if (!std::strcmp(argv[i], "--orders") && i + 1 < argc) {
       orders.clear();
@@ -162,7 +174,9 @@ int main(int argc, char** argv) {
       Series("Kind 1 from 2000-01-01, backward", 2451544.5, 1, -1, 100, k, fullModel);
     }
     if (only == 0 || only == 3)
-      Series("Kind 3 from 1000-01-01 (Julian), forward", 2086307.5, 3, +1, years3, k, fullModel);
+      Series(jd3 == 2086307.5 && kind3 == 3 ? "Kind 3 from 1000-01-01 (Julian), forward"
+                                            : "Second series (--jd3/--kind3), forward",
+             jd3, kind3, +1, years3, k, fullModel);
   }
   return 0;
 }

@@ -149,8 +149,11 @@ inline void HelioPosition(const BodySet& b, int i, double out[3]) {
 // positions sampled daily over +-arcDays by Gauss-Newton with numerical
 // partials (each body against its own initial state), in the J2000 frame
 // with the engine's current force model. The state is recentred afterwards.
+// With `dateFrame` the state is in that frame of date (the model's frame
+// terms set for it) and the ephemeris positions are rotated into it.
 inline void FitInitialStateToEphemeris(engine::Engine& e, double jdTT, double arcDays = 100,
-                                       int iterations = 3) {
+                                       int iterations = 3,
+                                       const frame::EpochFrame* dateFrame = nullptr) {
   BodySet& b = *e.bodies;
   SessionState& s = *e.state;
   const int n = b.bodyCount;
@@ -165,6 +168,7 @@ inline void FitInitialStateToEphemeris(engine::Engine& e, double jdTT, double ar
     for (int i = 1; i <= n; ++i) {
       double p[3], v[3];
       SweState(kFullSet[i].sweId, jdTT + d, p, v);
+      if (dateFrame) frame::RotateToDate(*dateFrame, 0, 0, &p[0], &p[1], &p[2], 0);
       for (int c = 0; c < 3; ++c) R(d, i, c) = p[c];
     }
   const auto state0 = [&] {
