@@ -1,0 +1,113 @@
+// A whole session through the real program: DE421 loaded for a date, the
+// jump, the apparent geocentric ephemeris on screen, output steps and a
+// jump request, the FINAL files; positions checked against the Swiss
+// Ephemeris (JPL DE431).
+#include <gtest/gtest.h>
+#include <swephexp.h>
+
+#include <cmath>
+#include <cstdlib>
+#include <string>
+
+#include "travo_run.h"
+
+namespace {
+
+using e2e::Screen;
+using e2e::TravoRun;
+
+// Apparent right ascension (hours) and declination (degrees) of date,
+// geocentric, without light deflection (the program applies none).
+void SweApparent(double jdTT, int body, double& raHours, double& decDeg) {
+  static char path[] = "/usr/share/libswe/ephe";
+  swe_set_ephe_path(path);
+  double x[6];
+  char err[AS_MAXCH] = {0};
+  const int flags = swe_calc(jdTT, body, SEFLG_SWIEPH | SEFLG_EQUATORIAL | SEFLG_NOGDEFL, x, err);
+  ASSERT_GE(flags, 0) << err;
+  ASSERT_TRUE(flags & SEFLG_SWIEPH) << "the Swiss Ephemeris fell back to an analytical theory";
+  raHours = x[0] / 15;
+  decDeg = x[1];
+}
+
+// "18 42 54.056   -23  4 16.24" at columns 12..38 of a body row.
+void ParseRow(const std::string& row, double& raHours, double& decDeg) {
+  const std::string ra = row.substr(11, 12), dec = row.substr(25, 14);
+  raHours = std::atof(ra.substr(0, 2).c_str()) + std::atof(ra.substr(3, 2).c_str()) / 60 +
+            std::atof(ra.substr(6).c_str()) / 3600;
+  const bool south = dec.find('-') != std::string::npos;
+  std::string d = dec;
+  for (char& c : d)
+    if (c == '-' || c == '+') c = ' ';
+  double deg = 0, min = 0, sec = 0;
+  std::sscanf(d.c_str(), "%lf %lf %lf", &deg, &min, &sec);
+  decDeg = (south ? -1 : 1) * (deg + min / 60 + sec / 3600);
+}
+
+// The dump that shows the ephemeris for a TT date text ("2024/03/15").
+int FindEphemeris(const TravoRun& run, const std::string& date) {
+  return run.Find("TT:  " + date);
+}
+
+void ExpectAgrees(const Screen& s, int row, const char* name, int sweBody, double jdTT,
+                  double raSeconds, double decArcsec) {
+  const std::string text = s.At(row, 1, 40);
+  ASSERT_EQ(text.substr(0, std::string(name).size()), name) << text;
+  double ra = 0, dec = 0, sra = 0, sdec = 0;
+  ParseRow(text, ra, dec);
+  SweApparent(jdTT, sweBody, sra, sdec);
+  double dra = (ra - sra) * 3600;
+  if (dra > 43200) dra -= 86400;
+  if (dra < -43200) dra += 86400;
+  EXPECT_LT(std::fabs(dra), raSeconds) << name << " RA " << text;
+  EXPECT_LT(std::fabs(dec - sdec) * 3600, decArcsec) << name << " Dec " << text;
+}
+
+TEST(SessionEphemeris, ApparentPlacesAfterLoadingStepsAndAJump) {
+  TravoRun run = e2e::MakeRun("ephemeris", true);
+  // Title, default star magnitude, DE421, 2024 March 15, 1-day step; two
+  // output steps; a jump to 2025 January 1; back to the menu; quit.
+  e2e::Start(run, "{Enter}{Enter}12024.0315{Enter}1{Enter}  J2025.0101{Enter}{Esc}{Esc}");
+  ASSERT_EQ(run.status, 0) << run.stderrText;
+
+  struct Epoch {
+    const char* date;
+    double jd;
+    double raSeconds, decArcsec;  // tolerances
+  };
+  // Within days of the loaded record the integration adds well under 0.1";
+  // the jump of 292 days drifts by a few tenths at most.
+  for (const Epoch& e : {Epoch{"2024/03/15", 2460384.5, 0.01, 0.1},
+                         Epoch{"2024/03/17", 2460386.5, 0.01, 0.1},
+                         Epoch{"2025/01/01", 2460676.5, 0.04, 0.5}}) {
+    const int n = FindEphemeris(run, e.date);
+    ASSERT_GT(n, 0) << e.date;
+    const Screen s = run.Dump(n);
+    EXPECT_EQ(s.At(5, 1, 4), "Body");
+    ExpectAgrees(s, 6, "Sun", SE_SUN, e.jd, e.raSeconds, e.decArcsec);
+    ExpectAgrees(s, 7, "Mercury", SE_MERCURY, e.jd, e.raSeconds, e.decArcsec);
+    ExpectAgrees(s, 9, "Mars", SE_MARS, e.jd, e.raSeconds, e.decArcsec);
+    ExpectAgrees(s, 10, "Jupiter", SE_JUPITER, e.jd, e.raSeconds, e.decArcsec);
+    ExpectAgrees(s, 15, "Moon", SE_MOON, e.jd, e.raSeconds, e.decArcsec);
+  }
+  // The jump wrote the state files of the epoch reached.
+  const std::string slf = e2e::ReadText(run.cwd / "FINAL.SLF");
+  ASSERT_FALSE(slf.empty());
+  EXPECT_NEAR(std::atof(slf.c_str()), 2460676.5, 1e-6);
+  EXPECT_FALSE(e2e::ReadText(run.cwd / "ENERMOM.LOG").empty());
+}
+
+// Back-step: a negative output step integrates backwards day by day.
+TEST(SessionEphemeris, NegativeStepGoesBackwards) {
+  TravoRun run = e2e::MakeRun("backwards", true);
+  e2e::Start(run, "{Enter}{Enter}12024.0315{Enter}-1{Enter}  {Esc}{Esc}");
+  ASSERT_EQ(run.status, 0) << run.stderrText;
+  const int first = FindEphemeris(run, "2024/03/15");
+  ASSERT_GT(first, 0);
+  EXPECT_GT(FindEphemeris(run, "2024/03/14"), first);
+  const int last = FindEphemeris(run, "2024/03/13");
+  ASSERT_GT(last, first);
+  ExpectAgrees(run.Dump(last), 9, "Mars", SE_MARS, 2460382.5, 0.01, 0.1);
+}
+
+}  // namespace
