@@ -634,3 +634,42 @@ TEST(BuiltAsteroidLibrary, KstarsAndImportsAgainstTheSwissEphemeris) {
   EXPECT_EQ(lib.Record(613858).sigmaCode, kUnknownUncertaintyCode);
   EXPECT_FALSE(lib.Present(617102));
 }
+
+// ---------------------------------------------------------------- key "+"
+
+TEST(AsteroidKey, AddedBodiesReloadThroughDatTmp) {
+  TempDir d;
+  WriteLibrary(d, 10, {1, 6}, {}, 0);
+  SessionState s;
+  s.binDir = d.str() + "BIN/";
+  AsteroidDialogOptions o;
+  o.workDir = d.str();
+  {
+    auto console = ScriptedConsole("{Enter}");
+    const LibraryKeyResult r = AddAsteroidsKey(*console, s, 13, files::kSolarMass, o);
+    EXPECT_FALSE(r.added);
+    EXPECT_EQ(s.reloadFromTemp, kOff);
+  }
+  s.cometTemp = kOn;
+  auto console = ScriptedConsole("1{Enter}6{Enter}{Enter}");
+  const LibraryKeyResult r = AddAsteroidsKey(*console, s, 13, files::kSolarMass, o);
+  ASSERT_TRUE(r.added) << r.message;
+  EXPECT_EQ(r.count, 2);
+  EXPECT_EQ(r.reloadFile, d.str() + "DAT.TMP");
+  EXPECT_EQ(s.reloadFromTemp, kOn);
+  EXPECT_EQ(s.cometTemp, kOff);
+  // The session's reader takes the state file after the current bodies.
+  BodySet b;
+  b.Allocate(40);
+  b.bodyCount = 13;
+  s.majorCount = b.majorCount = 13;
+  std::vector<int> colours;
+  const files::ReadFileResult rr = files::ReadFile(s, b, r.reloadFile, colours);
+  ASSERT_TRUE(rr.ok) << rr.message;
+  EXPECT_EQ(rr.count, 2);
+  EXPECT_EQ(b.bodyCount, 15);
+  EXPECT_EQ(b.name[14].substr(0, 5), "Rock1");
+  EXPECT_NEAR(static_cast<double>(b.mass[14]), 0.000934875, 1e-12);
+  EXPECT_EQ(b.name[15].substr(0, 5), "Rock6");
+  EXPECT_EQ(b.nonGravFlag[15], 0);
+}

@@ -285,3 +285,42 @@ TEST(BuiltCometLibrary, KstarsAndCometElsAgainstKnownPerihelia) {
   EXPECT_EQ(halley.slope100, 1000);
   EXPECT_EQ(halley.epoch, 2449401);  // 1994 Feb 17.0 TT + 0.5
 }
+
+TEST(CometKey, AddedCometReloadsThroughDatTmp) {
+  TempDir d;
+  fs::create_directories(d.path / "BIN");
+  std::ofstream(d.path / "BIN" / kCometLibraryFile, std::ios::binary)
+      << EncodeCometRecord(Comet("1P", "Halley", 0.586));
+  SessionState s;
+  s.binDir = d.str() + "BIN/";
+  CometDialogOptions o;
+  o.workDir = d.str();
+  {
+    auto console = ScriptedConsole("{Enter}");
+    console->PrintAt(3, 3, "ephemeris");
+    const LibraryKeyResult r = AddCometKey(*console, s, files::kSolarMass, o);
+    EXPECT_FALSE(r.added);
+    EXPECT_FALSE(ScreenHas(*console, "ephemeris"));  // cancelled: the screen is cleared
+    EXPECT_EQ(s.reloadFromTemp, kOff);
+  }
+  auto console = ScriptedConsole("halley{Enter}");
+  const LibraryKeyResult r = AddCometKey(*console, s, files::kSolarMass, o);
+  ASSERT_TRUE(r.added) << r.message;
+  EXPECT_EQ(r.cometShortName, "Halley");
+  EXPECT_EQ(s.reloadFromTemp, kOn);
+  EXPECT_EQ(s.cometTemp, kOn);
+  BodySet b;
+  b.Allocate(40);
+  b.bodyCount = 13;
+  s.majorCount = b.majorCount = 13;
+  std::vector<int> colours;
+  const files::ReadFileResult rr = files::ReadFile(s, b, r.reloadFile, colours);
+  ASSERT_TRUE(rr.ok) << rr.message;
+  EXPECT_EQ(b.bodyCount, 14);
+  EXPECT_EQ(b.name[14].substr(0, 2), "1P");
+  EXPECT_EQ(b.mass[14], 0);          // a comet is massless
+  EXPECT_NE(b.nonGravFlag[14], 0);   // the radius flag marks it for the cometary forces
+  // The state is the comet's: |r| from the elements at the epoch.
+  const double rGm = std::sqrt(static_cast<double>(b.x[14] * b.x[14] + b.y[14] * b.y[14] + b.z[14] * b.z[14]));
+  EXPECT_GT(rGm, 0.586 * 149.6 * 0.99);
+}

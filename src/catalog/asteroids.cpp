@@ -9,6 +9,7 @@
 #include <sstream>
 
 #include "core/errors.h"
+#include "files/saved_state.h"
 #include "platform/console.h"
 #include "platform/system.h"
 
@@ -696,6 +697,39 @@ AsteroidSelection SelectAsteroids(platform::Console& console, const SessionState
     console.PrintAt(console.Height(), 1, FormatError(e.number(), "SelectAsteroids", e.line() ? e.line() : line));
     return none;
   }
+}
+
+LibraryKeyResult ConvertForReload(platform::Console& console, SessionState& state,
+                                  const std::string& elementFile, const std::string& workDir,
+                                  Real sunMass) {
+  LibraryKeyResult r;
+  const std::string out = PathIn(workDir, "DAT.TMP");
+  const files::ConvertResult c =
+      files::ConvertElementFile(state, false, elementFile, out, sunMass, nullptr, &console);
+  if (!c.ok) {
+    r.message = c.message;
+    console.PrintAt(console.Height(), 1, c.message);
+    return r;
+  }
+  r.added = c.count > 0;
+  r.count = c.count;
+  r.reloadFile = out;
+  r.perihelionBelowQuarter = c.perihelionBelowQuarter;
+  r.perihelionBelowEighth = c.perihelionBelowEighth;
+  if (r.added) state.reloadFromTemp = kOn;
+  return r;
+}
+
+LibraryKeyResult AddAsteroidsKey(platform::Console& console, SessionState& state, int bodyCount,
+                                 Real sunMass, const AsteroidDialogOptions& options) {
+  const AsteroidSelection sel = SelectAsteroids(console, state, bodyCount, options);
+  if (sel.written == 0) return LibraryKeyResult{};
+  LibraryKeyResult r =
+      ConvertForReload(console, state, PathIn(options.workDir, "AST.TMP"), options.workDir, sunMass);
+  r.clones = sel.clones;
+  r.cloneMode = sel.cloneMode;
+  if (r.added) state.cometTemp = kOff;
+  return r;
 }
 
 }  // namespace travo::catalog

@@ -31,6 +31,7 @@
 #include <string>
 #include <vector>
 
+#include "core/real.h"
 #include "core/session_state.h"
 
 namespace travo::platform {
@@ -248,5 +249,30 @@ struct AsteroidSelection {
 // ("ERROR n is in SelectAsteroids at line L").
 AsteroidSelection SelectAsteroids(platform::Console& console, const SessionState& state,
                                   int bodyCount, const AsteroidDialogOptions& options = {});
+
+// What the ephemeris screen's library keys leave for the session driver.
+struct LibraryKeyResult {
+  bool added = false;          // bodies were chosen: reload the state, then as J
+  std::string reloadFile;      // the state file to reload (DAT.TMP)
+  bool perihelionBelowQuarter = false;  // from the conversion: start with a 2-day step
+  bool perihelionBelowEighth = false;
+  int count = 0;               // bodies written
+  int clones = 0, cloneMode = 0;
+  std::string cometShortName;  // "*": the comet's short name
+  std::string message;         // a conversion fault, as shown
+};
+
+// ConvertElementFile of a library's element file into workDir/DAT.TMP, with
+// reloadFromTemp set when bodies were converted (shared by both keys).
+LibraryKeyResult ConvertForReload(platform::Console& console, SessionState& state,
+                                  const std::string& elementFile, const std::string& workDir,
+                                  Real sunMass);
+
+// Key "+" of the ephemeris screen: the asteroid selection, then AST.TMP
+// turned into the state file DAT.TMP (in options.workDir) for the reload;
+// sets state.reloadFromTemp (and clears cometTemp) when asteroids were added.
+// sunMass: the mass of body 0, for the central constant of a full state.
+LibraryKeyResult AddAsteroidsKey(platform::Console& console, SessionState& state, int bodyCount,
+                                 Real sunMass, const AsteroidDialogOptions& options = {});
 
 }  // namespace travo::catalog

@@ -189,4 +189,18 @@ CometSelection SelectComet(platform::Console& console, SessionState& state,
   }
 }
 
+LibraryKeyResult AddCometKey(platform::Console& console, SessionState& state, Real sunMass,
+                             const CometDialogOptions& options) {
+  const CometSelection sel = SelectComet(console, state, options);
+  if (!sel.written) {
+    console.Clear();
+    return LibraryKeyResult{};
+  }
+  LibraryKeyResult r =
+      ConvertForReload(console, state, PathIn(options.workDir, "COMET.TMP"), options.workDir, sunMass);
+  r.cometShortName = sel.shortName;
+  if (!r.added) state.cometTemp = kOff;
+  return r;
+}
+
 }  // namespace travo::catalog

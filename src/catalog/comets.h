@@ -18,6 +18,8 @@
 #include <string>
 #include <vector>
 
+#include "catalog/asteroids.h"  // LibraryKeyResult
+#include "core/real.h"
 #include "core/session_state.h"
 
 namespace travo::platform {
@@ -82,5 +84,13 @@ struct CometSelection {
 // Traps its own errors ("ERROR n is in SelectComet at line L").
 CometSelection SelectComet(platform::Console& console, SessionState& state,
                            const CometDialogOptions& options = {});
+
+// Key "*" of the ephemeris screen: the comet selection, then COMET.TMP turned
+// into the state file DAT.TMP (in options.workDir) for the reload (an element
+// file cannot be read as a state file); sets state.reloadFromTemp and
+// cometTemp when a comet was added. Cancelled: the screen is cleared and
+// nothing else changes.
+LibraryKeyResult AddCometKey(platform::Console& console, SessionState& state, Real sunMass,
+                             const CometDialogOptions& options = {});
 
 }  // namespace travo::catalog
