@@ -205,3 +205,14 @@ TEST(Run, EnergyMomentumLineLayout) {
   EXPECT_NEAR(l.unit[2], std::cos(23.44 * M_PI / 180), 0.01);
   EXPECT_GT(l.length, 0);
 }
+
+TEST(Run, BodyOverflowWarningIsShownAndCleared) {
+  platform::ConsoleOptions options;
+  options.headless = true;
+  options.keysText = "x";
+  auto console = platform::MakeConsole(options);
+  console->Resize(81, 26);
+  ReportBodyOverflow(*console);
+  EXPECT_EQ(console->RowText(3).substr(13, 54), std::string(54, ' '));
+  EXPECT_EQ(console->InKey(), "");  // the key it waited for was taken
+}

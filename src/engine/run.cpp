@@ -153,6 +153,13 @@ void DeleteHitBodies(Engine& e, RunHooks& hooks) {
 
 }  // namespace
 
+void ReportBodyOverflow(platform::Console& con) {
+  const std::string text = "WARNING! : TOO MANY BODIES OVERFLOW MEMORY ALLOCATION!";
+  con.PrintAt(3, 14, text);
+  con.WaitKey();
+  con.PrintAt(3, 14, std::string(text.size(), ' '));
+}
+
 void EnterIntegrationFrame(Engine& e, double frameEpoch, int dataSetKind) {
   if (!e.frame || !e.forceCoefficients || !e.precession) return;
   BodySet& b = *e.bodies;

@@ -79,6 +79,11 @@ void Integrate(Engine& e, RunArgs& args, RunHooks& hooks, EngineCounters& counte
 void Checkpoint(Engine& e, double t, double interval, int dataSetKind, RunHooks& hooks,
                 EngineCounters& counters);
 
+// "WARNING! : TOO MANY BODIES OVERFLOW MEMORY ALLOCATION!" at row 3, column
+// 14; waits for a key, then blanks the 54 characters it covered (used by the
+// candidate-pair builders of the pair searches when their room is full).
+void ReportBodyOverflow(platform::Console& con);
+
 // Sets the integration frame for frameEpoch and rotates the state (in J2000)
 // into it; used by the first jump after a load.
 void EnterIntegrationFrame(Engine& e, double frameEpoch, int dataSetKind);

@@ -99,6 +99,13 @@ std::string EnergyMomentumLine(const Engine& e, double t) {
   return buf;
 }
 
+void StartEnergyMomentumLog() {
+  if (FILE* f = std::fopen("ENERMOM.LOG", "w")) {
+    std::fprintf(f, "%s\n", kEnergyMomentumHeader);
+    std::fclose(f);
+  }
+}
+
 void AppendEnergyMomentum(const Engine& e, double t) {
   if (FILE* f = std::fopen("ENERMOM.LOG", "a")) {
     const std::string line = EnergyMomentumLine(e, t);

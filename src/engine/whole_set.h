@@ -33,6 +33,8 @@ std::string EnergyMomentumLine(const Engine& e, double t);
 inline constexpr const char* kEnergyMomentumHeader =
     "        T        Barycenter       Tot.Energy         Tot.Ang.Mom.            Mx              My"
     "              Mz";
+// Creates (replaces) ENERMOM.LOG in the current directory with its header line.
+void StartEnergyMomentumLog();
 // Appends one record to ENERMOM.LOG in the current directory (opened, written, closed).
 void AppendEnergyMomentum(const Engine& e, double t);
 
