@@ -429,3 +429,22 @@ TEST(SiteDialog, ManualInputByClicks) {
   EXPECT_EQ(rig.state.siteHeight, 0);  // "x" is no number: 0 m
   EXPECT_EQ(ReadSite(rig.dir.str() + "GEOLOC.CRD").name, "Custom Site");
 }
+
+// A latitude beyond the poles (or an absurd height) typed by hand: a message,
+// and the previous site stays, in the session and on disk.
+TEST(SiteDialog, ManualInputOutOfRangeKeepsThePreviousSite) {
+  struct Case {
+    const char* keys;
+    const char* message;
+  };
+  for (const Case& c : {Case{"NM95{Enter}10{Enter}0{Enter}", "Lat. out of range!"},
+                        Case{"NM-90.5{Enter}10{Enter}0{Enter}", "Lat. out of range!"},
+                        Case{"NM45{Enter}10{Enter}1e12{Enter}", "h out of range!"}}) {
+    DialogRig rig(c.keys);
+    EXPECT_FALSE(SiteDialog(*rig.console, rig.state, rig.places)) << c.keys;
+    EXPECT_NE(rig.Screen().find(c.message), std::string::npos) << rig.Screen();
+    EXPECT_EQ(rig.state.siteName, "Greenwich") << c.keys;
+    EXPECT_NEAR(rig.state.siteLatitude / kRad, 51.477811, 1e-12) << c.keys;
+    EXPECT_FALSE(fs::exists(rig.dir.path / "GEOLOC.CRD")) << c.keys;
+  }
+}

@@ -458,16 +458,20 @@ bool SiteDialog(platform::Console& console, SessionState& state,
     } else {
       panel.Say("Custom Site");
       panel.Say("East Long. positive");
-      double lat = EntryNumber(panel.Ask("Lat (deg) ", 12));
+      const double lat = EntryNumber(panel.Ask("Lat (deg) ", 12));
       const double lon = EntryNumber(panel.Ask("Lon (deg) ", 12));
       const double h = EntryNumber(panel.Ask(" h (m)  ", 12));
-      if (lat > 90) lat = 90;
-      if (lat < -90) lat = -90;
-      site.latitude = lat * kRad;
-      site.longitude = ReduceLongitudeDeg(lon) * kRad;
-      site.height = (std::fabs(h) < 1e8 ? h : 0) / 1e9;
-      site.name = "Custom Site";
-      chosen = true;
+      // A latitude beyond the poles or a height beyond the Moon is a typing
+      // error: say so and keep the previous site.
+      if (!(std::fabs(lat) <= 90) || !std::isfinite(lon) || !(std::fabs(h) < 1e8)) {
+        panel.Say(std::fabs(lat) <= 90 ? "h out of range!" : "Lat. out of range!");
+      } else {
+        site.latitude = lat * kRad;
+        site.longitude = ReduceLongitudeDeg(lon) * kRad;
+        site.height = h / 1e9;
+        site.name = "Custom Site";
+        chosen = true;
+      }
     }
     console.Sleep(1200);  // let the result be read
     if (!chosen) return false;
