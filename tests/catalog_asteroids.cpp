@@ -534,11 +534,11 @@ double DistanceKm(const double a[3], const double b[3]) {
   return 1e6 * std::sqrt(std::pow(a[0] - b[0], 2) + std::pow(a[1] - b[1], 2) + std::pow(a[2] - b[2], 2));
 }
 
-// astorb.dat line of an asteroid at 2000 January 1.0 TT from the Swiss
-// Ephemeris' state; twoBodyErrorKm: the miss of the same elements carried to
-// the library epoch by two-body motion.
-std::string AstorbLineFromReference(int number, const char* name, int swe, double& twoBodyErrorKm) {
-  const double jd = 2451544.5;
+// astorb.dat line of an asteroid at 0h TT of a date (jd, "yyyymmdd") from the
+// Swiss Ephemeris' state; twoBodyErrorKm: the miss of the same elements
+// carried to the library epoch by two-body motion.
+std::string AstorbLineFromReference(int number, const char* name, int swe, double jd, const char* date,
+                                    double& twoBodyErrorKm) {
   double p[3], v[3];
   travo::testing::SweState(swe, jd, p, v);
   files::StateVector s;
@@ -552,7 +552,7 @@ std::string AstorbLineFromReference(int number, const char* name, int swe, doubl
                 "%6d %-18s %-15s %5.2f %5.2f %4s %5s %4s %4d %4d %4d %4d %4d %4d %5d %4d %8s "
                 "%10.6f %10.6f %10.6f %9.6f %10.8f %13.8f %8s %7.2f %8.2f %8s",
                 number, name, "E. Bowell", 5.33, 0.32, "", "", "", 0, 0, 0, 0, 0, 0, 70000, 6000,
-                "20000101", (double)el.meanAnomaly, (double)el.argPerihelion, (double)el.node,
+                date, (double)el.meanAnomaly, (double)el.argPerihelion, (double)el.node,
                 (double)el.i, (double)el.e, (double)el.a, "19991201", 0.05, 0.01, "20000101");
   // The same elements carried to 2022 by two-body motion, for comparison.
   files::OrbitalElements oe;
@@ -574,8 +574,10 @@ std::string AstorbLineFromReference(int number, const char* name, int swe, doubl
 TEST(BuiltAsteroidLibrary, KstarsAndImportsAgainstTheSwissEphemeris) {
   TempDir d;
   double twoBodyErrorKm = 0, pallasTwoBody = 0;
-  WriteBytes(d.path / "astorb.dat", AstorbLineFromReference(3, "Juno", SE_JUNO, twoBodyErrorKm) + "\n" +
-                                        AstorbLineFromReference(2, "Pallas", SE_PALLAS, pallasTwoBody) + "\n" +
+  // Juno at 2000 and Pallas at 2010: one run, which takes Pallas in on the way.
+  WriteBytes(d.path / "astorb.dat",
+             AstorbLineFromReference(3, "Juno", SE_JUNO, 2451544.5, "20000101", twoBodyErrorKm) + "\n" +
+                 AstorbLineFromReference(2, "Pallas", SE_PALLAS, 2455197.5, "20100101", pallasTwoBody) + "\n" +
                                         ReadText(fs::path(TRAVO_SOURCE_DIR) / "tests/fixtures/libraries/astorb.dat"));
   const std::string cmd = std::string(TRAVO_BUILD_DIR) + "/travo-mkdata --only asteroids --out " + d.str() +
                           " --mpcorb " + TRAVO_SOURCE_DIR + "/tests/fixtures/libraries/MPCORB.DAT" +
@@ -585,10 +587,10 @@ TEST(BuiltAsteroidLibrary, KstarsAndImportsAgainstTheSwissEphemeris) {
   EXPECT_DOUBLE_EQ(lib.epochJD, 2459800.5);  // kstars-data's common epoch
   EXPECT_GE(lib.recordCount, 617103);
 
-  // Elements vs the Swiss Ephemeris' asteroid files. Those carried from 2000
-  // to 2022 also measure the force model against the reference over 22.6
-  // years (measured: Pallas 2 900 km in its own data-set slot, Juno 54 000
-  // km as a massless body; two-body motion misses by millions of km).
+  // Elements vs the Swiss Ephemeris' asteroid files. Those carried to 2022
+  // also measure the force model against the reference (measured: Pallas
+  // from 2010 in its own data-set slot about 1 900 km, Juno from 2000 as a
+  // massless body 54 000 km; two-body motion misses by millions of km).
   struct Case {
     int number, swe;
     double toleranceKm;
@@ -597,7 +599,7 @@ TEST(BuiltAsteroidLibrary, KstarsAndImportsAgainstTheSwissEphemeris) {
   const Case cases[] = {
       {1, SE_CERES, 3000, "kstars-data, at the epoch"},
       {4, SE_VESTA, 3000, "kstars-data, at the epoch"},
-      {2, SE_PALLAS, 4000, "astorb.dat at 2000, integrated 22.6 years"},
+      {2, SE_PALLAS, 4000, "astorb.dat at 2010, integrated 12.6 years"},
       {3, SE_JUNO, 60000, "astorb.dat at 2000, integrated 22.6 years"},
   };
   for (const Case& c : cases) {

@@ -165,118 +165,167 @@ void StateFromElements(const catalog::AsteroidElements& el, double epochJD, Real
   st[3] = static_cast<double>(sv.vx), st[4] = static_cast<double>(sv.vy), st[5] = static_cast<double>(sv.vz);
 }
 
-// Integrates one group of asteroids sharing an epoch to `target`.
-double IntegrateGroup(std::vector<MinorPlanet*>& group, double target, const std::string& ephePath) {
-  const double start = group.front()->epochJD;
-  std::vector<int> slot(group.size());
-  int n = kMajor;
-  for (size_t j = 0; j < group.size(); ++j) {
-    slot[j] = OwnSlot(group[j]->src.number);
-    if (slot[j] == 0) slot[j] = ++n;
+// One run carries every group on one side of the target: it starts at the
+// group farthest from the target, adds each further group when the run
+// reaches its epoch, and ends at the target, so the cost is the longest span,
+// not the sum of the spans.
+class ChainRun {
+ public:
+  ChainRun(int minorCount, double start, double target, const std::string& ephePath)
+      : target_(target) {
+    b_.Allocate(kMajor + minorCount + 4);
+    s_.bodyCapacity = b_.bodyCapacity;
+    s_.dataSetKind = 1;
+    SetAstronomicalUnit(s_);
+    const Real eps = s_.obliquityJ2000 / 648000 * 3.14159265358979323846264338327950288L;
+    s_.sinObliquityJ2000 = sinl(eps);
+    s_.cosObliquityJ2000 = cosl(eps);
+    engine::BindEngine(e_, b_, s_, o_, 0);
+    b_.bodyCount = kMajor;
+    b_.majorCount = s_.majorCount = kMajor;
+    b_.earthIndex = s_.earthIndex = 3;
+    b_.moonIndex = s_.moonIndex = 10;
+    s_.direction = target >= start ? 1 : -1;
+    s_.stepSize = s_.previousStepSize = kStepDays;
+    OpenReference(ephePath);
+    b_.mass[0] = MassFromGm(kSunGm);
+    b_.radius[0] = kSunRadiusKm * 1e-6;
+    for (int i = 1; i <= kMajor; ++i) {
+      const BodyConstants& c = ConstantsOf(kMajorBodies[i - 1]);
+      double st[6];
+      ReferenceState(kMajorBodies[i - 1], start, st);
+      b_.mass[i] = MassFromGm(c.gm);
+      b_.radius[i] = c.radiusKm * 1e-6;
+      b_.name[i] = c.name;
+      SetHeliocentric(i, st);
+    }
+    engine::SetUpForceModel(e_.model, 1, b_.mass[0], s_);
+    UseJ2000FrameTerms(e_.model, s_);
+    engine::RecentreOnBarycentre(e_);
+    engine::RescaleStepVelocities(e_, b_.bodyCount);
+    t_ = start;
   }
-  BodySet b;
-  SessionState s;
-  DynamicalOptions o;
-  engine::Engine e;
-  b.Allocate(n + 4);
-  s.bodyCapacity = b.bodyCapacity;
-  s.dataSetKind = 1;
-  SetAstronomicalUnit(s);
-  s.sinObliquityJ2000 = sinl(s.obliquityJ2000 / 648000 * 3.14159265358979323846264338327950288L);
-  s.cosObliquityJ2000 = cosl(s.obliquityJ2000 / 648000 * 3.14159265358979323846264338327950288L);
-  engine::BindEngine(e, b, s, o, 0);
-  b.bodyCount = n;
-  b.majorCount = kMajor;
-  b.earthIndex = 3;
-  b.moonIndex = 10;
-  s.majorCount = kMajor;
-  s.earthIndex = 3;
-  s.moonIndex = 10;
-  s.direction = target >= start ? 1 : -1;
-  s.stepSize = kStepDays;
-  s.previousStepSize = kStepDays;
-  const Real f = s.stepSize * s.direction;
-  const double kmsToGmDay = 0.0864;
-  OpenReference(ephePath);
-  b.mass[0] = MassFromGm(kSunGm);
-  b.radius[0] = kSunRadiusKm * 1e-6;
-  std::vector<std::array<double, 6>> states(static_cast<size_t>(n) + 1);
-  for (int i = 1; i <= kMajor; ++i) {
-    const BodyConstants& c = ConstantsOf(kMajorBodies[i - 1]);
-    ReferenceState(kMajorBodies[i - 1], start, states[i].data());
-    b.mass[i] = MassFromGm(c.gm);
-    b.radius[i] = c.radiusKm * 1e-6;
-    b.name[i] = c.name;
+
+  // Adds a group at the current epoch (its elements' epoch).
+  void Add(std::vector<MinorPlanet*>& group) {
+    for (MinorPlanet* p : group) {
+      int slot = OwnSlot(p->src.number);
+      if (slot == 0) {
+        slot = ++b_.bodyCount;
+        b_.mass[slot] = 0;
+      }
+      double st[6];
+      StateFromElements(p->src.elements, t_, s_.AU, st);
+      SetHeliocentric(slot, st);
+      members_.push_back({p, slot});
+    }
+    engine::RescaleStepVelocities(e_, b_.bodyCount);  // scaledGM of the new slots
   }
-  for (size_t j = 0; j < group.size(); ++j)
-    StateFromElements(group[j]->src.elements, start, s.AU, states[slot[j]].data());
-  for (int i = 1; i <= n; ++i) {
-    const double* st = states[i].data();
-    b.x[i] = st[0], b.y[i] = st[1], b.z[i] = st[2];
-    b.vx[i] = st[3] * kmsToGmDay * f, b.vy[i] = st[4] * kmsToGmDay * f, b.vz[i] = st[5] * kmsToGmDay * f;
-    if (i != 10) {
-      const double base = engine::SolarTermFromOrbit(st[0], st[1], st[2], st[3] * kmsToGmDay,
-                                                     st[4] * kmsToGmDay, st[5] * kmsToGmDay, s);
-      b.solarTermCorrectionBase[i] = base;
-      b.solarTermCorrection[i] = base;
+
+  // Integrates to jd (on the run's side), landing on it exactly.
+  void RunTo(double jd) {
+    const double span = std::fabs(jd - t_);
+    const long steps = static_cast<long>(std::floor(span / kStepDays + 1e-9));
+    SetStep(kStepDays);
+    for (long k = 0; k < steps; ++k) engine::IntegrateStep(e_, kOrderRow);
+    const double rest = span - steps * kStepDays;
+    if (rest > 1e-9) {
+      SetStep(rest);
+      engine::IntegrateStep(e_, kOrderRow);
+    }
+    days_ += span;
+    t_ = jd;
+  }
+
+  // Osculating heliocentric elements of every member at the target.
+  void Finish() {
+    const Real h = s_.stepSize * s_.direction;
+    for (const auto& [p, i] : members_) {
+      files::StateVector sv;
+      sv.x = b_.x[i] - b_.x[0];
+      sv.y = b_.y[i] - b_.y[0];
+      sv.z = b_.z[i] - b_.z[0];
+      sv.vx = (b_.vx[i] - b_.vx[0]) / h / s_.kmsToGmPerDay;
+      sv.vy = (b_.vy[i] - b_.vy[0]) / h / s_.kmsToGmPerDay;
+      sv.vz = (b_.vz[i] - b_.vz[0]) / h / s_.kmsToGmPerDay;
+      files::KeplerContext ctx;
+      ctx.AU = s_.AU;
+      const files::OsculatingElements oe =
+          files::StateToElements(files::ElementPlane::kEclipticJ2000, 0, sv, ctx);
+      catalog::AsteroidElements& el = p->src.elements;
+      el.e = static_cast<double>(oe.e);
+      el.i = static_cast<double>(oe.i);
+      el.argPerihelion = static_cast<double>(oe.argPerihelion);
+      el.node = static_cast<double>(oe.node);
+      el.a = static_cast<double>(oe.a);
+      el.meanAnomaly = static_cast<double>(oe.meanAnomaly);
+      p->epochJD = target_;
     }
   }
-  b.solarTermCorrectionBase[10] = b.solarTermCorrection[10] = b.solarTermCorrection[3];
-  engine::SetUpForceModel(e.model, 1, b.mass[0], s);
-  UseJ2000FrameTerms(e.model, s);
-  engine::RecentreOnBarycentre(e);
-  engine::RescaleStepVelocities(e, n);
 
-  const double span = std::fabs(target - start);
-  const long steps = static_cast<long>(std::floor(span / kStepDays));
-  for (long k = 0; k < steps; ++k) engine::IntegrateStep(e, kOrderRow);
-  const double rest = span - steps * kStepDays;
-  if (rest > 1e-9) {
-    s.previousStepSize = s.stepSize;
-    s.stepSize = rest;
-    engine::RescaleStepVelocities(e, n);
-    engine::IntegrateStep(e, kOrderRow);
+  double Days() const { return days_; }
+
+ private:
+  void SetStep(double h) {
+    if (static_cast<double>(s_.stepSize) == h) return;
+    s_.previousStepSize = s_.stepSize;
+    s_.stepSize = h;
+    engine::RescaleStepVelocities(e_, b_.bodyCount);
   }
-  // Heliocentric state at the target -> osculating heliocentric elements.
-  const Real h = s.stepSize * s.direction;
-  for (size_t j = 0; j < group.size(); ++j) {
-    const int i = slot[j];
-    files::StateVector sv;
-    sv.x = b.x[i] - b.x[0];
-    sv.y = b.y[i] - b.y[0];
-    sv.z = b.z[i] - b.z[0];
-    sv.vx = (b.vx[i] - b.vx[0]) / h / s.kmsToGmPerDay;
-    sv.vy = (b.vy[i] - b.vy[0]) / h / s.kmsToGmPerDay;
-    sv.vz = (b.vz[i] - b.vz[0]) / h / s.kmsToGmPerDay;
-    files::KeplerContext ctx;
-    ctx.AU = s.AU;
-    const files::OsculatingElements oe =
-        files::StateToElements(files::ElementPlane::kEclipticJ2000, 0, sv, ctx);
-    catalog::AsteroidElements& el = group[j]->src.elements;
-    el.e = static_cast<double>(oe.e);
-    el.i = static_cast<double>(oe.i);
-    el.argPerihelion = static_cast<double>(oe.argPerihelion);
-    el.node = static_cast<double>(oe.node);
-    el.a = static_cast<double>(oe.a);
-    el.meanAnomaly = static_cast<double>(oe.meanAnomaly);
-    group[j]->epochJD = target;
+
+  // Heliocentric state (Gm, km/s) into slot i of the running (barycentric) set.
+  void SetHeliocentric(int i, const double st[6]) {
+    const Real f = s_.stepSize * s_.direction * s_.kmsToGmPerDay;
+    const bool moon = i == 10;  // geocentric, as the set holds it
+    b_.x[i] = (moon ? 0 : b_.x[0]) + st[0];
+    b_.y[i] = (moon ? 0 : b_.y[0]) + st[1];
+    b_.z[i] = (moon ? 0 : b_.z[0]) + st[2];
+    b_.vx[i] = (moon ? 0 : b_.vx[0]) + st[3] * f;
+    b_.vy[i] = (moon ? 0 : b_.vy[0]) + st[4] * f;
+    b_.vz[i] = (moon ? 0 : b_.vz[0]) + st[5] * f;
+    const double k = static_cast<double>(s_.kmsToGmPerDay);
+    const double base = moon ? b_.solarTermCorrection[3]
+                             : engine::SolarTermFromOrbit(st[0], st[1], st[2], st[3] * k, st[4] * k,
+                                                          st[5] * k, s_);
+    b_.solarTermCorrectionBase[i] = base;
+    b_.solarTermCorrection[i] = base;
   }
-  return span;
-}
+
+  BodySet b_;
+  SessionState s_;
+  DynamicalOptions o_;
+  engine::Engine e_;
+  double target_, t_ = 0, days_ = 0;
+  std::vector<std::pair<MinorPlanet*, int>> members_;
+};
 
 }  // namespace
 
 EpochReport BringToEpoch(std::vector<MinorPlanet>& list, double epochJD, const std::string& ephePath) {
   const auto t0 = std::chrono::steady_clock::now();
   EpochReport report;
-  std::map<double, std::vector<MinorPlanet*>> groups;
-  for (auto& p : list)
-    if (p.epochJD != epochJD && p.src.elements.e < 1) groups[p.epochJD].push_back(&p);
-  for (auto& [epoch, group] : groups) {
-    report.days += IntegrateGroup(group, epochJD, ephePath);
-    report.moved += static_cast<int>(group.size());
-    ++report.groups;
+  std::map<double, std::vector<MinorPlanet*>> before, after;
+  for (auto& p : list) {
+    if (p.epochJD == epochJD || !(p.src.elements.e < 1) || !(p.src.elements.a > 0)) continue;
+    (p.epochJD < epochJD ? before : after)[p.epochJD].push_back(&p);
   }
+  auto chain = [&](auto begin, auto end) {
+    if (begin == end) return;
+    int count = 0;
+    for (auto it = begin; it != end; ++it) count += static_cast<int>(it->second.size());
+    ChainRun run(count, begin->first, epochJD, ephePath);
+    for (auto it = begin; it != end; ++it) {
+      run.RunTo(it->first);
+      run.Add(it->second);
+      ++report.groups;
+    }
+    run.RunTo(epochJD);
+    run.Finish();
+    report.moved += count;
+    report.days += run.Days();
+  };
+  chain(before.begin(), before.end());     // forward from the earliest epoch
+  chain(after.rbegin(), after.rend());     // backward from the latest
   report.seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
   return report;
 }
