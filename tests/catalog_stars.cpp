@@ -694,4 +694,13 @@ TEST_F(BuiltCatalogue, MessierObjectsWithSizeAndName) {
   EXPECT_NE(c.names[NameIndexOf(c.starCode[m42])].find("Orion"), std::string::npos);
   EXPECT_EQ(c.catalogueNumber[m42], -1976);
   EXPECT_GT(NebulaSizeCode(c, m42), 300);  // about 1 degree across
+  // M45, the Pleiades, has no NGC number: 20000 + its Messier number. Centre
+  // near Alcyone, 03h 47m, +24 07' (J2000), well over a degree across.
+  const int m45 = FindStar(c, "M45 ");
+  ASSERT_GT(m45, 0);
+  EXPECT_EQ(c.catalogueNumber[m45], -20045);
+  StarDirection(c, m45, ra, dec);
+  EXPECT_LT(Separation(ra, dec, (3 + 47 / 60.0) * 15 * kPi / 180, (24 + 7 / 60.0) * kPi / 180) *
+                206264.8, 1800);
+  EXPECT_GT(NebulaSizeCode(c, m45), 360);
 }
