@@ -26,7 +26,10 @@ struct RunArgs {
   int referenceSwitch = 0;   // in: 0 = the titles say "Date"
 };
 
-// What one step hands to the search detectors.
+// What one step hands to the search detectors. The state after the step is
+// the body set itself; its stepVelocity is per state->stepSize, which the
+// adaptive control may already have changed for the next step, while the
+// saved state before the step is per hUsed.
 struct StepReport {
   const Engine* engine;
   double epoch;   // t at the end of the step
