@@ -494,6 +494,22 @@ TEST(AsteroidDialog, CancelFilterAndCapacity) {
     EXPECT_EQ(ReadText(d.path / "FOUNDAST.LST"), "     2 Rock2    \n     3 Rock3    \n");
   }
   {
+    // No FILTER.AST in the work directory: the template of CFG/ is copied
+    // there first; the editor here leaves it as it is.
+    fs::remove(d.path / "FILTER.AST");
+    fs::create_directories(d.path / "CFG");
+    AsteroidFilter f = DefaultAsteroidFilter();
+    f.lower[7] = 3;
+    WriteBytes(d.path / "CFG" / "FILTER.AST", AsteroidFilterText(f));
+    SessionState t = s;
+    t.cfgDir = d.str() + "CFG/";
+    AsteroidDialogOptions quiet = o;
+    quiet.runEditor = [](const std::string&) { return 0; };
+    auto console = ScriptedConsole("1-4/F{Enter}{Enter}");
+    EXPECT_EQ(SelectAsteroids(*console, t, 13, quiet).written, 2);
+    EXPECT_EQ(ReadText(d.path / "FOUNDAST.LST"), "     3 Rock3    \n     4 Rock4    \n");
+  }
+  {
     // Clones: 4 of each of two asteroids; room for 5 bodies only takes the first.
     s.bodyCapacity = 13 + 3 + 5;
     auto console = ScriptedConsole("1-2/C 4{Enter}{Enter}");

@@ -5,6 +5,7 @@
 #include <cmath>
 #include <cstdio>
 #include <cstring>
+#include <filesystem>
 #include <fstream>
 #include <sstream>
 
@@ -551,6 +552,7 @@ struct DialogRun {
   const AsteroidDialogOptions& options;
   AsteroidFilter filter;
   bool filterRead = false;
+  std::string cfgDir;
   LibraryRandom random;
   std::vector<SelectedAsteroid> chosen;
   int limit;          // bodies that may still be added
@@ -593,7 +595,8 @@ struct DialogRun {
   }
 
   void Apply(const AsteroidEntry& e, int depth) {
-    if (e.filter && !filterRead) LoadFilter();
+    // Every "/F" entry opens the filter in the editor first (a list's lines share it).
+    if (e.filter && (depth == 0 || !filterRead)) LoadFilter();
     if (e.clones > 0) {
       result.clones = e.clones;
       result.cloneMode = e.cloneMode;
@@ -645,8 +648,13 @@ struct DialogRun {
   void LoadFilter() {
     const std::string path = PathIn(options.workDir, "FILTER.AST");
     if (!platform::FileExists(path)) {
-      std::ofstream out(path);
-      out << AsteroidFilterText(DefaultAsteroidFilter());
+      // First use: start from the shipped template (no bounds), else write it.
+      std::error_code ec;
+      if (!cfgDir.empty()) std::filesystem::copy_file(PathIn(cfgDir, "FILTER.AST"), path, ec);
+      if (cfgDir.empty() || ec || !platform::FileExists(path)) {
+        std::ofstream out(path);
+        out << AsteroidFilterText(DefaultAsteroidFilter());
+      }
     }
     if (options.runEditor) options.runEditor(path);
     else platform::RunEditor(path, &console);
@@ -665,6 +673,7 @@ AsteroidSelection SelectAsteroids(platform::Console& console, const SessionState
     const AsteroidLibrary lib = LoadAsteroidLibrary(state.binDir);
     const int limit = std::max(0, state.bodyCapacity - std::max(bodyCount, state.majorCount) - 3);
     DialogRun run(console, lib, options, limit);
+    run.cfgDir = state.cfgDir;
     console.SetColor(14, 1);
     for (;;) {
       console.PrintAt(run.row, run.col, std::string(79, ' '));
