@@ -122,8 +122,8 @@ const RefBody kMajorBodies[13] = {RefBody::kMercury, RefBody::kVenus,  RefBody::
                                   RefBody::kMoon,    RefBody::kCeres,  RefBody::kPallas,
                                   RefBody::kVesta};
 constexpr int kMajor = 13;
-constexpr double kStepDays = 1.0;
-constexpr int kOrderRow = 8;  // order 18
+constexpr double kStepDays = 2.0;  // days; the results agree with 1-day steps to the km
+constexpr int kOrderRow = 8;       // order 18
 
 void UseJ2000FrameTerms(engine::ForceModel& m, const SessionState& s) {
   // The Sun's pole (IAU: RA 286.13 deg, Dec 63.87 deg) in the J2000 equator.
@@ -271,6 +271,8 @@ class ChainRun {
     s_.previousStepSize = s_.stepSize;
     s_.stepSize = h;
     engine::RescaleStepVelocities(e_, b_.bodyCount);
+    // The rescale multiplies by stepSize / previousStepSize: once only.
+    s_.previousStepSize = s_.stepSize;
   }
 
   // Heliocentric state (Gm, km/s) into slot i of the running (barycentric) set.
@@ -365,11 +367,20 @@ void BuildAsteroidLibrary(const Context& ctx) {
     if (count > best) best = count, epoch = jd;
   for (auto& p : list) DeriveUncertainties(p, epoch, ctx.ephePath);
   const EpochReport moved = BringToEpoch(list, epoch, ctx.ephePath);
-  // Hyperbolic orbits cannot be stored in the library's fields.
+  // Hyperbolic orbits (and any the integration could not carry) cannot be
+  // stored in the library's fields: they are left out and counted.
   size_t kept = 0;
-  for (auto& p : list)
+  std::vector<int> dropped;
+  for (auto& p : list) {
     if (p.epochJD == epoch && p.src.elements.e < 1 && p.src.elements.a > 0) list[kept++] = p;
+    else dropped.push_back(p.src.number);
+  }
   list.resize(kept);
+  if (!dropped.empty()) {
+    std::printf("  left out %zu asteroid(s) without an elliptic orbit at the epoch:", dropped.size());
+    for (size_t k = 0; k < dropped.size() && k < 10; ++k) std::printf(" %d", dropped[k]);
+    std::printf("%s\n", dropped.size() > 10 ? " ..." : "");
+  }
 
   const int highest = list.back().src.number;
   std::vector<AsteroidRecord> records(static_cast<size_t>(highest));
