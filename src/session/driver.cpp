@@ -57,9 +57,9 @@ const char* const kFileChoiceNames[] = {
     "6.  Min. Bodies File", "7.  Full N-body File", "8.  Asteroid Library", "9.  Comet Library",
 };
 
-// Menu items 1..5: scan the data set unless it is the one scanned before, ask
-// the date (within the data set's years) and the output step.
-void StartFromDate(Session& session, int kind) {
+}  // namespace
+
+void UseDataSetKind(Session& session, int kind) {
   Console& console = *session.console;
   SessionState& state = session.state;
   if (session.scannedKind != kind) {
@@ -71,13 +71,23 @@ void StartFromDate(Session& session, int kind) {
     session.scannedKind = kind;
     session.firstYear = scan.firstYear;
     session.lastYear = scan.lastYear;
-    state.dataSetKind = kind;
-    SetAstronomicalUnit(state);
   }
+  state.dataSetKind = kind;
+  SetAstronomicalUnit(state);
   SetKindDefaults(state, kind);
   session.bodies.majorCount = state.majorCount;
   session.bodies.moonIndex = state.moonIndex;
   session.bodies.earthIndex = state.earthIndex;
+}
+
+namespace {
+
+// Menu items 1..5: scan the data set unless it is the one scanned before, ask
+// the date (within the data set's years) and the output step.
+void StartFromDate(Session& session, int kind) {
+  Console& console = *session.console;
+  SessionState& state = session.state;
+  UseDataSetKind(session, kind);
 
   DateEntry entry;
   for (;;) {
@@ -298,7 +308,11 @@ void RunSessionTop(Session& session) {
       console.SetColor(14, 1);
       console.Clear();
       catalog::LoadStarCatalogue(console, state, session.stars);
-    } else if (choice >= 6) {
+    } else if (choice == 6 || choice == 7) {
+      std::string notice;
+      StartFromFile(session, choice == 7, notice);
+      session.menuNotice = notice;
+    } else if (choice >= 8) {
       session.menuNotice = std::string("Not available yet: ") + kFileChoiceNames[choice];
     } else {
       StartFromDate(session, choice);

@@ -34,6 +34,10 @@ void StartUp(Session& session, const CommandLine& commandLine);
 // round(25 + 230 r), r uniform in [0, 1).
 void RandomBodyColours(Session& session);
 
+// Makes `kind` the data set in use: scans it (showing "Scanning Library ...")
+// unless it is the one scanned before, sets AU and the body-index defaults.
+void UseDataSetKind(Session& session, int kind);
+
 // Body-index defaults of a data-set kind (majorCount, moonIndex, earthIndex,
 // planetsOnly, centreIndex).
 void SetKindDefaults(SessionState& state, int kind);

@@ -9,6 +9,8 @@
 #include "engine/collisions.h"
 #include "engine/whole_set.h"
 #include "files/data_set.h"
+#include "files/free_format.h"
+#include "files/saved_state.h"
 #include "platform/system.h"
 #include "reduce/ephemeris_screen.h"
 #include "reduce/ephemeris_tables.h"
@@ -125,6 +127,12 @@ void PrepareSessionScreen(Session& session) {
   BodySet& b = session.bodies;
   console.SetColor(14, 1);
   console.Resize(kSessionColumns, kSessionRows);
+  // Room for every body of the table: 35 rows below 25 bodies, else N + 8,
+  // as far as the terminal allows (never below the 26 of the session screen).
+  int largestColumns = kSessionColumns, largestRows = kSessionRows;
+  console.LargestSize(largestColumns, largestRows);
+  const int rows = reduce::EphemerisConsoleRows(b.bodyCount, std::max(largestRows, kSessionRows));
+  console.Resize(kSessionColumns, std::max(rows, kSessionRows));
   console.Clear();
   const int pseudo = b.bodyCount + 1;
   if (pseudo <= b.bodyCapacity + 1) {
@@ -223,6 +231,7 @@ reduce::EphemerisResult ShowEphemeris(Session& session, const std::string& notic
   t.dayNames = session.tables.dayNames;
   t.legSeconds = run.lastLegSeconds;
   t.legDays = run.lastLegDays;
+  t.stateFileName = session.loadedFileName;
   reduce::Page page;
   reduce::DrawFrameHeader(t, page);
   reduce::DrawEphemerisPage(t, page);
@@ -337,6 +346,11 @@ void JumpToEpoch(Session& session, double interval, bool returning) {
   b.majorCount = std::min(b.majorCount, b.bodyCount);
   RunIntegration(session, split.steps, split.remainder);
   b.majorCount = majorCount;
+  SessionRun::PendingBodies& p = run.pending;
+  if (p.count > 0) {
+    b.bodyCount = MergeLoadedBodies(session, p.count, p.first - 1, p.x, p.y, p.z, p.vx, p.vy, p.vz);
+    p.count = 0;
+  }
 
   s.outputStep = s.tabStep;
   s.runSpan = s.tabStep * s.recordCount;
@@ -350,16 +364,63 @@ void JumpToEpoch(Session& session, double interval, bool returning) {
   PrepareSessionScreen(session);
 }
 
-void StartFromLoadedDataSet(Session& session, int kind) {
+namespace {
+
+// Loading steps 3..5 common to every start: the force model of the kind, the
+// initial step and run order, the output toggles; then the first jump and
+// the session loop.
+void FirstJumpAndLoop(Session& session, int kind, const InitialStepInputs& in, double interval) {
   SessionState& s = session.state;
   BodySet& b = session.bodies;
   SessionRun& run = session.run;
-  BindRun(session);
+  for (int i = 0; i <= b.bodyCount; ++i) b.solarTermCorrectionBase[i] = b.solarTermCorrection[i];
+  engine::SetUpForceModel(run.engine.model, kind, b.mass[0], s);
+  engine::FillForceCoefficients(run.forceCoefficients, kind, s.lunarTidalDeviation);
+  s.previousStepSize = 1;
+  s.epoch = session.loadEpoch + 0.5;
 
-  // A user tidal acceleration, as a deviation from the family's default.
+  const InitialStep step = ChooseInitialStep(in);
+  s.nominalStep = step.step;
+  s.stepSize = step.step;
+  s.runOrder = step.runOrder;
+  s.adaptiveStep = kOff;
+
+  run.ephemeris.backStep = session.backStep;
+  std::fill(run.ephemeris.bodyShown.begin(), run.ephemeris.bodyShown.end(), kOn);
+  s.timeUnit = 0;
+  s.returnToMenu = kOff;
+  run.firstJump = true;
+  JumpToEpoch(session, interval);
+  RunSessionLoop(session);
+}
+
+// The output-step question of the loading: 0 is 1 day, negative is back-step.
+void AskOutputStep(Session& session) {
+  Console& console = *session.console;
+  SessionState& s = session.state;
+  double step = AskTabStep(console, console.Width());
+  if (step == 0) step = 1;
+  session.backStep = step < 0 ? kOn : kOff;
+  s.tabStep = std::fabs(step);
+  s.recordCount = 9999999;
+}
+
+// Sets the lunar tidal deviation of the kind's family from the options' value.
+void SetTidalDeviation(Session& session, int kind) {
   const double tidalDefault = DefaultTidalAccel(kind);
-  s.lunarTidalDeviation =
+  session.state.lunarTidalDeviation =
       session.lunarTidalValue != 0 ? (session.lunarTidalValue - tidalDefault) / tidalDefault : 0;
+}
+
+}  // namespace
+
+void StartFromLoadedDataSet(Session& session, int kind) {
+  SessionState& s = session.state;
+  BodySet& b = session.bodies;
+  BindRun(session);
+  reduce::ResetEphemerisOptionsForMenu(session.run.ephemeris);
+  SetTidalDeviation(session, kind);
+  session.loadedFileName.clear();
 
   const files::DataSetScan scan = files::ScanDataSet(s, kind);
   const files::DataSetLoad load = files::LoadDataSet(s, kind, session.loadEpoch, scan.epochs, b,
@@ -369,31 +430,151 @@ void StartFromLoadedDataSet(Session& session, int kind) {
   for (int i = 0; i <= b.bodyCount; ++i) {
     b.fileMass[i] = 0;
     b.bodyNumber[i] = -i;
-    b.solarTermCorrectionBase[i] = b.solarTermCorrection[i];
   }
-  engine::SetUpForceModel(run.engine.model, kind, b.mass[0], s);
-  engine::FillForceCoefficients(run.forceCoefficients, kind, s.lunarTidalDeviation);
-  s.previousStepSize = 1;
-  s.epoch = session.loadEpoch + 0.5;
+  InitialStepInputs in;
+  in.orderIndex = s.orderIndex;
+  in.planetsOnly = s.planetsOnly != 0;
+  in.stepHalvings = s.stepHalvings;
+  FirstJumpAndLoop(session, kind, in, load.remainingInterval);
+}
+
+int MergeLoadedBodies(Session& session, int n, int m, const std::vector<Real>& x,
+                      const std::vector<Real>& y, const std::vector<Real>& z,
+                      const std::vector<Real>& vx, const std::vector<Real>& vy,
+                      const std::vector<Real>& vz) {
+  SessionState& s = session.state;
+  BodySet& b = session.bodies;
+  const Real f = s.stepSize * s.kmsToGmPerDay * s.direction;
+  for (int k = 0; k < n; ++k) {
+    const int i = m + 1 + k;
+    b.x[i] = x[k], b.y[i] = y[k], b.z[i] = z[k];
+    b.vx[i] = vx[k], b.vy[i] = vy[k], b.vz[i] = vz[k];
+  }
+  frame::RotateToDate(session.run.frame, m + 1, m + n, b.x.data(), b.y.data(), b.z.data(), 0);
+  frame::RotateToDate(session.run.frame, m + 1, m + n, b.vx.data(), b.vy.data(), b.vz.data(), 0);
+  const int earth = b.earthIndex;
+  for (int i = m + 1; i <= m + n; ++i) {
+    if (!s.satelliteMode) {
+      b.x[i] += b.x[0], b.y[i] += b.y[0], b.z[i] += b.z[0];
+      b.vx[i] = b.vx[0] + b.vx[i] * f;
+      b.vy[i] = b.vy[0] + b.vy[i] * f;
+      b.vz[i] = b.vz[0] + b.vz[i] * f;
+    } else {
+      // Earth satellites stay relative to the Earth.
+      b.vx[i] *= f, b.vy[i] *= f, b.vz[i] *= f;
+      b.solarTermCorrection[i] = b.solarTermCorrection[earth];
+      b.solarTermCorrectionBase[i] = b.solarTermCorrectionBase[earth];
+    }
+    b.scaledGM[i] = b.mass[i] * s.G * s.stepSize * s.stepSize;
+  }
+  return m + n;
+}
+
+bool StartFromFile(Session& session, bool fullFile, std::string& notice) {
+  Console& console = *session.console;
+  SessionState& s = session.state;
+  BodySet& b = session.bodies;
+  SessionRun& run = session.run;
+  BindRun(session);
+  reduce::ResetEphemerisOptionsForMenu(run.ephemeris);
+
+  console.SetColor(14, 1);
+  console.Clear();
+  DrawScreenFrame(console, 14, 1, 26, console.Width());
+  DrawTitleBanner(console, session.tables.bannerLines, 11, 2, 14, console.Width());
+  const std::string name = files::SelectDataFile(console, 10, LeftOffset(console) + 12, false,
+                                                 fullFile ? "FINAL.SLF" : "DEMO.SLX", fullFile);
+  if (name.size() < 2) return false;
+
+  // The epoch (and a full file's step) decide the data set and the format.
+  double jd = 0, fileStep = 0;
+  try {
+    files::FreeFormatReader reader = files::FreeFormatReader::FromFile(name);
+    jd = reader.ReadNumber();
+    if (fullFile) fileStep = reader.ReadNumber();
+  } catch (const RunError& e) {
+    notice = std::string(files::kReadFileErrorText) + " " + std::to_string(e.number()) + ": " +
+             name;
+    return false;
+  }
+  std::string path = name;
+  if (jd < 0 || fileStep < 0) {  // orbital elements: turned into DAT.TMP first
+    const files::ConvertResult c = files::ConvertElementFile(
+        s, fullFile, name, "DAT.TMP", b.mass[0] > 0 ? b.mass[0] : files::kSolarMass,
+        &session.tables.precession, &console);
+    if (!c.ok) {
+      notice = c.message;
+      return false;
+    }
+    path = c.outputPath;
+    jd = std::fabs(jd);
+    fileStep = std::fabs(fileStep);
+  }
+  if (!fullFile && std::fabs(jd) > files::kOwnMajorBodiesMarker) {
+    notice = "Not available yet: files with their own major bodies (geocentric orbits)";
+    return false;
+  }
+
+  // The data set of the major bodies: the one loaded before (kind 3 when none),
+  // the widest one when the file's year lies outside it.
+  int kind = session.scannedKind >= 1 && session.scannedKind <= 5 ? session.scannedKind : 3;
+  UseDataSetKind(session, kind);
+  const double year = std::fabs(jd) / 365.25 - 4712;
+  if (year < session.firstYear || year > session.lastYear) {
+    kind = 3;
+    UseDataSetKind(session, kind);
+  }
+  SetTidalDeviation(session, kind);
+  console.SetColor(14, 1);
+  AskOutputStep(session);
+
+  s.fullStateFile = fullFile ? kOn : kOff;
+  s.reloadFromTemp = kOff;
+  const files::ReadFileResult read = files::ReadFile(s, b, path, session.bodyColours, &console);
+  if (!read.ok && read.count == 0) {
+    notice = read.message;
+    return false;
+  }
+  session.loadedFileName = name;
+  session.loadEpoch = read.loadEpoch;
+  if (read.heliocentricOutput) run.ephemeris.geocentric = kOff;
 
   InitialStepInputs in;
   in.orderIndex = s.orderIndex;
   in.planetsOnly = s.planetsOnly != 0;
   in.stepHalvings = s.stepHalvings;
-  const InitialStep step = ChooseInitialStep(in);
-  s.nominalStep = step.step;
-  s.stepSize = step.step;
-  s.runOrder = step.runOrder;
-  s.adaptiveStep = kOff;
-
-  reduce::ResetEphemerisOptionsForMenu(run.ephemeris);
-  run.ephemeris.backStep = session.backStep;
-  std::fill(run.ephemeris.bodyShown.begin(), run.ephemeris.bodyShown.end(), kOn);
-  s.timeUnit = 0;
-  s.returnToMenu = kOff;
-  run.firstJump = true;
-  JumpToEpoch(session, load.remainingInterval);
-  RunSessionLoop(session);
+  double interval = 0;
+  if (fullFile) {
+    in.fullStateFile = true;
+    in.fileStep = read.step > 0 ? read.step : 3;
+  } else {
+    // The minor bodies wait at the file's epoch while the major bodies are
+    // carried there from the nearest data-set record; the jump merges them.
+    const int first = s.majorCount + 1;
+    const int count = b.bodyCount - s.majorCount;
+    SessionRun::PendingBodies& p = run.pending;
+    p.first = first;
+    p.count = std::max(count, 0);
+    for (auto* v : {&p.x, &p.y, &p.z, &p.vx, &p.vy, &p.vz}) v->assign(p.count, 0.0L);
+    for (int k = 0; k < p.count; ++k) {
+      const int i = first + k;
+      p.x[k] = b.x[i], p.y[k] = b.y[i], p.z[k] = b.z[i];
+      p.vx[k] = b.vx[i], p.vy[k] = b.vy[i], p.vz[k] = b.vz[i];
+      b.solarTermCorrectionBase[i] = b.solarTermCorrection[i];
+    }
+    const std::vector<int32_t> epochs = files::ScanDataSet(s, kind).epochs;
+    Flag atRecord = kOff;
+    const files::DataSetLoad load =
+        files::LoadDataSet(s, kind, session.loadEpoch, epochs, b, session.bodyColours, atRecord);
+    b.bodyCount = load.bodyCount;
+    for (int i = 0; i <= b.bodyCount; ++i) {
+      b.fileMass[i] = 0;
+      b.bodyNumber[i] = -i;
+    }
+    interval = load.remainingInterval;
+  }
+  FirstJumpAndLoop(session, kind, in, interval);
+  return true;
 }
 
 void RunSessionLoop(Session& session) {

@@ -33,6 +33,15 @@ struct SessionRun {
   double lastLegSeconds = 0;       // wall-clock seconds of the last integration leg
   double lastLegDays = 0;          // its length in days
   std::string finalFilesMessage;   // the last FINAL-file write failure ("" when fine)
+
+  // Minor bodies read from a file at its own epoch, waiting for the major
+  // bodies to get there (J2000, Sun-relative, Gm and km/s); merged into the
+  // running set after the next jump. Slots first..first+count-1.
+  struct PendingBodies {
+    int first = 0;
+    int count = 0;
+    std::vector<Real> x, y, z, vx, vy, vz;
+  } pending;
 };
 
 }  // namespace travo::session

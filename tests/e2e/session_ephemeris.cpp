@@ -7,7 +7,9 @@
 
 #include <cmath>
 #include <cstdlib>
+#include <filesystem>
 #include <string>
+#include <utility>
 
 #include "travo_run.h"
 
@@ -108,6 +110,62 @@ TEST(SessionEphemeris, NegativeStepGoesBackwards) {
   const int last = FindEphemeris(run, "2024/03/13");
   ASSERT_GT(last, first);
   ExpectAgrees(run.Dump(last), 9, "Mars", SE_MARS, 2460382.5, 0.01, 0.1);
+}
+
+}  // namespace
+
+namespace {
+
+// Menu item "6.": the demo file of real asteroids and a comet, on the data
+// set loaded before (DE406 when none). The major bodies are carried from
+// the nearest record to the file's epoch and the minor bodies join there.
+TEST(SessionEphemeris, MinorBodyFileStartsAtItsEpoch) {
+  TravoRun run = e2e::MakeRun("demo", true);
+  std::filesystem::copy_file(std::filesystem::path(TRAVO_BUILD_DIR) / "DEMO.SLX",
+                             run.cwd / "DEMO.SLX");
+  e2e::Start(run, "{Enter}{Enter}6{Enter}1{Enter}{Esc}{Esc}");
+  ASSERT_EQ(run.status, 0) << run.stderrText;
+  const int n = FindEphemeris(run, "2022/08/09");
+  ASSERT_GT(n, 0);
+  const Screen s = run.Dump(n);
+  EXPECT_EQ(s.At(3, 1, 5), "DE406");
+  ExpectAgrees(s, 9, "Mars", SE_MARS, 2459800.5, 0.01, 0.1);
+  // Juno's state came from JPL's osculating elements: a fraction of an arcsecond.
+  ExpectAgrees(s, 19, "Juno", SE_JUNO, 2459800.5, 0.05, 1.0);
+  EXPECT_NE(s.At(20, 1, 6).find("Hygiea"), std::string::npos);
+  // The FINAL files carry the minor bodies too.
+  EXPECT_NE(e2e::ReadText(run.cwd / "FINAL.SLX").find("Juno"), std::string::npos);
+}
+
+// Menu item "7.": a session resumed from the FINAL.SLF another one wrote.
+TEST(SessionEphemeris, FullStateFileResumesASession) {
+  TravoRun first = e2e::MakeRun("resume", true);
+  e2e::Start(first, "{Enter}{Enter}12024.0315{Enter}1{Enter}{Esc}{Esc}");
+  ASSERT_EQ(first.status, 0) << first.stderrText;
+  ASSERT_TRUE(std::filesystem::exists(first.cwd / "FINAL.SLF"));
+  TravoRun second = e2e::MakeRun("resumed", true);
+  std::filesystem::copy_file(first.cwd / "FINAL.SLF", second.cwd / "FINAL.SLF");
+  e2e::Start(second, "{Enter}{Enter}7{Enter}1{Enter} {Esc}{Esc}");
+  ASSERT_EQ(second.status, 0) << second.stderrText;
+  for (const auto& [date, jd] : {std::pair{"2024/03/15", 2460384.5}, {"2024/03/16", 2460385.5}}) {
+    const int n = FindEphemeris(second, date);
+    ASSERT_GT(n, 0) << date;
+    const Screen s = second.Dump(n);
+    ExpectAgrees(s, 6, "Sun", SE_SUN, jd, 0.01, 0.1);
+    ExpectAgrees(s, 9, "Mars", SE_MARS, jd, 0.01, 0.1);
+    ExpectAgrees(s, 15, "Moon", SE_MOON, jd, 0.01, 0.15);
+  }
+}
+
+// A name that is not a file of the current directory is refused at the
+// selection and the menu comes back.
+TEST(SessionEphemeris, UnknownFileNameGoesBackToTheMenu) {
+  TravoRun run = e2e::MakeRun("nofile", true);
+  e2e::Start(run, "{Enter}{Enter}6{Backspace}{Backspace}{Backspace}{Backspace}{Backspace}"
+                  "{Backspace}{Backspace}{Backspace}NOPE.SLX{Enter}{Esc}");
+  ASSERT_EQ(run.status, 0) << run.stderrText;
+  EXPECT_EQ(run.Find("JD:"), 0);
+  EXPECT_GT(run.Find("Select Option", run.Find("Data File Name")), 0);
 }
 
 }  // namespace

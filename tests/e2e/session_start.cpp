@@ -178,11 +178,8 @@ TEST(SessionStart, EveryMenuChoiceComesBackToTheMenu) {
     const char* notice;
   };
   const Case cases[] = {
-      {"6", "Not available yet: 6.  Min. Bodies File"},
-      {"7", "Not available yet: 7.  Full N-body File"},
       {"8", "Not available yet: 8.  Asteroid Library"},
       {"9", "Not available yet: 9.  Comet Library"},
-      {"{Click 15,32}", "Not available yet: 6.  Min. Bodies File"},
       {"{Click 18,54}", "Not available yet: 9.  Comet Library"},
   };
   for (const Case& c : cases) {
@@ -234,14 +231,14 @@ TEST(SessionStart, OtherKeysAndClicksAreIgnored) {
 TEST(SessionStart, ExtraOptionsOpensAndTheMenuIsRedrawn) {
   for (const char* open : {"X", "x", "{Click 20,32}"}) {
     TravoRun run = e2e::MakeRun("extra");
-    e2e::Start(run, std::string("{Enter}") + open + "{Esc}6{Esc}");
+    e2e::Start(run, std::string("{Enter}") + open + "{Esc}8{Esc}");
     ASSERT_EQ(run.status, 0) << run.stderrText;
     const Screen panel = run.Dump(3);
     EXPECT_EQ(panel.At(9, 27, 28), " A. Moon Tid. Accel: Default") << open;
     EXPECT_EQ(panel.At(18, 27, 29), " Esc.                 Accept ");
     ExpectMenu(run.Dump(4));
     // The digit keys work as before.
-    EXPECT_EQ(run.Dump(5).At(24, 3, 39), "Not available yet: 6.  Min. Bodies File");
+    EXPECT_EQ(run.Dump(5).At(24, 3, 39), "Not available yet: 8.  Asteroid Library");
   }
 }
 
