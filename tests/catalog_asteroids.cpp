@@ -433,9 +433,9 @@ TEST(AstTmpFile, ReadBackByTheElementConverter) {
   EXPECT_NEAR(static_cast<double>(in.ReadNumber()), static_cast<double>(want.z), 1e-6);
   for (int k = 0; k < 3; ++k) in.ReadNumber();
   EXPECT_EQ(in.ReadNumber(), 0);  // A1
-  // Unknown uncertainties: 2^25.5 km per year and km.
-  EXPECT_NEAR(static_cast<double>(in.ReadNumber()), std::pow(2.0, 25.5), 0.1);
-  EXPECT_NEAR(static_cast<double>(in.ReadNumber()), std::pow(2.0, 25.5), 0.1);
+  // Unknown uncertainties: 2^23 km per year and km.
+  EXPECT_DOUBLE_EQ(static_cast<double>(in.ReadNumber()), 8388608.0);
+  EXPECT_DOUBLE_EQ(static_cast<double>(in.ReadNumber()), 8388608.0);
   EXPECT_EQ(in.ReadNumber(), 1);  // the asteroid number
   // FOUNDAST.LST: one line per asteroid.
   EXPECT_EQ(FoundListText(list), "     1 Rock1    \n    11 Rock11   \n");
@@ -646,9 +646,9 @@ TEST(BuiltAsteroidLibrary, KstarsAndImportsAgainstTheSwissEphemeris) {
   const double sigmaKm = UncertaintyValue(lib.Record(433).sigmaCode);
   EXPECT_GT(sigmaKm, 0.02 / 206265 * 0.2 * 1.496e8 * 0.93);
   EXPECT_LT(sigmaKm, 0.02 / 206265 * 3.0 * 1.496e8 * 1.07);
-  // MPCORB's U = 5 of 613858: the growth bound 1692" per decade along a 73 AU orbit.
-  EXPECT_NEAR(UncertaintyValue(lib.Record(613858).growthCode), 1692 / 206264.8 / 10 * 73.2176 * 1.495978707e8,
-              0.04 * 1692 / 206264.8 / 10 * 73.2176 * 1.495978707e8);
+  // MPCORB's U = 3 of 613858: the growth bound 86.5" per decade along a 73 AU orbit.
+  const double runoffKm = 86.5 / 206264.8 / 10 * 73.2176 * 1.495978707e8;
+  EXPECT_NEAR(UncertaintyValue(lib.Record(613858).growthCode), runoffKm, 0.04 * runoffKm);
   EXPECT_EQ(lib.Record(613858).sigmaCode, kUnknownUncertaintyCode);
   EXPECT_FALSE(lib.Present(617102));
 }

@@ -162,7 +162,7 @@ uint8_t UncertaintyCode(double value) {
   if (value < 0 || !std::isfinite(value)) return kUnknownUncertaintyCode;
   if (value <= 1) return 0;
   const double code = std::nearbyint(10.0 * std::log2(value));
-  return static_cast<uint8_t>(std::min(code, 254.0));
+  return static_cast<uint8_t>(std::min(code, kUnknownUncertaintyCode - 1.0));
 }
 
 double UncertaintyValue(uint8_t code) { return std::pow(2.0, code / 10.0); }

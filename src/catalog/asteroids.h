@@ -45,8 +45,9 @@ constexpr int kAsteroidRecordBytes = 40;
 constexpr int kUncertaintyRecordBytes = 13;
 constexpr int kAsteroidNameLength = 9;
 constexpr int kCoverageRecordLimit = 23999;
-// Neither value was given: 2^25.5 km, i.e. "unknown", never a small error.
-constexpr uint8_t kUnknownUncertaintyCode = 255;
+// Not given by the source: 2^23 = 8 388 608 km (per year), i.e. "unknown",
+// never a small error; the largest value the AST.TMP mask "#######.#" holds.
+constexpr uint8_t kUnknownUncertaintyCode = 230;
 constexpr double kEccentricityScale = 2e9;
 constexpr double kAngleScale = 1e7;
 constexpr double kAxisFractionScale = 2e9;
@@ -114,7 +115,7 @@ void EncodeElements(const AsteroidElements& el, AsteroidRecord& r);
 int ClassFromAlbedo(double albedo);
 // Diameter from H and the albedo (1329 km / sqrt(p) 10^(-H/5)); p = 0.14 when unknown.
 double DiameterFromMagnitude(double H, double albedo);
-// Code b with 2^(b/10) nearest to value (>= 1; 0..254), kUnknownUncertaintyCode when value < 0.
+// Code b with 2^(b/10) nearest to value (>= 1; 0..229), kUnknownUncertaintyCode when value < 0.
 uint8_t UncertaintyCode(double value);
 double UncertaintyValue(uint8_t code);
 // A full record from a builder's data.
