@@ -298,3 +298,59 @@ TEST(LongRuns, HundredYearsForwardAndBackReturnsWithin10m) {
     EXPECT_LT(d, 1e-8L) << "body " << i << ": " << (double)(d * 1e9L) << " m";
   }
 }
+
+namespace {
+
+// Kind-1 set plus `count` massless asteroids on near-circular orbits.
+void AddBelt(BodySet& b, const SessionState& s, int count) {
+  for (int k = 0; k < count; ++k) {
+    const int i = ++b.bodyCount;
+    const Real r = 350 + (k % 97) * 2, phi = k * 0.37L;
+    const Real v = sqrtl(s.G * b.mass[0] / r) * s.stepSize;
+    b.x[i] = b.x[0] + r * cosl(phi);
+    b.y[i] = b.y[0] + r * sinl(phi);
+    b.z[i] = b.z[0] + (k % 13) - 6;
+    b.vx[i] = b.vx[0] - v * sinl(phi);
+    b.vy[i] = b.vy[0] + v * cosl(phi);
+    b.vz[i] = b.vz[0];
+  }
+}
+
+}  // namespace
+
+TEST(Integrator, ManyMinorBodiesSameResultOnAnyThreadCount) {
+  std::vector<Real> ref;
+  for (int threads : {1, 4, 9}) {
+    BodySet b;
+    b.Allocate(1200);
+    SessionState s;
+    DynamicalOptions o;
+    Engine e;
+    BindEngine(e, b, s, o, threads);
+    LoadFullSet(e, 2451545.0, 1);
+    AddBelt(b, s, 1100);
+    for (int i = 0; i < 3; ++i) IntegrateStep(e, 6);
+    std::vector<Real> got(b.x.begin(), b.x.begin() + b.bodyCount + 1);
+    got.insert(got.end(), b.vy.begin(), b.vy.begin() + b.bodyCount + 1);
+    if (threads == 1)
+      ref = got;
+    else
+      EXPECT_TRUE(got == ref) << threads << " threads";
+  }
+}
+
+TEST(Integrator, MinorBodyMovesLikeAMasslessMajorBody) {
+  // The minor-body path (chunked, its substeps done inside the force tasks)
+  // against the major-body path for the same massless body.
+  Real pos[2][3];
+  for (int asMajor : {0, 1}) {
+    Fixture f;
+    LoadFullSet(f.e, 2451545.0, 1);
+    AddBelt(f.b, f.s, 1);
+    if (asMajor) f.b.majorCount = f.b.bodyCount;
+    for (int i = 0; i < 40; ++i) IntegrateStep(f.e, 6);
+    const int j = f.b.bodyCount;
+    pos[asMajor][0] = f.b.x[j], pos[asMajor][1] = f.b.y[j], pos[asMajor][2] = f.b.z[j];
+  }
+  for (int c = 0; c < 3; ++c) EXPECT_NEAR(pos[0][c], pos[1][c], 1e-9L);  // Gm: 1 m after 120 days
+}

@@ -106,6 +106,14 @@ struct Engine {
   OsculatingOrbits orbits;
   int capacity = -1;
 
+  // Set by the integrator around the substep calls: the force routine may then
+  // apply the Stoermer update (Delta += A, Y += Delta on dx.. and wx..) to the
+  // minor bodies inside their own chunk tasks, saving a pass over them.
+  // lastCallFused tells whether it did (never with satellites or a minor Moon,
+  // whose accelerations are completed only after the chunks).
+  bool fuseStoermerUpdate = false;
+  bool lastCallFused = false;
+
   // Per-call scratch of ComputeAccelerations shared with the chunk tasks.
   struct CallContext;
 };

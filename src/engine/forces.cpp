@@ -21,7 +21,7 @@ inline Real Sqrt(Real v) { return sqrtl(v); }
 struct Engine::CallContext {
   Engine* e;
   int n, major, firstMinor, earth, moon;
-  bool moonIn, sat, full, attract, minorRel, ext;
+  bool moonIn, sat, full, attract, minorRel, ext, fuse;
   int direction;
   double h2;
   Real* X;
@@ -257,6 +257,15 @@ void MinorChunk(const Ctx& c, int task, const T* px, const T* py, const T* pz, c
     c.AX[j] += sx;
     c.AY[j] += sy;
     c.AZ[j] += sz;
+    if (c.fuse) {
+      // The integrator's substep for this body; its position is read by no other chunk.
+      e.dx[j] += c.AX[j];
+      e.dy[j] += c.AY[j];
+      e.dz[j] += c.AZ[j];
+      c.X[j] += e.dx[j];
+      c.Y[j] += e.dy[j];
+      c.Z[j] += e.dz[j];
+    }
   }
   sunPart[0] = sunRx;
   sunPart[1] = sunRy;
@@ -308,6 +317,8 @@ void ComputeAccelerations(Engine& e, int n, double h2, Real* X, Real* Y, Real* Z
   c.attract = o.minorBodiesAttract != 0;
   c.minorRel = o.minorRelativity != 0;
   c.ext = o.extendedPairs != 0;
+  c.fuse = e.fuseStoermerUpdate && !c.sat && !(c.moonIn && c.moon > c.major);
+  e.lastCallFused = c.fuse;
   c.direction = e.state->direction;
   c.h2 = h2;
   c.X = X;

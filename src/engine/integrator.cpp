@@ -143,9 +143,11 @@ StepResult IntegrateStep(Engine& e, int k) {
       }
     });
     for (int rep = 1; rep < nj; ++rep) {
+      e.fuseStoermerUpdate = true;  // the minor bodies' update may happen in their force chunks
       ComputeAccelerations(e, n, H2, e.wx.data(), e.wy.data(), e.wz.data(), e.fx.data(),
                            e.fy.data(), e.fz.data());
-      ForBodies(e, n, [&](int a, int z) {
+      e.fuseStoermerUpdate = false;
+      ForBodies(e, e.lastCallFused ? major : n, [&](int a, int z) {
         for (int i = a; i <= z; ++i) {
           e.dx[i] += e.fx[i];
           e.dy[i] += e.fy[i];
