@@ -60,9 +60,11 @@ void WorkerPool::WorkerLoop() {
     // A worker that starts late may first look after Stop() has begun.
     if (stopping_.load(std::memory_order_acquire)) return;
     // Spin briefly (a step dispatches tens of runs in quick succession), then sleep.
+    // Yielding now and then lets a preempted thread that holds a task run
+    // when the machine has more runnable threads than cores.
     unsigned g = generation_.load(std::memory_order_acquire);
     for (int spin = 0; g == seen && spin < 20000; ++spin) {
-      _mm_pause();
+      if ((spin & 63) == 63) std::this_thread::yield(); else _mm_pause();
       g = generation_.load(std::memory_order_acquire);
     }
     if (g == seen) {
@@ -94,7 +96,9 @@ void WorkerPool::Run(int taskCount, TaskFn fn, void* context) {
   generation_.fetch_add(1, std::memory_order_acq_rel);
   Wake();
   Drain();
-  while (pending_.load(std::memory_order_acquire) != 0) _mm_pause();
+  for (int spin = 1; pending_.load(std::memory_order_acquire) != 0; ++spin) {
+    if ((spin & 63) == 0) std::this_thread::yield(); else _mm_pause();
+  }
 }
 
 }  // namespace travo::engine
