@@ -240,6 +240,22 @@ TEST(CometDialog, FindsWritesAndCancels) {
     EXPECT_FALSE(fs::exists(d.path / "COMET.TMP"));
   }
   {
+    // The session's own line editor stands in for the console's.
+    SessionState t;
+    t.binDir = s.binDir;
+    CometDialogOptions edited = o;
+    int calls = 0;
+    edited.readLine = [&](platform::Console&, int maxLength) {
+      EXPECT_EQ(maxLength, 40);
+      return ++calls == 1 ? std::string(" 1p ") : std::string();
+    };
+    auto console = ScriptedConsole("");
+    const CometSelection sel = SelectComet(*console, t, edited);
+    EXPECT_TRUE(sel.written);
+    EXPECT_EQ(sel.record, 1);
+    EXPECT_EQ(calls, 1);
+  }
+  {
     SessionState t;
     t.binDir = d.str() + "none/";
     auto console = ScriptedConsole("halley{Enter}");

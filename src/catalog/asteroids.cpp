@@ -680,7 +680,9 @@ AsteroidSelection SelectAsteroids(platform::Console& console, const SessionState
       console.PrintAt(run.row, run.col, kAsteroidPrompt);
       console.ShowCursor(true);
       line = __LINE__;
-      const std::string answer = console.ReadLine(80 - static_cast<int>(std::strlen(kAsteroidPrompt)));
+      const int room = 80 - static_cast<int>(std::strlen(kAsteroidPrompt));
+      const std::string answer =
+          options.readLine ? options.readLine(console, room) : console.ReadLine(room);
       console.ShowCursor(false);
       const AsteroidEntry entry = ParseAsteroidEntry(answer);
       if (entry.kind == AsteroidEntry::Kind::End) break;

@@ -236,6 +236,9 @@ struct AsteroidDialogOptions {
   std::function<int(const std::string&)> runEditor;  // default platform::RunEditor
   long long seed = 0;    // random seed; <= 0 = the clock
   int row = 0;           // prompt row (0 = the bottom third of the screen)
+  // The line editor (at the cursor, at most maxLength characters); the
+  // default is Console::ReadLine. The session passes its own editor here.
+  std::function<std::string(platform::Console&, int maxLength)> readLine;
 };
 
 struct AsteroidSelection {

@@ -164,7 +164,8 @@ CometSelection SelectComet(platform::Console& console, SessionState& state,
       console.PrintAt(options.row, col, kCometPrompt);
       console.ShowCursor(true);
       line = __LINE__;
-      const std::string entry = Trim(console.ReadLine(40));
+      const std::string entry =
+          Trim(options.readLine ? options.readLine(console, 40) : console.ReadLine(40));
       console.ShowCursor(false);
       if (entry.empty() || entry == "0") return result;
       const int k = FindComet(lib, entry);

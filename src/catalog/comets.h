@@ -15,6 +15,7 @@
 #pragma once
 #include <array>
 #include <cstdint>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -71,6 +72,9 @@ std::string CometShortName(const CometRecord& r);
 struct CometDialogOptions {
   std::string workDir;   // where COMET.TMP is written ("" = current directory)
   int row = 9, col = 13; // the entry's position
+  // The line editor (at the cursor, at most maxLength characters); the
+  // default is Console::ReadLine. The session passes its own editor here.
+  std::function<std::string(platform::Console&, int maxLength)> readLine;
 };
 
 struct CometSelection {
