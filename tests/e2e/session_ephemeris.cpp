@@ -47,8 +47,8 @@ void ParseRow(const std::string& row, double& raHours, double& decDeg) {
 }
 
 // The dump that shows the ephemeris for a TT date text ("2024/03/15").
-int FindEphemeris(const TravoRun& run, const std::string& date) {
-  return run.Find("TT:  " + date);
+int FindEphemeris(const TravoRun& run, const std::string& date, int from = 1) {
+  return run.Find("TT:  " + date, from);
 }
 
 void ExpectAgrees(const Screen& s, int row, const char* name, int sweBody, double jdTT,
@@ -166,6 +166,100 @@ TEST(SessionEphemeris, UnknownFileNameGoesBackToTheMenu) {
   ASSERT_EQ(run.status, 0) << run.stderrText;
   EXPECT_EQ(run.Find("JD:"), 0);
   EXPECT_GT(run.Find("Select Option", run.Find("Data File Name")), 0);
+}
+
+}  // namespace
+
+namespace {
+
+// The menu row of an item ("E   Ecliptic") and its four-character status.
+std::string MenuStatus(const Screen& s, const std::string& item) {
+  for (int row = 4; row <= 35; ++row) {
+    const std::string text = s.At(row, 76, 24);
+    if (text.rfind(item, 0) == 0) return text.substr(19, 4);
+  }
+  return "(no " + item + ")";
+}
+
+// Each toggle of the ephemeris screen changes what its header and its menu
+// row say, and nothing is integrated (the epoch stays).
+TEST(SessionEphemeris, TogglesChangeTheHeaderAndTheirStatus) {
+  struct Case {
+    const char* key;
+    int row;               // header row (1-based) holding the text
+    const char* text;      // expected in that row
+    const char* item;      // menu item, "" for none
+    const char* status;    // its status after the key
+  };
+  const Case cases[] = {
+      {"E", 1, "Ecliptic  Coordinates", "E   Ecliptic", "On  "},
+      {"H", 1, "Heliocentric", "H   Heliocentric", "On  "},
+      {"H", 3, "- Moon is Geocentric -", "", ""},
+      {"T", 1, "Topocentric", "T   Topocentric", "On  "},
+      {"T", 1, "UT:  2024/03/14: 23:58:46", "D   Delta-T", "Aut "},  // Delta-T switched on
+      {"Z", 1, "Horizontal Coordinates", "Z   Horizontal", "On  "},
+      {"Z", 1, "LT:", "", ""},
+      {"O", 1, "Orthogonal Equatorial", "O   Orthogonal", "On  "},
+      {"P", 2, "Mean Equinox of J2000", "P   Precession", "Off "},
+      {"N", 2, "Mean Equinox of Date", "N   Nutation", "Off "},
+      {"A", 2, "(Corrected for Light-time)", "A   Aberration", "Off "},
+      {"L", 2, "(Geometric Positions)", "L   Light-time", "Off "},
+      {"U", 1, "Step=   1.000h", "U   Time Unit", "hr  "},
+      {"M", 5, "RA  ( ° )", "M   Decim. Units", "On  "},
+      {"DA", 1, "UT:", "D   Delta-T", "Aut "},
+  };
+  for (const Case& c : cases) {
+    TravoRun run = e2e::MakeRun("toggle", true);
+    e2e::Start(run, std::string("{Enter}{Enter}12024.0315{Enter}1{Enter}") + c.key + "{Esc}{Esc}");
+    ASSERT_EQ(run.status, 0) << c.key << run.stderrText;
+    const int before = FindEphemeris(run, "2024/03/15");
+    ASSERT_GT(before, 0) << c.key;
+    // The screen after the key: the last ephemeris page before the menu returns.
+    int after = 0;
+    for (int i = before; i > 0 && i <= run.Dumps(); ++i)
+      if (e2e::ReadText(run.ScreenPath(i, ".txt")).find("JD:") != std::string::npos) after = i;
+    ASSERT_GT(after, before) << c.key;
+    const Screen s = run.Dump(after);
+    EXPECT_NE(s.At(c.row, 1, 99).find(c.text), std::string::npos)
+        << c.key << ": row " << c.row << " is '" << s.At(c.row, 1, 99) << "'";
+    if (*c.item) EXPECT_EQ(MenuStatus(s, c.item), c.status) << c.key;
+    EXPECT_NE(s.At(2, 55, 45).find(c.key[0] == 'T' || c.key[0] == 'Z' || c.key[0] == 'D'
+                                       ? "2460384.49914"
+                                       : "2460384.5000000"),
+              std::string::npos)
+        << c.key << " moved the epoch: " << s.At(2, 55, 45);
+  }
+}
+
+// Two steps forward, back-step, two steps back: the same numbers as at the start.
+TEST(SessionEphemeris, SteppingForwardAndBackReturnsToTheSameNumbers) {
+  TravoRun run = e2e::MakeRun("roundtrip", true);
+  e2e::Start(run, "{Enter}{Enter}12024.0315{Enter}1{Enter}  B {Esc}{Esc}");
+  ASSERT_EQ(run.status, 0) << run.stderrText;
+  const int first = FindEphemeris(run, "2024/03/15");
+  ASSERT_GT(first, 0);
+  ASSERT_GT(FindEphemeris(run, "2024/03/17"), first);
+  const int back = FindEphemeris(run, "2024/03/15", first + 1);
+  ASSERT_GT(back, first);
+  const Screen a = run.Dump(first), b = run.Dump(back);
+  for (int row = 6; row <= 18; ++row) EXPECT_EQ(a.At(row, 1, 70), b.At(row, 1, 70)) << row;
+  EXPECT_EQ(MenuStatus(b, "B   Back-step"), "On  ");
+}
+
+}  // namespace
+
+namespace {
+
+// With Delta-T on, output epochs are equidistant in UT: the UT time of day
+// stays put over 100-day steps although Delta-T grows by about 0.16 s
+// (TT-equidistant steps would show 23:58:45.85 after the first step).
+TEST(SessionEphemeris, DeltaTOnMakesOutputEpochsEquidistantInUt) {
+  TravoRun run = e2e::MakeRun("deltat", true);
+  e2e::Start(run, "{Enter}{Enter}12024.0315{Enter}100{Enter}DA  {Esc}{Esc}");
+  ASSERT_EQ(run.status, 0) << run.stderrText;
+  for (const char* shown : {"UT:  2024/03/14: 23:58:46.01", "UT:  2024/06/22: 23:58:46.01",
+                            "UT:  2024/09/30: 23:58:46.01"})
+    EXPECT_GT(run.Find(shown), 0) << shown;
 }
 
 }  // namespace
