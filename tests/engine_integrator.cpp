@@ -6,7 +6,9 @@
 
 #include <cmath>
 
+#include "core/math_helpers.h"
 #include "engine/engine.h"
+#include "engine/force_constants.h"
 #include "engine/whole_set.h"
 #include "engine_bodies.h"
 
@@ -353,4 +355,41 @@ TEST(Integrator, MinorBodyMovesLikeAMasslessMajorBody) {
     pos[asMajor][0] = f.b.x[j], pos[asMajor][1] = f.b.y[j], pos[asMajor][2] = f.b.z[j];
   }
   for (int c = 0; c < 3; ++c) EXPECT_NEAR(pos[0][c], pos[1][c], 1e-9L);  // Gm: 1 m after 120 days
+}
+
+TEST(Satellites, NodeRegressesAtTheJ2Rate) {
+  // A satellite at 7000 km, inclined 45 degrees: its node regresses at
+  // -1.5 n J2 (R/a)^2 cos i (first order in J2; J3, J4 and J2^2 terms are
+  // below 1% here). J2 R^2 = -kSatelliteJ2Factor / 7.5.
+  Fixture f;
+  f.s.satelliteMode = kOn;
+  f.b.bodyCount = 2;
+  f.b.majorCount = 1;
+  f.b.earthIndex = 1;
+  f.b.moonIndex = f.b.bodyCapacity;
+  f.b.x[1] = 150;  // the Sun (massless) far away
+  f.b.mass[1] = MassFromGm(3.9860043543609598E+05, f.s);
+  const Real mu = f.s.G * f.b.mass[1];
+  const Real a = 0.007L, inc = kPi / 4;
+  const Real v = sqrtl(mu / a);
+  const Real h = 0.002L;
+  f.s.stepSize = f.s.previousStepSize = h;
+  f.b.x[2] = a;  // at the ascending node, on the x axis
+  f.b.vy[2] = v * cosl(inc) * h;
+  f.b.vz[2] = v * sinl(inc) * h;
+  RescaleStepVelocities(f.e, 2);
+  auto node = [&] {
+    const Real x = f.b.x[2], y = f.b.y[2], z = f.b.z[2];
+    const Real vx = f.b.vx[2], vy = f.b.vy[2], vz = f.b.vz[2];
+    const Real hx = y * vz - z * vy, hy = z * vx - x * vz;
+    return atan2l(hx, -hy);
+  };
+  const Real node0 = node();
+  const Real days = 3;
+  for (long i = 0; i < lroundl(days / h); ++i) IntegrateStep(f.e, 6);
+  const Real rate = (node() - node0) / days;
+  const Real j2r2 = -kSatelliteJ2Factor / 7.5L;
+  const Real n = sqrtl(mu / (a * a * a));
+  const Real expected = -1.5L * n * j2r2 / (a * a) * cosl(inc);
+  EXPECT_NEAR(rate / expected, 1, 0.02) << (double)(rate * kDegPerRad) << " deg/day";
 }

@@ -196,6 +196,7 @@ void Checkpoint(Engine& e, double t, double interval, int dataSetKind, RunHooks&
   frame::RotateToDate(*e.frame, 0, n, b.x.data(), b.y.data(), b.z.data(), 0);
   frame::RotateToDate(*e.frame, 0, n, b.vx.data(), b.vy.data(), b.vz.data(), 0);
   LoadFrameTerms(e.model, *e.frame, *e.forceCoefficients);
+  if (e.searchActive && hooks.searchFrameUpdate) hooks.searchFrameUpdate(e, t);
 }
 
 void Integrate(Engine& e, RunArgs& a, RunHooks& hooks, EngineCounters& counters) {
@@ -210,7 +211,8 @@ void Integrate(Engine& e, RunArgs& a, RunHooks& hooks, EngineCounters& counters)
     const double interval = hooks.refreshInterval > 0 ? hooks.refreshInterval : s.checkpointInterval;
     if (hooks.rebaseFrameAtStart && e.frame) e.frame->epoch = a.epoch + 1000;
     if (e.frame && e.forceCoefficients) LoadFrameTerms(e.model, *e.frame, *e.forceCoefficients);
-    if (hooks.moonSearchStep) {
+    if (e.searchActive && hooks.beginSearchRun) hooks.beginSearchRun(e, a);
+    if (e.searchActive && hooks.moonSearchStep) {
       const Real old = s.stepSize;
       s.previousStepSize = old;
       s.stepSize = 1;

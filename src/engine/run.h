@@ -51,7 +51,12 @@ struct RunHooks {
   std::function<void(Engine&, double epoch)> autosave;
   // Moves the owner's per-body fields when a body changes slot.
   std::function<void(int to, int from)> onBodyMoved;
-  // End of a search run: the listings and result files (Part of the searches).
+  // Start of a search run: report titles and headers, report files opened
+  // (the reference epoch and its switch are in the arguments).
+  std::function<void(Engine&, const RunArgs&)> beginSearchRun;
+  // Search-specific frame updates at every frame checkpoint of a search run.
+  std::function<void(Engine&, double epoch)> searchFrameUpdate;
+  // End of a search run: the listings and result files.
   std::function<void(Engine&)> endOfSearchRun;
   // Frame refresh interval for this run in days (0: checkpointInterval), and
   // whether the first step re-bases the frame (star-conjunction searches).
