@@ -245,32 +245,41 @@ bool AsteroidLibrary::Uncertainty(int number, UncertaintyRecord& out) const {
 }
 
 namespace {
-std::vector<uint8_t> ReadWhole(const std::string& path, bool& found) {
-  std::ifstream in(path, std::ios::binary);
+// Reads bytes [offset, end) of a file in one call; found = false when it cannot be opened.
+std::vector<uint8_t> ReadFrom(const std::string& path, size_t offset, bool& found) {
+  std::ifstream in(path, std::ios::binary | std::ios::ate);
   found = static_cast<bool>(in);
   if (!found) return {};
-  return std::vector<uint8_t>(std::istreambuf_iterator<char>(in), {});
+  const std::streamoff size = in.tellg();
+  if (size <= static_cast<std::streamoff>(offset)) return {};
+  std::vector<uint8_t> bytes(static_cast<size_t>(size) - offset);
+  in.seekg(static_cast<std::streamoff>(offset));
+  in.read(reinterpret_cast<char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
+  bytes.resize(static_cast<size_t>(in.gcount()));
+  return bytes;
 }
 }  // namespace
 
 AsteroidLibrary LoadAsteroidLibrary(const std::string& binDir) {
   AsteroidLibrary lib;
   bool found = false;
-  std::vector<uint8_t> bytes = ReadWhole(PathIn(binDir, kAsteroidLibraryFile), found);
+  const std::string path = PathIn(binDir, kAsteroidLibraryFile);
+  std::vector<uint8_t> header = ReadFrom(path, 0, found);
   if (!found) TRAVO_FAIL(kErrFileNotFound, kAsteroidLibraryFile);
-  if (bytes.size() < static_cast<size_t>(kAsteroidHeaderBytes))
+  if (header.size() < static_cast<size_t>(kAsteroidHeaderBytes))
     TRAVO_FAIL(kErrInputPastEnd, kAsteroidLibraryFile);
   double epoch;
-  std::memcpy(&epoch, bytes.data(), 8);
+  std::memcpy(&epoch, header.data(), 8);
   lib.epochJD = std::fabs(epoch);
-  lib.coverageWord = static_cast<int16_t>(GetLE(bytes.data() + 8, 2));
-  lib.recordCount = static_cast<int>((bytes.size() - kAsteroidHeaderBytes) / kAsteroidRecordBytes);
-  lib.records.assign(bytes.begin() + kAsteroidHeaderBytes,
-                     bytes.begin() + kAsteroidHeaderBytes +
-                         static_cast<size_t>(lib.recordCount) * kAsteroidRecordBytes);
+  lib.coverageWord = static_cast<int16_t>(GetLE(header.data() + 8, 2));
+  // The records are the same bytes after the header: move them, do not copy.
+  header.erase(header.begin(), header.begin() + kAsteroidHeaderBytes);
+  lib.records = std::move(header);
+  lib.recordCount = static_cast<int>(lib.records.size() / kAsteroidRecordBytes);
+  lib.records.resize(static_cast<size_t>(lib.recordCount) * kAsteroidRecordBytes);
   int covered = CoveredFromWord(lib.coverageWord);
   if (covered >= lib.recordCount || covered >= kCoverageRecordLimit) covered = lib.recordCount;
-  lib.uncertainty = ReadWhole(PathIn(binDir, kUncertaintyFile), found);
+  lib.uncertainty = ReadFrom(PathIn(binDir, kUncertaintyFile), 0, found);
   // Never read past the uncertainty file, whatever the header claims.
   const int present = static_cast<int>(lib.uncertainty.size() / kUncertaintyRecordBytes) - 1;
   lib.coveredCount = std::max(0, std::min(covered, present));
