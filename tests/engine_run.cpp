@@ -216,3 +216,38 @@ TEST(Run, BodyOverflowWarningIsShownAndCleared) {
   EXPECT_EQ(console->RowText(3).substr(13, 54), std::string(54, ' '));
   EXPECT_EQ(console->InKey(), "");  // the key it waited for was taken
 }
+
+TEST(Run, TenYearsTrackTheJplEphemeris) {
+  // The whole model against the Swiss Ephemeris (DE431): from a state fitted
+  // over +-400 days, ten years in the refreshed frame of date. Without the
+  // relativistic term Mercury is off by ~800 km here, without the Earth-Moon
+  // figure and tidal terms the Moon by ~50 km.
+  Fixture f;
+  frame::RotateToJ2000(f.frame, f.b.bodyCount, f.b.x, f.b.y, f.b.z);
+  frame::RotateToJ2000(f.frame, f.b.bodyCount, f.b.vx, f.b.vy, f.b.vz);
+  const double jd0 = 2451544.5;
+  LoadFullSet(f.e, jd0, 1);
+  EnterIntegrationFrame(f.e, jd0 - 2451545.0, 1);
+  f.e.model.massLossTerm = -2.5e-16 * (jd0 - 2451545.0);
+  FitInitialStateToEphemeris(f.e, jd0, 400, 3, &f.frame);
+  frame::RotateToJ2000(f.frame, f.b.bodyCount, f.b.x, f.b.y, f.b.z);
+  frame::RotateToJ2000(f.frame, f.b.bodyCount, f.b.vx, f.b.vy, f.b.vz);
+  EnterIntegrationFrame(f.e, jd0 - 2451545.0 + 30, 1);
+  RunArgs a = f.Args(1217, 1.5);  // 3652.5 days
+  a.epoch = jd0 - 2451545.0;
+  Integrate(f.e, a, f.hooks, f.counters);
+  frame::RotateToJ2000(f.frame, f.b.bodyCount, f.b.x, f.b.y, f.b.z);
+  struct Limit {
+    int body;
+    double km;
+  };
+  const Limit limits[] = {{1, 2}, {2, 2}, {3, 2}, {4, 5}, {5, 100}, {6, 100}, {10, 0.1}};
+  for (const Limit& l : limits) {
+    double p[3], v[3], q[3];
+    SweState(kFullSet[l.body].sweId, jd0 + 3652.5, p, v);
+    HelioPosition(f.b, l.body, q);
+    const double km = 1e6 * std::sqrt((q[0] - p[0]) * (q[0] - p[0]) + (q[1] - p[1]) * (q[1] - p[1]) +
+                                      (q[2] - p[2]) * (q[2] - p[2]));
+    EXPECT_LT(km, l.km) << kFullSet[l.body].name;
+  }
+}
