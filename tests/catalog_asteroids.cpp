@@ -589,11 +589,13 @@ std::string AstorbLineFromReference(int number, const char* name, int swe, doubl
 
 TEST(BuiltAsteroidLibrary, KstarsAndImportsAgainstTheSwissEphemeris) {
   TempDir d;
-  double twoBodyErrorKm = 0, pallasTwoBody = 0;
+  double twoBodyErrorKm = 0, pallasTwoBody = 0, chironTwoBody = 0;
   // Juno at 2000 and Pallas at 2010: one run, which takes Pallas in on the way.
   WriteBytes(d.path / "astorb.dat",
              AstorbLineFromReference(3, "Juno", SE_JUNO, 2451544.5, "20000101", twoBodyErrorKm) + "\n" +
                  AstorbLineFromReference(2, "Pallas", SE_PALLAS, 2455197.5, "20100101", pallasTwoBody) + "\n" +
+                 // Chiron at 2025: the run backward from the latest epoch.
+                 AstorbLineFromReference(2060, "Chiron", SE_CHIRON, 2460676.5, "20250101", chironTwoBody) + "\n" +
                                         ReadText(fs::path(TRAVO_SOURCE_DIR) / "tests/fixtures/libraries/astorb.dat"));
   const std::string cmd = std::string(TRAVO_BUILD_DIR) + "/travo-mkdata --only asteroids --out " + d.str() +
                           " --mpcorb " + TRAVO_SOURCE_DIR + "/tests/fixtures/libraries/MPCORB.DAT" +
@@ -606,7 +608,8 @@ TEST(BuiltAsteroidLibrary, KstarsAndImportsAgainstTheSwissEphemeris) {
   // Elements vs the Swiss Ephemeris' asteroid files. Those carried to 2022
   // also measure the force model against the reference (measured: Pallas
   // from 2010 in its own data-set slot about 1 900 km, Juno from 2000 as a
-  // massless body 54 000 km; two-body motion misses by millions of km).
+  // massless body 54 000 km, Chiron from 2025 backward 700 km; two-body
+  // motion misses by millions of km).
   struct Case {
     int number, swe;
     double toleranceKm;
@@ -617,6 +620,7 @@ TEST(BuiltAsteroidLibrary, KstarsAndImportsAgainstTheSwissEphemeris) {
       {4, SE_VESTA, 3000, "kstars-data, at the epoch"},
       {2, SE_PALLAS, 4000, "astorb.dat at 2010, integrated 12.6 years"},
       {3, SE_JUNO, 60000, "astorb.dat at 2000, integrated 22.6 years"},
+      {2060, SE_CHIRON, 3000, "astorb.dat at 2025, integrated 2.4 years back"},
   };
   for (const Case& c : cases) {
     double p[3], q[3], v[3];
@@ -627,6 +631,7 @@ TEST(BuiltAsteroidLibrary, KstarsAndImportsAgainstTheSwissEphemeris) {
   // Two-body motion over the same 22.6 years misses by far more.
   EXPECT_GT(twoBodyErrorKm, 50 * 60000.0) << twoBodyErrorKm;
   EXPECT_GT(pallasTwoBody, 50 * 4000.0) << pallasTwoBody;
+  EXPECT_GT(chironTwoBody, 10 * 3000.0) << chironTwoBody;
 
   // MPCORB.DAT: numbers (packed "z3858" = 613858) and names; unnumbered skipped.
   ASSERT_TRUE(lib.Present(613858));
