@@ -37,8 +37,9 @@ struct ForceModel {
 };
 
 // Sets the load-time constants of `model` for a data-set kind, from the Sun's
-// mass (10^24 kg), and the frame terms to their tc = 0 values (the frame
-// refresh replaces them). The lunar tidal scale s enters through the frame.
+// mass (10^24 kg), and the frame terms to their J2000 / tc = 0 values (the
+// frame refresh replaces them). The tidal factor includes the session's
+// lunarTidalDeviation s until then.
 void SetUpForceModel(ForceModel& model, int dataSetKind, Real sunMass, const SessionState& s);
 
 // The constant inputs of the frame's force-model coefficients for a data-set

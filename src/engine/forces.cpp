@@ -6,6 +6,7 @@
 #include <cmath>
 
 #include "core/errors.h"
+#include "core/math_helpers.h"
 #include "engine/engine.h"
 #include "engine/force_constants.h"
 
@@ -555,6 +556,11 @@ void SetUpForceModel(ForceModel& m, int dataSetKind, Real sunMass, const Session
   m.tidalFactor = (1 + static_cast<Real>(s.lunarTidalDeviation)) * static_cast<Real>(k.tidal[0]);
   m.earthFigureFactor = k.earthFigure[0];
   m.moonFigureFactor = k.moonFigure[0];
+  // The J2000 frame until the first frame refresh replaces them.
+  for (int i = 0; i < 3; ++i) m.sunPole[i] = frame::kSunPoleJ2000[i];
+  const Real eps0 = s.obliquityJ2000 * kPi / 648000;
+  m.cosEps = cosl(eps0);
+  m.sinEps = sinl(eps0);
 }
 
 void FillForceCoefficients(frame::ForceCoefficients& c, int dataSetKind, double tidalScale) {
