@@ -156,7 +156,8 @@ double EquidistantUtStep(const Session& session, double outputStep) {
   return std::fabs(e1 - s.epoch);
 }
 
-// One output step: integrate from the current epoch to the next output epoch.
+}  // namespace
+
 void AdvanceOutputStep(Session& session) {
   SessionState& s = session.state;
   SessionRun& run = session.run;
@@ -175,6 +176,8 @@ void AdvanceOutputStep(Session& session) {
   engine::RescaleStepVelocities(run.engine, session.bodies.bodyCount);
   RunIntegration(session, n, r);
 }
+
+namespace {
 
 // Jump request S7: the date, the interval, the step back to nominal, the jump.
 void RequestedJump(Session& session) {
@@ -213,8 +216,9 @@ const char* RequestName(reduce::EphemerisCommand c) {
   }
 }
 
-// Draws the table of the current epoch and reads one command (S2, S3).
-reduce::EphemerisResult ShowEphemeris(Session& session, const std::string& notice) {
+}  // namespace
+
+void DrawEphemeris(Session& session) {
   Console& console = *session.console;
   SessionState& s = session.state;
   SessionRun& run = session.run;
@@ -238,6 +242,16 @@ reduce::EphemerisResult ShowEphemeris(Session& session, const std::string& notic
   console.SetColor(14, 1);
   console.Clear();
   reduce::PaintPage(console, page);
+}
+
+namespace {
+
+// Draws the table of the current epoch and reads one command (S2, S3).
+reduce::EphemerisResult ShowEphemeris(Session& session, const std::string& notice) {
+  Console& console = *session.console;
+  SessionState& s = session.state;
+  SessionRun& run = session.run;
+  DrawEphemeris(session);
   const std::string& message = notice.empty() ? run.finalFilesMessage : notice;
   if (!message.empty()) console.PrintAt(console.Height() - 1, 1, message, 12, 1);
 
@@ -369,7 +383,7 @@ namespace {
 // Loading steps 3..5 common to every start: the force model of the kind, the
 // initial step and run order, the output toggles; then the first jump and
 // the session loop.
-void FirstJumpAndLoop(Session& session, int kind, const InitialStepInputs& in, double interval) {
+void FirstJump(Session& session, int kind, const InitialStepInputs& in, double interval) {
   SessionState& s = session.state;
   BodySet& b = session.bodies;
   SessionRun& run = session.run;
@@ -391,7 +405,6 @@ void FirstJumpAndLoop(Session& session, int kind, const InitialStepInputs& in, d
   s.returnToMenu = kOff;
   run.firstJump = true;
   JumpToEpoch(session, interval);
-  RunSessionLoop(session);
 }
 
 // The output-step question of the loading: 0 is 1 day, negative is back-step.
@@ -414,7 +427,7 @@ void SetTidalDeviation(Session& session, int kind) {
 
 }  // namespace
 
-void StartFromLoadedDataSet(Session& session, int kind) {
+void LoadDataSetAndJump(Session& session, int kind) {
   SessionState& s = session.state;
   BodySet& b = session.bodies;
   BindRun(session);
@@ -435,7 +448,12 @@ void StartFromLoadedDataSet(Session& session, int kind) {
   in.orderIndex = s.orderIndex;
   in.planetsOnly = s.planetsOnly != 0;
   in.stepHalvings = s.stepHalvings;
-  FirstJumpAndLoop(session, kind, in, load.remainingInterval);
+  FirstJump(session, kind, in, load.remainingInterval);
+}
+
+void StartFromLoadedDataSet(Session& session, int kind) {
+  LoadDataSetAndJump(session, kind);
+  RunSessionLoop(session);
 }
 
 int MergeLoadedBodies(Session& session, int n, int m, const std::vector<Real>& x,
@@ -573,7 +591,8 @@ bool StartFromFile(Session& session, bool fullFile, std::string& notice) {
     }
     interval = load.remainingInterval;
   }
-  FirstJumpAndLoop(session, kind, in, interval);
+  FirstJump(session, kind, in, interval);
+  RunSessionLoop(session);
   return true;
 }
 

@@ -24,6 +24,15 @@ StepSplit SplitInterval(double interval, Real stepSize);
 // the initial step, makes the first jump and runs the session loop until the
 // user goes back to the main menu.
 void StartFromLoadedDataSet(Session& session, int kind);
+// The same without the session loop: the state stands at the asked epoch.
+void LoadDataSetAndJump(Session& session, int kind);
+
+// One pass of the loop's display: the reduction of the current epoch and the
+// ephemeris tables drawn on the console (no command read).
+void DrawEphemeris(Session& session);
+
+// Integrates from the current epoch to the next output epoch.
+void AdvanceOutputStep(Session& session);
 
 // Integrates the interval (days, signed) from the current epoch, writes the
 // FINAL files and prepares the session screen. `returning`: the jump screen
