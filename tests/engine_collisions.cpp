@@ -1,6 +1,7 @@
 // Collisions and ejections: who can hit whom, merging, deletion, recentring
 // and the log records.
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 #include <cmath>
 #include <filesystem>
@@ -27,7 +28,7 @@ struct Fixture {
     // Logs go to the current directory: use a private one.
     old = std::filesystem::current_path();
     dir = std::filesystem::temp_directory_path() /
-          ("travo_collide_" + std::to_string(::testing::UnitTest::GetInstance()->random_seed()) +
+          ("travo_collide_" + std::to_string(::getpid()) + "_" +
            ::testing::UnitTest::GetInstance()->current_test_info()->name());
     std::filesystem::create_directories(dir);
     std::filesystem::current_path(dir);

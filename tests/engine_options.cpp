@@ -1,6 +1,7 @@
 // The "Extra Options" panel: labels and colours, the cycles of F and G, the
 // locked items, the tidal-acceleration input and the collision logs.
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 #include <filesystem>
 #include <fstream>
@@ -28,7 +29,8 @@ struct InTempDir {
   InTempDir() {
     old = std::filesystem::current_path();
     dir = std::filesystem::temp_directory_path() /
-          (std::string("travo_opt_") + ::testing::UnitTest::GetInstance()->current_test_info()->name());
+          (std::string("travo_opt_") + std::to_string(::getpid()) + "_" +
+           ::testing::UnitTest::GetInstance()->current_test_info()->name());
     std::filesystem::create_directories(dir);
     std::filesystem::current_path(dir);
   }

@@ -1,6 +1,7 @@
 // The integration run: remainders, frame checkpoints in both directions,
 // Moon-search steps, the Esc, Esc stop, autosave rules and the energy log.
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 #include <chrono>
 #include <cmath>
@@ -36,7 +37,8 @@ struct Fixture {
     BindEngine(e, b, s, o, 1);
     old = std::filesystem::current_path();
     dir = std::filesystem::temp_directory_path() /
-          (std::string("travo_run_") + ::testing::UnitTest::GetInstance()->current_test_info()->name());
+          (std::string("travo_run_") + std::to_string(::getpid()) + "_" +
+           ::testing::UnitTest::GetInstance()->current_test_info()->name());
     std::filesystem::create_directories(dir);
     std::filesystem::current_path(dir);
     LoadFullSet(e, 2451545.0, 1);
