@@ -72,7 +72,7 @@ void WriteLibrary(const TempDir& d, int count, const std::vector<int>& present,
   std::vector<AsteroidRecord> records(count);
   for (auto& r : records) r.name = std::string(9, ' ');
   for (int n : present) {
-    AsteroidElements el{0.1 + n * 0.001, 5 + n, 100 + n, 200 + n, 2.5 + n * 0.01, 300 + n};
+    AsteroidElements el{0.1 + n * 0.001, 5.0 + n, 100.0 + n, 200.0 + n, 2.5 + n * 0.01, 300.0 + n};
     records[n - 1] = MakeAsteroidRecord(Source(n, ("Rock" + std::to_string(n)).c_str(), el));
   }
   WriteBytes(d.path / "BIN" / kAsteroidLibraryFile, EncodeAsteroidLibrary(-2459800.5, records, covered));
@@ -695,4 +695,36 @@ TEST(AsteroidKey, AddedBodiesReloadThroughDatTmp) {
   EXPECT_NEAR(static_cast<double>(b.mass[14]), 0.000934875, 1e-12);
   EXPECT_EQ(b.name[15].substr(0, 5), "Rock6");
   EXPECT_EQ(b.nonGravFlag[15], 0);
+}
+
+TEST(BuiltAsteroidLibrary, MpcorbWithoutHeaderAndBadLines) {
+  TempDir d;
+  // The objects alone, as the MPC's extracts come.
+  std::istringstream fixture(ReadText(fs::path(TRAVO_SOURCE_DIR) / "tests/fixtures/libraries/MPCORB.DAT"));
+  std::string line, objects;
+  bool body = false;
+  while (std::getline(fixture, line)) {
+    if (body) objects += line + "\n";
+    if (line.rfind("-----", 0) == 0) body = true;
+  }
+  WriteBytes(d.path / "objects.dat", objects);
+  auto build = [&](const std::string& file) {
+    const std::string cmd = std::string(TRAVO_BUILD_DIR) + "/travo-mkdata --only asteroids --out " + d.str() +
+                            " --mpcorb " + file + " > " + d.str() + "log.txt 2>&1";
+    return std::system(cmd.c_str());
+  };
+  ASSERT_EQ(build((d.path / "objects.dat").string()), 0) << ReadText(d.path / "log.txt");
+  const AsteroidLibrary lib = LoadAsteroidLibrary(d.str() + "BIN");
+  EXPECT_EQ(lib.Record(1036).name, "Ganymed  ");
+  // U = 0: under 1" per decade along a 2.67 AU orbit, 193 km per year.
+  const double runoffKm = 1.0 / 206264.8 / 10 * 2.6659416 * 1.495978707e8;
+  EXPECT_NEAR(UncertaintyValue(lib.Record(1036).growthCode), runoffKm, 0.04 * runoffKm);
+  // A damaged number stops the build with the line named; the old library stays.
+  std::string bad = objects;
+  bad.replace(bad.find("0.2227328"), 9, "0.22x7328");
+  WriteBytes(d.path / "bad.dat", bad);
+  EXPECT_NE(build((d.path / "bad.dat").string()), 0);
+  EXPECT_NE(ReadText(d.path / "log.txt").find("bad eccentricity on line 1"), std::string::npos)
+      << ReadText(d.path / "log.txt");
+  EXPECT_EQ(LoadAsteroidLibrary(d.str() + "BIN").Record(1036).name, "Ganymed  ");
 }

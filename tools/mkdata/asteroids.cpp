@@ -92,7 +92,7 @@ void DeriveUncertainties(MinorPlanet& p, double libraryEpochJD, const std::strin
     p.src.growthKmPerYear = kRunoffBound[p.mpcU] / kArcsecPerRadian / 10.0 * aKm;
   }
   if (p.ceuArcsec < 0) return;
-  OpenReference(ephePath);
+  (void)ephePath;  // opened once by the builder (reopening per asteroid costs the files)
   double earth[6], body[3];
   ReferenceState(RefBody::kEarth, p.ceuDateJD, earth);
   TwoBodyPosition(p.src.elements, p.epochJD, p.ceuDateJD, body);
@@ -365,6 +365,7 @@ void BuildAsteroidLibrary(const Context& ctx) {
   int best = -1;
   for (const auto& [jd, count] : epochCount)
     if (count > best) best = count, epoch = jd;
+  OpenReference(ctx.ephePath);
   for (auto& p : list) DeriveUncertainties(p, epoch, ctx.ephePath);
   const EpochReport moved = BringToEpoch(list, epoch, ctx.ephePath);
   // Hyperbolic orbits (and any the integration could not carry) cannot be

@@ -64,15 +64,18 @@ std::string ReadText(const std::string& path) {
   return s.str();
 }
 
-std::vector<std::string> Lines(const std::string& text) {
-  std::vector<std::string> out;
-  std::istringstream in(text);
+// Calls f(line, lineNumber) for every line of a text file (CR LF accepted),
+// reading as it goes: the big element files hold over a million lines.
+template <typename F>
+void ForEachLine(const std::string& path, F f) {
+  std::ifstream in(path, std::ios::binary);
+  if (!in) throw std::runtime_error("cannot read " + path);
   std::string line;
+  int lineNo = 0;
   while (std::getline(in, line)) {
     if (!line.empty() && line.back() == '\r') line.pop_back();
-    out.push_back(line);
+    f(line, ++lineNo);
   }
-  return out;
 }
 
 // yyyymmdd -> JD at 0h.
@@ -251,21 +254,14 @@ std::vector<MinorPlanet> ReadKstarsAsteroids(const std::string& path) {
 }
 
 std::vector<MinorPlanet> ReadMpcorb(const std::string& path) {
-  const std::vector<std::string> lines = Lines(ReadText(path));
-  size_t start = 0;
-  for (size_t k = 0; k < lines.size(); ++k)
-    if (lines[k].rfind("-----", 0) == 0) {
-      start = k + 1;
-      break;
-    }
   std::vector<MinorPlanet> out;
-  for (size_t k = start; k < lines.size(); ++k) {
-    const std::string& line = lines[k];
-    const int lineNo = static_cast<int>(k + 1);
-    if (Trim(line).empty()) continue;
+  bool body = false;  // past the header's line of dashes
+  std::vector<std::pair<std::string, int>> early;  // lines before any dashes
+  auto parse = [&](const std::string& line, int lineNo) {
+    if (Trim(line).empty()) return;
     MinorPlanet p;
     p.src.number = UnpackMpcNumber(Column(line, 1, 7));
-    if (p.src.number <= 0) continue;
+    if (p.src.number <= 0) return;
     p.epochJD = UnpackMpcEpoch(Column(line, 21, 25));
     if (p.epochJD == 0) throw std::runtime_error(path + ": bad epoch on line " + std::to_string(lineNo));
     if (!ParseDouble(Column(line, 9, 13), p.src.H)) p.src.H = 0;
@@ -282,20 +278,37 @@ std::vector<MinorPlanet> ReadMpcorb(const std::string& path) {
     const size_t close = readable.find(')');
     p.src.name = Trim(close == std::string::npos ? readable : readable.substr(close + 1));
     out.push_back(p);
-  }
+  };
+  // The header ends with a line of dashes. A file without one (the MPC's
+  // extracts come so too) has objects from its first line: after 100 lines
+  // without dashes the buffered lines are objects.
+  constexpr size_t kHeaderLimit = 100;
+  ForEachLine(path, [&](const std::string& line, int lineNo) {
+    if (body) return parse(line, lineNo);
+    if (line.rfind("-----", 0) == 0) {
+      body = true;
+      early.clear();
+      return;
+    }
+    early.emplace_back(line, lineNo);
+    if (early.size() >= kHeaderLimit) {
+      body = true;
+      for (const auto& [l, n] : early) parse(l, n);
+      early.clear();
+    }
+  });
+  if (!body)
+    for (const auto& [line, lineNo] : early) parse(line, lineNo);
   return out;
 }
 
 std::vector<MinorPlanet> ReadAstorb(const std::string& path) {
-  const std::vector<std::string> lines = Lines(ReadText(path));
   std::vector<MinorPlanet> out;
-  for (size_t k = 0; k < lines.size(); ++k) {
-    const std::string& line = lines[k];
-    const int lineNo = static_cast<int>(k + 1);
-    if (Trim(line).empty()) continue;
+  ForEachLine(path, [&](const std::string& line, int lineNo) {
+    if (Trim(line).empty()) return;
     MinorPlanet p;
     double number;
-    if (!ParseDouble(Column(line, 1, 6), number) || number < 1) continue;  // unnumbered
+    if (!ParseDouble(Column(line, 1, 6), number) || number < 1) return;  // unnumbered
     p.src.number = static_cast<int>(number);
     p.src.name = Trim(Column(line, 8, 25));
     if (!ParseDouble(Column(line, 43, 47), p.src.H)) p.src.H = 0;
@@ -318,7 +331,7 @@ std::vector<MinorPlanet> ReadAstorb(const std::string& path) {
     p.ceuDateJD = DateJD(w[18]);
     if (p.ceuDateJD == 0) p.ceuArcsec = -1;
     out.push_back(p);
-  }
+  });
   return out;
 }
 
@@ -341,12 +354,9 @@ std::vector<CometRecord> ReadKstarsComets(const std::string& path) {
 }
 
 std::vector<CometRecord> ReadCometEls(const std::string& path) {
-  const std::vector<std::string> lines = Lines(ReadText(path));
   std::vector<CometRecord> out;
-  for (size_t k = 0; k < lines.size(); ++k) {
-    const std::string& line = lines[k];
-    const int lineNo = static_cast<int>(k + 1);
-    if (Trim(line).empty()) continue;
+  ForEachLine(path, [&](const std::string& line, int lineNo) {
+    if (Trim(line).empty()) return;
     const int year = static_cast<int>(Need(Column(line, 15, 18), "perihelion year", lineNo));
     const int month = static_cast<int>(Need(Column(line, 20, 21), "perihelion month", lineNo));
     const double day = Need(Column(line, 23, 29), "perihelion day", lineNo);
@@ -364,7 +374,7 @@ std::vector<CometRecord> ReadCometEls(const std::string& path) {
     std::string full = Trim(Column(line, 103, 158));
     if (full.empty()) full = Trim(Column(line, 1, 12));
     out.push_back(MakeComet(full, epoch, q, e, i, w, node, tp, H, haveH, K));
-  }
+  });
   return out;
 }
 

@@ -59,7 +59,8 @@ struct EpochReport {
 EpochReport BringToEpoch(std::vector<MinorPlanet>& list, double epochJD, const std::string& ephePath);
 
 // The uncertainty fields derived from a source's columns (see asteroids.cpp);
-// needs the Earth's position for the geocentric distance of the CEU.
+// needs the Earth's position for the geocentric distance of the CEU: the
+// reference must be open (OpenReference(ephePath)).
 void DeriveUncertainties(MinorPlanet& p, double libraryEpochJD, const std::string& ephePath);
 
 }  // namespace mkdata
