@@ -304,3 +304,20 @@ TEST(Forces, SolarTermFromOrbit) {
   EXPECT_NEAR(SolarTermFromOrbit(r, 0, 0, 0, v, 0, s), 18 * (-gm / (2 * r)) / (c * c), 1e-22);
   EXPECT_EQ(SolarTermFromOrbit(r, 0, 0, 0, 1.5 * v, 0, s), 0);  // unbound
 }
+
+TEST(Forces, PackedMinorLoopMatchesTheScalarLoop) {
+  // Massless minor bodies take the packed two-at-a-time loop when they attract
+  // nothing and the scalar one with minorBodiesAttract on; with no mass to
+  // attract with, both must give the same bits (an odd count tests the padding).
+  Fixture f;
+  LoadFullSet(f.e, kJ2000, 1);
+  AddAsteroids(f, 301, 9);
+  SetScaledGM(f, 9);
+  std::vector<Real> a[3], b[3];
+  f.Accelerations(a[0], a[1], a[2], 9);
+  f.o.minorBodiesAttract = kOn;
+  ReserveForRun(f.e);
+  f.Accelerations(b[0], b[1], b[2], 9);
+  for (int j = 14; j <= f.b.bodyCount; ++j)
+    for (int c = 0; c < 3; ++c) ASSERT_EQ(a[c][j], b[c][j]) << "body " << j << " axis " << c;
+}

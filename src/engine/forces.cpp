@@ -2,8 +2,11 @@
 // mass-loss and per-body terms, the Earth-Moon figure and tidal terms,
 // cometary non-gravitational forces and the Earth-satellite field with drag.
 // Frame: the integration frame (true equator and equinox of the frame epoch).
+#include <emmintrin.h>
+
 #include <algorithm>
 #include <cmath>
+#include <type_traits>
 
 #include "core/errors.h"
 #include "core/math_helpers.h"
@@ -200,6 +203,46 @@ void MajorPairs(const Ctx& c, const T* px, const T* py, const T* pz, const T* pg
   }
 }
 
+// Pull of the attracting major bodies on minor bodies j0..j1 in 64-bit, two
+// bodies at a time (SSE2). Per body these are the operations of the scalar
+// loop in the same order, and SSE2 square roots and divisions are correctly
+// rounded like the scalar ones, so the sums are identical.
+void MinorPairsPacked(const Ctx& c, int j0, int j1, const double* px, const double* py,
+                      const double* pz, const double* pgm, double* sx, double* sy, double* sz) {
+  const int count = j1 - j0 + 1;
+  alignas(16) double xj[kMinorChunk + 2], yj[kMinorChunk + 2], zj[kMinorChunk + 2];
+  for (int k = 0; k < count; ++k) {
+    xj[k] = static_cast<double>(c.X[j0 + k]);
+    yj[k] = static_cast<double>(c.Y[j0 + k]);
+    zj[k] = static_cast<double>(c.Z[j0 + k]);
+  }
+  const int m = (count + 1) & ~1;
+  if (m > count) {  // a padding lane far from everything; its sums are dropped
+    xj[count] = 1e9;
+    yj[count] = zj[count] = 0;
+  }
+  for (int k = 0; k < m; ++k) sx[k] = sy[k] = sz[k] = 0;
+  const int* pert = c.e->perturbers.data();
+  const __m128d one = _mm_set1_pd(1.0);
+  for (int p = 0; p < c.perturberCount; ++p) {
+    const int i = pert[p];
+    const __m128d xi = _mm_set1_pd(px[i]), yi = _mm_set1_pd(py[i]), zi = _mm_set1_pd(pz[i]);
+    const __m128d gm = _mm_set1_pd(pgm[i]);
+    for (int k = 0; k < m; k += 2) {
+      const __m128d dx = _mm_sub_pd(xi, _mm_load_pd(xj + k));
+      const __m128d dy = _mm_sub_pd(yi, _mm_load_pd(yj + k));
+      const __m128d dz = _mm_sub_pd(zi, _mm_load_pd(zj + k));
+      const __m128d r2 =
+          _mm_add_pd(_mm_add_pd(_mm_mul_pd(dx, dx), _mm_mul_pd(dy, dy)), _mm_mul_pd(dz, dz));
+      const __m128d inv = _mm_div_pd(one, _mm_mul_pd(r2, _mm_sqrt_pd(r2)));
+      const __m128d g = _mm_mul_pd(gm, inv);
+      _mm_store_pd(sx + k, _mm_add_pd(_mm_load_pd(sx + k), _mm_mul_pd(g, dx)));
+      _mm_store_pd(sy + k, _mm_add_pd(_mm_load_pd(sy + k), _mm_mul_pd(g, dy)));
+      _mm_store_pd(sz + k, _mm_add_pd(_mm_load_pd(sz + k), _mm_mul_pd(g, dz)));
+    }
+  }
+}
+
 // One fixed chunk of minor bodies: the Sun's pull, cometary forces, the pull
 // of the major bodies (and, with minorBodiesAttract, the reactions into this
 // chunk's partial sums). T is the pair-sum type (double, or Real with extendedPairs).
@@ -218,6 +261,37 @@ void MinorChunk(const Ctx& c, int task, const T* px, const T* py, const T* pz, c
   if (c.attract) std::fill(partial, partial + stride, T(0));
   const Real gmSun = c.gm[0];
   const bool ngAllowed = !c.attract && !c.sat;
+  if constexpr (std::is_same_v<T, double>) {
+    if (!c.attract && !c.sat) {
+      // The common case: the Sun's terms body by body, the major bodies' pull packed.
+      for (int j = j0; j <= j1; ++j) {
+        Real vx, vy, vz;
+        SunTerm(c, j, true, vx, vy, vz, nullptr);
+        Real ax = -gmSun * vx, ay = -gmSun * vy, az = -gmSun * vz;
+        if (ngAllowed && b.nonGravFlag[j]) NonGravTerm(c, j, ax, ay, az);
+        c.AX[j] = ax;
+        c.AY[j] = ay;
+        c.AZ[j] = az;
+      }
+      alignas(16) double sx[kMinorChunk + 2], sy[kMinorChunk + 2], sz[kMinorChunk + 2];
+      MinorPairsPacked(c, j0, j1, px, py, pz, pgm, sx, sy, sz);
+      for (int j = j0; j <= j1; ++j) {
+        c.AX[j] += sx[j - j0];
+        c.AY[j] += sy[j - j0];
+        c.AZ[j] += sz[j - j0];
+        if (c.fuse) {
+          e.dx[j] += c.AX[j];
+          e.dy[j] += c.AY[j];
+          e.dz[j] += c.AZ[j];
+          c.X[j] += e.dx[j];
+          c.Y[j] += e.dy[j];
+          c.Z[j] += e.dz[j];
+        }
+      }
+      sunPart[0] = sunPart[1] = sunPart[2] = 0;
+      return;
+    }
+  }
   for (int j = j0; j <= j1; ++j) {
     Real vx, vy, vz;
     SunTerm(c, j, true, vx, vy, vz, nullptr);
