@@ -23,6 +23,8 @@ int main(int argc, char** argv) {
       ctx.astorbPath = argv[++i];
     } else if (a == "--comets" && i + 1 < argc) {
       ctx.cometElsPath = argv[++i];
+    } else if (a == "--obscodes" && i + 1 < argc) {
+      ctx.obsCodesPath = argv[++i];
     } else if (a == "--only" && i + 1 < argc) {
       only = argv[++i];
     } else if (a == "--check") {
@@ -32,13 +34,15 @@ int main(int argc, char** argv) {
     } else if (a == "--help" || a == "-h") {
       std::puts("usage: travo-mkdata [--out DIR] [--check] [--ephe-path DIR] [--only NAME] [-v]\n"
                 "       [--mpcorb MPCORB.DAT] [--astorb astorb.dat] [--comets CometEls.txt]\n"
+                "       [--obscodes ObsCodes.html]\n"
                 "  builds DIR/BIN, DIR/ASC, DIR/IMG, DIR/CFG from Debian's data packages;\n"
                 "  --check re-reads the planetary data sets and compares them with the\n"
                 "  reference ephemeris; --ephe-path names the Swiss Ephemeris files\n"
                 "  (default /usr/share/libswe/ephe, from swe-standard-data); --only runs one\n"
                 "  builder: small, precession, datasets, frames, stars, sites, asteroids\n"
                 "  or comets; --mpcorb, --astorb and --comets import the MPC's and Lowell's\n"
-                "  element files into the asteroid and comet libraries.");
+                "  element files into the asteroid and comet libraries; --obscodes converts\n"
+                "  the MPC's list of observatory codes into CFG/OBSCODES.DIS and .NAM.");
       return 0;
     } else {
       std::fprintf(stderr, "travo-mkdata: unknown argument '%s' (try --help)\n", a.c_str());

@@ -15,6 +15,7 @@ struct Context {
   std::string mpcorbPath;    // --mpcorb: MPCORB.DAT
   std::string astorbPath;    // --astorb: astorb.dat
   std::string cometElsPath;  // --comets: CometEls.txt
+  std::string obsCodesPath;  // --obscodes: the MPC's list of observatory codes
 };
 
 // Planetary data sets, PRECDAT.BIN, the small fixed files and the title frames.

@@ -5,8 +5,8 @@
 //
 // The observatory codes CFG/OBSCODES.DIS and CFG/OBSCODES.NAM come from the
 // Minor Planet Center's public list of observatory codes, which is not in
-// any Debian package: set TRAVO_OBSCODES to the path of a downloaded copy
-// (the plain-text list, or the HTML page around it) and they are imported.
+// any Debian package: `--obscodes FILE` (or TRAVO_OBSCODES=FILE) names a
+// downloaded copy (the plain-text list, or the HTML page around it).
 #include <sqlite3.h>
 
 #include <cmath>
@@ -56,9 +56,10 @@ std::string RegionText(const std::string& province, const std::string& country) 
 }
 
 void ImportObservatoryCodes(const Context& ctx) {
-  const char* source = std::getenv("TRAVO_OBSCODES");
+  const char* env = std::getenv("TRAVO_OBSCODES");
+  const char* source = !ctx.obsCodesPath.empty() ? ctx.obsCodesPath.c_str() : env;
   if (!source || !*source) {
-    std::puts("  CFG/OBSCODES.*         not built (set TRAVO_OBSCODES to the MPC list to import it)");
+    std::puts("  CFG/OBSCODES.*         not built (--obscodes FILE imports the MPC list)");
     return;
   }
   std::ifstream in(source);
