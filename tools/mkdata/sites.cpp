@@ -7,8 +7,6 @@
 // Minor Planet Center's public list of observatory codes, which is not in
 // any Debian package: `--obscodes FILE` (or TRAVO_OBSCODES=FILE) names a
 // downloaded copy (the plain-text list, or the HTML page around it).
-#include <sqlite3.h>
-
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
@@ -21,6 +19,7 @@
 #include "catalog/sites.h"
 #include "mkdata.h"
 #include "output.h"
+#include "sqlite_query.h"
 
 namespace mkdata {
 
@@ -83,27 +82,13 @@ void ImportObservatoryCodes(const Context& ctx) {
 void BuildSites(const Context& ctx) {
   const std::string path = "/usr/share/kstars/citydb.sqlite";
   RequireSource(path, "kstars-data");
-  sqlite3* db = nullptr;
-  if (sqlite3_open_v2(path.c_str(), &db, SQLITE_OPEN_READONLY, nullptr) != SQLITE_OK) {
-    const std::string msg = db ? sqlite3_errmsg(db) : "open failed";
-    sqlite3_close(db);
-    throw std::runtime_error(path + ": " + msg);
-  }
-  sqlite3_stmt* st = nullptr;
-  const char* sql =
-      "SELECT Name, Province, Country, Latitude, Longitude, Elevation FROM city ORDER BY id";
-  if (sqlite3_prepare_v2(db, sql, -1, &st, nullptr) != SQLITE_OK) {
-    const std::string msg = sqlite3_errmsg(db);
-    sqlite3_close(db);
-    throw std::runtime_error(path + ": " + msg);
-  }
-  auto text = [&](int col) {
-    const unsigned char* t = sqlite3_column_text(st, col);
-    return t ? std::string(reinterpret_cast<const char*>(t)) : std::string();
-  };
+  SqliteQuery query(path,
+                    "SELECT Name, Province, Country, Latitude, Longitude, Elevation FROM city "
+                    "ORDER BY id");
+  auto text = [&](int col) { return query.Text(col); };
   std::string out;
   int count = 0, skipped = 0;
-  while (sqlite3_step(st) == SQLITE_ROW) {
+  while (query.Step()) {
     travo::catalog::GeoPlace p;
     p.name = text(0);
     p.region = RegionText(text(1), text(2));
@@ -113,13 +98,11 @@ void BuildSites(const Context& ctx) {
       ++skipped;
       continue;
     }
-    const double elevation = sqlite3_column_double(st, 5);
+    const double elevation = query.Double(5);
     p.heightM = elevation == -10 ? 0 : static_cast<int>(std::lround(elevation));
     out += travo::catalog::FormatGeoSite(p) + "\n";
     ++count;
   }
-  sqlite3_finalize(st);
-  sqlite3_close(db);
   WriteOutputFile(ctx, "CFG", "GEOSITES.DAT", out,
                   std::to_string(count) + " places" +
                       (skipped ? " (" + std::to_string(skipped) + " unreadable skipped)" : ""));

@@ -20,7 +20,6 @@
 // to the front so the program's catalogue limit (read from the first 64
 // records) is the true one. Deep-sky magnitudes are stored 2 fainter-coded
 // (the program adds 2) and clamped to the faintest star code.
-#include <sqlite3.h>
 
 #include <algorithm>
 #include <chrono>
@@ -39,6 +38,7 @@
 #include "catalog/star_records.h"
 #include "mkdata.h"
 #include "output.h"
+#include "sqlite_query.h"
 
 namespace mkdata {
 
@@ -332,12 +332,6 @@ std::string IdentifierDesignation(const std::string& id, int& number) {
 }
 
 std::vector<DeepSky> ReadDeepSky(const std::string& path, int& messierCount) {
-  sqlite3* db = nullptr;
-  if (sqlite3_open_v2(path.c_str(), &db, SQLITE_OPEN_READONLY, nullptr) != SQLITE_OK) {
-    const std::string msg = db ? sqlite3_errmsg(db) : "open failed";
-    sqlite3_close(db);
-    throw std::runtime_error(path + ": " + msg);
-  }
   // Types of the catalogue: 3 open cluster, 4 globular, 5 gaseous nebula,
   // 6 planetary nebula, 7 supernova remnant, 8 galaxy, 13 asterism,
   // 14 galaxy cluster, 17 dark nebula.
@@ -346,26 +340,18 @@ std::vector<DeepSky> ReadDeepSky(const std::string& path, int& messierCount) {
       "WHERE name LIKE 'M %' OR long_name LIKE '%M %' OR "
       "(magnitude IS NOT NULL AND magnitude <> '' AND magnitude <= 11.0 AND "
       " type IN (3,4,5,6,7,8,13,14,17)) ORDER BY ra, dec";
-  sqlite3_stmt* st = nullptr;
-  if (sqlite3_prepare_v2(db, sql, -1, &st, nullptr) != SQLITE_OK) {
-    const std::string msg = sqlite3_errmsg(db);
-    sqlite3_close(db);
-    throw std::runtime_error(path + ": " + msg);
-  }
-  auto text = [&](int col) {
-    const unsigned char* t = sqlite3_column_text(st, col);
-    return t ? std::string(reinterpret_cast<const char*>(t)) : std::string();
-  };
+  SqliteQuery query(path, sql);
+  auto text = [&](int col) { return query.Text(col); };
   static const std::regex messierItem(R"(^M ([0-9]{1,3})$)");
   std::vector<DeepSky> out;
   std::map<int, bool> messierSeen;
-  while (sqlite3_step(st) == SQLITE_ROW) {
+  while (query.Step()) {
     DeepSky o;
-    o.raDeg = sqlite3_column_double(st, 0);
-    o.decDeg = sqlite3_column_double(st, 1);
-    const bool hasMagnitude = sqlite3_column_type(st, 2) != SQLITE_NULL && !text(2).empty();
-    o.magnitude = hasMagnitude ? sqlite3_column_double(st, 2) : 99;
-    o.majorArcmin = sqlite3_column_type(st, 6) == SQLITE_NULL ? 0 : sqlite3_column_double(st, 6);
+    o.raDeg = query.Double(0);
+    o.decDeg = query.Double(1);
+    const bool hasMagnitude = !query.IsNull(2) && !text(2).empty();
+    o.magnitude = hasMagnitude ? query.Double(2) : 99;
+    o.majorArcmin = query.IsNull(6) ? 0 : query.Double(6);
     const std::string name = text(3), longName = text(4), id = text(5);
     std::vector<std::string> items;
     {
@@ -397,8 +383,6 @@ std::vector<DeepSky> ReadDeepSky(const std::string& path, int& messierCount) {
     if (!hasMagnitude) o.magnitude = 11.0;  // a Messier object without a magnitude
     out.push_back(o);
   }
-  sqlite3_finalize(st);
-  sqlite3_close(db);
   messierCount = static_cast<int>(messierSeen.size());
   return out;
 }
