@@ -5,9 +5,13 @@
 namespace travo::engine {
 
 namespace {
-constexpr unsigned long long kFieldMask = (1ull << 20) - 1;
-inline unsigned long long ClaimIndex(unsigned long long w) { return w & kFieldMask; }
-inline unsigned long long ClaimCount(unsigned long long w) { return (w >> 20) & kFieldMask; }
+// Claim word: run id (12 bits) | task count (20) | next task (32). A claim is a
+// fetch_add on the whole word; the count travels with the index, so a claim
+// is judged against its own run.
+constexpr unsigned long long kIndexMask = (1ull << 32) - 1;
+constexpr unsigned long long kCountMask = (1ull << 20) - 1;
+inline unsigned long long ClaimIndex(unsigned long long w) { return w & kIndexMask; }
+inline unsigned long long ClaimCount(unsigned long long w) { return (w >> 32) & kCountMask; }
 }  // namespace
 
 WorkerPool::WorkerPool(int threads) { SetThreadCount(threads); }
@@ -40,17 +44,15 @@ void WorkerPool::SetThreadCount(int threads) {
 }
 
 void WorkerPool::Drain() {
-  unsigned long long w = claim_.load(std::memory_order_acquire);
   for (;;) {
+    const unsigned long long w = claim_.fetch_add(1, std::memory_order_acq_rel);
+    // Past the count: the run is fully claimed (a late worker may land here for
+    // a run long finished; its extra increments are harmless).
     if (ClaimIndex(w) >= ClaimCount(w)) return;
-    if (!claim_.compare_exchange_weak(w, w + 1, std::memory_order_acq_rel,
-                                      std::memory_order_acquire))
-      continue;
     const TaskFn fn = fn_;
     void* const context = context_;
     fn(context, static_cast<int>(ClaimIndex(w)));
     pending_.fetch_sub(1, std::memory_order_acq_rel);
-    w = claim_.load(std::memory_order_acquire);
   }
 }
 
@@ -83,15 +85,15 @@ void WorkerPool::WorkerLoop() {
 
 void WorkerPool::Run(int taskCount, TaskFn fn, void* context) {
   if (taskCount <= 0) return;
-  if (workers_.empty() || taskCount == 1 || taskCount > static_cast<int>(kFieldMask)) {
+  if (workers_.empty() || taskCount == 1 || taskCount > static_cast<int>(kCountMask)) {
     for (int t = 0; t < taskCount; ++t) fn(context, t);
     return;
   }
   fn_ = fn;
   context_ = context;
-  runId_ = (runId_ + 1) & ((1ull << 24) - 1);
+  runId_ = (runId_ + 1) & ((1ull << 12) - 1);
   pending_.store(taskCount, std::memory_order_release);
-  claim_.store((runId_ << 40) | (static_cast<unsigned long long>(taskCount) << 20),
+  claim_.store((runId_ << 52) | (static_cast<unsigned long long>(taskCount) << 32),
                std::memory_order_release);
   generation_.fetch_add(1, std::memory_order_acq_rel);
   Wake();

@@ -41,9 +41,9 @@ class WorkerPool {
   std::atomic<unsigned> generation_{0};
   std::mutex sleepMutex_;
   std::condition_variable wake_;
-  // Claim word of the current run: run id (24 bits) | task count (20) | next task (20).
-  // Claiming by compare-and-swap on the whole word means a late worker can never
-  // take a task of a later run with a stale count.
+  // Claim word of the current run: run id | task count | next task, claimed by
+  // fetch_add. A run starts only when every task of the last one is finished,
+  // so a claim below the count carried in the same word is always current.
   std::atomic<unsigned long long> claim_{0};
   std::atomic<int> pending_{0};   // tasks of the current run not yet finished
   std::atomic<bool> stopping_{false};
