@@ -104,12 +104,11 @@ struct Session {
   }
 };
 
-double ForceEvaluationSeconds(int threads) {
+double ForceEvaluationSeconds(int threads, int calls = 200000) {
   Session sess(1, 0, threads);
   Engine& e = sess.e;
   const int n = sess.b.bodyCount;
   std::vector<Real> ax(n + 2), ay(n + 2), az(n + 2);
-  const int calls = 200000;
   const double t0 = Now();
   for (int i = 0; i < calls; ++i)
     ComputeAccelerations(e, n, 9, sess.b.x.data(), sess.b.y.data(), sess.b.z.data(), ax.data(),
@@ -150,15 +149,22 @@ int main(int argc, char** argv) {
   for (int kind : {1, 2, 3}) {
     for (int k : {6, 7, 8}) {
       for (bool adaptive : {false, true}) {
-        Session sess(kind, 0, 1);
-        sess.s.adaptiveStep = adaptive ? kOn : kOff;
-        const double sec = sess.Run(years, k);
+        // Best of three (the machine may be shared), the evaluation timed alongside.
+        double sec = 1e300, tEvalHere = 1e300;
+        unsigned long long steps = 0;
+        for (int rep = 0; rep < 3; ++rep) {
+          Session sess(kind, 0, 1);
+          sess.s.adaptiveStep = adaptive ? kOn : kOff;
+          sec = std::min(sec, sess.Run(years, k));
+          steps = sess.counters.totalSteps;
+          if (kind == 1) tEvalHere = std::min(tEvalHere, ForceEvaluationSeconds(1, 20000));
+        }
         const int kUsed = adaptive ? std::max(k, 7) : k;
         int evals = 1;
         for (int j = 0; j <= kUsed; ++j) evals += kStepNumbers[j];
         // Steps actually taken (adaptive control may split or join them).
-        const double stepsPerYear = static_cast<double>(sess.counters.totalSteps) / years;
-        const double ideal = stepsPerYear * evals * tEval;
+        const double stepsPerYear = static_cast<double>(steps) / years;
+        const double ideal = stepsPerYear * evals * tEvalHere;
         const double perYear = sec / years;
         std::printf("%-6d %-6d %-9s %12.2f %12.5f %14.3f%s\n", kind, 2 * k + 2, adaptive ? "on" : "off",
                     years / sec, perYear, kind == 1 ? perYear / ideal : 0.0,
@@ -167,16 +173,19 @@ int main(int argc, char** argv) {
       }
     }
   }
-  std::printf("\n(cost/ideal: seconds per year over steps per year x evaluations per step x one\n"
-              " 13-body evaluation; shown for kind 1 only, whose evaluation was timed)\n\n");
+  std::printf("\n(best of three runs; cost/ideal: seconds per year over steps per year x\n"
+              " evaluations per step x one 13-body evaluation timed alongside; kind 1 only)\n\n");
 
   std::printf("%-10s %-8s %12s %12s %10s\n", "asteroids", "threads", "years/s", "s/year", "speed-up");
   for (int count : {1000, 8000}) {
     const double y = count >= 8000 ? years / 10 : years / 5;
     double single = 0;
     for (int threads : {1, cores}) {
-      Session sess(1, count, threads);
-      const double sec = sess.Run(y, 6);
+      double sec = 1e300;
+      for (int rep = 0; rep < 2; ++rep) {
+        Session sess(1, count, threads);
+        sec = std::min(sec, sess.Run(y, 6));
+      }
       if (threads == 1) single = sec;
       std::printf("%-10d %-8d %12.3f %12.4f %10.2f\n", count, threads, y / sec, sec / y,
                   single / sec);
