@@ -14,6 +14,7 @@
 
 #include "catalog/asteroids.h"
 #include "core/errors.h"
+#include "engine/engine.h"
 #include "engine_bodies.h"
 #include "files/kepler.h"
 #include "files/saved_state.h"
@@ -550,13 +551,93 @@ double DistanceKm(const double a[3], const double b[3]) {
   return 1e6 * std::sqrt(std::pow(a[0] - b[0], 2) + std::pow(a[1] - b[1], 2) + std::pow(a[2] - b[2], 2));
 }
 
-// astorb.dat line of an asteroid at 0h TT of a date (jd, "yyyymmdd") from the
-// Swiss Ephemeris' state; twoBodyErrorKm: the miss of the same elements
-// carried to the library epoch by two-body motion.
-std::string AstorbLineFromReference(int number, const char* name, int swe, double jd, const char* date,
-                                    double& twoBodyErrorKm) {
-  double p[3], v[3];
+// Heliocentric positions (Gm) of a massless body started at jd from p (Gm)
+// and v (Gm/day) among the data-set bodies of the Swiss Ephemeris, at the
+// sample days -arc, -arc + 10, ..., +arc.
+std::vector<double> TrackMassless(double jd, const double p[3], const double v[3], int arc) {
+  std::vector<double> out;
+  for (int sign : {-1, +1}) {
+    BodySet b;
+    SessionState s;
+    DynamicalOptions o;
+    engine::Engine e;
+    b.Allocate(20);
+    engine::BindEngine(e, b, s, o, 1);
+    s.stepSize = s.previousStepSize = 1;
+    s.direction = sign;
+    travo::testing::LoadFullSet(e, jd, 1);
+    const int j = 14;
+    b.bodyCount = j;
+    b.x[j] = b.x[0] + p[0], b.y[j] = b.y[0] + p[1], b.z[j] = b.z[0] + p[2];
+    b.vx[j] = b.vx[0] + v[0] * sign, b.vy[j] = b.vy[0] + v[1] * sign, b.vz[j] = b.vz[0] + v[2] * sign;
+    b.mass[j] = 0;
+    engine::RescaleStepVelocities(e, j);
+    for (int d = 1; d <= arc; ++d) {
+      engine::IntegrateStep(e, 6);
+      if (d % 10 != 0) continue;
+      out.push_back(static_cast<double>(b.x[j] - b.x[0]));
+      out.push_back(static_cast<double>(b.y[j] - b.y[0]));
+      out.push_back(static_cast<double>(b.z[j] - b.z[0]));
+    }
+  }
+  return out;
+}
+
+// The Swiss Ephemeris' asteroid velocities come from its compression and
+// carry decades poorly; the velocity at jd is fitted instead to its positions
+// over +-arc days (the position at jd is kept).
+void FittedState(int swe, double jd, double p[3], double v[3]) {
+  const int arc = 300;
   travo::testing::SweState(swe, jd, p, v);
+  std::vector<double> ref;
+  for (int sign : {-1, +1})
+    for (int d = 10; d <= arc; d += 10) {
+      double q[3], w[3];
+      travo::testing::SweState(swe, jd + sign * d, q, w);
+      ref.insert(ref.end(), q, q + 3);
+    }
+  for (int iteration = 0; iteration < 3; ++iteration) {
+    const std::vector<double> base = TrackMassless(jd, p, v, arc);
+    const double dv = 1e-6;  // Gm/day
+    std::vector<double> cols[3];
+    for (int k = 0; k < 3; ++k) {
+      double w[3] = {v[0], v[1], v[2]};
+      w[k] += dv;
+      cols[k] = TrackMassless(jd, p, w, arc);
+    }
+    double n[3][3] = {}, r[3] = {};
+    for (size_t m = 0; m < base.size(); ++m) {
+      double g[3];
+      for (int k = 0; k < 3; ++k) g[k] = (cols[k][m] - base[m]) / dv;
+      const double res = ref[m] - base[m];
+      for (int a = 0; a < 3; ++a) {
+        r[a] += g[a] * res;
+        for (int c = 0; c < 3; ++c) n[a][c] += g[a] * g[c];
+      }
+    }
+    // 3 x 3 normal equations by Cramer's rule.
+    auto det = [](double m[3][3]) {
+      return m[0][0] * (m[1][1] * m[2][2] - m[1][2] * m[2][1]) - m[0][1] * (m[1][0] * m[2][2] - m[1][2] * m[2][0]) +
+             m[0][2] * (m[1][0] * m[2][1] - m[1][1] * m[2][0]);
+    };
+    const double d0 = det(n);
+    for (int k = 0; k < 3; ++k) {
+      double m[3][3];
+      for (int a = 0; a < 3; ++a)
+        for (int c = 0; c < 3; ++c) m[a][c] = c == k ? r[a] : n[a][c];
+      v[k] += det(m) / d0;
+    }
+  }
+}
+
+// astorb.dat line of an asteroid at 0h TT of a date (jd, "yyyymmdd") from the
+// Swiss Ephemeris' state (fitted when `fit`); twoBodyErrorKm: the miss of the
+// same elements carried to the library epoch by two-body motion.
+std::string AstorbLineFromReference(int number, const char* name, int swe, double jd, const char* date,
+                                    double& twoBodyErrorKm, bool fit = false) {
+  double p[3], v[3];
+  if (fit) FittedState(swe, jd, p, v);
+  else travo::testing::SweState(swe, jd, p, v);
   files::StateVector s;
   s.x = p[0], s.y = p[1], s.z = p[2];
   s.vx = v[0] / 0.0864, s.vy = v[1] / 0.0864, s.vz = v[2] / 0.0864;
@@ -592,10 +673,10 @@ TEST(BuiltAsteroidLibrary, KstarsAndImportsAgainstTheSwissEphemeris) {
   double twoBodyErrorKm = 0, pallasTwoBody = 0, chironTwoBody = 0;
   // Juno at 2000 and Pallas at 2010: one run, which takes Pallas in on the way.
   WriteBytes(d.path / "astorb.dat",
-             AstorbLineFromReference(3, "Juno", SE_JUNO, 2451544.5, "20000101", twoBodyErrorKm) + "\n" +
+             AstorbLineFromReference(3, "Juno", SE_JUNO, 2451544.5, "20000101", twoBodyErrorKm, true) + "\n" +
                  AstorbLineFromReference(2, "Pallas", SE_PALLAS, 2455197.5, "20100101", pallasTwoBody) + "\n" +
                  // Chiron at 2025: the run backward from the latest epoch.
-                 AstorbLineFromReference(2060, "Chiron", SE_CHIRON, 2460676.5, "20250101", chironTwoBody) + "\n" +
+                 AstorbLineFromReference(2060, "Chiron", SE_CHIRON, 2460676.5, "20250101", chironTwoBody, true) + "\n" +
                                         ReadText(fs::path(TRAVO_SOURCE_DIR) / "tests/fixtures/libraries/astorb.dat"));
   const std::string cmd = std::string(TRAVO_BUILD_DIR) + "/travo-mkdata --only asteroids --out " + d.str() +
                           " --mpcorb " + TRAVO_SOURCE_DIR + "/tests/fixtures/libraries/MPCORB.DAT" +
@@ -606,9 +687,10 @@ TEST(BuiltAsteroidLibrary, KstarsAndImportsAgainstTheSwissEphemeris) {
   EXPECT_GE(lib.recordCount, 617103);
 
   // Elements vs the Swiss Ephemeris' asteroid files. Those carried to 2022
-  // also measure the force model against the reference (measured: Pallas
-  // from 2010 in its own data-set slot about 1 900 km, Juno from 2000 as a
-  // massless body 54 000 km, Chiron from 2025 backward 700 km; two-body
+  // also measure the builder's integration against the reference (measured:
+  // Juno from 2000 as a massless body 614 km, Chiron from 2025 backward 50 km,
+  // both from velocities fitted over +-300 days; Pallas from 2010 in its own
+  // data-set slot, from the reference's own velocity, 1 900 km; two-body
   // motion misses by millions of km).
   struct Case {
     int number, swe;
@@ -619,8 +701,8 @@ TEST(BuiltAsteroidLibrary, KstarsAndImportsAgainstTheSwissEphemeris) {
       {1, SE_CERES, 3000, "kstars-data, at the epoch"},
       {4, SE_VESTA, 3000, "kstars-data, at the epoch"},
       {2, SE_PALLAS, 4000, "astorb.dat at 2010, integrated 12.6 years"},
-      {3, SE_JUNO, 60000, "astorb.dat at 2000, integrated 22.6 years"},
-      {2060, SE_CHIRON, 3000, "astorb.dat at 2025, integrated 2.4 years back"},
+      {3, SE_JUNO, 2000, "astorb.dat at 2000 (fitted), integrated 22.6 years"},
+      {2060, SE_CHIRON, 300, "astorb.dat at 2025 (fitted), integrated 2.4 years back"},
   };
   for (const Case& c : cases) {
     double p[3], q[3], v[3];
@@ -629,9 +711,9 @@ TEST(BuiltAsteroidLibrary, KstarsAndImportsAgainstTheSwissEphemeris) {
     EXPECT_LT(DistanceKm(p, q), c.toleranceKm) << c.number << " " << c.source;
   }
   // Two-body motion over the same 22.6 years misses by far more.
-  EXPECT_GT(twoBodyErrorKm, 50 * 60000.0) << twoBodyErrorKm;
+  EXPECT_GT(twoBodyErrorKm, 1000 * 2000.0) << twoBodyErrorKm;
   EXPECT_GT(pallasTwoBody, 50 * 4000.0) << pallasTwoBody;
-  EXPECT_GT(chironTwoBody, 10 * 3000.0) << chironTwoBody;
+  EXPECT_GT(chironTwoBody, 10 * 300.0) << chironTwoBody;
 
   // MPCORB.DAT: numbers (packed "z3858" = 613858) and names; unnumbered skipped.
   ASSERT_TRUE(lib.Present(613858));
