@@ -1,5 +1,7 @@
 #include "engine/worker_pool.h"
 
+#include <algorithm>
+
 #include <immintrin.h>
 
 namespace travo::engine {
@@ -40,7 +42,7 @@ void WorkerPool::SetThreadCount(int threads) {
   Stop();
   threadCount_ = threads;
   workers_.reserve(threads - 1);
-  for (int i = 1; i < threads; ++i) workers_.emplace_back([this] { WorkerLoop(); });
+  for (int i = 1; i < threads; ++i) workers_.emplace_back([this, i] { WorkerLoop(i); });
 }
 
 void WorkerPool::Drain() {
@@ -56,7 +58,7 @@ void WorkerPool::Drain() {
   }
 }
 
-void WorkerPool::WorkerLoop() {
+void WorkerPool::WorkerLoop(int id) {
   unsigned seen = generation_.load(std::memory_order_acquire);
   for (;;) {
     // A worker that starts late may first look after Stop() has begun.
@@ -79,7 +81,7 @@ void WorkerPool::WorkerLoop() {
     }
     seen = g;
     if (stopping_.load()) return;
-    Drain();
+    if (id < active_.load(std::memory_order_acquire)) Drain();
   }
 }
 
@@ -93,6 +95,8 @@ void WorkerPool::Run(int taskCount, TaskFn fn, void* context) {
   context_ = context;
   runId_ = (runId_ + 1) & ((1ull << 12) - 1);
   pending_.store(taskCount, std::memory_order_release);
+  active_.store(std::min(threadCount_, (taskCount + kTasksPerThread - 1) / kTasksPerThread),
+                std::memory_order_release);
   claim_.store((runId_ << 52) | (static_cast<unsigned long long>(taskCount) << 32),
                std::memory_order_release);
   generation_.fetch_add(1, std::memory_order_acq_rel);

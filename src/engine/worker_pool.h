@@ -26,11 +26,14 @@ class WorkerPool {
   int ThreadCount() const { return threadCount_; }
 
   // Runs fn(context, t) for t = 0..taskCount-1 and returns when all are done.
-  // The calling thread takes part.
+  // The calling thread takes part, with at most one more thread per
+  // kTasksPerThread tasks (a short run is not worth waking every core for,
+  // and every extra thread is one more that can be preempted mid-task).
+  static constexpr int kTasksPerThread = 4;
   void Run(int taskCount, TaskFn fn, void* context);
 
  private:
-  void WorkerLoop();
+  void WorkerLoop(int id);
   void Drain();
   void Stop();
   void Wake();
@@ -46,6 +49,7 @@ class WorkerPool {
   // so a claim below the count carried in the same word is always current.
   std::atomic<unsigned long long> claim_{0};
   std::atomic<int> pending_{0};   // tasks of the current run not yet finished
+  std::atomic<int> active_{0};    // workers 1..active_-1 take part in the current run
   std::atomic<bool> stopping_{false};
   unsigned long long runId_ = 0;
   TaskFn fn_ = nullptr;
