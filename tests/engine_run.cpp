@@ -253,3 +253,17 @@ TEST(Run, TenYearsTrackTheJplEphemeris) {
     EXPECT_LT(km, l.km) << kFullSet[l.body].name;
   }
 }
+
+TEST(Run, AdaptiveRemainderEndsOnTheEpoch) {
+  // With the adaptive control the remainder steps may be split; the run still
+  // ends exactly on the requested epoch.
+  for (double remainder : {5.0, 1.5, 0.7}) {
+    Fixture f;
+    f.s.adaptiveStep = kOn;
+    RunArgs a = f.Args(2, remainder);
+    Integrate(f.e, a, f.hooks, f.counters);
+    EXPECT_NEAR(a.epoch, 6 + remainder, 1e-12) << remainder;
+    EXPECT_EQ(a.remainder, 0);
+    EXPECT_GE(a.runOrder, 7);
+  }
+}
