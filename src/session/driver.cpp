@@ -52,10 +52,6 @@ void SetExtendedPrecision() {
 #endif
 }
 
-const char* const kFileChoiceNames[] = {
-    "", "", "", "", "", "",
-    "6.  Min. Bodies File", "7.  Full N-body File", "8.  Asteroid Library", "9.  Comet Library",
-};
 
 }  // namespace
 
@@ -312,8 +308,10 @@ void RunSessionTop(Session& session) {
       std::string notice;
       StartFromFile(session, choice == 7, notice);
       session.menuNotice = notice;
-    } else if (choice >= 8) {
-      session.menuNotice = std::string("Not available yet: ") + kFileChoiceNames[choice];
+    } else if (choice == 8 || choice == 9) {
+      std::string notice;
+      StartFromLibrary(session, choice == 9, notice);
+      session.menuNotice = notice;
     } else {
       StartFromDate(session, choice);
     }

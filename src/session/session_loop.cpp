@@ -11,6 +11,8 @@
 #include "files/data_set.h"
 #include "files/free_format.h"
 #include "files/saved_state.h"
+#include "catalog/asteroids.h"
+#include "catalog/comets.h"
 #include "platform/system.h"
 #include "reduce/ephemeris_screen.h"
 #include "reduce/ephemeris_tables.h"
@@ -18,6 +20,7 @@
 #include "session/driver.h"
 #include "session/options_panel.h"
 #include "session/screens.h"
+#include "session/text_value.h"
 #include "timescale/calendar.h"
 
 namespace travo::session {
@@ -488,22 +491,18 @@ int MergeLoadedBodies(Session& session, int n, int m, const std::vector<Real>& x
   return m + n;
 }
 
-bool StartFromFile(Session& session, bool fullFile, std::string& notice) {
+namespace {
+
+// Starting from a state or element file (menu items "6." to "9."): the file's
+// epoch picks the data set, the major bodies come from it (unless the file
+// is a full N-body file) and the first jump goes to the file's epoch.
+// referenceYear: the year for the data set's range check (NaN: the file's).
+bool StartFromStateFile(Session& session, const std::string& name, bool fullFile,
+                        double referenceYear, bool libraryStart, std::string& notice) {
   Console& console = *session.console;
   SessionState& s = session.state;
   BodySet& b = session.bodies;
   SessionRun& run = session.run;
-  BindRun(session);
-  reduce::ResetEphemerisOptionsForMenu(run.ephemeris);
-
-  console.SetColor(14, 1);
-  console.Clear();
-  DrawScreenFrame(console, 14, 1, 26, console.Width());
-  DrawTitleBanner(console, session.tables.bannerLines, 11, 2, 14, console.Width());
-  const std::string name = files::SelectDataFile(console, 10, LeftOffset(console) + 12, false,
-                                                 fullFile ? "FINAL.SLF" : "DEMO.SLX", fullFile);
-  if (name.size() < 2) return false;
-
   // The epoch (and a full file's step) decide the data set and the format.
   double jd = 0, fileStep = 0;
   try {
@@ -537,7 +536,7 @@ bool StartFromFile(Session& session, bool fullFile, std::string& notice) {
   // the widest one when the file's year lies outside it.
   int kind = session.scannedKind >= 1 && session.scannedKind <= 5 ? session.scannedKind : 3;
   UseDataSetKind(session, kind);
-  const double year = std::fabs(jd) / 365.25 - 4712;
+  const double year = std::isnan(referenceYear) ? std::fabs(jd) / 365.25 - 4712 : referenceYear;
   if (year < session.firstYear || year > session.lastYear) {
     kind = 3;
     UseDataSetKind(session, kind);
@@ -561,6 +560,7 @@ bool StartFromFile(Session& session, bool fullFile, std::string& notice) {
   in.orderIndex = s.orderIndex;
   in.planetsOnly = s.planetsOnly != 0;
   in.stepHalvings = s.stepHalvings;
+  in.libraryStart = libraryStart;
   double interval = 0;
   if (fullFile) {
     in.fullStateFile = true;
@@ -594,6 +594,62 @@ bool StartFromFile(Session& session, bool fullFile, std::string& notice) {
   FirstJump(session, kind, in, interval);
   RunSessionLoop(session);
   return true;
+}
+
+// The frame and banner the file and library dialogs are shown on.
+void DrawStartScreen(Session& session) {
+  Console& console = *session.console;
+  console.SetColor(14, 1);
+  console.Clear();
+  DrawScreenFrame(console, 14, 1, 26, console.Width());
+  DrawTitleBanner(console, session.tables.bannerLines, 11, 2, 14, console.Width());
+}
+
+}  // namespace
+
+bool StartFromFile(Session& session, bool fullFile, std::string& notice) {
+  BindRun(session);
+  reduce::ResetEphemerisOptionsForMenu(session.run.ephemeris);
+  DrawStartScreen(session);
+  const std::string name =
+      files::SelectDataFile(*session.console, 10, LeftOffset(*session.console) + 12, false,
+                            fullFile ? "FINAL.SLF" : "DEMO.SLX", fullFile);
+  if (name.size() < 2) return false;
+  return StartFromStateFile(session, name, fullFile, NAN, false, notice);
+}
+
+// A trapped error the library dialogs left on the screen, for the menu's notice.
+std::string ErrorLineOnScreen(const Console& console) {
+  for (int row = 1; row <= console.Height(); ++row) {
+    const std::string text = console.RowText(row);
+    const size_t at = text.find("ERROR ");
+    if (at != std::string::npos) return TrimBlanks(text.substr(at));
+  }
+  return "";
+}
+
+bool StartFromLibrary(Session& session, bool comet, std::string& notice) {
+  BindRun(session);
+  reduce::ResetEphemerisOptionsForMenu(session.run.ephemeris);
+  DrawStartScreen(session);
+  session.state.reloadFromTemp = kOff;
+  if (comet) {
+    const catalog::CometSelection chosen = catalog::SelectComet(*session.console, session.state);
+    if (!chosen.written) {
+      notice = ErrorLineOnScreen(*session.console);
+      return false;
+    }
+    // Comet elements refer to 2000 for the choice of the data set.
+    return StartFromStateFile(session, "COMET.TMP", false, 2000, true, notice);
+  }
+  const catalog::AsteroidSelection chosen =
+      catalog::SelectAsteroids(*session.console, session.state, session.state.majorCount);
+  if (chosen.written == 0) {
+    notice = ErrorLineOnScreen(*session.console);
+    return false;
+  }
+  // The library's elements refer to 2002 for the choice of the data set.
+  return StartFromStateFile(session, "AST.TMP", false, 2002, true, notice);
 }
 
 void RunSessionLoop(Session& session) {

@@ -55,4 +55,9 @@ int MergeLoadedBodies(Session& session, int n, int m, const std::vector<Real>& x
 // the file could not be used (with a one-line notice for the menu).
 bool StartFromFile(Session& session, bool fullFile, std::string& notice);
 
+// Menu items "8." (asteroids from the library, AST.TMP) and "9." (a comet,
+// COMET.TMP): the selection, then as a minor-body element file with a
+// 2-day initial step. False when cancelled or refused.
+bool StartFromLibrary(Session& session, bool comet, std::string& notice);
+
 }  // namespace travo::session

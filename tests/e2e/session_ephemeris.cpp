@@ -263,3 +263,46 @@ TEST(SessionEphemeris, DeltaTOnMakesOutputEpochsEquidistantInUt) {
 }
 
 }  // namespace
+
+namespace {
+
+// Menu item "8.": an asteroid from the library (3 Juno), brought to the
+// library's epoch with the major bodies of the data set.
+TEST(SessionEphemeris, AsteroidLibraryStartShowsTheAsteroid) {
+  TravoRun run = e2e::MakeRun("asteroid", true);
+  e2e::Start(run, "{Enter}{Enter}83{Enter}{Enter}1{Enter}{Esc}{Esc}");
+  ASSERT_EQ(run.status, 0) << run.stderrText;
+  const int n = run.Find("JD:  2459800.5000000");
+  ASSERT_GT(n, 0);
+  const Screen s = run.Dump(n);
+  ExpectAgrees(s, 19, "Juno", SE_JUNO, 2459800.5, 0.05, 1.0);
+  EXPECT_TRUE(std::filesystem::exists(run.cwd / "AST.TMP"));
+}
+
+// Menu item "9.": a comet from the library (1P/Halley, at its elements' epoch
+// in 1994, some 18 AU from the Earth).
+TEST(SessionEphemeris, CometLibraryStartShowsTheComet) {
+  TravoRun run = e2e::MakeRun("comet", true);
+  e2e::Start(run, "{Enter}{Enter}91P{Enter}1{Enter}{Esc}{Esc}");
+  ASSERT_EQ(run.status, 0) << run.stderrText;
+  const int n = run.Find("JD:");
+  ASSERT_GT(n, 0);
+  const Screen s = run.Dump(n);
+  ASSERT_EQ(s.At(19, 1, 3), "1P ") << s.At(19, 1, 60);
+  const double distance = std::atof(s.At(19, 42, 12).c_str());
+  EXPECT_GT(distance, 17.0);
+  EXPECT_LT(distance, 19.5);
+}
+
+// A cancelled library selection goes back to the menu.
+TEST(SessionEphemeris, CancelledLibrarySelectionGoesBackToTheMenu) {
+  for (const char* keys : {"8{Enter}", "9{Enter}"}) {
+    TravoRun run = e2e::MakeRun("cancel", true);
+    e2e::Start(run, std::string("{Enter}{Enter}") + keys + "{Esc}");
+    ASSERT_EQ(run.status, 0) << keys << run.stderrText;
+    EXPECT_EQ(run.Find("JD:"), 0) << keys;
+    EXPECT_GT(run.Find("Select Option", 3), 0) << keys;
+  }
+}
+
+}  // namespace

@@ -171,16 +171,17 @@ TEST(SessionStart, LibraryLabelCyclesThroughItsFourValues) {
   }
 }
 
-// Every choice that is not built yet comes back to the menu with its notice.
-TEST(SessionStart, EveryMenuChoiceComesBackToTheMenu) {
+// The library choices without their library files (the fixture has none)
+// come back to the menu with the dialog's error line.
+TEST(SessionStart, LibraryChoicesWithoutTheirFilesComeBackWithTheError) {
   struct Case {
     const char* keys;
     const char* notice;
   };
   const Case cases[] = {
-      {"8", "Not available yet: 8.  Asteroid Library"},
-      {"9", "Not available yet: 9.  Comet Library"},
-      {"{Click 18,54}", "Not available yet: 9.  Comet Library"},
+      {"8", "ERROR 53 is in SelectAsteroids at line "},
+      {"9", "ERROR 53 is in SelectComet at line "},
+      {"{Click 18,54}", "ERROR 53 is in SelectComet at line "},
   };
   for (const Case& c : cases) {
     TravoRun run = e2e::MakeRun("choice");
@@ -238,7 +239,7 @@ TEST(SessionStart, ExtraOptionsOpensAndTheMenuIsRedrawn) {
     EXPECT_EQ(panel.At(18, 27, 29), " Esc.                 Accept ");
     ExpectMenu(run.Dump(4));
     // The digit keys work as before.
-    EXPECT_EQ(run.Dump(5).At(24, 3, 39), "Not available yet: 8.  Asteroid Library");
+    EXPECT_EQ(run.Dump(5).At(24, 3, 30), "ERROR 53 is in SelectAsteroids");
   }
 }
 
