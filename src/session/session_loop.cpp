@@ -34,6 +34,8 @@ constexpr int kSessionRows = 26;
 
 int LeftOffset(const Console& console) { return (console.Width() - 81) / 2; }
 
+double StateFileEpoch(const std::string& path);
+
 // Default lunar tidal acceleration of the data-set family, arcsec/cy^2.
 double DefaultTidalAccel(int kind) { return kind <= 2 ? 25.85 : 25.83; }
 
@@ -205,6 +207,37 @@ void RequestedJump(Session& session) {
   JumpToEpoch(session, interval);
 }
 
+// Steps back to the nominal step and jumps over the interval (S7's tail).
+void JumpOver(Session& session, double interval, bool returning) {
+  SessionState& s = session.state;
+  s.previousStepSize = s.stepSize;
+  s.stepSize = s.nominalStep;
+  s.runOrder = ChooseRunOrder(s);
+  engine::RescaleStepVelocities(session.run.engine, session.bodies.bodyCount);
+  s.previousStepSize = 1;
+  JumpToEpoch(session, interval, returning);
+}
+
+// S7 after "+" or "*": to the epoch of the temporary file, which the jump reads.
+void ReloadJump(Session& session) {
+  SessionRun& run = session.run;
+  run.epochBeforeReload = session.state.epoch;
+  double target = session.state.epoch;
+  try {
+    target = StateFileEpoch(run.reloadFile);
+  } catch (const RunError& e) {
+    run.finalFilesMessage = std::string(files::kReadFileErrorText) + " " + std::to_string(e.number());
+    run.reloadFile.clear();
+    session.state.reloadFromTemp = kOff;
+  }
+  JumpOver(session, target - session.state.epoch, false);
+}
+
+// The jump back to the epoch held before a reload.
+void JumpBack(Session& session) {
+  JumpOver(session, session.run.epochBeforeReload - session.state.epoch, true);
+}
+
 const char* RequestName(reduce::EphemerisCommand c) {
   using C = reduce::EphemerisCommand;
   switch (c) {
@@ -213,8 +246,6 @@ const char* RequestName(reduce::EphemerisCommand c) {
     case C::FileOutput: return "F  File output";
     case C::CloseApproaches: return "Y  Close approaches";
     case C::MinMaxZero: return "I  Extremes and zeros";
-    case C::AddAsteroids: return "+  Add asteroids";
-    case C::AddComet: return "*  Add a comet";
     default: return "";
   }
 }
@@ -267,7 +298,9 @@ reduce::EphemerisResult ShowEphemeris(Session& session, const std::string& notic
 
 // Runs the dialog a screen command asks for; returns a one-line notice for
 // the commands whose screens do not exist yet.
-std::string RunRequest(Session& session, const reduce::EphemerisResult& result) {
+std::string AddFromLibrary(Session& session, bool comet, reduce::EphemerisResult& result);
+
+std::string RunRequest(Session& session, reduce::EphemerisResult& result) {
   Console& console = *session.console;
   SessionState& s = session.state;
   using C = reduce::EphemerisCommand;
@@ -287,17 +320,81 @@ std::string RunRequest(Session& session, const reduce::EphemerisResult& result) 
                            4, reduce::MenuColumn(console) - 6);
       s.orderIndex = ConvertOrderChoice(s.orderChoice);
       return "";
+    case C::AddAsteroids:
+      return AddFromLibrary(session, false, result);
+    case C::AddComet:
+      return AddFromLibrary(session, true, result);
     case C::GraphicWindow:
     case C::ElementsScreen:
     case C::FileOutput:
     case C::CloseApproaches:
     case C::MinMaxZero:
-    case C::AddAsteroids:
-    case C::AddComet:
       return std::string("Not available yet: ") + RequestName(result.command);
     default:
       return "";
   }
+}
+
+}  // namespace
+
+namespace {
+
+// Jump step 10 after bodies were added from a library: the temporary state
+// file is read after the current bodies (J2000, Sun-relative, km/s) and
+// merged into the running set at its epoch.
+void ReloadTemporaryFile(Session& session) {
+  SessionState& s = session.state;
+  BodySet& b = session.bodies;
+  SessionRun& run = session.run;
+  const int m = b.bodyCount;
+  s.reloadFromTemp = kOn;
+  const files::ReadFileResult read =
+      files::ReadFile(s, b, run.reloadFile, session.bodyColours, session.console);
+  run.reloadFile.clear();
+  const int n = std::max(b.bodyCount - m, 0);
+  b.bodyCount = m;
+  if (n == 0) {
+    s.reloadFromTemp = kOff;
+    run.finalFilesMessage = read.message;
+    return;
+  }
+  std::vector<Real> x(n), y(n), z(n), vx(n), vy(n), vz(n);
+  for (int k = 0; k < n; ++k) {
+    const int i = m + 1 + k;
+    x[k] = b.x[i], y[k] = b.y[i], z[k] = b.z[i];
+    vx[k] = b.vx[i], vy[k] = b.vy[i], vz[k] = b.vz[i];
+    b.solarTermCorrectionBase[i] = b.solarTermCorrection[i];
+  }
+  b.bodyCount = MergeLoadedBodies(session, n, m, x, y, z, vx, vy, vz);
+  // The next pass of the loop jumps back to where the session was.
+  run.jumpBackPending = true;
+}
+
+// The epoch (JD2000) of a state file: its first number, without the marker
+// of a file with its own major bodies.
+double StateFileEpoch(const std::string& path) {
+  double jd = std::fabs(files::FreeFormatReader::FromFile(path).ReadNumber());
+  if (jd > files::kOwnMajorBodiesMarker) jd -= files::kOwnMajorBodiesMarker;
+  return jd - 2451545;
+}
+
+// "+" and "*": the library's dialog, then the jump to the converted file's
+// epoch that reads the bodies in (and, on the next pass, the jump back).
+std::string AddFromLibrary(Session& session, bool comet, reduce::EphemerisResult& result) {
+  Console& console = *session.console;
+  SessionState& s = session.state;
+  SessionRun& run = session.run;
+  const catalog::LibraryKeyResult added =
+      comet ? catalog::AddCometKey(console, s, session.bodies.mass[0])
+            : catalog::AddAsteroidsKey(console, s, session.bodies.bodyCount,
+                                       session.bodies.mass[0]);
+  if (!added.added) {
+    s.reloadFromTemp = kOff;
+    return added.message;
+  }
+  run.reloadFile = added.reloadFile;
+  reduce::RequestJump(result, s, run.ephemeris);
+  return "";
 }
 
 }  // namespace
@@ -363,6 +460,7 @@ void JumpToEpoch(Session& session, double interval, bool returning) {
   b.majorCount = std::min(b.majorCount, b.bodyCount);
   RunIntegration(session, split.steps, split.remainder);
   b.majorCount = majorCount;
+  if (!run.reloadFile.empty()) ReloadTemporaryFile(session);
   SessionRun::PendingBodies& p = run.pending;
   if (p.count > 0) {
     b.bodyCount = MergeLoadedBodies(session, p.count, p.first - 1, p.x, p.y, p.z, p.vx, p.vy, p.vz);
@@ -658,6 +756,13 @@ void RunSessionLoop(Session& session) {
   for (;;) {
     reduce::EphemerisResult result;
     do {
+      if (session.run.jumpBackPending) {
+        // After bodies were read in at the library's epoch: back to where the
+        // session was (S3 with the reload flag set).
+        session.run.jumpBackPending = false;
+        s.reloadFromTemp = kOff;
+        JumpBack(session);
+      }
       s.advanceFlag = kOn;
       result = ShowEphemeris(session, notice);
       notice.clear();
@@ -673,7 +778,9 @@ void RunSessionLoop(Session& session) {
       NegateVelocities(session.bodies);
     }
     s.runOrder = ChooseRunOrder(s);
-    if (result.jumpRequest)
+    if (result.jumpRequest && !session.run.reloadFile.empty())
+      ReloadJump(session);
+    else if (result.jumpRequest)
       RequestedJump(session);
     else
       AdvanceOutputStep(session);

@@ -42,6 +42,13 @@ struct SessionRun {
     int count = 0;
     std::vector<Real> x, y, z, vx, vy, vz;
   } pending;
+
+  // Bodies added from the libraries during a session ("+", "*"): the state
+  // file they were converted to, the jump to its epoch that reads them in,
+  // and the jump back to the epoch the session was at.
+  std::string reloadFile;          // DAT.TMP while a reload is due ("" none)
+  double epochBeforeReload = 0;
+  bool jumpBackPending = false;
 };
 
 }  // namespace travo::session

@@ -306,3 +306,22 @@ TEST(SessionEphemeris, CancelledLibrarySelectionGoesBackToTheMenu) {
 }
 
 }  // namespace
+
+namespace {
+
+// "+" during a session: Juno from the library is read in at the library's
+// epoch (2022) and the session jumps back to 2024 March 15 with it.
+TEST(SessionEphemeris, AsteroidAddedDuringASessionJoinsAtTheSessionEpoch) {
+  TravoRun run = e2e::MakeRun("plus", true);
+  e2e::Start(run, "{Enter}{Enter}12024.0315{Enter}1{Enter}+3{Enter}{Enter}{Esc}{Esc}");
+  ASSERT_EQ(run.status, 0) << run.stderrText;
+  int n = 0;
+  for (int i = run.Find("Juno      "); i > 0; i = run.Find("Juno      ", i + 1)) n = i;
+  ASSERT_GT(n, 0);
+  const Screen s = run.Dump(n);
+  EXPECT_NE(s.At(2, 55, 45).find("2460384.5000000"), std::string::npos) << s.At(2, 55, 45);
+  ExpectAgrees(s, 19, "Juno", SE_JUNO, 2460384.5, 0.05, 1.0);
+  ExpectAgrees(s, 9, "Mars", SE_MARS, 2460384.5, 0.01, 0.1);
+}
+
+}  // namespace
