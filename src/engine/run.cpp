@@ -4,7 +4,6 @@
 #include <chrono>
 #include <cmath>
 #include <cstdio>
-#include <filesystem>
 #include <string>
 #include <thread>
 
@@ -112,14 +111,6 @@ void SetMassLoss(Engine& e, double t) {
           : 0;
 }
 
-void CopyFinalSave(int counter) {
-  char name[32];
-  std::snprintf(name, sizeof name, "FINAL%03d.SLF", counter / 24);
-  std::error_code ec;
-  std::filesystem::copy_file("FINSTAT.SLF", name, std::filesystem::copy_options::overwrite_existing,
-                             ec);
-}
-
 void ReportRunError(platform::Console* con, int number) {
   const std::string msg = "Error " + std::to_string(number) + " is in Integrate";
   if (con) {
@@ -188,8 +179,6 @@ void Checkpoint(Engine& e, double t, double interval, int dataSetKind, RunHooks&
     if (hooks.autosave) hooks.autosave(e, t);
     ++counters.autosaveCount;
     AppendEnergyMomentum(e, t);
-    if (hooks.autosave && counters.autosaveCount % 24 == 0 && counters.autosaveCount < 24000)
-      CopyFinalSave(counters.autosaveCount);
   }
   frame::UpdateEpochFrame(frameEpoch, 1, 0, dataSetKind, n, *e.precession, *e.frame,
                           *e.forceCoefficients, b, e.options->solarMassLoss, e.state->satelliteMode);

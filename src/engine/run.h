@@ -47,7 +47,8 @@ struct RunHooks {
   // Minor bodies a close-approach detector found to have hit a body; the run
   // deletes them (highest slot first) before the next step.
   std::vector<int>* hitBodies = nullptr;
-  // Writes FINSTAT.SLF and FINSTAT.BIN for the autosave (state rotated to J2000).
+  // Writes FINSTAT.SLF and FINSTAT.BIN for the autosave (state rotated to J2000),
+  // and every 24th save its FINALnnn.SLF copy.
   std::function<void(Engine&, double epoch)> autosave;
   // Moves the owner's per-body fields when a body changes slot.
   std::function<void(int to, int from)> onBodyMoved;
