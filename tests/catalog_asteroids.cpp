@@ -12,6 +12,7 @@
 #include <fstream>
 #include <sstream>
 
+#include "scratch_files.h"
 #include "catalog/asteroids.h"
 #include "core/errors.h"
 #include "engine/engine.h"
@@ -27,32 +28,16 @@ namespace fs = std::filesystem;
 using namespace travo;
 using namespace travo::catalog;
 
+using scratch::ReadWholeFile;
+using scratch::WriteWholeFile;
+
 namespace {
 
-struct TempDir {
-  fs::path path;
-  TempDir() {
-    char pattern[] = "/tmp/travo-asteroids-XXXXXX";
-    path = ::mkdtemp(pattern);
-  }
-  ~TempDir() {
-    std::error_code ec;
-    fs::remove_all(path, ec);
-  }
-  std::string str() const { return path.string() + "/"; }
+struct TempDir : scratch::TempDir {
+  TempDir() : scratch::TempDir("travo-asteroids") {}
 };
 
-void WriteBytes(const fs::path& p, const std::string& bytes) {
-  std::ofstream out(p, std::ios::binary);
-  out << bytes;
-}
 
-std::string ReadText(const fs::path& p) {
-  std::ifstream in(p, std::ios::binary);
-  std::ostringstream s;
-  s << in.rdbuf();
-  return s.str();
-}
 
 AsteroidSource Source(int number, const char* name, AsteroidElements el) {
   AsteroidSource s;
@@ -76,7 +61,7 @@ void WriteLibrary(const TempDir& d, int count, const std::vector<int>& present,
     AsteroidElements el{0.1 + n * 0.001, 5.0 + n, 100.0 + n, 200.0 + n, 2.5 + n * 0.01, 300.0 + n};
     records[n - 1] = MakeAsteroidRecord(Source(n, ("Rock" + std::to_string(n)).c_str(), el));
   }
-  WriteBytes(d.path / "BIN" / kAsteroidLibraryFile, EncodeAsteroidLibrary(-2459800.5, records, covered));
+  WriteWholeFile(d.path / "BIN" / kAsteroidLibraryFile, EncodeAsteroidLibrary(-2459800.5, records, covered));
   int highest = 0;
   for (int n : sigmaNumbers) highest = std::max(highest, n);
   std::vector<UncertaintyRecord> u(highest + 1);
@@ -84,7 +69,7 @@ void WriteLibrary(const TempDir& d, int count, const std::vector<int>& present,
     u[n].flag = 1;
     u[n].sigma.fill(value);
   }
-  WriteBytes(d.path / "BIN" / kUncertaintyFile, EncodeUncertaintyFile(u));
+  WriteWholeFile(d.path / "BIN" / kUncertaintyFile, EncodeUncertaintyFile(u));
 }
 
 std::unique_ptr<platform::Console> ScriptedConsole(const std::string& keys) {
@@ -227,7 +212,7 @@ TEST(AsteroidLibraryFile, MissingAndShortFiles) {
   } catch (const RunError& e) {
     EXPECT_EQ(e.number(), kErrFileNotFound);
   }
-  WriteBytes(d.path / kAsteroidLibraryFile, std::string(6, '\0'));
+  WriteWholeFile(d.path / kAsteroidLibraryFile, std::string(6, '\0'));
   try {
     LoadAsteroidLibrary(d.str());
     FAIL() << "no error";
@@ -330,7 +315,7 @@ TEST(AsteroidFilterFile, ReadAndApplied) {
   AsteroidFilter f = DefaultAsteroidFilter();
   f.lower[0] = 2.2;  // a from 2.2 AU
   f.upper[3] = 8.0;  // H up to 8
-  WriteBytes(p, AsteroidFilterText(f));
+  WriteWholeFile(p, AsteroidFilterText(f));
   const AsteroidFilter g = ReadAsteroidFilter(p.string());
   EXPECT_DOUBLE_EQ(g.lower[0], 2.2);
   EXPECT_DOUBLE_EQ(g.upper[3], 8.0);
@@ -342,7 +327,7 @@ TEST(AsteroidFilterFile, ReadAndApplied) {
   s.H = 7.0;
   s.elements.a = 1.9;
   EXPECT_FALSE(PassesFilter(g, 5, MakeAsteroidRecord(s)));
-  WriteBytes(p, "a 1 2\ne 0 1\n");
+  WriteWholeFile(p, "a 1 2\ne 0 1\n");
   EXPECT_THROW(ReadAsteroidFilter(p.string()), RunError);
   EXPECT_THROW(ReadAsteroidFilter((d.path / "none").string()), RunError);
 }
@@ -410,7 +395,7 @@ TEST(AstTmpFile, ReadBackByTheElementConverter) {
   // mass "##.######### ", radius "#.######## ", H "###.# ", "0  ", name, " ".
   EXPECT_EQ(param, " 0.000934875 0.00006025   7.5 0  Rock1     ");
   const fs::path tmp = d.path / "AST.TMP";
-  WriteBytes(tmp, text);
+  WriteWholeFile(tmp, text);
   SessionState s;
   const files::ConvertResult res =
       files::ConvertElementFile(s, false, tmp.string(), (d.path / "DAT.TMP").string());
@@ -447,7 +432,7 @@ TEST(AstTmpFile, ReadBackByTheElementConverter) {
 TEST(AsteroidDialog, NumbersNamesRangesListsAndMisses) {
   TempDir d;
   WriteLibrary(d, 30, {2, 3, 5, 7, 20, 21}, {}, 0);
-  WriteBytes(d.path / "PICK.LST", "20\nrock21\n\n");
+  WriteWholeFile(d.path / "PICK.LST", "20\nrock21\n\n");
   SessionState s;
   s.binDir = d.str() + "BIN/";
   AsteroidDialogOptions o;
@@ -457,11 +442,11 @@ TEST(AsteroidDialog, NumbersNamesRangesListsAndMisses) {
   const AsteroidSelection sel = SelectAsteroids(*console, s, 13, o);
   EXPECT_EQ(sel.written, 6);   // 2, 7, 3, 5, 20, 21
   EXPECT_TRUE(ScreenHas(*console, "Asteroid 99 not in Library"));
-  const std::string found = ReadText(d.path / "FOUNDAST.LST");
+  const std::string found = ReadWholeFile(d.path / "FOUNDAST.LST");
   EXPECT_EQ(found,
             "     2 Rock2    \n     7 Rock7    \n     3 Rock3    \n     5 Rock5    \n"
             "    20 Rock20   \n    21 Rock21   \n");
-  const std::string ast = ReadText(d.path / "AST.TMP");
+  const std::string ast = ReadWholeFile(d.path / "AST.TMP");
   EXPECT_EQ(std::count(ast.begin(), ast.end(), '\n'), 1 + 6 * 4);
 }
 
@@ -486,13 +471,13 @@ TEST(AsteroidDialog, CancelFilterAndCapacity) {
       AsteroidFilter f = DefaultAsteroidFilter();
       f.lower[7] = 2;
       f.upper[7] = 3;
-      WriteBytes(path, AsteroidFilterText(f));
+      WriteWholeFile(path, AsteroidFilterText(f));
       return 0;
     };
     auto console = ScriptedConsole("1-4/F{Enter}{Enter}");
     EXPECT_EQ(SelectAsteroids(*console, s, 13, o).written, 2);
     EXPECT_EQ(edited, (d.path / "FILTER.AST").string());
-    EXPECT_EQ(ReadText(d.path / "FOUNDAST.LST"), "     2 Rock2    \n     3 Rock3    \n");
+    EXPECT_EQ(ReadWholeFile(d.path / "FOUNDAST.LST"), "     2 Rock2    \n     3 Rock3    \n");
   }
   {
     // No FILTER.AST in the work directory: the template of CFG/ is copied
@@ -501,14 +486,14 @@ TEST(AsteroidDialog, CancelFilterAndCapacity) {
     fs::create_directories(d.path / "CFG");
     AsteroidFilter f = DefaultAsteroidFilter();
     f.lower[7] = 3;
-    WriteBytes(d.path / "CFG" / "FILTER.AST", AsteroidFilterText(f));
+    WriteWholeFile(d.path / "CFG" / "FILTER.AST", AsteroidFilterText(f));
     SessionState t = s;
     t.cfgDir = d.str() + "CFG/";
     AsteroidDialogOptions quiet = o;
     quiet.runEditor = [](const std::string&) { return 0; };
     auto console = ScriptedConsole("1-4/F{Enter}{Enter}");
     EXPECT_EQ(SelectAsteroids(*console, t, 13, quiet).written, 2);
-    EXPECT_EQ(ReadText(d.path / "FOUNDAST.LST"), "     3 Rock3    \n     4 Rock4    \n");
+    EXPECT_EQ(ReadWholeFile(d.path / "FOUNDAST.LST"), "     3 Rock3    \n     4 Rock4    \n");
   }
   {
     // Clones: 4 of each of two asteroids; room for 5 bodies only takes the first.
@@ -672,16 +657,16 @@ TEST(BuiltAsteroidLibrary, KstarsAndImportsAgainstTheSwissEphemeris) {
   TempDir d;
   double twoBodyErrorKm = 0, pallasTwoBody = 0, chironTwoBody = 0;
   // Juno at 2000 and Pallas at 2010: one run, which takes Pallas in on the way.
-  WriteBytes(d.path / "astorb.dat",
+  WriteWholeFile(d.path / "astorb.dat",
              AstorbLineFromReference(3, "Juno", SE_JUNO, 2451544.5, "20000101", twoBodyErrorKm, true) + "\n" +
                  AstorbLineFromReference(2, "Pallas", SE_PALLAS, 2455197.5, "20100101", pallasTwoBody) + "\n" +
                  // Chiron at 2025: the run backward from the latest epoch.
                  AstorbLineFromReference(2060, "Chiron", SE_CHIRON, 2460676.5, "20250101", chironTwoBody, true) + "\n" +
-                                        ReadText(fs::path(TRAVO_SOURCE_DIR) / "tests/fixtures/libraries/astorb.dat"));
+                                        ReadWholeFile(fs::path(TRAVO_SOURCE_DIR) / "tests/fixtures/libraries/astorb.dat"));
   const std::string cmd = std::string(TRAVO_BUILD_DIR) + "/travo-mkdata --only asteroids --out " + d.str() +
                           " --mpcorb " + TRAVO_SOURCE_DIR + "/tests/fixtures/libraries/MPCORB.DAT" +
                           " --astorb " + (d.path / "astorb.dat").string() + " > " + d.str() + "log.txt 2>&1";
-  ASSERT_EQ(std::system(cmd.c_str()), 0) << ReadText(d.path / "log.txt");
+  ASSERT_EQ(std::system(cmd.c_str()), 0) << ReadWholeFile(d.path / "log.txt");
   const AsteroidLibrary lib = LoadAsteroidLibrary(d.str() + "BIN");
   EXPECT_DOUBLE_EQ(lib.epochJD, 2459800.5);  // kstars-data's common epoch
   EXPECT_GE(lib.recordCount, 617103);
@@ -782,20 +767,20 @@ TEST(AsteroidKey, AddedBodiesReloadThroughDatTmp) {
 TEST(BuiltAsteroidLibrary, MpcorbWithoutHeaderAndBadLines) {
   TempDir d;
   // The objects alone, as the MPC's extracts come.
-  std::istringstream fixture(ReadText(fs::path(TRAVO_SOURCE_DIR) / "tests/fixtures/libraries/MPCORB.DAT"));
+  std::istringstream fixture(ReadWholeFile(fs::path(TRAVO_SOURCE_DIR) / "tests/fixtures/libraries/MPCORB.DAT"));
   std::string line, objects;
   bool body = false;
   while (std::getline(fixture, line)) {
     if (body) objects += line + "\n";
     if (line.rfind("-----", 0) == 0) body = true;
   }
-  WriteBytes(d.path / "objects.dat", objects);
+  WriteWholeFile(d.path / "objects.dat", objects);
   auto build = [&](const std::string& file) {
     const std::string cmd = std::string(TRAVO_BUILD_DIR) + "/travo-mkdata --only asteroids --out " + d.str() +
                             " --mpcorb " + file + " > " + d.str() + "log.txt 2>&1";
     return std::system(cmd.c_str());
   };
-  ASSERT_EQ(build((d.path / "objects.dat").string()), 0) << ReadText(d.path / "log.txt");
+  ASSERT_EQ(build((d.path / "objects.dat").string()), 0) << ReadWholeFile(d.path / "log.txt");
   const AsteroidLibrary lib = LoadAsteroidLibrary(d.str() + "BIN");
   EXPECT_EQ(lib.Record(1036).name, "Ganymed  ");
   // U = 0: under 1" per decade along a 2.67 AU orbit, 193 km per year.
@@ -804,9 +789,9 @@ TEST(BuiltAsteroidLibrary, MpcorbWithoutHeaderAndBadLines) {
   // A damaged number stops the build with the line named; the old library stays.
   std::string bad = objects;
   bad.replace(bad.find("0.2227328"), 9, "0.22x7328");
-  WriteBytes(d.path / "bad.dat", bad);
+  WriteWholeFile(d.path / "bad.dat", bad);
   EXPECT_NE(build((d.path / "bad.dat").string()), 0);
-  EXPECT_NE(ReadText(d.path / "log.txt").find("bad eccentricity on line 1"), std::string::npos)
-      << ReadText(d.path / "log.txt");
+  EXPECT_NE(ReadWholeFile(d.path / "log.txt").find("bad eccentricity on line 1"), std::string::npos)
+      << ReadWholeFile(d.path / "log.txt");
   EXPECT_EQ(LoadAsteroidLibrary(d.str() + "BIN").Record(1036).name, "Ganymed  ");
 }

@@ -12,6 +12,7 @@
 #include <fstream>
 #include <sstream>
 
+#include "scratch_files.h"
 #include "catalog/comets.h"
 #include "core/errors.h"
 #include "files/saved_state.h"
@@ -24,27 +25,15 @@ namespace fs = std::filesystem;
 using namespace travo;
 using namespace travo::catalog;
 
+using scratch::ReadWholeFile;
+using scratch::WriteWholeFile;
+
 namespace {
 
-struct TempDir {
-  fs::path path;
-  TempDir() {
-    char pattern[] = "/tmp/travo-comets-XXXXXX";
-    path = ::mkdtemp(pattern);
-  }
-  ~TempDir() {
-    std::error_code ec;
-    fs::remove_all(path, ec);
-  }
-  std::string str() const { return path.string() + "/"; }
+struct TempDir : scratch::TempDir {
+  TempDir() : scratch::TempDir("travo-comets") {}
 };
 
-std::string ReadText(const fs::path& p) {
-  std::ifstream in(p, std::ios::binary);
-  std::ostringstream s;
-  s << in.rdbuf();
-  return s.str();
-}
 
 CometRecord Comet(const std::string& designation, const std::string& name, double q = 1.0) {
   CometRecord r;
@@ -228,7 +217,7 @@ TEST(CometDialog, FindsWritesAndCancels) {
     EXPECT_EQ(sel.record, 2);
     EXPECT_EQ(sel.shortName, "Hale-Bopp");
     EXPECT_EQ(s.cometTemp, kOn);
-    EXPECT_EQ(ReadText(d.path / "COMET.TMP"), CometTmpText(Comet("C/1995 O1", "Hale-Bopp")));
+    EXPECT_EQ(ReadWholeFile(d.path / "COMET.TMP"), CometTmpText(Comet("C/1995 O1", "Hale-Bopp")));
   }
   {
     SessionState t;
@@ -269,9 +258,9 @@ TEST(BuiltCometLibrary, KstarsAndCometElsAgainstKnownPerihelia) {
   const std::string cmd = std::string(TRAVO_BUILD_DIR) + "/travo-mkdata --only comets --out " + d.str() +
                           " --comets " + TRAVO_SOURCE_DIR + "/tests/fixtures/libraries/CometEls.txt > " +
                           d.str() + "log.txt 2>&1";
-  ASSERT_EQ(std::system(cmd.c_str()), 0) << ReadText(d.path / "log.txt");
-  EXPECT_NE(ReadText(d.path / "log.txt").find("3 replaced, 0 added"), std::string::npos)
-      << ReadText(d.path / "log.txt");
+  ASSERT_EQ(std::system(cmd.c_str()), 0) << ReadWholeFile(d.path / "log.txt");
+  EXPECT_NE(ReadWholeFile(d.path / "log.txt").find("3 replaced, 0 added"), std::string::npos)
+      << ReadWholeFile(d.path / "log.txt");
   const CometLibrary lib = LoadCometLibrary(d.str() + "BIN");
   EXPECT_GT(lib.recordCount, 3500);
   // Known perihelion passages (the osculating Tp of elements at another epoch

@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "scratch_files.h"
 #include "catalog/sites.h"
 #include "core/errors.h"
 #include "platform/backend.h"
@@ -20,35 +21,19 @@ namespace fs = std::filesystem;
 using namespace travo;
 using namespace travo::catalog;
 
+using scratch::ReadWholeFile;
+using scratch::WriteWholeFile;
+
 namespace {
 
 constexpr double kPi = 3.14159265358979323846;
 constexpr double kRad = kPi / 180;
 
-struct TempDir {
-  fs::path path;
-  TempDir() {
-    char pattern[] = "/tmp/travo-sites-XXXXXX";
-    path = ::mkdtemp(pattern);
-  }
-  ~TempDir() {
-    std::error_code ec;
-    fs::remove_all(path, ec);
-  }
-  std::string str() const { return path.string() + "/"; }
+struct TempDir : scratch::TempDir {
+  TempDir() : scratch::TempDir("travo-sites") {}
 };
 
-void WriteFile(const fs::path& p, const std::string& bytes) {
-  std::ofstream out(p, std::ios::binary);
-  out << bytes;
-}
 
-std::string ReadFile(const fs::path& p) {
-  std::ifstream in(p, std::ios::binary);
-  std::ostringstream s;
-  s << in.rdbuf();
-  return s.str();
-}
 
 int ErrorOf(const std::function<void()>& f) {
   try {
@@ -72,7 +57,7 @@ TEST(SiteFile, WritesTheMasksAndReadsBack) {
   s.height = 46.0 / 1e9;
   s.name = "Greenwich";
   WriteSite(path, s);
-  EXPECT_EQ(ReadFile(path), " 51.477811  -0.001475     46.0\nGreenwich\n");
+  EXPECT_EQ(ReadWholeFile(path), " 51.477811  -0.001475     46.0\nGreenwich\n");
   EXPECT_FALSE(fs::exists(path + ".tmp"));
   const Site back = ReadSite(path);
   EXPECT_NEAR(back.latitude / kRad, 51.477811, 1e-9);
@@ -108,7 +93,7 @@ TEST(SiteFile, BadFilesAreRunErrors) {
       {"51.5 0.1 10\r\nCRLF name\r\n", 0},
   };
   for (const auto& c : cases) {
-    WriteFile(p, c.text);
+    WriteWholeFile(p, c.text);
     EXPECT_EQ(ErrorOf([&] { ReadSite(p.string()); }), c.error) << c.text;
   }
   EXPECT_EQ(ReadSite(p.string()).name, "CRLF name");
@@ -117,7 +102,7 @@ TEST(SiteFile, BadFilesAreRunErrors) {
 TEST(SiteFile, AFailedWriteKeepsTheOldFile) {
   TempDir d;
   const std::string path = d.str() + "GEOLOC.CRD";
-  WriteFile(path, " 10.000000  20.000000      5.0\nOld\n");
+  WriteWholeFile(path, " 10.000000  20.000000      5.0\nOld\n");
   fs::create_directory(path + ".tmp");  // the temporary cannot be created
   Site s;
   s.name = "New";
@@ -153,7 +138,7 @@ TEST(LocationLibrary, FixedColumnsCountCharacters) {
   GeoPlace far = q;
   far.latitudeDeg = 91;
   const std::string noHeight = FormatGeoSite(q).substr(0, 60);
-  WriteFile(f, line + "\r\n" + "Short line\n" + badLatitude + "\n" + FormatGeoSite(far) + "\n" +
+  WriteWholeFile(f, line + "\r\n" + "Short line\n" + badLatitude + "\n" + FormatGeoSite(far) + "\n" +
                    FormatGeoSite(p) + "\n" + noHeight + "\n");
   const auto places = ReadGeoSites(f.string());
   ASSERT_EQ(places.size(), 3u);
@@ -232,8 +217,8 @@ void WriteObservatories(const TempDir& d, bool pastLimit = false) {
     for (int k = 0; k < 2000; ++k) dis += "ZZZ  0.5  0.5  10\n";
     dis += "XYZ  0.5  0.5  10\n";
   }
-  WriteFile(d.path / "OBSCODES.DIS", dis);
-  WriteFile(d.path / "OBSCODES.NAM", "000 Greenwich\n568 Mauna Kea\nE10 Siding Spring-Faulkes Telescope South\n");
+  WriteWholeFile(d.path / "OBSCODES.DIS", dis);
+  WriteWholeFile(d.path / "OBSCODES.NAM", "000 Greenwich\n568 Mauna Kea\nE10 Siding Spring-Faulkes Telescope South\n");
 }
 }  // namespace
 
@@ -321,8 +306,8 @@ TEST(Observatories, ImportsTheMinorPlanetCenterList) {
   TempDir d;
   std::string dis, nam;
   ASSERT_TRUE(ConvertMpcObservatoryLine(cases[1].line, dis, nam));
-  WriteFile(d.path / "OBSCODES.DIS", dis + "\n");
-  WriteFile(d.path / "OBSCODES.NAM", nam + "\n");
+  WriteWholeFile(d.path / "OBSCODES.DIS", dis + "\n");
+  WriteWholeFile(d.path / "OBSCODES.NAM", nam + "\n");
   Site s;
   ASSERT_TRUE(LookUpObservatory(d.str(), "568", s));
   EXPECT_EQ(s.name, "Mauna Kea");
@@ -342,7 +327,7 @@ TEST(SessionSite, ReadAtSessionTopOrReported) {
   EXPECT_FALSE(ReadSessionSite(*console, state));
   EXPECT_EQ(state.siteName, "previous");
   EXPECT_NE(console->RowText(25).find("ERROR 53 is in ReadSessionSite at line "), std::string::npos);
-  WriteFile(d.path / "GEOLOC.CRD", " 51.477811  -0.001475     46.0\nGreenwich\n");
+  WriteWholeFile(d.path / "GEOLOC.CRD", " 51.477811  -0.001475     46.0\nGreenwich\n");
   EXPECT_TRUE(ReadSessionSite(*console, state));
   EXPECT_EQ(state.siteName, "Greenwich");
   EXPECT_NEAR(state.siteLatitude, 51.477811 * kRad, 1e-12);

@@ -13,6 +13,7 @@
 #include <string>
 #include <vector>
 
+#include "scratch_files.h"
 #include "catalog/star_records.h"
 #include "catalog/stars.h"
 #include "core/errors.h"
@@ -24,34 +25,18 @@ namespace fs = std::filesystem;
 using namespace travo;
 using namespace travo::catalog;
 
+using scratch::ReadWholeFile;
+using scratch::WriteWholeFile;
+
 namespace {
 
 constexpr double kPi = 3.14159265358979323846;
 
-struct TempDir {
-  fs::path path;
-  TempDir() {
-    char pattern[] = "/tmp/travo-stars-XXXXXX";
-    path = ::mkdtemp(pattern);
-  }
-  ~TempDir() {
-    std::error_code ec;
-    fs::remove_all(path, ec);
-  }
-  std::string str() const { return path.string() + "/"; }
+struct TempDir : scratch::TempDir {
+  TempDir() : scratch::TempDir("travo-stars") {}
 };
 
-void WriteFile(const fs::path& p, const std::string& bytes) {
-  std::ofstream out(p, std::ios::binary);
-  out << bytes;
-}
 
-std::string ReadFile(const fs::path& p) {
-  std::ifstream in(p, std::ios::binary);
-  std::ostringstream s;
-  s << in.rdbuf();
-  return s.str();
-}
 
 // A record at right ascension raH hours, declination decDeg; deepSky flips the
 // sign of the polar-distance field.
@@ -107,14 +92,14 @@ struct Fixture {
     bytes += Encode({Star(1.0, 1.0, 1.0, 5000)});  // never read
     fs::create_directories(dir.path / "BIN");
     fs::create_directories(dir.path / "CFG");
-    WriteFile(dir.path / "BIN/STARS3D.BIN", bytes);
-    WriteFile(dir.path / "BIN/STNAMS3D.BIN", FixedText16("Sirius") + FixedText16("Polaris") +
+    WriteWholeFile(dir.path / "BIN/STARS3D.BIN", bytes);
+    WriteWholeFile(dir.path / "BIN/STNAMS3D.BIN", FixedText16("Sirius") + FixedText16("Polaris") +
                                                  FixedText16("Andromeda Gal."));
-    WriteFile(dir.path / "BIN/STDES3D.BIN",
+    WriteWholeFile(dir.path / "BIN/STDES3D.BIN",
               FixedText16("      alp    CMa") + FixedText16("      alp    UMi") + FixedText16("M31"));
     std::string labels = "AndAntApsAqr";
     labels.resize(89 * 3, 'x');
-    WriteFile(dir.path / "CFG/COSTLAB.DAT", labels);
+    WriteWholeFile(dir.path / "CFG/COSTLAB.DAT", labels);
   }
   std::string bin() const { return (dir.path / "BIN").string() + "/"; }
   std::string cfg() const { return (dir.path / "CFG").string() + "/"; }
@@ -294,7 +279,7 @@ TEST(StarLoading, CatalogueLimitComesFromTheFirst64Records) {
   std::vector<StarRecord> r;
   for (int k = 0; k < 64; ++k) r.push_back(Star(k * 0.1, 0, k == 10 ? 6.0 : 3.0, k + 1));
   r.push_back(Star(7.0, 0, 9.5, 99));  // record 65: not looked at
-  WriteFile(d.path / "STARS3D.BIN", Encode(r));
+  WriteWholeFile(d.path / "STARS3D.BIN", Encode(r));
   EXPECT_EQ(ReadCatalogueLimit(d.str()), 240);
 }
 
@@ -325,7 +310,7 @@ TEST(MagnitudeEntry, ValuesAndSwitches) {
 
 TEST(RegionFilterFile, ReadsLabelsAndNumbersAndRejectsBadLines) {
   TempDir d;
-  WriteFile(d.path / "good", "RA (h) 2000 centre, half-width:  23.5  2\r\nDec (deg):  -10 5.5\n");
+  WriteWholeFile(d.path / "good", "RA (h) 2000 centre, half-width:  23.5  2\r\nDec (deg):  -10 5.5\n");
   const RegionFilter f = ReadRegionFilter((d.path / "good").string());
   EXPECT_DOUBLE_EQ(f.raCentre, 23.5);
   EXPECT_DOUBLE_EQ(f.raHalfWidth, 2);
@@ -340,7 +325,7 @@ TEST(RegionFilterFile, ReadsLabelsAndNumbersAndRejectsBadLines) {
     int error;
   } bad[] = {{"RA 1 2\n", kErrInputPastEnd}, {"RA one two\nDec 1 2\n", kErrInputPastEnd}};
   for (const auto& b : bad) {
-    WriteFile(d.path / "bad", b.text);
+    WriteWholeFile(d.path / "bad", b.text);
     try {
       ReadRegionFilter((d.path / "bad").string());
       ADD_FAILURE() << b.text;
@@ -358,7 +343,7 @@ TEST(RegionFilterFile, ReadsLabelsAndNumbersAndRejectsBadLines) {
 
 TEST(SelectionFile, SortedAndEndsAtZero) {
   TempDir d;
-  WriteFile(d.path / "SelStar.dat", "17\n3\r\n250\n0\n99\n");
+  WriteWholeFile(d.path / "SelStar.dat", "17\n3\r\n250\n0\n99\n");
   EXPECT_EQ(ReadSelection((d.path / "SelStar.dat").string()), (std::vector<int32_t>{3, 17, 250}));
   EXPECT_TRUE(ReadSelection((d.path / "none").string()).empty());
 }
@@ -371,7 +356,7 @@ namespace {
 // the filter file it is given (its only argument).
 std::string WriteEditorScript(const TempDir& d, const std::string& filterText) {
   const fs::path script = d.path / "editor.sh";
-  WriteFile(script, "#!/bin/sh\n"
+  WriteWholeFile(script, "#!/bin/sh\n"
                     "echo \"$#\" > '" + (d.path / "editor.args").string() + "'\n"
                     "printf '%s\\n' \"$1\" >> '" + (d.path / "editor.args").string() + "'\n"
                     "printf '" + filterText + "' > \"$1\"\n");
@@ -403,7 +388,7 @@ TEST(StarPrompt, ShowsTheLimitAndLoadsWithTheRegionFromTheEditor) {
   // still get the file name as one argument.
   const fs::path work = f.dir.path / "my work; touch pwned";
   fs::create_directories(work);
-  WriteFile(f.dir.path / "CFG/FILTER.STR", "RA 12 12\nDec 0 90\n");
+  WriteWholeFile(f.dir.path / "CFG/FILTER.STR", "RA 12 12\nDec 0 90\n");
   EnvVar visual("VISUAL", WriteEditorScript(f.dir, "RA (h) 6.75 0.5\\nDec (deg) -16.7 1\\n"));
 
   SessionState state;
@@ -419,7 +404,7 @@ TEST(StarPrompt, ShowsTheLimitAndLoadsWithTheRegionFromTheEditor) {
   EXPECT_EQ(console->Width(), 80);
   EXPECT_EQ(console->Height(), 25);
 
-  std::istringstream args(ReadFile(f.dir.path / "editor.args"));
+  std::istringstream args(ReadWholeFile(f.dir.path / "editor.args"));
   std::string count, file;
   std::getline(args, count);
   std::getline(args, file);
@@ -455,14 +440,14 @@ TEST(StarPrompt, SelectionSwitchWithoutItsFileIsIgnored) {
   state.cfgDir = f.cfg();
   StarCatalogue c;
   SizeStarCatalogue(state.binDir, c);
-  WriteFile(f.dir.path / "CFG/SelStar.dat", "");  // the shipped example is not the user's list
+  WriteWholeFile(f.dir.path / "CFG/SelStar.dat", "");  // the shipped example is not the user's list
   auto console = ScriptedConsole("/S{Enter}");
   StarPromptOptions options;
   options.workDir = work.str();
   ASSERT_TRUE(LoadStarCatalogue(*console, state, c, options));
   EXPECT_EQ(Ordinals(c), (std::vector<int>{1, 2, 3, 5, 6}));
 
-  WriteFile(work.path / "SelStar.dat", "6\n2\n");
+  WriteWholeFile(work.path / "SelStar.dat", "6\n2\n");
   console = ScriptedConsole("8/s{Enter}");
   ASSERT_TRUE(LoadStarCatalogue(*console, state, c, options));
   EXPECT_EQ(Ordinals(c), (std::vector<int>{2, 6}));
