@@ -1,3 +1,4 @@
+#include "reduce/ephemeris_tables.h"
 #include "reduce/body_dialogs.h"
 
 #include <cctype>
@@ -11,13 +12,6 @@
 namespace travo::reduce {
 
 namespace {
-
-constexpr int kBlack = 0;
-constexpr int kBlue = 1;
-constexpr int kLightGreen = 10;
-constexpr int kLightRed = 12;
-constexpr int kYellow = 14;
-constexpr int kWhite = 15;
 
 // Name padded or cut to n characters.
 std::string Fit(const std::string& text, size_t n) {

@@ -9,19 +9,12 @@
 #include "engine/whole_set.h"
 #include "reduce/apparent.h"
 #include "reduce/body_dialogs.h"
+#include "reduce/ephemeris_tables.h"
 
 namespace travo::reduce {
 
 namespace {
 
-constexpr int kBlack = 0;
-constexpr int kBlue = 1;
-constexpr int kLightGreen = 10;
-constexpr int kLightCyan = 11;
-constexpr int kLightRed = 12;
-constexpr int kLightMagenta = 13;
-constexpr int kYellow = 14;
-constexpr int kWhite = 15;
 constexpr char kEsc = '\x1b';
 
 constexpr Flag Toggle(Flag f) { return f != kOff ? kOff : kOn; }

@@ -28,7 +28,7 @@ namespace travo::reduce {
 // Console colours used by the tables.
 enum TableColour : int {
   kBlack = 0, kBlue = 1, kGreen = 2, kRed = 4, kBrown = 6, kLightGrey = 7, kDarkGrey = 8,
-  kLightGreen = 10, kLightCyan = 11, kLightMagenta = 13, kYellow = 14, kWhite = 15,
+  kLightGreen = 10, kLightCyan = 11, kLightRed = 12, kLightMagenta = 13, kYellow = 14, kWhite = 15,
 };
 constexpr char kDegreeSign = static_cast<char>(248);  // CP437
 constexpr double kSiderealRate = 6.300388098985;      // rad/day
