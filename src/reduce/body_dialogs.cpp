@@ -1,4 +1,3 @@
-#include "reduce/ephemeris_tables.h"
 #include "reduce/body_dialogs.h"
 
 #include <cctype>
@@ -8,6 +7,7 @@
 #include <vector>
 
 #include "core/format_mask.h"
+#include "reduce/ephemeris_tables.h"
 
 namespace travo::reduce {
 
