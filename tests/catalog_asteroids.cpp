@@ -12,6 +12,7 @@
 #include <fstream>
 #include <sstream>
 
+#include "scripted_console.h"
 #include "scratch_files.h"
 #include "catalog/asteroids.h"
 #include "core/errors.h"
@@ -30,6 +31,9 @@ using namespace travo::catalog;
 
 using scratch::ReadWholeFile;
 using scratch::WriteWholeFile;
+
+using scripted::ScriptedConsole;
+using scripted::ScreenHas;
 
 namespace {
 
@@ -70,19 +74,6 @@ void WriteLibrary(const TempDir& d, int count, const std::vector<int>& present,
     u[n].sigma.fill(value);
   }
   WriteWholeFile(d.path / "BIN" / kUncertaintyFile, EncodeUncertaintyFile(u));
-}
-
-std::unique_ptr<platform::Console> ScriptedConsole(const std::string& keys) {
-  auto console = std::make_unique<platform::Console>(platform::MakeHeadlessBackend());
-  console->Resize(81, 26);
-  console->SetScript(platform::ParseKeyScript(keys, false));
-  return console;
-}
-
-bool ScreenHas(const platform::Console& c, const std::string& text) {
-  for (int r = 1; r <= c.Height(); ++r)
-    if (c.RowText(r).find(text) != std::string::npos) return true;
-  return false;
 }
 
 }  // namespace

@@ -12,6 +12,7 @@
 #include <fstream>
 #include <sstream>
 
+#include "scripted_console.h"
 #include "scratch_files.h"
 #include "catalog/comets.h"
 #include "core/errors.h"
@@ -27,6 +28,9 @@ using namespace travo::catalog;
 
 using scratch::ReadWholeFile;
 using scratch::WriteWholeFile;
+
+using scripted::ScriptedConsole;
+using scripted::ScreenHas;
 
 namespace {
 
@@ -58,19 +62,6 @@ CometLibrary Library(const std::vector<CometRecord>& list) {
   lib.bytes.assign(bytes.begin(), bytes.end());
   lib.recordCount = static_cast<int>(list.size());
   return lib;
-}
-
-std::unique_ptr<platform::Console> ScriptedConsole(const std::string& keys) {
-  auto console = std::make_unique<platform::Console>(platform::MakeHeadlessBackend());
-  console->Resize(81, 26);
-  console->SetScript(platform::ParseKeyScript(keys, false));
-  return console;
-}
-
-bool ScreenHas(const platform::Console& c, const std::string& text) {
-  for (int r = 1; r <= c.Height(); ++r)
-    if (c.RowText(r).find(text) != std::string::npos) return true;
-  return false;
 }
 
 }  // namespace

@@ -13,6 +13,7 @@
 #include <string>
 #include <vector>
 
+#include "scripted_console.h"
 #include "scratch_files.h"
 #include "catalog/star_records.h"
 #include "catalog/stars.h"
@@ -27,6 +28,8 @@ using namespace travo::catalog;
 
 using scratch::ReadWholeFile;
 using scratch::WriteWholeFile;
+
+using scripted::ScriptedConsole;
 
 namespace {
 
@@ -109,13 +112,6 @@ std::vector<int> Ordinals(const StarCatalogue& c) {
   std::vector<int> out;
   for (int j = 1; j <= c.count; ++j) out.push_back(c.ordinal[j]);
   return out;
-}
-
-std::unique_ptr<platform::Console> ScriptedConsole(const std::string& keys) {
-  auto console = std::make_unique<platform::Console>(platform::MakeHeadlessBackend());
-  console->Resize(81, 26);
-  console->SetScript(platform::ParseKeyScript(keys, false));
-  return console;
 }
 
 }  // namespace

@@ -6,6 +6,7 @@
 #include <filesystem>
 #include <fstream>
 
+#include "scripted_console.h"
 #include "engine/collisions.h"
 #include "engine/options_panel.h"
 #include "platform/console.h"
@@ -13,16 +14,9 @@
 using namespace travo;
 using namespace travo::engine;
 
-namespace {
+using scripted::ScriptedConsole;
 
-std::unique_ptr<platform::Console> ScriptedConsole(const std::string& keys) {
-  platform::ConsoleOptions options;
-  options.headless = true;
-  options.keysText = keys;
-  auto con = platform::MakeConsole(options);
-  con->Resize(81, 26);
-  return con;
-}
+namespace {
 
 struct InTempDir {
   std::filesystem::path old, dir;

@@ -7,6 +7,7 @@
 #include <filesystem>
 #include <fstream>
 
+#include "scripted_console.h"
 #include "platform/backend.h"
 #include "platform/console.h"
 #include "platform/key_script.h"
@@ -17,11 +18,9 @@ namespace {
 
 using platform::Console;
 
+// The search panels need the session screen: 99 x 30 unless a test says otherwise.
 std::unique_ptr<Console> ScriptedConsole(const std::string& keys, int width = 99, int rows = 30) {
-  auto console = std::make_unique<Console>(platform::MakeHeadlessBackend());
-  console->Resize(width, rows);
-  console->SetScript(platform::ParseKeyScript(keys, false));
-  return console;
+  return scripted::ScriptedConsole(keys, width, rows);
 }
 
 const std::vector<std::string> kNames = {"Sun", "Mercury", "Venus", "Earth", "Mars", "Jupiter",

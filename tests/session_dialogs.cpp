@@ -5,6 +5,7 @@
 
 #include <cmath>
 
+#include "scripted_console.h"
 #include "core/errors.h"
 #include "platform/backend.h"
 #include "platform/console.h"
@@ -13,16 +14,11 @@
 #include "timescale/calendar.h"
 
 namespace travo::session {
+using scripted::ScriptedConsole;
+
 namespace {
 
 using platform::Console;
-
-std::unique_ptr<Console> ScriptedConsole(const std::string& keys, int width = 81) {
-  auto console = std::make_unique<Console>(platform::MakeHeadlessBackend());
-  console->Resize(width, 26);
-  console->SetScript(platform::ParseKeyScript(keys, false));
-  return console;
-}
 
 int ErrorNumberOf(const std::function<void()>& f) {
   try {
