@@ -7,7 +7,10 @@
 
 #include <cmath>
 #include <cstdlib>
+#include <array>
 #include <filesystem>
+#include <map>
+#include <sstream>
 #include <string>
 #include <utility>
 
@@ -322,6 +325,62 @@ TEST(SessionEphemeris, AsteroidAddedDuringASessionJoinsAtTheSessionEpoch) {
   EXPECT_NE(s.At(2, 55, 45).find("2460384.5000000"), std::string::npos) << s.At(2, 55, 45);
   ExpectAgrees(s, 19, "Juno", SE_JUNO, 2460384.5, 0.05, 1.0);
   ExpectAgrees(s, 9, "Mars", SE_MARS, 2460384.5, 0.01, 0.1);
+}
+
+}  // namespace
+
+namespace {
+
+// Body name -> position (Gm) of a full state file (epoch, step, then per body
+// a parameter line ending in the name, a position line and a velocity line).
+std::map<std::string, std::array<double, 3>> StatePositions(const std::string& text) {
+  std::map<std::string, std::array<double, 3>> out;
+  std::istringstream in(text);
+  std::string line, epoch, step;
+  std::getline(in, epoch);
+  std::getline(in, step);
+  while (std::getline(in, line)) {
+    std::istringstream words(line);
+    std::string word, name;
+    while (words >> word) name = word;
+    std::string position, velocity;
+    if (!std::getline(in, position) || !std::getline(in, velocity)) break;
+    std::array<double, 3> p{};
+    std::istringstream(position) >> p[0] >> p[1] >> p[2];
+    out[name] = p;
+  }
+  return out;
+}
+
+// A session saved as a full N-body file and resumed with "7." (on the same
+// DE421 constants) stays with the uninterrupted session over ten years.
+TEST(SessionEphemeris, ResumedSessionStaysWithTheUninterruptedOne) {
+  TravoRun straight = e2e::MakeRun("straight", true);
+  e2e::Start(straight, "{Enter}{Enter}12024.0315{Enter}1{Enter}J2034.0315{Enter}{Esc}{Esc}");
+  ASSERT_EQ(straight.status, 0) << straight.stderrText;
+
+  TravoRun saved = e2e::MakeRun("saved", true);
+  e2e::Start(saved, "{Enter}{Enter}12024.0315{Enter}1{Enter}{Esc}{Esc}");
+  ASSERT_EQ(saved.status, 0) << saved.stderrText;
+  std::filesystem::copy_file(saved.cwd / "FINAL.SLF", saved.cwd / "START.SLF");
+  std::string erase;
+  for (int i = 0; i < 12; ++i) erase += "{Backspace}";
+  // DE421 chosen first (its constants), back to the menu, then "7." with START.SLF.
+  e2e::Start(saved, "{Enter}{Enter}12024.0315{Enter}1{Enter}{Esc}7" + erase +
+                        "START{Enter}1{Enter}J2034.0315{Enter}{Esc}{Esc}");
+  ASSERT_EQ(saved.status, 0) << saved.stderrText;
+
+  const auto a = StatePositions(e2e::ReadText(straight.cwd / "FINAL.SLF"));
+  const auto b = StatePositions(e2e::ReadText(saved.cwd / "FINAL.SLF"));
+  ASSERT_GE(a.size(), 13u);
+  for (const auto& [name, p] : a) {
+    ASSERT_TRUE(b.count(name)) << name;
+    const auto& q = b.at(name);
+    const double metres =
+        std::sqrt((p[0] - q[0]) * (p[0] - q[0]) + (p[1] - q[1]) * (p[1] - q[1]) +
+                  (p[2] - q[2]) * (p[2] - q[2])) * 1e9;
+    EXPECT_LT(metres, name == "Moon" ? 10.0 : 1.0) << name;
+  }
 }
 
 }  // namespace
