@@ -292,6 +292,12 @@ void RunSessionTop(Session& session) {
     }
     console.Resize(console.Width(), 26);
     RandomBodyColours(session);
+    // A file with geocentric orbits limited the slots and switched satellite
+    // mode on for its session only.
+    state.bodyCapacity = session.bodies.bodyCapacity;
+    state.ownMajorBodies = kOff;
+    state.satelliteMode = kOff;
+    state.fullStateFile = kOff;
 
     const int choice = ShowMainMenu(session);
     session.loadedFileName.clear();

@@ -423,6 +423,30 @@ StepSplit SplitInterval(double interval, Real stepSize) {
   return split;
 }
 
+// Jump step 13, for geocentric orbits: the step from the lowest perigee,
+// 23000 q^1.5 days (q in AU), at most 1 day, in 1/2048 day.
+void ChooseSatelliteStep(Session& session) {
+  SessionState& s = session.state;
+  const BodySet& b = session.bodies;
+  const files::StateCopies& c = session.run.copies;
+  Real m = 1;
+  for (int i = b.majorCount + 1; i <= b.bodyCount; ++i) {
+    if (c.vx[i] == 0 && c.vy[i] == 0 && c.vz[i] == 0) break;
+    files::StateVector sv;
+    sv.x = c.x[i], sv.y = c.y[i], sv.z = c.z[i];
+    sv.vx = c.vx[i], sv.vy = c.vy[i], sv.vz = c.vz[i];
+    files::KeplerContext ctx;
+    ctx.centralConstant = files::GeocentricConstant();
+    ctx.AU = s.AU;
+    const files::OsculatingElements el = files::StateToElements(files::ElementPlane::kEquator, 0, sv, ctx);
+    m = std::min(m, 23000 * powl(el.q, 1.5L));
+  }
+  // A perigee below the Earth's surface would give a step of 0: never below
+  // 1/2048 day (42 s).
+  s.nominalStep = std::max(std::floor(static_cast<double>(m) * 2048), 1.0) / 2048;
+  s.checkpointInterval = 0.5;
+}
+
 void JumpToEpoch(Session& session, double interval, bool returning) {
   SessionState& s = session.state;
   SessionRun& run = session.run;
@@ -471,6 +495,7 @@ void JumpToEpoch(Session& session, double interval, bool returning) {
   s.runSpan = s.tabStep * s.recordCount;
   run.runStart = s.epoch;
   WriteFinalFiles(session);
+  if (s.ownMajorBodies) ChooseSatelliteStep(session);
   const int wanted = run.ephemeris.backStep ? -1 : 1;
   if (wanted != s.direction) {
     s.direction = wanted;
@@ -625,14 +650,13 @@ bool StartFromStateFile(Session& session, const std::string& name, bool fullFile
     jd = std::fabs(jd);
     fileStep = std::fabs(fileStep);
   }
-  if (!fullFile && std::fabs(jd) > files::kOwnMajorBodiesMarker) {
-    notice = "Not available yet: files with their own major bodies (geocentric orbits)";
-    return false;
-  }
-
   // The data set of the major bodies: the one loaded before (kind 3 when none),
-  // the widest one when the file's year lies outside it.
+  // the widest one when the file's year lies outside it; the satellite set
+  // (kind 6) for a file with its own major bodies (geocentric orbits).
+  const bool ownMajorBodies = !fullFile && std::fabs(jd) > files::kOwnMajorBodiesMarker;
+  if (ownMajorBodies) jd = std::fabs(jd) - files::kOwnMajorBodiesMarker;
   int kind = session.scannedKind >= 1 && session.scannedKind <= 5 ? session.scannedKind : 3;
+  if (ownMajorBodies) kind = 6;
   UseDataSetKind(session, kind);
   const double year = std::isnan(referenceYear) ? std::fabs(jd) / 365.25 - 4712 : referenceYear;
   if (year < session.firstYear || year > session.lastYear) {

@@ -384,3 +384,43 @@ TEST(SessionEphemeris, ResumedSessionStaysWithTheUninterruptedOne) {
 }
 
 }  // namespace
+
+namespace {
+
+// A minor-body file with its own major bodies: an Earth satellite on a
+// 26 560 km circular orbit inclined 55 degrees (a GPS-like orbit), on the
+// satellite data set, stepped hour by hour.
+TEST(SessionEphemeris, SatelliteFileRunsOnTheSatelliteSet) {
+  TravoRun run = e2e::MakeRun("satellite", true);
+  const double v = std::sqrt(398600.4418 / 26560.0), inc = 55 * M_PI / 180;
+  char text[512];
+  std::snprintf(text, sizeof text,
+                " %.16E\n 0.0 0.0 0.0 0.0  GPS-Test\n %.16E 0 0\n 0 %.16E %.16E\n 0 0 0 0\n",
+                2460384.5 + 90000000, 0.02656, v * std::cos(inc), v * std::sin(inc));
+  e2e::WriteText(run.cwd / "SAT.SLX", text);
+  std::string erase;
+  for (int i = 0; i < 12; ++i) erase += "{Backspace}";
+  e2e::Start(run, "{Enter}{Enter}6" + erase + "SAT{Enter}0.01{Enter}     {Esc}{Esc}");
+  ASSERT_EQ(run.status, 0) << run.stderrText;
+  int hours = 0;
+  double maxDec = 0;
+  for (int n = run.Find("GPS-Test   "); n > 0; n = run.Find("GPS-Test   ", n + 1)) {
+    const Screen s = run.Dump(n);
+    for (int row = 6; row <= 20; ++row) {
+      const std::string line = s.At(row, 1, 60);
+      if (line.rfind("GPS-Test", 0) != 0) continue;
+      // Distance from the Earth in Gm: stays on the circle within a few km.
+      const double gm = std::atof(line.substr(41, 12).c_str());
+      EXPECT_NEAR(gm, 0.02656, 0.00001) << line;
+      double ra = 0, dec = 0;
+      ParseRow(line, ra, dec);
+      maxDec = std::max(maxDec, dec);
+      ++hours;
+    }
+  }
+  EXPECT_GE(hours, 6);
+  // A quarter of the 12-hour period after the node: at the top of the orbit.
+  EXPECT_NEAR(maxDec, 55.0, 0.3);
+}
+
+}  // namespace
