@@ -424,3 +424,26 @@ TEST(SessionEphemeris, SatelliteFileRunsOnTheSatelliteSet) {
 }
 
 }  // namespace
+
+namespace {
+
+// "8." with Ceres and Eros from the asteroid library, then a comet added
+// with "*": all on the screen at the library's epoch; the library's Ceres
+// within 1" of the Swiss Ephemeris' (the data set's own Ceres row above it).
+TEST(SessionEphemeris, LibraryAsteroidsAndAnAddedCometShowTogether) {
+  TravoRun run = e2e::MakeRun("library", true);
+  e2e::Start(run, "{Enter}{Enter}81{Enter}433{Enter}{Enter}1{Enter}*1P{Enter}{Esc}{Esc}");
+  ASSERT_EQ(run.status, 0) << run.stderrText;
+  int n = 0;
+  for (int i = run.Find("1P      "); i > 0; i = run.Find("1P      ", i + 1)) n = i;
+  ASSERT_GT(n, 0);
+  const Screen s = run.Dump(n);
+  EXPECT_NE(s.At(2, 55, 45).find("2459800.5000000"), std::string::npos) << s.At(2, 55, 45);
+  // Rows: the data set's 13 bodies (Ceres at 16), then Ceres, Eros, 1P.
+  ExpectAgrees(s, 16, "Ceres", SE_CERES, 2459800.5, 0.01, 0.1);
+  ExpectAgrees(s, 19, "Ceres", SE_CERES, 2459800.5, 0.07, 1.0);
+  EXPECT_EQ(s.At(20, 1, 4), "Eros");
+  EXPECT_EQ(s.At(21, 1, 3), "1P ");
+}
+
+}  // namespace
