@@ -18,11 +18,9 @@
 #include <cstdio>
 #include <string>
 
-#include "frame/precession_table.h"
 #include "platform/backend.h"
 #include "reduce/ephemeris_tables.h"
 #include "session/driver.h"
-#include "session/fixed_tables.h"
 #include "session/session_loop.h"
 #include "timescale/calendar.h"
 
@@ -45,14 +43,8 @@ constexpr Bodies kBodies[] = {{0, SE_SUN, "Sun"},        {1, SE_MERCURY, "Mercur
 
 void Prepare(session::Session& s, const std::string& dir) {
   session::SetDirectories(s.state, dir + "/");
-  s.bodies.Allocate(s.state.bodyCapacity);
-  s.bodyColours.assign(static_cast<size_t>(s.state.bodyCapacity) + 2, 0);
-  session::BuildFixedTables(s.tables);
-  s.tables.precession = frame::LoadPrecessionTable(s.state.binDir + "PRECDAT.BIN");
-  session::ReadBodyColours(s.state.ascDir + "COLORS.DAT", s.bodyColours);
-  const Real eps = s.state.obliquityJ2000 * 3.14159265358979323846L / 648000;
-  s.state.sinObliquityJ2000 = sinl(eps);
-  s.state.cosObliquityJ2000 = cosl(eps);
+  session::AllocateSessionArrays(s);
+  session::LoadStartUpTables(s);
   s.state.siteLatitude = 51.477811 / 180 * M_PI;
   s.state.siteLongitude = -0.001475 / 180 * M_PI;
   s.state.siteHeight = 46e-9;

@@ -238,15 +238,8 @@ void StartUp(Session& session, const CommandLine& commandLine) {
   dirs.executablePath = platform::ExecutablePath();
   SetDirectories(state, ProgramDirFor(dirs));
 
-  try {
-    catalog::SizeStarCatalogue(state.binDir, session.stars);
-    session.bodies.Allocate(state.bodyCapacity);
-    session.bodyColours.assign(static_cast<size_t>(state.bodyCapacity) + 2, 0);
-  } catch (const std::bad_alloc&) {
-    TRAVO_FAIL(kErrOutOfMemory, "no memory for " + std::to_string(state.bodyCapacity) + " bodies");
-  } catch (const std::length_error&) {
-    TRAVO_FAIL(kErrOutOfMemory, "no memory for " + std::to_string(state.bodyCapacity) + " bodies");
-  }
+  catalog::SizeStarCatalogue(state.binDir, session.stars);
+  AllocateSessionArrays(session);
 
   console.SetColor(14, 1);
   console.Clear();
@@ -259,6 +252,23 @@ void StartUp(Session& session, const CommandLine& commandLine) {
   catalog::LoadStarCatalogue(console, state, session.stars);
 
   session.geoPlaces = catalog::ReadGeoSites(state.cfgDir + "GEOSITES.DAT");
+  LoadStartUpTables(session);
+}
+
+void AllocateSessionArrays(Session& session) {
+  SessionState& state = session.state;
+  try {
+    session.bodies.Allocate(state.bodyCapacity);
+    session.bodyColours.assign(static_cast<size_t>(state.bodyCapacity) + 2, 0);
+  } catch (const std::bad_alloc&) {
+    TRAVO_FAIL(kErrOutOfMemory, "no memory for " + std::to_string(state.bodyCapacity) + " bodies");
+  } catch (const std::length_error&) {
+    TRAVO_FAIL(kErrOutOfMemory, "no memory for " + std::to_string(state.bodyCapacity) + " bodies");
+  }
+}
+
+void LoadStartUpTables(Session& session) {
+  SessionState& state = session.state;
   BuildFixedTables(session.tables);
   session.tables.precession = frame::LoadPrecessionTable(state.binDir + "PRECDAT.BIN");
   ReadBodyColours(state.ascDir + "COLORS.DAT", session.bodyColours);

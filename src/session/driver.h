@@ -30,6 +30,12 @@ void SetDirectories(SessionState& state, const std::string& programDir);
 // RunError on a missing or short start-up file.
 void StartUp(Session& session, const CommandLine& commandLine);
 
+// The parts of start-up that need no screen (for tools and benchmarks too):
+// every per-body array for bodyCapacity, and the fixed tables, PRECDAT.BIN,
+// COLORS.DAT, the constants and the dynamical defaults (directories set first).
+void AllocateSessionArrays(Session& session);
+void LoadStartUpTables(Session& session);
+
 // Random colours for the bodies from 32 to the last slot: each component
 // round(25 + 230 r), r uniform in [0, 1).
 void RandomBodyColours(Session& session);

@@ -614,18 +614,14 @@ int MergeLoadedBodies(Session& session, int n, int m, const std::vector<Real>& x
   return m + n;
 }
 
-namespace {
-
-// Starting from a state or element file (menu items "6." to "9."): the file's
-// epoch picks the data set, the major bodies come from it (unless the file
-// is a full N-body file) and the first jump goes to the file's epoch.
-// referenceYear: the year for the data set's range check (NaN: the file's).
 bool StartFromStateFile(Session& session, const std::string& name, bool fullFile,
-                        double referenceYear, bool libraryStart, std::string& notice) {
+                        double referenceYear, bool libraryStart, std::string& notice,
+                        bool runLoop) {
   Console& console = *session.console;
   SessionState& s = session.state;
   BodySet& b = session.bodies;
   SessionRun& run = session.run;
+  BindRun(session);
   // The epoch (and a full file's step) decide the data set and the format.
   double jd = 0, fileStep = 0;
   try {
@@ -714,9 +710,11 @@ bool StartFromStateFile(Session& session, const std::string& name, bool fullFile
     interval = load.remainingInterval;
   }
   FirstJump(session, kind, in, interval);
-  RunSessionLoop(session);
+  if (runLoop) RunSessionLoop(session);
   return true;
 }
+
+namespace {
 
 // The frame and banner the file and library dialogs are shown on.
 void DrawStartScreen(Session& session) {

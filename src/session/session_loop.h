@@ -55,6 +55,15 @@ int MergeLoadedBodies(Session& session, int n, int m, const std::vector<Real>& x
 // the file could not be used (with a one-line notice for the menu).
 bool StartFromFile(Session& session, bool fullFile, std::string& notice);
 
+// Starting from a state or element file (menu items "6." to "9."): the file's
+// epoch picks the data set, the major bodies come from it (unless the file
+// is a full N-body file) and the first jump goes to the file's epoch; then
+// the session loop (unless runLoop is false). referenceYear: the year for the
+// data set's range check (NaN: the file's). False when the file cannot be used.
+bool StartFromStateFile(Session& session, const std::string& name, bool fullFile,
+                        double referenceYear, bool libraryStart, std::string& notice,
+                        bool runLoop = true);
+
 // Menu items "8." (asteroids from the library, AST.TMP) and "9." (a comet,
 // COMET.TMP): the selection, then as a minor-body element file with a
 // 2-day initial step. False when cancelled or refused.
