@@ -243,6 +243,18 @@ TEST(LibraryRandomGenerator, UniformAndRepeatable) {
   EXPECT_NEAR(sumSq / n - (sum / n) * (sum / n), 1.0 / 12, 0.002);
 }
 
+// The first outputs for seed 12345, computed apart from the program (with
+// exact integers) from the generator's rule: x(n+1) = (271828183 x(n) +
+// 314159269 x(n-1)) mod 2147483647 from x(-1) = seed, x(0) = seed \ 7 + 12345,
+// 20 values discarded, a 97-entry shuffle table filled, then each output picks
+// entry floor(97 y / 2147483647) + 1 by the previous output y.
+TEST(LibraryRandomGenerator, FirstOutputsOfAFixedSeed) {
+  LibraryRandom r(12345);
+  const double expected[] = {0.8624038420908171, 0.838731338194912,  0.3680492757670811,
+                             0.5778817835160912, 0.5641591933389004, 0.4322261863538186};
+  for (double e : expected) EXPECT_DOUBLE_EQ(r.Uniform(), e);
+}
+
 TEST(LibraryRandomGenerator, GaussianKeepsEachCallsSigma) {
   // The clones alternate sigma S and S/8; the deviate kept from a pair must
   // take the sigma of the call that returns it.
