@@ -83,11 +83,6 @@ void DrawJumpScreen(Session& session, double target, bool returning) {
   console.Refresh();
 }
 
-void StartEnergyLog() {
-  std::ofstream log("ENERMOM.LOG", std::ios::trunc);
-  log << engine::kEnergyMomentumHeader << '\n';
-}
-
 // Runs the engine over n steps plus the remainder and keeps the epoch, the
 // order and the leg's timing.
 void RunIntegration(Session& session, long steps, double remainder) {
@@ -101,7 +96,7 @@ void RunIntegration(Session& session, long steps, double remainder) {
   args.epoch = state.epoch;
   engine::RunHooks hooks;
   hooks.console = session.console;
-  files::WriteContext w{&state, &session.bodies, &session.bodyColours, false, ""};
+  files::WriteContext w{&state, &session.bodies, &session.bodyColours, run.coloursInNames, ""};
   hooks.autosave = [&run, w](engine::Engine&, double epoch) {
     files::WriteAutosave(w, run.autosave, epoch);
   };
@@ -120,7 +115,7 @@ void WriteFinalFiles(Session& session) {
   const BodySet& b = session.bodies;
   run.copies.Resize(static_cast<size_t>(state.bodyCapacity) + 2);
   files::BuildOutputCopies(state, b, &run.frame, run.copies);
-  files::WriteContext w{&state, &b, &session.bodyColours, false, ""};
+  files::WriteContext w{&state, &b, &session.bodyColours, run.coloursInNames, ""};
   const files::WriteFileResult r = files::WriteFinalFiles(
       w, b.bodyCount, state.epoch, static_cast<double>(state.stepSize), run.copies);
   run.finalFilesMessage = r.ok ? "" : r.message;
@@ -476,7 +471,7 @@ void JumpToEpoch(Session& session, double interval, bool returning) {
     engine::RescaleStepVelocities(run.engine, b.bodyCount);
     engine::EnterIntegrationFrame(run.engine, s.epoch + s.direction * s.checkpointInterval,
                                   s.dataSetKind);
-    StartEnergyLog();
+    engine::StartEnergyMomentumLog();
     run.firstJump = false;
   }
 
@@ -560,6 +555,7 @@ void LoadDataSetAndJump(Session& session, int kind) {
   reduce::ResetEphemerisOptionsForMenu(session.run.ephemeris);
   SetTidalDeviation(session, kind);
   session.loadedFileName.clear();
+  session.run.coloursInNames = false;
 
   const files::DataSetScan scan = files::ScanDataSet(s, kind);
   const files::DataSetLoad load = files::LoadDataSet(s, kind, session.loadEpoch, scan.epochs, b,
@@ -672,6 +668,7 @@ bool StartFromStateFile(Session& session, const std::string& name, bool fullFile
   }
   session.loadedFileName = name;
   session.loadEpoch = read.loadEpoch;
+  run.coloursInNames = read.coloursInNames;
   if (read.heliocentricOutput) run.ephemeris.geocentric = kOff;
 
   InitialStepInputs in;

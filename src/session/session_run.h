@@ -28,6 +28,8 @@ struct SessionRun {
   files::StateCopies copies;       // the J2000, Sun-relative copies written to the FINAL files
 
   bool engineBound = false;
+  bool coloursInNames = false;     // the loaded file's names carried colour codes: keep them
+
   bool firstJump = true;           // the state is still in the loader's units
   double runStart = 0;             // epoch where the current output run began
   double lastLegSeconds = 0;       // wall-clock seconds of the last integration leg
