@@ -5,6 +5,7 @@
 #include <fstream>
 
 #include "core/errors.h"
+#include "engine/collisions.h"
 #include "session/screens.h"
 #include "session/text_value.h"
 
@@ -118,8 +119,8 @@ OptionLine OptionsPanelLine(int item, const DynamicalOptions& o, int orderChoice
 }
 
 void CreateCollisionLogs() {
-  WriteLog("COLLIS.LOG", "     TJ2000          #1      #2   ");
-  WriteLog("EJECTED.LOG", "     TJ2000          #");
+  WriteLog("COLLIS.LOG", engine::kCollisionLogHeader);
+  WriteLog("EJECTED.LOG", engine::kEjectionLogHeader);
 }
 
 void ShowDynamicalOptions(Console& console, DynamicalOptions& options, int& orderChoice,
