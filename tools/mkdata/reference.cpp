@@ -8,6 +8,7 @@
 #include <string>
 
 #include "core/session_state.h"
+#include "engine/engine.h"
 #include "output.h"
 
 namespace mkdata {
@@ -110,13 +111,8 @@ long double MassFromGm(double gmKm3s2) {
 }
 
 double SolarTermFromOrbit(double x, double y, double z, double vx, double vy, double vz) {
-  const travo::SessionState s;
-  const double gm = static_cast<double>(s.G) * 1989095.324;
-  const double r = std::sqrt(x * x + y * y + z * z);
-  const double energy = (vx * vx + vy * vy + vz * vz) / 2 - gm / r;
-  if (energy > 0) return 0;
-  const double c = static_cast<double>(s.lightSpeed);
-  return 18 * energy / (c * c);
+  // The program's own formula, with its session constants.
+  return travo::engine::SolarTermFromOrbit(x, y, z, vx, vy, vz, travo::SessionState{});
 }
 
 void OpenReference(const std::string& path) {
