@@ -315,6 +315,38 @@ TEST(PairRules, HiddenBodiesAndTheEarthMoonPair) {
   }
 }
 
+TEST(Accuracy, LargeFifthDegreeTermFlagsTheEventInaccurate) {
+  // Relative path (t - 0.5, 0.1, c t^5) over the step 0..1: the Hermite
+  // reproduces it exactly, and its fifth-degree coefficient c enters the
+  // error estimate |x^3 (1 - x)^2 c| near x = 0.5.
+  for (double c : {0.0, 1e-5, 0.05}) {
+    std::vector<Motion> bodies = {
+        Linear(0, 0, 0, 0, 0, 0), Linear(0, 0, 0, 0, 0, 0), [c](double t) {
+          return State{{t - 0.5, 0.1, c * std::pow(t, 5)},
+                       {1, 0, 5 * c * std::pow(t, 4)},
+                       {0, 0, 20 * c * std::pow(t, 3)}};
+        }};
+    DetectorRun run(1000);
+    run.Step(MakeSnapshot(bodies, 1, 1));
+    ASSERT_EQ(run.events.size(), 1u) << c;
+    EXPECT_EQ(run.events[0].inaccurate, c > 1e-3) << c;
+  }
+}
+
+TEST(Robustness, NonFiniteStateEndsWithoutAnEvent) {
+  // An infinite acceleration at the end of the step: the interpolated states
+  // are not finite, the iteration must stop and report nothing.
+  std::vector<Motion> bodies = {Linear(0, 0, 0, 0, 0, 0), Linear(0, 0, 0, 0, 0, 0),
+                                [](double t) {
+                                  return State{{t - 0.5, 0.1, 0},
+                                               {1, 0, 0},
+                                               {0, t > 0.5 ? HUGE_VAL : 0.0, 0}};
+                                }};
+  DetectorRun run(1000);
+  EXPECT_EQ(run.Step(MakeSnapshot(bodies, 1, 1)), 0);
+  EXPECT_TRUE(run.events.empty());
+}
+
 TEST(Encounter, BoundRelativeOrbitGivesNoParametersInsteadOfNaN) {
   // A 1 km/s pass at 1000 km of an Earth mass: below the escape speed.
   const double r[3] = {0.001, 0, 0}, ri[3] = {150, 0, 0}, rj[3] = {150.001, 0, 0};
