@@ -25,8 +25,7 @@ Reached ReachedAfter(const std::string& keys, TravoRun& run, const std::string& 
   e2e::Start(run, "{Enter}{Enter}" + choose + keys + "{Esc}{Esc}");
   EXPECT_EQ(run.status, 0) << run.stderrText;
   Reached r;
-  int n = 0;
-  for (int i = run.Find("JD:"); i > 0; i = run.Find("JD:", i + 1)) n = i;
+  const int n = run.FindLast("JD:");
   if (n == 0) return r;
   const Screen s = run.Dump(n);
   const std::string row1 = s.At(1, 55, 45), row2 = s.At(2, 55, 45);

@@ -218,9 +218,7 @@ TEST(SessionEphemeris, TogglesChangeTheHeaderAndTheirStatus) {
     const int before = FindEphemeris(run, "2024/03/15");
     ASSERT_GT(before, 0) << c.key;
     // The screen after the key: the last ephemeris page before the menu returns.
-    int after = 0;
-    for (int i = before; i > 0 && i <= run.Dumps(); ++i)
-      if (e2e::ReadText(run.ScreenPath(i, ".txt")).find("JD:") != std::string::npos) after = i;
+    const int after = run.FindLast("JD:");
     ASSERT_GT(after, before) << c.key;
     const Screen s = run.Dump(after);
     EXPECT_NE(s.At(c.row, 1, 99).find(c.text), std::string::npos)
@@ -318,8 +316,7 @@ TEST(SessionEphemeris, AsteroidAddedDuringASessionJoinsAtTheSessionEpoch) {
   TravoRun run = e2e::MakeRun("plus", true);
   e2e::Start(run, "{Enter}{Enter}12024.0315{Enter}1{Enter}+3{Enter}{Enter}{Esc}{Esc}");
   ASSERT_EQ(run.status, 0) << run.stderrText;
-  int n = 0;
-  for (int i = run.Find("Juno      "); i > 0; i = run.Find("Juno      ", i + 1)) n = i;
+  const int n = run.FindLast("Juno      ");
   ASSERT_GT(n, 0);
   const Screen s = run.Dump(n);
   EXPECT_NE(s.At(2, 55, 45).find("2460384.5000000"), std::string::npos) << s.At(2, 55, 45);
@@ -434,8 +431,7 @@ TEST(SessionEphemeris, LibraryAsteroidsAndAnAddedCometShowTogether) {
   TravoRun run = e2e::MakeRun("library", true);
   e2e::Start(run, "{Enter}{Enter}81{Enter}433{Enter}{Enter}1{Enter}*1P{Enter}{Esc}{Esc}");
   ASSERT_EQ(run.status, 0) << run.stderrText;
-  int n = 0;
-  for (int i = run.Find("1P      "); i > 0; i = run.Find("1P      ", i + 1)) n = i;
+  const int n = run.FindLast("1P      ");
   ASSERT_GT(n, 0);
   const Screen s = run.Dump(n);
   EXPECT_NE(s.At(2, 55, 45).find("2459800.5000000"), std::string::npos) << s.At(2, 55, 45);

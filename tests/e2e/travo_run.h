@@ -235,6 +235,12 @@ struct TravoRun {
     return s;
   }
   Screen Last() const { return Dump(Dumps()); }
+  // The last dump whose text contains the needle (0 when none).
+  int FindLast(const std::string& needle) const {
+    for (int n = Dumps(); n >= 1; --n)
+      if (ReadText(ScreenPath(n, ".txt")).find(needle) != std::string::npos) return n;
+    return 0;
+  }
   // The first dump whose text contains the needle (0 when none).
   int Find(const std::string& needle, int from = 1) const {
     for (int n = from; n <= Dumps(); ++n)
