@@ -30,6 +30,7 @@ using namespace travo;
 using namespace travo::catalog;
 
 using scratch::ReadWholeFile;
+using scratch::TempDir;
 using scratch::WriteWholeFile;
 
 using scripted::ScriptedConsole;
@@ -37,9 +38,6 @@ using scripted::ScreenHas;
 
 namespace {
 
-struct TempDir : scratch::TempDir {
-  TempDir() : scratch::TempDir("travo-asteroids") {}
-};
 
 
 

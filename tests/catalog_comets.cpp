@@ -27,6 +27,7 @@ using namespace travo;
 using namespace travo::catalog;
 
 using scratch::ReadWholeFile;
+using scratch::TempDir;
 using scratch::WriteWholeFile;
 
 using scripted::ScriptedConsole;
@@ -34,9 +35,6 @@ using scripted::ScreenHas;
 
 namespace {
 
-struct TempDir : scratch::TempDir {
-  TempDir() : scratch::TempDir("travo-comets") {}
-};
 
 
 CometRecord Comet(const std::string& designation, const std::string& name, double q = 1.0) {

@@ -22,6 +22,7 @@ using namespace travo;
 using namespace travo::catalog;
 
 using scratch::ReadWholeFile;
+using scratch::TempDir;
 using scratch::WriteWholeFile;
 
 namespace {
@@ -29,9 +30,6 @@ namespace {
 constexpr double kPi = 3.14159265358979323846;
 constexpr double kRad = kPi / 180;
 
-struct TempDir : scratch::TempDir {
-  TempDir() : scratch::TempDir("travo-sites") {}
-};
 
 
 

@@ -27,6 +27,7 @@ using namespace travo;
 using namespace travo::catalog;
 
 using scratch::ReadWholeFile;
+using scratch::TempDir;
 using scratch::WriteWholeFile;
 
 using scripted::ScriptedConsole;
@@ -35,9 +36,6 @@ namespace {
 
 constexpr double kPi = 3.14159265358979323846;
 
-struct TempDir : scratch::TempDir {
-  TempDir() : scratch::TempDir("travo-stars") {}
-};
 
 
 

@@ -12,7 +12,7 @@ namespace scratch {
 // A fresh directory under /tmp, removed with everything in it at the end of scope.
 struct TempDir {
   std::filesystem::path path;
-  explicit TempDir(const std::string& prefix = "travo") {
+  explicit TempDir(const std::string& prefix = "travo-test") {
     std::string pattern = "/tmp/" + prefix + "-XXXXXX";
     path = ::mkdtemp(pattern.data());
   }
