@@ -173,7 +173,8 @@ void Checkpoint(Engine& e, double t, double interval, int dataSetKind, RunHooks&
   frame::RotateToJ2000(*e.frame, n, b.vx.data(), b.vy.data(), b.vz.data());
   // Autosave (the state is in J2000 here), at most every 300 s and never during a search.
   const double now = Now();
-  if (counters.lastAutosaveTime < 0) counters.lastAutosaveTime = now;
+  // The steady clock counts from boot, so any finite value (even negative) is a real time.
+  if (std::isnan(counters.lastAutosaveTime)) counters.lastAutosaveTime = now;
   if (!e.searchActive && now - counters.lastAutosaveTime > kAutosaveSeconds) {
     counters.lastAutosaveTime = now;
     if (hooks.autosave) hooks.autosave(e, t);

@@ -4,6 +4,8 @@
 // energy/momentum log and, while a search runs, the progress display with the
 // Esc, Esc stop.
 #pragma once
+
+#include <limits>
 #include <functional>
 #include <vector>
 
@@ -74,7 +76,7 @@ struct RunHooks {
 struct EngineCounters {
   unsigned long long totalSteps = 0;  // every step taken
   int autosaveCount = 0;
-  double lastAutosaveTime = -1;       // steady-clock seconds; < 0: session start
+  double lastAutosaveTime = std::numeric_limits<double>::quiet_NaN();  // steady-clock s; NaN: session start
 };
 
 // The run. Returns normally also after a stop; a run-time fault is reported

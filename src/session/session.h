@@ -17,6 +17,9 @@
 #include "core/session_state.h"
 #include "platform/console.h"
 #include "session/fixed_tables.h"
+#include "session/graphic_hooks.h"
+#include "session/output_hooks.h"
+#include "session/search_hooks.h"
 #include "session/session_run.h"
 
 namespace travo::session {
@@ -29,6 +32,9 @@ struct Session {
   DynamicalOptions dynamics;
   FixedTables tables;
   SessionRun run;  // engine, frame, ephemeris options and output copies
+  GraphicSessionState graphic;  // the graphic view
+  OutputSessionState output;    // the elements screen and the file output
+  SearchSessionState search;    // the event searches
 
   // Display colour of every body slot (RGB); 0..31 from COLORS.DAT, the rest
   // random at every return to the main menu.

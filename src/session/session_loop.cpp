@@ -18,6 +18,9 @@
 #include "reduce/ephemeris_tables.h"
 #include "session/dialogs.h"
 #include "session/driver.h"
+#include "session/graphic_hooks.h"
+#include "session/output_hooks.h"
+#include "session/search_hooks.h"
 #include "session/options_panel.h"
 #include "session/screens.h"
 #include "session/text_value.h"
@@ -100,6 +103,7 @@ void RunIntegration(Session& session, long steps, double remainder) {
   hooks.autosave = [&run, w](engine::Engine&, double epoch) {
     files::WriteAutosave(w, run.autosave, epoch);
   };
+  AddSearchHooks(session, hooks);
   const double start = platform::RealSystem().MonotonicSeconds();
   engine::Integrate(run.engine, args, hooks, run.counters);
   run.lastLegSeconds = platform::RealSystem().MonotonicSeconds() - start;
@@ -233,17 +237,6 @@ void JumpBack(Session& session) {
   JumpOver(session, session.run.epochBeforeReload - session.state.epoch, true);
 }
 
-const char* RequestName(reduce::EphemerisCommand c) {
-  using C = reduce::EphemerisCommand;
-  switch (c) {
-    case C::GraphicWindow: return "W  Graphic view";
-    case C::ElementsScreen: return "X  Osculating elements";
-    case C::FileOutput: return "F  File output";
-    case C::CloseApproaches: return "Y  Close approaches";
-    case C::MinMaxZero: return "I  Extremes and zeros";
-    default: return "";
-  }
-}
 
 }  // namespace
 
@@ -320,11 +313,15 @@ std::string RunRequest(Session& session, reduce::EphemerisResult& result) {
     case C::AddComet:
       return AddFromLibrary(session, true, result);
     case C::GraphicWindow:
+      return OpenGraphicView(session, result);
     case C::ElementsScreen:
+      return OpenElementsScreen(session, result);
     case C::FileOutput:
+      return SetUpFileOutput(session, result);
     case C::CloseApproaches:
+      return SetUpSearchRequest(session, result, false);
     case C::MinMaxZero:
-      return std::string("Not available yet: ") + RequestName(result.command);
+      return SetUpSearchRequest(session, result, true);
     default:
       return "";
   }
@@ -453,6 +450,7 @@ void JumpToEpoch(Session& session, double interval, bool returning) {
   const double target = s.epoch + interval;
   const StepSplit split = SplitInterval(interval, s.stepSize);
   DrawJumpScreen(session, target, returning);
+  DrawSearchBanner(session);
 
   for (int i = 0; i <= b.bodyCount; ++i) {
     b.vx[i] *= s.direction;
@@ -479,6 +477,7 @@ void JumpToEpoch(Session& session, double interval, bool returning) {
   b.majorCount = std::min(b.majorCount, b.bodyCount);
   RunIntegration(session, split.steps, split.remainder);
   b.majorCount = majorCount;
+  FinishSearchJump(session);
   if (!run.reloadFile.empty()) ReloadTemporaryFile(session);
   SessionRun::PendingBodies& p = run.pending;
   if (p.count > 0) {
@@ -783,7 +782,12 @@ void RunSessionLoop(Session& session) {
         JumpBack(session);
       }
       s.advanceFlag = kOn;
-      result = ShowEphemeris(session, notice);
+      if (s.graphicsMode)
+        result = ShowGraphicView(session, notice);
+      else if (s.elementsMode)
+        result = ShowElementsScreen(session, notice);
+      else
+        result = ShowEphemeris(session, notice);
       notice.clear();
       if (s.returnToMenu || result.command == reduce::EphemerisCommand::ReturnToMenu) {
         s.returnToMenu = kOff;
@@ -801,6 +805,8 @@ void RunSessionLoop(Session& session) {
       ReloadJump(session);
     else if (result.jumpRequest)
       RequestedJump(session);
+    else if (FileOutputPending(session))
+      RunFileOutput(session);
     else
       AdvanceOutputStep(session);
   }
