@@ -39,9 +39,9 @@ int main(int argc, char** argv) {
                 "  --check re-reads the planetary data sets and compares them with the\n"
                 "  reference ephemeris; --ephe-path names the Swiss Ephemeris files\n"
                 "  (default /usr/share/libswe/ephe, from swe-standard-data); --only runs one\n"
-                "  builder: small, precession, datasets, frames, stars, sites, asteroids\n"
-                "  or comets; --mpcorb, --astorb and --comets import the MPC's and Lowell's\n"
-                "  element files into the asteroid and comet libraries; --obscodes converts\n"
+                "  builder: small, precession, datasets, frames, stars, sites, asteroids,\n"
+                "  comets, demo or maps; --mpcorb, --astorb and --comets import the MPC's\n"
+                "  and Lowell's element files into the asteroid and comet libraries; --obscodes converts\n"
                 "  the MPC's list of observatory codes into CFG/OBSCODES.DIS and .NAM.");
       return 0;
     } else {
@@ -59,7 +59,7 @@ int main(int argc, char** argv) {
         {"datasets", mkdata::BuildPlanetaryDataSets}, {"frames", mkdata::BuildTitleFrames},
         {"stars", mkdata::BuildStarCatalogue},    {"sites", mkdata::BuildSites},
         {"asteroids", mkdata::BuildAsteroidLibrary}, {"comets", mkdata::BuildCometLibrary},
-        {"demo", mkdata::BuildDemoFile},
+        {"demo", mkdata::BuildDemoFile},          {"maps", mkdata::BuildWorldMaps},
     };
     bool known = only.empty();
     for (const auto& b : builders) {
