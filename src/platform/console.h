@@ -41,7 +41,9 @@ struct Cell {
 };
 
 struct InputEvent {
-  enum class Kind { Key, Click, RightClick, DoubleClick };
+  // Move: the mouse pointer moved to px, py in the graphics window (from a key
+  // script's {GfxMove x,y}; a live window only updates the pointer position).
+  enum class Kind { Key, Click, RightClick, DoubleClick, Move };
   Kind kind = Kind::Key;
   std::string key;  // for Key: one character or a two-character extended code
   int row = 0;      // for clicks: the cell clicked (1-based)

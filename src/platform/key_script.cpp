@@ -166,6 +166,7 @@ class Parser {
         {"doubleclick", InputEvent::Kind::DoubleClick, false},
         {"gfxclick", InputEvent::Kind::Click, true},
         {"gfxrightclick", InputEvent::Kind::RightClick, true},
+        {"gfxmove", InputEvent::Kind::Move, true},
     };
     for (const Pointer& p : kPointers) {
       if (name != p.name) continue;

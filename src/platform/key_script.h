@@ -5,7 +5,8 @@
 // {F1}..{F12} {Up} {Down} {Left} {Right} {PgUp} {PgDn} {Home} {End} {Ins} {Del};
 // mouse clicks on a console cell {Click r,c} {RightClick r,c} {DoubleClick r,c}
 // (row, column from 1); clicks in the graphics window at a pixel
-// {GfxClick x,y} {GfxRightClick x,y} (from 0, 0 at the top left);
+// {GfxClick x,y} {GfxRightClick x,y} (from 0, 0 at the top left), and the
+// pointer moved over the graphics window without a click {GfxMove x,y};
 // {Wait ms} holds the following keys back for ms of wall-clock time;
 // "{{" is a literal "{" (a lone "}" is a literal too). Line ends are ignored
 // (type {Enter}); in a file, lines whose first character is "#" are comments.
