@@ -6,6 +6,11 @@
 #include "core/session_state.h"
 #include "session/text_value.h"
 
+// The release number, from the build (the project version).
+#ifndef TRAVO_VERSION
+#define TRAVO_VERSION "unknown"
+#endif
+
 namespace travo::session {
 
 CommandLine ParseCommandLine(const std::vector<std::string>& args) {
@@ -42,6 +47,8 @@ CommandLine ParseCommandLine(const std::vector<std::string>& args) {
     };
     if (a == "--help" || a == "-h") {
       cl.help = true;
+    } else if (a == "--version") {
+      cl.version = true;
     } else if (a == "--headless") {
       cl.console.headless = true;
     } else if (a == "--keys") {
@@ -79,6 +86,8 @@ int BodyCapacityFromTail(const std::string& tail) {
   return capacity < 15 ? kDefaultBodyCapacity : capacity;
 }
 
+std::string VersionText() { return std::string("travo ") + TRAVO_VERSION + "\n"; }
+
 std::string UsageText() {
   return R"(Usage: travo [OPTIONS] [DIRECTORY | X... | NUMBER]
 
@@ -104,6 +113,7 @@ Options:
                    for input, plus DIR/last.txt and DIR/last.col; pictures of
                    the graphics window as DIR/picture-NNNN.png
   -h, --help       this text
+  --version        the release number
 
 Key scripts:
   Characters stand for themselves; named keys in braces (case-insensitive):
@@ -120,7 +130,8 @@ Key scripts:
 Data directories BIN/ ASC/ IMG/ CFG/ are looked for under: the parent
 directory when the tail or the current directory ends in USERDATA; else the
 current directory when it holds the program file "travo"; else $TRAVO11DIR;
-else the directory of the executable.
+else the directory of the executable (or, for an installed program without
+BIN/ beside it, PREFIX/share/travo when the executable is PREFIX/bin/travo).
 )";
 }
 

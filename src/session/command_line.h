@@ -12,12 +12,14 @@ namespace travo::session {
 struct CommandLine {
   platform::ConsoleOptions console;
   bool help = false;
+  bool version = false;            // --version
   std::string error;              // non-empty: the options could not be read
   std::vector<std::string> words;  // the arguments that are not options
   std::string tail;               // the words joined by blanks, trimmed, upper-cased
 };
 
-// Reads --headless, --keys FILE, --keys-text TEXT, --dump DIR, --help / -h
+// Reads --headless, --keys FILE, --keys-text TEXT, --dump DIR, --help / -h,
+// --version
 // ("--opt=value" works too); "--" ends the options.
 CommandLine ParseCommandLine(const std::vector<std::string>& args);
 
@@ -29,5 +31,7 @@ int BodyCapacityFromTail(const std::string& tail);
 
 // The text of --help.
 std::string UsageText();
+// The line of --version: "travo " + the release number and a line end.
+std::string VersionText();
 
 }  // namespace travo::session

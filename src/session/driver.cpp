@@ -141,9 +141,17 @@ std::string ReportMainError(Console& console, int number, int line, const std::s
 std::string FindProgramDir(const ProgramDirInputs& in) {
   if (in.programFileHere) return "";
   if (in.envDir && *in.envDir) return WithSlash(in.envDir);
-  // Neither here nor named: the data installed beside the executable.
-  if (!in.executablePath.empty())
-    return WithSlash(std::filesystem::path(in.executablePath).parent_path().string());
+  // Neither here nor named: the data installed beside the executable, or,
+  // for an installed program (/usr/bin/travo), under the prefix's share/travo.
+  if (!in.executablePath.empty()) {
+    const std::filesystem::path exeDir = std::filesystem::path(in.executablePath).parent_path();
+    const std::filesystem::path shared = exeDir.parent_path() / "share" / "travo";
+    std::error_code ec;
+    if (!std::filesystem::is_directory(exeDir / "BIN", ec) &&
+        std::filesystem::is_directory(shared / "BIN", ec))
+      return WithSlash(shared.string());
+    return WithSlash(exeDir.string());
+  }
   return "";
 }
 
@@ -349,6 +357,10 @@ int RunMain(const std::vector<std::string>& args) {
   }
   if (commandLine.help) {
     std::fputs(UsageText().c_str(), stdout);
+    return 0;
+  }
+  if (commandLine.version) {
+    std::fputs(VersionText().c_str(), stdout);
     return 0;
   }
   // A first argument naming an existing directory: change to it before anything else.

@@ -19,7 +19,8 @@ struct ProgramDirInputs {
 };
 // "../" when the tail or the upper-cased current directory ends in
 // "USERDATA"; else FindProgramDir: "" when the program file is here, else
-// TRAVO11DIR + "/", else the executable's directory + "/" (else "").
+// TRAVO11DIR + "/", else the executable's directory + "/" (else ""); when
+// that directory has no BIN/ but <its parent>/share/travo/ has, that one.
 std::string ProgramDirFor(const ProgramDirInputs& inputs);
 std::string FindProgramDir(const ProgramDirInputs& inputs);
 // programDir and the four data directories under it.
