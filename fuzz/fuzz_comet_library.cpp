@@ -1,5 +1,5 @@
 // The comet library COMETS.BIN: loaded, searched by an entry (the input's
-// second part) as the comet prompt searches it, and a few records turned
+// second part) as the comet prompt searches it; the record found is turned
 // into COMET.TMP and converted to a state file.
 #include <cstdint>
 #include <string>
@@ -18,11 +18,11 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   fuzz::Guard([&] {
     const catalog::CometLibrary lib = catalog::LoadCometLibrary(dir.Dir());
     const int found = catalog::FindComet(lib, parts[1]);
-    for (int k = 1; k <= lib.recordCount && k <= 4; ++k) {
-      const int record = k == 1 && found > 0 ? found : k;
-      const catalog::CometRecord r = lib.Record(record);
-      catalog::CometShortName(r);
-      const std::string tmp = dir.Put("COMET.TMP", catalog::CometTmpText(r));
+    for (int k = 1; k <= lib.recordCount && k <= 4; ++k) catalog::CometShortName(lib.Record(k));
+    // The record the entry found goes on as the prompt sends it: COMET.TMP,
+    // converted to a state file.
+    if (found > 0) {
+      const std::string tmp = dir.Put("COMET.TMP", catalog::CometTmpText(lib.Record(found)));
       SessionState s;
       s.bodyCapacity = 40;
       files::ConvertElementFile(s, false, tmp, dir.Path("DAT.TMP"));
