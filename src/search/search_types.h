@@ -7,6 +7,7 @@
 // pseudo-body the search adds body N + 1 at the origin of the integration
 // frame. Lengths in Gm, times in days of TT counted from J2000 (JD2000).
 #pragma once
+#include <cstddef>
 #include <cstdint>
 #include <vector>
 

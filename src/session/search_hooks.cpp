@@ -1,18 +1,391 @@
 #include "session/search_hooks.h"
 
+#include <algorithm>
+#include <cmath>
+
+#include "core/errors.h"
+#include "engine/engine.h"
+#include "reduce/apparent.h"
+#include "reduce/ephemeris_tables.h"
+#include "search/angular_detector.h"
+#include "search/distance_detector.h"
+#include "search/extremes_detector.h"
+#include "search/setup.h"
+#include "search/snapshot.h"
 #include "session/session.h"
 
 namespace travo::session {
 
-std::string SetUpSearchRequest(Session&, reduce::EphemerisResult&, bool extremes) {
-  return extremes ? "Not available yet: I  Extremes and zeros"
-                  : "Not available yet: Y  Close approaches";
+namespace {
+
+using search::SearchSettings;
+
+constexpr double kArcsecToRad = 3.14159265358979323846 / 648000;
+
+int LeftOffset(const platform::Console& console) { return (console.Width() - 81) / 2; }
+
+std::vector<std::string> BodyNames(const BodySet& b) {
+  std::vector<std::string> names(static_cast<size_t>(std::max(b.bodyCount, 0)) + 2);
+  for (size_t i = 0; i < names.size() && i < b.name.size(); ++i) names[i] = b.name[i];
+  return names;
 }
 
-void DrawSearchBanner(Session&) {}
+bool Topocentric(const reduce::EphemerisOptions& o) {
+  return o.topocentric != kOff && o.geocentric != kOff;
+}
 
-void AddSearchHooks(Session&, engine::RunHooks&) {}
+double FrameObliquity(const frame::EpochFrame& f) {
+  return std::atan2(static_cast<double>(f.sinEps), static_cast<double>(f.cosEps));
+}
 
-void FinishSearchJump(Session&) {}
+// Integration frame -> J2000 equator for one vector.
+void ToJ2000(const frame::EpochFrame& f, double v[3]) {
+  double x = v[0], y = v[1], z = v[2];
+  frame::RotateToJ2000(f, 0, &x, &y, &z);
+  v[0] = x, v[1] = y, v[2] = z;
+}
+
+// Whether the run must use 1-day steps (searches involving the Moon).
+bool MoonSearchStep(const Session& session) {
+  const SearchSettings& s = session.search.settings;
+  const int moon = session.bodies.moonIndex;
+  if (moon < 1 || moon > session.bodies.bodyCount) return false;
+  const bool moonChosen = s.selectedBody == moon || s.secondBody == moon;
+  if (s.distanceLimit != 0) return moonChosen;
+  if (s.angleLimit != 0 || s.starAngleLimit != 0)
+    return moonChosen || (s.moonMode && session.state.stepSize > 1);
+  return false;
+}
+
+void FillReportContext(Session& session, SearchRunState& r) {
+  const SessionState& st = session.state;
+  const reduce::EphemerisOptions& o = session.run.ephemeris;
+  const BodySet& b = session.bodies;
+  search::ReportContext& c = r.report;
+  r.identities = search::BodyIdentitiesFromSet(b);
+  c.dir = "";
+  c.settings = &session.search.settings;
+  c.bodies = &r.identities;
+  c.stars = &session.stars;
+  c.bodyCount = b.bodyCount;
+  c.earthIndex = b.earthIndex;
+  c.moonIndex = b.moonIndex;
+  c.centreIndex = reduce::CentreBody(st, b, o);
+  c.topocentric = Topocentric(o);
+  c.ecliptic = o.ecliptic != kOff;
+  c.localTime = o.horizontal != kOff;
+  c.lightTime = o.lightTime != kOff;
+  c.aberration = o.aberration != kOff;
+  c.nutation = o.nutation != kOff;
+  c.precession = o.precession != kOff;
+  c.refEquinoxYear = o.refEquinoxYear;
+  c.adaptiveStep = st.adaptiveStep != kOff;
+  c.obliquity = c.precession ? FrameObliquity(session.run.frame)
+                             : static_cast<double>(st.obliquityJ2000) * kArcsecToRad;
+  c.AU = static_cast<double>(st.AU);
+  c.siteLatitude = st.siteLatitude;
+  c.siteLongitude = st.siteLongitude;
+  c.siteName = st.siteName;
+  frame::EpochFrame* f = &session.run.frame;
+  c.referToEquinox = [f](double v[3], double) { ToJ2000(*f, v); };
+  c.console = session.console;
+}
+
+// The star directions of the run: proper motion to the epoch, J2000; slot 0
+// the custom direction (given in the ecliptic when the ecliptic toggle is on).
+void PrepareRunStars(Session& session, SearchRunState& r) {
+  const catalog::StarCatalogue& cat = session.stars;
+  const int count = std::max(0, std::min<int>(cat.count, static_cast<int>(cat.x.size()) - 1));
+  const size_t n = static_cast<size_t>(count) + 1;
+  for (auto* v : {&r.starX0, &r.starY0, &r.starZ0}) v->assign(n, 0.0);
+  const double years = session.state.epoch / 365.25;
+  for (int k = 1; k <= count; ++k) {
+    double u[3];
+    catalog::StarDirectionAt(cat, k, years, u);
+    r.starX0[k] = u[0], r.starY0[k] = u[1], r.starZ0[k] = u[2];
+  }
+  if (!cat.x.empty()) {
+    double x = cat.x[0], y = cat.y[0], z = cat.z[0];
+    if (session.run.ephemeris.ecliptic != kOff) {
+      const double eps = static_cast<double>(session.state.obliquityJ2000) * kArcsecToRad;
+      const double ye = y * std::cos(eps) - z * std::sin(eps);
+      const double ze = y * std::sin(eps) + z * std::cos(eps);
+      y = ye, z = ze;
+    }
+    r.starX0[0] = x, r.starY0[0] = y, r.starZ0[0] = z;
+  }
+}
+
+void RotateRunStars(Session& session, SearchRunState& r) {
+  r.starX = r.starX0;
+  r.starY = r.starY0;
+  r.starZ = r.starZ0;
+  if (r.starX.empty()) return;
+  frame::RotateToDate(session.run.frame, 0, static_cast<int>(r.starX.size()) - 1, r.starX.data(),
+                      r.starY.data(), r.starZ.data(), 0);
+  r.prefilter.starOrder.clear();  // sorted again for the new frame
+}
+
+search::ObserverTrack MakeObserver(Session& session, const search::StepSnapshot& snap) {
+  search::ObserverTrack t;
+  t.centre = reduce::CentreBody(session.state, session.bodies, session.run.ephemeris);
+  if (!Topocentric(session.run.ephemeris) || t.centre != session.bodies.earthIndex) return t;
+  const double tEnd = snap.stepEnd, h = snap.step;
+  const double deltaT = reduce::DeltaTDays(tEnd, session.run.deltaT);
+  Session* s = &session;
+  t.site = [s, tEnd, h, deltaT](double x, double p[3], double v[3]) {
+    reduce::ObserverGlobals g;
+    const double ut = tEnd - h + h * x - deltaT;
+    reduce::ObserverState(s->state, s->run.ephemeris, s->run.frame, true, ut, s->state.siteHeight, g);
+    for (int k = 0; k < 3; ++k) p[k] = static_cast<double>(g.offset[k]);
+    const double w = static_cast<double>(reduce::kEarthRotationRate) * h;
+    v[0] = -p[1] * w;
+    v[1] = p[0] * w;
+    v[2] = 0;
+  };
+  return t;
+}
+
+// Magnitude and elongation of a body seen from the observer at x.
+reduce::MagnitudePhase PhaseOf(Session& session, const search::StepSnapshot& snap, int body,
+                               const double rel[3], const double observer[3], double x) {
+  double sun[3], dummy[3];
+  search::BodyStateAt(snap, 0, x, sun, dummy, nullptr);
+  const double pos[3] = {observer[0] + rel[0], observer[1] + rel[1], observer[2] + rel[2]};
+  const Real zero[3] = {0, 0, 0};
+  const BodySet& b = session.bodies;
+  const double h = static_cast<size_t>(body) < b.magnitudeParameter.size() ? b.magnitudeParameter[body] : 0;
+  return reduce::MagnitudeAndPhase(body, pos, observer, sun, h, 0, false,
+                                   static_cast<double>(session.state.AU),
+                                   session.state.satelliteMode != kOff, zero);
+}
+
+void WriteAngular(Session& session, SearchRunState& r, const search::StepSnapshot& snap,
+                  const search::AngularFound& found, bool star) {
+  search::AngularEvent e = found.event;
+  double observer[3], dObserver[3];
+  search::ObserverAt(snap, MakeObserver(session, snap), found.x, observer, dObserver, nullptr);
+  const reduce::MagnitudePhase p1 = PhaseOf(session, snap, found.first, e.vector1, observer, found.x);
+  e.magnitude1 = found.first == r.report.centreIndex ? -100 : p1.magnitude;
+  e.elongation = static_cast<int>(std::lround(p1.elongation));
+  if (star) {
+    const catalog::StarCatalogue& cat = session.stars;
+    const int j = found.second;
+    e.magnitude2 = j >= 1 && static_cast<size_t>(j) < cat.magnitudeCode.size()
+                       ? catalog::DisplayedMagnitude(cat.magnitudeCode[j], cat.catalogueNumber[j])
+                       : -100;
+  } else {
+    e.magnitude2 = PhaseOf(session, snap, found.second, e.vector2, observer, found.x).magnitude;
+  }
+  if (r.report.topocentric) e.time -= reduce::DeltaTDays(e.time - 0.5, session.run.deltaT);
+  const SearchSettings& s = session.search.settings;
+  if (!r.report.precession && !s.customDirection) {
+    ToJ2000(session.run.frame, e.vector1);
+    if (!star) ToJ2000(session.run.frame, e.vector2);
+  }
+  std::string line, summary;
+  search::WriteContact(r.report, e, &line, &summary);
+  // Follow-up work of eclipses, occultations and multiple conjunctions
+  // (ground paths, MULTCNJ.DAT) belongs to the eclipse searches: not wired yet.
+}
+
+void StepDetectors(Session& session, const engine::StepReport& rep, engine::RunHooks& hooks) {
+  if (!session.search.run) return;
+  SearchRunState& r = *session.search.run;
+  SearchSettings& s = session.search.settings;
+  const BodySet& b = session.bodies;
+  search::StepSnapshot& snap = r.snapshot;
+  search::BuildStepSnapshot(rep, b, session.state, s.originBody != 0, snap);
+  r.report.bodyCount = b.bodyCount;
+
+  search::PrefilterInputs pin;
+  pin.hidden = &r.hidden;
+  pin.observer = reduce::CentreBody(session.state, b, session.run.ephemeris);
+  pin.moonIndex = b.moonIndex;
+  pin.starX = &r.starX;
+  pin.starY = &r.starY;
+  pin.starZ = &r.starZ;
+  pin.starCount = static_cast<int>(r.starX.size()) - 1;
+  pin.customEcliptic = session.run.ephemeris.ecliptic != kOff;
+  pin.precession = session.run.ephemeris.precession != kOff;
+
+  search::AngularInputs ain;
+  ain.observer = MakeObserver(session, snap);
+  ain.hidden = &r.hidden;
+  ain.lightTime = session.run.ephemeris.lightTime != kOff;
+  ain.lightSpeed = static_cast<double>(session.state.lightSpeed);
+  ain.ecliptic = session.run.ephemeris.ecliptic != kOff;
+  ain.obliquity = FrameObliquity(session.run.frame);
+  ain.topocentric = r.report.topocentric;
+  ain.starX = &r.starX;
+  ain.starY = &r.starY;
+  ain.starZ = &r.starZ;
+
+  if (s.distanceLimit != 0) {
+    search::SpatialPrefilter(s, r.limits, snap, pin, r.prefilter, r.spatial, r.flags);
+    if (r.prefilter.overflow && session.console) engine::ReportBodyOverflow(*session.console);
+    search::DistanceBodies db;
+    db.radius = &b.radius;
+    std::vector<double> mass(b.mass.size());
+    for (size_t k = 0; k < mass.size(); ++k) mass[k] = static_cast<double>(b.mass[k]);
+    db.mass = &mass;
+    db.hidden = &r.hidden;
+    db.gravitation = static_cast<double>(session.state.G);
+    db.earthIndex = b.earthIndex;
+    db.moonIndex = b.moonIndex;
+    search::DetectDistanceEvents(
+        s, r.limits, snap, r.spatial, db, r.flags,
+        [&](const search::DistanceEvent& e) { search::WriteContact(r.report, e); },
+        // The impact search on the ellipsoid (IMPACT.DAT) belongs to the
+        // eclipse searches: not wired yet; the body is not deleted.
+        nullptr);
+  }
+  if (s.angleLimit != 0) {
+    search::AngularPrefilter(s, r.limits, snap, pin, r.prefilter, r.angular, r.flags);
+    if (r.prefilter.overflow && session.console) engine::ReportBodyOverflow(*session.console);
+    search::DetectAngularEvents(s, r.limits, snap, r.angular, ain, r.flags,
+                                [&](const search::AngularFound& f) { WriteAngular(session, r, snap, f, false); });
+  }
+  if (s.starAngleLimit != 0) {
+    search::StarPrefilter(s, r.limits, snap, pin, r.prefilter, r.stars, r.flags);
+    if (r.prefilter.overflow && session.console) engine::ReportBodyOverflow(*session.console);
+    search::DetectStarEvents(s, r.limits, snap, r.stars, ain, r.flags,
+                             [&](const search::AngularFound& f) { WriteAngular(session, r, snap, f, true); });
+  }
+  if (s.extremaOn) {
+    search::ExtremesInputs ein;
+    ein.observer = ain.observer;
+    ein.hidden = &r.hidden;
+    ein.lightTime = ain.lightTime;
+    ein.aberration = session.run.ephemeris.aberration != kOff;
+    ein.lightSpeed = ain.lightSpeed;
+    ein.ecliptic = ain.ecliptic;
+    ein.obliquity = ain.obliquity;
+    if (r.report.topocentric) ein.deltaT = reduce::DeltaTDays(snap.stepEnd, session.run.deltaT);
+    search::DetectExtremes(s, snap, ein, r.flags, [&](const search::ExtremesFound& f) {
+      search::WriteExtremes(r.report, f.event);
+    });
+  }
+  if (search::PairSearchOn(s)) {
+    hooks.candidatePairs = r.flags.candidateCount;
+    hooks.eventsFound = r.flags.eventCount;
+  }
+}
+
+}  // namespace
+
+bool SearchJustConfigured(const Session& session) { return session.search.justConfigured; }
+
+double WholeStepInterval(double interval, double step) {
+  if (!(step > 0)) return interval;
+  const double d = std::trunc(interval / step) * step;
+  if (d == interval) return interval;
+  return d + (d > 0 ? step : (d < 0 ? -step : 0));
+}
+
+std::string SetUpSearchRequest(Session& session, reduce::EphemerisResult& result, bool extremes) {
+  if (!session.console) return "";
+  const std::vector<std::string> names = BodyNames(session.bodies);
+  search::SetupContext c;
+  c.bodyCount = session.bodies.bodyCount;
+  c.moonIndex = session.bodies.moonIndex;
+  c.names = &names;
+  c.stars = &session.stars;
+  c.ecliptic = session.run.ephemeris.ecliptic != kOff;
+  c.topocentric = Topocentric(session.run.ephemeris);
+  c.deltaT = &session.run.deltaT;
+  c.deltaTAutomatic = &session.run.ephemeris.deltaTAutomatic;
+  const bool armed =
+      search::SetUpSearch(*session.console, extremes ? 'I' : 'Y', c, session.search.settings, "");
+  if (!armed) return "";
+  session.search.justConfigured = true;
+  reduce::RequestJump(result, session.state, session.run.ephemeris);
+  return "";
+}
+
+void DrawSearchBanner(Session& session) {
+  const SearchSettings& s = session.search.settings;
+  if (!session.console || !search::AnySearchOn(s)) return;
+  platform::Console& console = *session.console;
+  const std::vector<std::string> names = BodyNames(session.bodies);
+  for (const search::BannerLine& l :
+       search::SearchBanner(s, session.bodies.bodyCount, names,
+                            session.run.ephemeris.ecliptic != kOff, LeftOffset(console)))
+    console.PrintAt(l.row, l.column, l.text, 14, 1);
+  console.Refresh();
+}
+
+void AddSearchHooks(Session& session, engine::RunHooks& hooks) {
+  SearchSessionState& ss = session.search;
+  engine::Engine& engine = session.run.engine;
+  ss.run.reset();
+  engine.searchActive = search::AnySearchOn(ss.settings);
+  if (!engine.searchActive) return;
+  ss.run = std::make_unique<SearchRunState>();
+  SearchRunState& r = *ss.run;
+  const SearchSettings& s = ss.settings;
+  r.limits = search::ComputeSearchLimits(s);
+  hooks.moonSearchStep = MoonSearchStep(session);
+  hooks.hitBodies = &r.hitBodies;
+  if (s.starAngleLimit != 0) {
+    hooks.refreshInterval = Topocentric(session.run.ephemeris) ? 3 : 6;
+    hooks.rebaseFrameAtStart = true;
+  }
+  if (search::PairSearchOn(s)) {
+    hooks.candidatePairs = 0;
+    hooks.eventsFound = 0;
+  }
+  engine::RunHooks* hooksPtr = &hooks;
+  hooks.beginSearchRun = [&session](engine::Engine&, const engine::RunArgs&) {
+    SearchRunState& run = *session.search.run;
+    const BodySet& b = session.bodies;
+    run.snapshot.Allocate(session.state.bodyCapacity);
+    run.flags.Reset(b.bodyCount + 1);
+    run.hidden.assign(static_cast<size_t>(b.bodyCapacity) + 2, 0);
+    for (int i = 0; i <= b.bodyCount + 1 && static_cast<size_t>(i) < run.hidden.size(); ++i)
+      run.hidden[i] = session.run.ephemeris.Shown(i) ? 0 : 1;
+    run.prefilter.Reset();
+    FillReportContext(session, run);
+    if (session.search.settings.starAngleLimit != 0) {
+      PrepareRunStars(session, run);
+      RotateRunStars(session, run);
+    }
+    try {
+      search::StartReports(run.report);
+    } catch (const RunError& e) {
+      if (session.console)
+        session.console->PrintAt(22, 2, FormatError(e.number(), "StartReports", e.line()), 12, 1);
+    }
+  };
+  hooks.searchFrameUpdate = [&session](engine::Engine&, double) {
+    SearchRunState* run = session.search.run.get();
+    if (run && session.search.settings.starAngleLimit != 0) RotateRunStars(session, *run);
+    if (run) run->report.obliquity = run->report.precession ? FrameObliquity(session.run.frame)
+                                                            : run->report.obliquity;
+  };
+  hooks.detectors = [&session, hooksPtr](const engine::StepReport& rep) {
+    StepDetectors(session, rep, *hooksPtr);
+  };
+  hooks.endOfSearchRun = [&session](engine::Engine&) {
+    SearchRunState* run = session.search.run.get();
+    if (!run) return;
+    if (session.console) search::FinishSearchRun(*session.console, run->report, run->flags);
+    // The "Display Paths (Y or N) ?" question after occultation paths were
+    // written belongs to the eclipse searches: not wired yet.
+    run->listed = true;
+    search::EndSearchRun(session.search.settings);
+  };
+}
+
+void FinishSearchJump(Session& session) {
+  SearchSessionState& ss = session.search;
+  if (ss.run && !ss.run->listed) search::EndSearchRun(ss.settings);
+  // The star search is the session's to switch off; the catalogue's own
+  // directions were never changed, so the star list stands as loaded.
+  ss.settings.starAngleLimit = 0;
+  ss.justConfigured = false;
+  ss.run.reset();
+  session.run.engine.searchActive = false;
+}
 
 }  // namespace travo::session

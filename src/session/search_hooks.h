@@ -2,17 +2,44 @@
 // the banner of the jump screen, the detectors handed to each integration
 // run, and the end of a search run.
 #pragma once
+#include <memory>
 #include <string>
+#include <vector>
 
 #include "engine/run.h"
 #include "reduce/ephemeris_screen.h"
+#include "search/prefilters.h"
+#include "search/reports.h"
+#include "search/search_types.h"
 
 namespace travo::session {
 
 struct Session;
 
-// Search records kept by the session (settings, limits, candidate lists).
-struct SearchSessionState {};
+// The records of one search run: built when the run starts, dropped after it.
+struct SearchRunState {
+  search::SearchLimits limits;
+  search::ReportContext report;
+  std::vector<search::BodyIdentity> identities;
+  search::SearchRunFlags flags;
+  search::StepSnapshot snapshot;
+  search::CandidateList spatial{1024}, angular{1024}, stars{1024};
+  search::PrefilterState prefilter;
+  std::vector<char> hidden;  // per body: hidden on the ephemeris screen
+  // Star directions of the run, J2000 (with proper motion to the run's
+  // epoch) and rotated into the integration frame; slot 0 the custom direction.
+  std::vector<double> starX0, starY0, starZ0, starX, starY, starZ;
+  std::vector<int> hitBodies;  // minor bodies that hit another body (deleted by the run)
+  bool listed = false;         // the end-of-run listing was shown
+};
+
+struct SearchSessionState {
+  search::SearchSettings settings;
+  // A search was configured by Y or I and the jump it asks for is not made
+  // yet: the jump is then made a whole number of steps.
+  bool justConfigured = false;
+  std::unique_ptr<SearchRunState> run;
+};
 
 // Keys Y (extremes = false) and I (extremes = true): the set-up dialogs.
 std::string SetUpSearchRequest(Session& session, reduce::EphemerisResult& result, bool extremes);
@@ -23,5 +50,11 @@ void AddSearchHooks(Session& session, engine::RunHooks& hooks);
 // After the jump's integration: ends the search run (reports closed, the
 // listing, the star list prepared again).
 void FinishSearchJump(Session& session);
+
+// Whether the next jump was asked for by a search set-up.
+bool SearchJustConfigured(const Session& session);
+// A jump interval I made a whole number of steps h: d = trunc(I / h) h, and
+// when d differs from I, d + sign(d) h (an interval shorter than a step gives 0).
+double WholeStepInterval(double interval, double step);
 
 }  // namespace travo::session

@@ -194,15 +194,19 @@ void RequestedJump(Session& session) {
   AskDateOptions options;
   options.consoleWidth = console.Width();
   options.timeZoneHours = s.timeZoneHours;
+  options.searchConfigured = SearchJustConfigured(session);
   const DateEntry entry = AskDate(console, options);
   double target = EntryJD2000(entry);
   if (session.run.deltaT.mode != 0) target += DeltaTDays(session, target);
-  const double interval = target - s.epoch;
+  double interval = target - s.epoch;
   s.previousStepSize = s.stepSize;
   s.stepSize = s.nominalStep;
   s.runOrder = ChooseRunOrder(s);
   engine::RescaleStepVelocities(session.run.engine, session.bodies.bodyCount);
   s.previousStepSize = 1;
+  // A search covers whole steps, so its events come from complete step pairs.
+  if (SearchJustConfigured(session))
+    interval = WholeStepInterval(interval, static_cast<double>(s.stepSize));
   JumpToEpoch(session, interval);
 }
 

@@ -1,0 +1,126 @@
+#include "search/extremes_detector.h"
+
+#include <cmath>
+
+#include "search/distance_detector.h"
+#include "search/refine.h"
+
+namespace travo::search {
+
+namespace {
+
+enum class Function { LatitudeRate, Latitude, LongitudeRate };
+
+Function FunctionOf(const SearchSettings& s) {
+  if (s.zeroMode) return Function::Latitude;
+  if (s.stationaryMode) return Function::LongitudeRate;
+  return Function::LatitudeRate;
+}
+
+// Equator -> ecliptic when asked: (x, y cos e + z sin e, z cos e - y sin e).
+inline void InFrame(const ExtremesInputs& in, double v[3]) {
+  if (!in.ecliptic) return;
+  const double c = std::cos(in.obliquity), s = std::sin(in.obliquity);
+  const double y = v[1], z = v[2];
+  v[1] = y * c + z * s;
+  v[2] = z * c - y * s;
+}
+
+double Evaluate(Function f, const double a[3], const double da[3]) {
+  switch (f) {
+    case Function::Latitude:
+      return a[2];
+    case Function::LongitudeRate:
+      return da[1] * a[0] - da[0] * a[1];
+    case Function::LatitudeRate:
+    default: {
+      const double aa = a[0] * a[0] + a[1] * a[1] + a[2] * a[2];
+      const double ada = a[0] * da[0] + a[1] * da[1] + a[2] * da[2];
+      return da[2] * aa - ada * a[2];
+    }
+  }
+}
+
+inline bool Hidden(const ExtremesInputs& in, int k) {
+  return in.hidden != nullptr && k >= 0 && static_cast<size_t>(k) < in.hidden->size() &&
+         (*in.hidden)[k] != 0;
+}
+
+// The body relative to the observer at x, in the frame of the toggles; with
+// light time the body is taken at x - LT.
+void RelativeAt(const StepSnapshot& s, const ExtremesInputs& in, int body, double x, bool lightTime,
+                double a[3], double da[3], double* error, double* lt) {
+  double o[3], dO[3], p[3], v[3];
+  ObserverAt(s, in.observer, x, o, dO, error);
+  double t = x;
+  if (lightTime && in.lightTime && in.aberration && in.lightSpeed > 0 && s.step != 0) {
+    BodyStateAt(s, body, x, p, v, nullptr);
+    const double r[3] = {p[0] - o[0], p[1] - o[1], p[2] - o[2]};
+    const double l = std::sqrt(r[0] * r[0] + r[1] * r[1] + r[2] * r[2]) / (in.lightSpeed * s.step);
+    t = x - l;
+    if (lt) *lt = l;
+  }
+  BodyStateAt(s, body, t, p, v, error);
+  for (int k = 0; k < 3; ++k) {
+    a[k] = p[k] - o[k];
+    da[k] = v[k] - dO[k];
+  }
+  InFrame(in, a);
+  InFrame(in, da);
+}
+
+}  // namespace
+
+int DetectExtremes(const SearchSettings& settings, const StepSnapshot& snap,
+                   const ExtremesInputs& in, SearchRunFlags& flags, const ExtremesHandler& onEvent) {
+  const Function f = FunctionOf(settings);
+  const bool zero = settings.zeroMode != 0;
+  const int n = snap.bodyCount;
+  int first = 0, last = n;
+  if (settings.selectedBody >= 0) first = last = settings.selectedBody;
+  RefineOptions options;
+  options.tolerance = 1e-7;
+  options.farHi = 1.5;
+  options.farLo = -0.5;
+  int found = 0;
+  for (int body = first; body <= last; ++body) {
+    if (body < 0 || body > n || static_cast<size_t>(body) >= snap.start.x.size()) continue;
+    if (body == in.observer.centre || Hidden(in, body)) continue;
+    double a[3], da[3];
+    RelativeAt(snap, in, body, 0, false, a, da, nullptr, nullptr);
+    const double f0 = Evaluate(f, a, da);
+    RelativeAt(snap, in, body, 1, false, a, da, nullptr, nullptr);
+    const double f1 = Evaluate(f, a, da);
+    // Zeros: a zero exactly at a step end is seen by both steps.
+    const bool bracketed = zero ? f0 * f1 <= 0 : f0 * f1 < 0;
+    if (!bracketed) continue;
+    const double direction = f0 > 0 ? 1 : (f0 < 0 ? -1 : (f1 < 0 ? 1 : -1));
+    auto eval = [&](double x, double* error, double* lightTime) {
+      RelativeAt(snap, in, body, x, true, a, da, error, lightTime);
+      return Evaluate(f, a, da);
+    };
+    const RefineResult root = Refine(eval, f0, f1, direction, options);
+    if (!std::isfinite(root.x)) continue;
+    double error = 0;
+    RelativeAt(snap, in, body, root.x, true, a, da, &error, nullptr);
+
+    ExtremesFound out;
+    out.x = root.x;
+    out.inaccurate = !root.converged || error > kInaccurateError;
+    ExtremesEvent& e = out.event;
+    e.body = body;
+    e.time = snap.stepEnd - snap.step + snap.step * root.x + 0.5 - in.deltaT;
+    if (zero)
+      e.kind = ExtremeKind::Zero;
+    else
+      e.kind = direction > 0 ? ExtremeKind::Maximum : ExtremeKind::Minimum;
+    for (int k = 0; k < 3; ++k) e.vector[k] = a[k];
+    if (static_cast<size_t>(body) < flags.approached.size()) flags.approached[body] = 1;
+    ++flags.eventCount;
+    ++found;
+    if (onEvent) onEvent(out);
+  }
+  return found;
+}
+
+}  // namespace travo::search
