@@ -98,7 +98,9 @@ bool IsPlainFileName(const std::string& name) {
 }
 
 int ColourFromCode(double code) {
-  const long long v = static_cast<long long>(code);
+  // Only the last six digits (three percent pairs) count; reducing first keeps
+  // a huge or infinite code from overflowing the conversion.
+  const long long v = std::isfinite(code) ? static_cast<long long>(std::fmod(code, 1e6)) : 0;
   auto part = [&](long long divisor) {
     return static_cast<int>(std::lround(kColourPercentScale * static_cast<double>((v / divisor) % 100)));
   };
