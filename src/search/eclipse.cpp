@@ -1,31 +1,761 @@
-// Impacts, eclipse paths and multiple conjunctions (first outline).
+// Impacts, eclipse and occultation paths on the Earth, the path viewer's
+// start and multiple conjunctions.
 #include "search/eclipse.h"
 
-namespace travo::search {
+#include <algorithm>
+#include <array>
+#include <cctype>
+#include <cmath>
+#include <fstream>
 
-double EarthRadiusAt(double) { return kEarthEquatorialRadius; }
-double GreenwichSiderealTime(double, double) { return 0; }
-void GeodeticFromGeocentric(const double*, double, double* lon, double* lat) { *lon = *lat = 0; }
-bool FindImpact(const StepSnapshot&, int, int, double, const ImpactInputs&, ImpactEvent*, double*) {
+#include "catalog/stars.h"
+#include "core/errors.h"
+#include "core/format_mask.h"
+#include "platform/system.h"
+#include "reduce/apparent.h"
+#include "search/distance_detector.h"
+#include "timescale/calendar.h"
+
+namespace travo::search {
+namespace {
+
+constexpr double kPiD = 3.14159265358979323846;
+constexpr double kDeg = 180 / kPiD;
+constexpr double kGmToKm = 1e6;
+
+double Dot(const double a[3], const double b[3]) { return a[0] * b[0] + a[1] * b[1] + a[2] * b[2]; }
+double Norm(const double a[3]) { return std::sqrt(Dot(a, a)); }
+void Cross(const double a[3], const double b[3], double c[3]) {
+  c[0] = a[1] * b[2] - a[2] * b[1];
+  c[1] = a[2] * b[0] - a[0] * b[2];
+  c[2] = a[0] * b[1] - a[1] * b[0];
+}
+bool Normalize(double a[3]) {
+  const double n = Norm(a);
+  if (!(n > 0) || !std::isfinite(n)) return false;
+  for (int k = 0; k < 3; ++k) a[k] /= n;
+  return true;
+}
+bool Finite3(const double a[3]) {
+  return std::isfinite(a[0]) && std::isfinite(a[1]) && std::isfinite(a[2]);
+}
+// Sine of the angle between two unit vectors.
+double SineBetween(const double a[3], const double b[3]) {
+  double c[3];
+  Cross(a, b, c);
+  return Norm(c);
+}
+double ReduceSigned180(double deg) {
+  double r = std::fmod(deg, 360.0);
+  if (r > 180) r -= 360;
+  if (r <= -180) r += 360;
+  return r;
+}
+double Reduce360(double deg) {
+  double r = std::fmod(deg, 360.0);
+  if (r < 0) r += 360;
+  if (r >= 360) r -= 360;
+  return r;
+}
+
+// Position and per-step velocity of a snapshot body at fraction x of the step.
+void StateAt(const StepSnapshot& s, int b, double x, double p[3], double v[3], double* error) {
+  const StepEnd& a = s.start;
+  const StepEnd& e = s.end;
+  const std::vector<double>* pa[3] = {&a.x, &a.y, &a.z};
+  const std::vector<double>* va[3] = {&a.vx, &a.vy, &a.vz};
+  const std::vector<double>* aa[3] = {&a.ax, &a.ay, &a.az};
+  const std::vector<double>* pe[3] = {&e.x, &e.y, &e.z};
+  const std::vector<double>* ve[3] = {&e.vx, &e.vy, &e.vz};
+  const std::vector<double>* ae[3] = {&e.ax, &e.ay, &e.az};
+  for (int k = 0; k < 3; ++k) {
+    const HermiteValue h = HermiteInterpolate(x, (*pa[k])[b], (*va[k])[b], (*aa[k])[b], (*pe[k])[b],
+                                              (*ve[k])[b], (*ae[k])[b], error);
+    p[k] = h.value;
+    if (v) v[k] = h.derivative;
+  }
+}
+bool InSnapshot(const StepSnapshot& s, int b) {
+  return b >= 0 && static_cast<size_t>(b) < s.start.x.size() && static_cast<size_t>(b) < s.end.x.size();
+}
+
+std::string PathOf(const std::string& dir, const std::string& name) {
+  if (dir.empty()) return name;
+  return dir.back() == '/' ? dir + name : dir + "/" + name;
+}
+void Append(const std::string& path, const std::string& line) {
+  std::ofstream out(path, std::ios::binary | std::ios::app);
+  if (!out) TRAVO_FAIL(kErrPermissionDenied, path);
+  out << line << '\n';
+  out.close();
+  if (!out) TRAVO_FAIL(kErrPermissionDenied, path);
+}
+std::string Padded(std::string s, size_t width) {
+  s.resize(width, ' ');
+  return s;
+}
+
+const BodyIdentity* Identity(const ReportContext& c, int i) {
+  if (!c.bodies || i < 0 || i >= static_cast<int>(c.bodies->size())) return nullptr;
+  return &(*c.bodies)[i];
+}
+double Radius(const ReportContext& c, int i) {
+  const BodyIdentity* b = Identity(c, i);
+  return b ? b->radius : 0;
+}
+// Position uncertainty (km) of body i at a TT epoch.
+double SigmaKm(const ReportContext& c, int i, double tt) {
+  const BodyIdentity* b = Identity(c, i);
+  if (!b) return 0;
+  return b->sigma0 + std::fabs(tt - b->uncertaintyEpoch) / 365.25 * b->sigmaPerYear;
+}
+// Direction error of a star, radians: 2^(c/10) milliarcseconds.
+double StarErrorRadians(const ReportContext& c, int star) {
+  if (!c.stars || star < 0 || star >= static_cast<int>(c.stars->errorCode.size())) return 0;
+  return std::pow(2.0, c.stars->errorCode[star] / 10.0) / 3600000.0 / kDeg;
+}
+std::string StarName(const ReportContext& c, int star) {
+  if (!c.stars || star < 1 || star >= static_cast<int>(c.stars->starCode.size())) return "";
+  const int n = catalog::NameIndexOf(c.stars->starCode[star]);
+  if (n < 0 || n >= static_cast<int>(c.stars->names.size())) return "";
+  return c.stars->names[n];
+}
+
+// Up to 8 letters and digits of a name.
+std::string NameFragment(const std::string& name) {
+  std::string out;
+  for (unsigned char ch : name) {
+    if (std::isalnum(ch) && ch < 128) out += static_cast<char>(ch);
+    if (out.size() == 8) break;
+  }
+  return out;
+}
+
+double DeltaTAt(const std::function<double(double)>& f, double tt) { return f ? f(tt) : 0; }
+
+}  // namespace
+
+// ---------------------------------------------------------------- geodesy
+
+double EarthRadiusAt(double phi) {
+  return kEarthEquatorialRadius * (0.9983271 + 0.0016764 * std::cos(2 * phi) - 0.0000035 * std::cos(4 * phi));
+}
+
+double GreenwichSiderealTime(double ut, double eqeq) {
+  double g = static_cast<double>(reduce::SiderealTime(ut, 0)) + eqeq;
+  g = std::fmod(g, 2 * kPiD);
+  if (g < 0) g += 2 * kPiD;
+  return g;
+}
+
+void GeodeticFromGeocentric(const double p[3], double gast, double* longitude, double* latitude) {
+  const double rho = std::hypot(p[0], p[1]);
+  *latitude = std::atan2(p[2] * kGeodeticFactor, rho) * kDeg;
+  *longitude = ReduceSigned180((std::atan2(p[1], p[0]) - gast) * kDeg);
+}
+
+// ---------------------------------------------------------------- impacts
+
+bool FindImpact(const StepSnapshot& s, int i, int j, double upper, const ImpactInputs& in,
+                ImpactEvent* event, double* fraction) {
+  if (!InSnapshot(s, i) || !InSnapshot(s, j) || !(upper > 0) || !std::isfinite(upper)) return false;
+  const double ri = in.radius && i < static_cast<int>(in.radius->size()) ? (*in.radius)[i] : 0;
+  const double rj = in.radius && j < static_cast<int>(in.radius->size()) ? (*in.radius)[j] : 0;
+  const bool earth = i == in.earthIndex;
+
+  auto relative = [&](double x, double r[3], double v[3]) {
+    double pi[3], vi[3], pj[3], vj[3];
+    StateAt(s, i, x, pi, vi, nullptr);
+    StateAt(s, j, x, pj, vj, nullptr);
+    for (int k = 0; k < 3; ++k) {
+      r[k] = pj[k] - pi[k];
+      v[k] = vj[k] - vi[k];
+    }
+  };
+  // Bisection for |r| = target on [0, upper].
+  auto contact = [&](double target, double* xOut) {
+    double r[3], v[3];
+    relative(upper, r, v);
+    if (!Finite3(r) || Norm(r) > target) return false;
+    double lo = 0, hi = upper, previous = 20, x = upper;
+    for (int n = 0; n < 200; ++n) {
+      x = 0.5 * (lo + hi);
+      relative(x, r, v);
+      const double g = target - Norm(r);
+      if (std::fabs(x - previous) < 1e-8) break;
+      previous = x;
+      if (std::fabs(g) <= 1e-13) break;
+      if (g > 0) hi = x; else lo = x;
+    }
+    *xOut = x;
+    return true;
+  };
+
+  double x = 0;
+  if (!contact(ri + rj, &x)) return false;
+  double r[3], v[3];
+  relative(x, r, v);
+  double u[3] = {r[0], r[1], r[2]};
+  if (!Normalize(u)) return false;
+  if (earth) {
+    // Again on the ellipsoid: the radius at the first contact's latitude.
+    const double phi = std::asin(std::clamp(u[2], -1.0, 1.0));
+    double x2 = 0;
+    if (contact(EarthRadiusAt(phi) + rj, &x2)) {
+      x = x2;
+      relative(x, r, v);
+      u[0] = r[0], u[1] = r[1], u[2] = r[2];
+      Normalize(u);
+    }
+  }
+  const double h = s.step;
+  const double tt = s.stepEnd - h + h * x;
+  const double d = Norm(r);
+
+  ImpactEvent e;
+  e.time = tt + 0.5;
+  e.distance = d;
+  e.pairKey = MakePairKey(i, j);
+  // True velocity (Gm/day) of j relative to i; on the Earth relative to the
+  // rotating ground beneath it.
+  double w[3];
+  for (int k = 0; k < 3; ++k) w[k] = h != 0 ? v[k] / h : 0;
+  double up[3] = {u[0], u[1], u[2]};
+  double north[3] = {0, 0, 1}, east[3] = {0, 0, 0};
+  if (earth) {
+    const double groundRadius = d - rj;
+    w[0] -= -kEarthRotation * groundRadius * u[1];
+    w[1] -= kEarthRotation * groundRadius * u[0];
+    const double ut = tt - DeltaTAt(in.deltaTDays, tt);
+    const double gast = GreenwichSiderealTime(ut, in.equationOfEquinoxes);
+    GeodeticFromGeocentric(u, gast, &e.longitude, &e.latitude);
+    const double phi = e.latitude / kDeg, lam = std::atan2(u[1], u[0]);
+    up[0] = std::cos(phi) * std::cos(lam), up[1] = std::cos(phi) * std::sin(lam), up[2] = std::sin(phi);
+    north[0] = -std::sin(phi) * std::cos(lam), north[1] = -std::sin(phi) * std::sin(lam);
+    north[2] = std::cos(phi);
+    east[0] = -std::sin(lam), east[1] = std::cos(lam), east[2] = 0;
+  }
+  const double speed = Norm(w);
+  e.speed = speed / 0.0864;
+  if (speed > 0) {
+    // The radiant: where the body comes from.
+    const double from[3] = {-w[0] / speed, -w[1] / speed, -w[2] / speed};
+    e.altitude = std::asin(std::clamp(Dot(from, up), -1.0, 1.0)) * kDeg;
+    if (earth) e.azimuth = Reduce360(std::atan2(Dot(from, east), Dot(from, north)) * kDeg);
+  }
+  if (event) *event = e;
+  if (fraction) *fraction = x;
+  return true;
+}
+
+bool RunImpactSearch(const ReportContext& c, const StepSnapshot& s, int i, int j, double upper,
+                     const ImpactInputs& in) {
+  ImpactEvent e;
+  if (!FindImpact(s, i, j, upper, in, &e)) return false;
+  return WriteImpact(c, e);
+}
+
+// ---------------------------------------------------------------- FindSpot
+
+Spot FindSpot(const SpotInput& in) {
+  Spot spot;
+  const double* n = in.nearer;
+  double a[3];
+  if (in.farIsStar) {
+    a[0] = in.farther[0], a[1] = in.farther[1], a[2] = in.farther[2];
+  } else {
+    for (int k = 0; k < 3; ++k) a[k] = in.farther[k] - n[k];
+  }
+  const double dNF = Norm(a);
+  if (!Finite3(n) || !Normalize(a)) return spot;
+
+  // n + s a on x^2 + y^2 + z^2 / (1 - e^2) = R^2.
+  const double k = kEarthEccentricitySquared / (1 - kEarthEccentricitySquared);
+  const double R = kEarthEquatorialRadius;
+  const double A = 1 + k * a[2] * a[2];
+  const double B = 2 * (Dot(n, a) + k * n[2] * a[2]);
+  const double C = Dot(n, n) + k * n[2] * n[2] - R * R;
+  const double disc = B * B - 4 * A * C;
+  if (!(disc >= 0)) return spot;
+  const double sRoot = (-B + std::sqrt(disc)) / (2 * A);
+  if (!(sRoot < 0)) return spot;  // the Earth is not behind n as seen from f
+  double p[3];
+  for (int q = 0; q < 3; ++q) p[q] = n[q] + sRoot * a[q];
+
+  const double gast = GreenwichSiderealTime(in.ut, in.equationOfEquinoxes);
+  spot.hit = true;
+  std::copy(p, p + 3, spot.geocentric);
+  GeodeticFromGeocentric(p, gast, &spot.longitude, &spot.latitude);
+
+  // Local horizon of the geodetic vertical.
+  const double phi = spot.latitude / kDeg, lam = std::atan2(p[1], p[0]);
+  const double up[3] = {std::cos(phi) * std::cos(lam), std::cos(phi) * std::sin(lam), std::sin(phi)};
+  const double north[3] = {-std::sin(phi) * std::cos(lam), -std::sin(phi) * std::sin(lam), std::cos(phi)};
+  const double east[3] = {-std::sin(lam), std::cos(lam), 0};
+  double toFar[3];
+  if (in.farIsStar) {
+    std::copy(a, a + 3, toFar);
+  } else {
+    for (int q = 0; q < 3; ++q) toFar[q] = in.farther[q] - p[q];
+    Normalize(toFar);
+  }
+  const double sinAlt = std::clamp(Dot(toFar, up), -1.0, 1.0);
+  spot.altitude = std::asin(sinAlt) * kDeg;
+  spot.azimuth = Reduce360(std::atan2(Dot(toFar, east), Dot(toFar, north)) * kDeg);
+
+  // Shadow cone at the spot.
+  const double L = -sRoot;  // Gm from n to the spot
+  double umbra = in.nearRadius;
+  double nearLever = 1, farLever = 0;
+  if (!in.farIsStar && dNF > 0) {
+    umbra = in.nearRadius - L * (in.farRadius - in.nearRadius) / dNF;
+    nearLever = (dNF + L) / dNF;
+    farLever = L / dNF;
+  }
+  const double obliquity = std::max(sinAlt, std::sin(1 / kDeg));
+  spot.wMin = 2 * umbra * kGmToKm;
+  spot.hwMin = std::fabs(umbra) * kGmToKm;
+  spot.hwMax = spot.hwMin / obliquity;
+  const double farShift = in.farIsStar ? in.farSigma * L * kGmToKm : in.farSigma * farLever;
+  const double nearShift = in.nearSigma * nearLever;
+  spot.hwErr = std::sqrt(nearShift * nearShift + farShift * farShift) / obliquity;
+  return spot;
+}
+
+// ---------------------------------------------------------------- path files
+
+std::string MoonSunPathFileName(int counter) {
+  counter = ((counter % 1000) + 1000) % 1000;
+  char buf[16];
+  std::snprintf(buf, sizeof buf, "SunMo%03d.OCC", counter);
+  return buf;
+}
+
+std::string PairPathFileName(const ReportContext& c, int first, int second, bool star) {
+  auto bodyPart = [&](int b) {
+    const BodyIdentity* id = Identity(c, b);
+    std::string f = id ? NameFragment(id->name) : "";
+    return f.empty() ? "B" + std::to_string(b) : f;
+  };
+  std::string second_;
+  if (star) {
+    int32_t number = 0;
+    if (c.stars && second >= 0 && second < static_cast<int>(c.stars->catalogueNumber.size()))
+      number = c.stars->catalogueNumber[second];
+    second_ = number > 0 ? "S" + std::to_string(number) : "I" + std::to_string(second);
+  } else {
+    second_ = bodyPart(second);
+  }
+  return bodyPart(first) + "_" + second_ + ".OCC";
+}
+
+std::string PathHeaderLine(const std::string& summary, double deltaTSeconds) {
+  return std::string(kPathColumnHeader) + " " + Padded(summary, 55) + FormatMask(" ######.#", deltaTSeconds);
+}
+
+std::string PathSampleLine(double ut, const Spot& s) {
+  const timescale::CalendarParts cal = timescale::CalendarFromEpoch(ut + 0.5);
+  return cal.dateText + " " + cal.timeText + FormatMask(" ####.####", s.longitude) +
+         FormatMask(" ###.####", s.latitude) + FormatMask(" ###.#", s.azimuth) +
+         FormatMask(" ##.#", s.altitude) + FormatMask(" #####.#", s.wMin) + FormatMask(" #####.#", s.hwMin) +
+         FormatMask(" #####.#", s.hwMax) + FormatMask(" #####.#", s.hwErr);
+}
+
+GeocentricPosition SnapshotPositions(const StepSnapshot& snapshot, int earthIndex, bool lightTime,
+                                     double lightSpeed) {
+  const StepSnapshot* s = &snapshot;
+  return [s, earthIndex, lightTime, lightSpeed](int body, double tt, double p[3]) {
+    p[0] = p[1] = p[2] = 0;
+    if (!InSnapshot(*s, body) || !InSnapshot(*s, earthIndex) || s->step == 0) return;
+    const double h = s->step;
+    const double x = (tt - (s->stepEnd - h)) / h;
+    double e[3], b[3];
+    StateAt(*s, earthIndex, x, e, nullptr, nullptr);
+    StateAt(*s, body, x, b, nullptr, nullptr);
+    if (lightTime && lightSpeed > 0) {
+      for (int pass = 0; pass < 2; ++pass) {
+        const double g[3] = {b[0] - e[0], b[1] - e[1], b[2] - e[2]};
+        StateAt(*s, body, x - Norm(g) / lightSpeed / h, b, nullptr, nullptr);
+      }
+    }
+    for (int k = 0; k < 3; ++k) p[k] = b[k] - e[k];
+  };
+}
+
+// ---------------------------------------------------------------- path tracing
+
+PathResult TracePath(const PathInputs& in, const EclipseEvent& ev, PathFileState& state) {
+  PathResult result;
+  if (!in.report || !in.report->settings || !in.position) return result;
+  const ReportContext& c = *in.report;
+  const SearchSettings& s = *c.settings;
+  const double tt = ev.time;
+
+  // The two bodies at the event: which is nearer.
+  double p1[3], p2[3];
+  in.position(ev.first, tt, p1);
+  if (ev.star) {
+    std::copy(ev.starDirection, ev.starDirection + 3, p2);
+  } else {
+    in.position(ev.second, tt, p2);
+  }
+  const double d1 = Norm(p1), d2 = ev.star ? 0 : Norm(p2);
+  if (!(d1 > 0) || (!ev.star && !(d2 > 0))) return result;
+  const bool firstNearer = ev.star || d1 <= d2;
+  const int nearBody = firstNearer ? ev.first : ev.second;
+  const int farBody = firstNearer ? ev.second : ev.first;
+  const double dn = firstNearer ? d1 : d2, df = firstNearer ? d2 : d1;
+
+  double earthRadius = Radius(c, c.earthIndex);
+  if (!(earthRadius > 0)) earthRadius = kEarthEquatorialRadius;
+  const double projected = ev.star ? kDeg * earthRadius / dn : kDeg * earthRadius * std::fabs(df - dn) / (df * dn);
+  const double excess = projected * projected - ev.separation * ev.separation;
+  if (!(excess > 0)) return result;
+  result.axisHitsEarth = true;
+  const double omega = std::fabs(ev.angularSpeed);
+  if (!(omega > 0) || !std::isfinite(omega)) return result;
+
+  // Sampling.
+  const double halfCrossing = std::sqrt(excess) / (86400 * omega);  // days
+  const double crossing = 2880 * halfCrossing;                      // minutes
+  const double base = c.topocentric ? 400 : 100;
+  static const int kFirst[] = {1, 2, 3, 4, 6, 12, 15, 30, 60};
+  double k = 0, q = 0;
+  for (int n = 0; n < 40 && q == 0; ++n) {
+    k = n < 9 ? kFirst[n] : 2 * (k - 1);
+    q = std::floor(crossing * k / base);
+  }
+  if (q == 0 || !std::isfinite(q)) return result;
+  const double interval = q / k / 1440;  // days
+  const long count = std::lround(crossing * k / q + 1);
+  result.intervalMinutes = q / k;
+
+  const double deltaT = DeltaTAt(in.deltaTDays, tt);
+  const double utEvent = tt - deltaT;
+  const double first = std::floor(utEvent / interval) * interval;
+  const bool moonSun = s.eclipseMode || (!ev.star && ((ev.first == c.moonIndex && ev.second == in.sunIndex) ||
+                                                     (ev.second == c.moonIndex && ev.first == in.sunIndex)));
+  const bool moonSearch = s.moonMode || ev.first == c.moonIndex || (!ev.star && ev.second == c.moonIndex);
+  const bool sunRule = c.topocentric && !in.satelliteMode && !(moonSearch && !ev.star);
+
+  // The Sun's right ascension and declination at the event, for the Sun rule.
+  double sunRa = 0, sunDec = 0;
+  if (sunRule) {
+    double sun[3];
+    in.position(in.sunIndex, tt, sun);
+    sunRa = std::atan2(sun[1], sun[0]);
+    sunDec = std::atan2(sun[2], std::hypot(sun[0], sun[1]));
+  }
+
+  SpotInput spot;
+  spot.farIsStar = ev.star;
+  spot.nearRadius = Radius(c, nearBody);
+  spot.farRadius = ev.star ? 0 : Radius(c, farBody);
+  spot.nearSigma = SigmaKm(c, nearBody, tt);
+  spot.farSigma = ev.star ? StarErrorRadians(c, ev.second) : SigmaKm(c, farBody, tt);
+  spot.equationOfEquinoxes = in.equationOfEquinoxes;
+
+  std::string path;
+  try {
+    for (long m = -count; m <= count; ++m) {
+      const double ut = first + m * interval;
+      const double sampleTT = ut + deltaT;
+      ++result.samples;
+      double a[3], b[3];
+      in.position(nearBody, sampleTT, a);
+      if (ev.star) {
+        std::copy(ev.starDirection, ev.starDirection + 3, b);
+      } else {
+        in.position(farBody, sampleTT, b);
+      }
+      std::copy(a, a + 3, spot.nearer);
+      std::copy(b, b + 3, spot.farther);
+      spot.ut = ut;
+      const Spot hit = FindSpot(spot);
+      if (!hit.hit) continue;
+      if (c.topocentric) {
+        const double siteLat = c.siteLatitude * kDeg, siteLon = c.siteLongitude * kDeg;
+        if (std::fabs(hit.latitude - siteLat) > s.geoWindow) continue;
+        if (std::fabs(ReduceSigned180(hit.longitude - siteLon)) * std::cos(c.siteLatitude) > s.geoWindow) continue;
+        if (sunRule) {
+          const double ha = GreenwichSiderealTime(ut, in.equationOfEquinoxes) + hit.longitude / kDeg - sunRa;
+          const double phi = hit.latitude / kDeg;
+          const double sinAlt =
+              std::sin(phi) * std::sin(sunDec) + std::cos(phi) * std::cos(sunDec) * std::cos(ha);
+          if (sinAlt > -0.1) continue;
+        }
+        result.selectedOccultation = true;
+      }
+      if (path.empty()) {
+        if (moonSun) {
+          path = MoonSunPathFileName(state.counter);
+          state.counter = (state.counter + 1) % 1000;
+        } else {
+          path = PairPathFileName(c, ev.first, ev.second, ev.star);
+        }
+        result.fileName = path;
+        Append(PathOf(c.dir, path), PathHeaderLine(ev.summary, deltaT * 86400));
+      }
+      Append(PathOf(c.dir, path), PathSampleLine(ut, hit));
+      state.written = true;
+      ++result.kept;
+    }
+    if (result.selectedOccultation && !ev.eventLine.empty()) Append(PathOf(c.dir, kSelOccFile), ev.eventLine);
+  } catch (const RunError& err) {
+    if (in.console) {
+      in.console->PrintAt(24, 1, "Error " + std::to_string(err.number()) + " is in FindSpot", 12, 1);
+      try {
+        in.console->WaitKey();
+      } catch (...) {
+      }
+    }
+  }
+  return result;
+}
+
+// ---------------------------------------------------------------- the viewer
+
+std::vector<std::string> PathViewerCommand(const std::string& dir) {
+  std::string program = "travo-paths";
+  const std::string self = platform::ExecutablePath();
+  if (!self.empty()) {
+    const std::string beside = self.substr(0, self.find_last_of('/') + 1) + "travo-paths";
+    if (platform::FileExists(beside)) program = beside;
+  }
+  std::vector<std::string> argv = {program};
+  for (const std::string& name : platform::ListFiles(dir.empty() ? "." : dir, "*.OCC")) {
+    // A file name starting with "-" must not read as an option.
+    std::string arg = dir.empty() ? name : PathOf(dir, name);
+    if (!arg.empty() && arg[0] == '-') arg = "./" + arg;
+    argv.push_back(arg);
+  }
+  return argv;
+}
+
+int RunPathViewer(const std::string& dir, platform::Console* console) {
+  const std::vector<std::string> argv = PathViewerCommand(dir);
+  if (argv.size() < 2) return -1;
+  return platform::RunProgram(argv, console);
+}
+
+// ---------------------------------------------------------------- multiple conjunctions
+
+void MultipleConjunctionMemory::Reset(int bodyCount) {
+  capacity = static_cast<size_t>(std::max(bodyCount, 0)) * 8 + 8192;
+  hours.clear();
+  spreads.clear();
+  next = 0;
+}
+
+bool MultipleConjunctionMemory::Seen(double h, double spreadDegrees) const {
+  const double code = std::round(spreadDegrees * 1e4);
+  for (size_t n = 0; n < hours.size(); ++n)
+    if (std::fabs(hours[n] - h) < 1 && spreads[n] == code) return true;
   return false;
 }
-bool RunImpactSearch(const ReportContext&, const StepSnapshot&, int, int, double, const ImpactInputs&) {
-  return false;
+
+void MultipleConjunctionMemory::Remember(double h, double spreadDegrees) {
+  const double code = std::round(spreadDegrees * 1e4);
+  if (capacity == 0) capacity = 8192;
+  if (hours.size() < capacity) {
+    hours.push_back(h);
+    spreads.push_back(code);
+  } else {
+    hours[next] = h;
+    spreads[next] = code;
+    next = (next + 1) % capacity;
+  }
 }
-Spot FindSpot(const SpotInput&) { return {}; }
-std::string PairPathFileName(const ReportContext&, int, int, bool) { return ""; }
-std::string MoonSunPathFileName(int) { return ""; }
-GeocentricPosition SnapshotPositions(const StepSnapshot&, int, bool, double) { return nullptr; }
-PathResult TracePath(const PathInputs&, const EclipseEvent&, PathFileState&) { return {}; }
-std::string PathSampleLine(double, const Spot&) { return ""; }
-std::string PathHeaderLine(const std::string&, double) { return ""; }
-int RunPathViewer(const std::string&, platform::Console*) { return -1; }
-std::vector<std::string> PathViewerCommand(const std::string&) { return {}; }
-void MultipleConjunctionMemory::Reset(int) {}
-bool MultipleConjunctionMemory::Seen(double, double) const { return false; }
-void MultipleConjunctionMemory::Remember(double, double) {}
-int CollectMultipleConjunction(const MultipleInputs&, int, int, double, MultipleConjunctionMemory&) {
-  return 0;
+
+DirectionAt SnapshotDirections(const StepSnapshot& snapshot, int centre, bool lightTime, double lightSpeed,
+                               std::function<void(double tt, double p[3])> siteOffset) {
+  const StepSnapshot* s = &snapshot;
+  return [s, centre, lightTime, lightSpeed, siteOffset](int body, double tt, double u[3]) {
+    u[0] = u[1] = u[2] = 0;
+    if (!InSnapshot(*s, body) || !InSnapshot(*s, centre) || s->step == 0) return;
+    const double h = s->step;
+    const double x = (tt - (s->stepEnd - h)) / h;
+    double o[3], b[3];
+    StateAt(*s, centre, x, o, nullptr, nullptr);
+    if (siteOffset) {
+      double site[3];
+      siteOffset(tt, site);
+      for (int k = 0; k < 3; ++k) o[k] += site[k];
+    }
+    StateAt(*s, body, x, b, nullptr, nullptr);
+    if (lightTime && lightSpeed > 0) {
+      for (int pass = 0; pass < 2; ++pass) {
+        const double g[3] = {b[0] - o[0], b[1] - o[1], b[2] - o[2]};
+        StateAt(*s, body, x - Norm(g) / lightSpeed / h, b, nullptr, nullptr);
+      }
+    }
+    for (int k = 0; k < 3; ++k) u[k] = b[k] - o[k];
+    Normalize(u);
+  };
+}
+
+namespace {
+
+// A member of a group: a body, or (star searches) the star.
+struct Member {
+  int number;
+  bool star;
+};
+
+struct GroupShape {
+  double maxSine = 0;   // largest pairwise separation, sine
+  double maxDeg = 0;
+  double meanDeg = 0;
+};
+
+GroupShape Shape(const std::vector<std::array<double, 3>>& u) {
+  GroupShape g;
+  int pairs = 0;
+  double sum = 0;
+  for (size_t a = 0; a < u.size(); ++a)
+    for (size_t b = a + 1; b < u.size(); ++b) {
+      const double sn = SineBetween(u[a].data(), u[b].data());
+      const double deg = std::atan2(sn, Dot(u[a].data(), u[b].data())) * kDeg;
+      g.maxSine = std::max(g.maxSine, sn);
+      g.maxDeg = std::max(g.maxDeg, deg);
+      sum += deg;
+      ++pairs;
+    }
+  g.meanDeg = pairs ? sum / pairs : 0;
+  return g;
+}
+
+}  // namespace
+
+int CollectMultipleConjunction(const MultipleInputs& in, int i, int j, double tt,
+                               MultipleConjunctionMemory& memory) {
+  if (!in.report || !in.report->settings || !in.direction) return 0;
+  const ReportContext& c = *in.report;
+  const SearchSettings& s = *c.settings;
+  const bool star = s.starAngleLimit != 0;
+  if (star && !in.starDirection) return 0;
+
+  auto directionOf = [&](const Member& m, double t, double u[3]) {
+    if (m.star) in.starDirection(m.number, u); else in.direction(m.number, t, u);
+  };
+  const Member mi{i, false}, mj{j, star};
+  double a[3], b[3];
+  directionOf(mi, tt, a);
+  directionOf(mj, tt, b);
+  const double sinTheta = std::sin(in.thetaPrime);
+  const double factor = sinTheta <= 0.5 ? 1.5 : 1.28;
+  const double join = factor * sinTheta + 0.01;
+
+  std::vector<int> extra;
+  for (int k = 0; k <= in.bodyCount; ++k) {
+    if (k == i || (!star && k == j) || k == c.centreIndex) continue;
+    if (in.hidden && k < static_cast<int>(in.hidden->size()) && (*in.hidden)[k]) continue;
+    if (in.flags && (k >= static_cast<int>(in.flags->inCandidate.size()) || !in.flags->inCandidate[k])) continue;
+    double u[3];
+    in.direction(k, tt, u);
+    if (!Finite3(u) || Norm(u) == 0) continue;
+    if (SineBetween(u, a) < join && SineBetween(u, b) < join && Dot(u, a) > 0) extra.push_back(k);
+  }
+  const int m = static_cast<int>(extra.size());
+  const int least = std::max(s.multipleMinimum, 1);
+  if (m < least) return 0;
+
+  int written = 0, tried = 0;
+  auto record = [&](const std::vector<Member>& members) {
+    auto spreadAt = [&](double t) {
+      std::vector<std::array<double, 3>> u(members.size());
+      for (size_t n = 0; n < members.size(); ++n) directionOf(members[n], t, u[n].data());
+      return Shape(u);
+    };
+    // Parabolic steps towards the least spread.
+    double t = tt, d = 0.1 * std::fabs(in.step);
+    if (!(d > 0)) d = 0.1;
+    GroupShape best = spreadAt(t);
+    bool settled = false;
+    for (int it = 0; it < 11; ++it) {
+      const double sm = spreadAt(t - d).maxSine, sp = spreadAt(t + d).maxSine;
+      const double denom = sm - 2 * best.maxSine + sp;
+      double move = denom > 0 ? 0.5 * d * (sm - sp) / denom : (sm < sp ? -d : d);
+      move = std::clamp(move, -2 * d, 2 * d);
+      const GroupShape trial = spreadAt(t + move);
+      double change = 0;
+      if (trial.maxSine < best.maxSine) {
+        change = best.maxSine - trial.maxSine;
+        best = trial;
+        t += move;
+      }
+      d = std::max(std::fabs(move), 1e-7) * 0.5;
+      if (it >= 1 && change < 1e-7) {
+        settled = it < 10;
+        break;
+      }
+    }
+    if (!(best.maxSine < sinTheta)) return;
+    if (!(std::fabs(t - tt) < 12 * std::fabs(in.step))) return;
+    if (memory.Seen(t * 24, best.maxDeg)) return;
+
+    const double shown = c.topocentric ? t - DeltaTAt(in.deltaTDays, t) : t;
+    const timescale::CalendarParts cal = timescale::CalendarFromEpoch(shown + 0.5);
+    std::string line = cal.dateText + " " + cal.shortTimeText + FormatMask(" #########.##", shown) +
+                       FormatMask("  ##.###  ", best.meanDeg) + FormatMask("##.###  ", best.maxDeg);
+    // Smallest elongation from the Sun, its side, and the two faintest magnitudes.
+    double sun[3];
+    in.direction(in.sunIndex, t, sun);
+    double elongation = 1e9, side = 1;
+    std::vector<double> mags;
+    for (const Member& mb : members) {
+      double u[3];
+      directionOf(mb, t, u);
+      if (!mb.star && mb.number == in.sunIndex) {
+        elongation = 0, side = 1;
+      } else {
+        const double e = std::atan2(SineBetween(u, sun), Dot(u, sun)) * kDeg;
+        if (e < elongation) {
+          elongation = e;
+          // East of the Sun when the body's right ascension is larger.
+          side = ReduceSigned180((std::atan2(u[1], u[0]) - std::atan2(sun[1], sun[0])) * kDeg) >= 0 ? 1 : -1;
+        }
+      }
+      if (!mb.star && in.magnitude) {
+        const double mg = in.magnitude(mb.number, t);
+        if (mg > -99.95) mags.push_back(mg);
+      }
+    }
+    std::sort(mags.begin(), mags.end());
+    line += FormatMask("####", std::min(elongation, 180.0)) + "  " + (side >= 0 ? "+" : "-") + " ";
+    line += (mags.size() >= 2 ? FormatMask("###.#", mags[mags.size() - 2]) : std::string(5, ' ')) + " ";
+    line += (mags.empty() ? std::string(5, ' ') : FormatMask("###.#", mags.back())) + " ";
+    for (const Member& mb : members) {
+      const BodyIdentity* id = mb.star ? nullptr : Identity(c, mb.number);
+      line += " " + Padded(mb.star ? StarName(c, mb.number) : (id ? id->name : ""), 9);
+    }
+    line += settled ? " " : " * ";
+    try {
+      Append(PathOf(c.dir, kMultipleFile), line);
+    } catch (const RunError&) {
+      return;
+    }
+    memory.Remember(t * 24, best.maxDeg);
+    ++written;
+  };
+
+  // Every combination of `least`..m extra members (the whole group when m = least).
+  for (int size = least; size <= m && tried < kMaxCombinations; ++size) {
+    std::vector<int> pick(size);
+    for (int n = 0; n < size; ++n) pick[n] = n;
+    while (tried < kMaxCombinations) {
+      std::vector<Member> members = {mi, mj};
+      for (int n : pick) members.push_back({extra[n], false});
+      record(members);
+      ++tried;
+      int pos = size - 1;
+      while (pos >= 0 && pick[pos] == m - size + pos) --pos;
+      if (pos < 0) break;
+      ++pick[pos];
+      for (int n = pos + 1; n < size; ++n) pick[n] = pick[n - 1] + 1;
+    }
+  }
+  return written;
 }
 
 }  // namespace travo::search

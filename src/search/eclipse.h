@@ -187,7 +187,7 @@ struct PathInputs {
   double equationOfEquinoxes = 0;  // radians
   int sunIndex = 0;
   bool satelliteMode = false;
-  const std::vector<double>* starErrorRadians = nullptr;  // per star index; none: 0
+  platform::Console* console = nullptr;  // where write errors are shown; none in tests
 };
 
 // What a traced path gave.
@@ -259,6 +259,13 @@ struct MultipleConjunctionMemory {
 // Direction (unit vector, observer-centric, light time applied) of body k at
 // a TT epoch; for star searches the star index is asked through starDirection.
 using DirectionAt = std::function<void(int body, double tt, double u[3])>;
+
+// A provider from the step snapshot: the body seen from the centre body (plus
+// the site offset at tt, Gm, when one is given), light time iterated once
+// when lightTime is on.
+DirectionAt SnapshotDirections(const StepSnapshot& snapshot, int centre, bool lightTime,
+                               double lightSpeed,
+                               std::function<void(double tt, double p[3])> siteOffset = nullptr);
 
 struct MultipleInputs {
   const ReportContext* report = nullptr;   // settings, names, centre, topocentric, directory
