@@ -2,7 +2,7 @@
 BUILD ?= build
 JOBS  ?= $(shell nproc)
 
-.PHONY: all bootstrap configure run test bench clean
+.PHONY: all bootstrap configure run test bench clean deb test-asan fuzz-long
 
 all: configure
 	cmake --build $(BUILD) -j $(JOBS)
@@ -25,6 +25,30 @@ test: all
 
 bench: all
 	cmake --build $(BUILD) --target benches
+
+# The Debian package of the program and its data: $(BUILD)/travo_VERSION_ARCH.deb.
+deb: all
+	packaging/make-deb.sh $(BUILD)
+
+# The whole suite built with AddressSanitizer and UndefinedBehaviorSanitizer
+# (any report fails its test). The fuzz targets carry the sanitizers already
+# and run in `make test`.
+ASAN_BUILD ?= build-asan
+SANITIZE    = -fsanitize=address,undefined -fno-sanitize-recover=undefined -fno-omit-frame-pointer
+test-asan: bootstrap
+	@test -f $(ASAN_BUILD)/build.ninja || cmake -S . -B $(ASAN_BUILD) -G Ninja \
+	  -DCMAKE_BUILD_TYPE=Release -DCMAKE_CXX_FLAGS="$(SANITIZE) -g" \
+	  -DCMAKE_EXE_LINKER_FLAGS="$(SANITIZE)"
+	cmake --build $(ASAN_BUILD) -j $(JOBS)
+	cd $(ASAN_BUILD) && ASAN_OPTIONS=detect_leaks=1:abort_on_error=0:detect_stack_use_after_return=0 \
+	  UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1 \
+	  ctest --output-on-failure -j $(JOBS) -E '^fuzz_'
+
+# Every fuzz target for 10^6 inputs (FUZZ_RUNS), JOBS at a time; logs in $(BUILD)/fuzz/long/.
+FUZZ_RUNS ?= 1000000
+fuzz-long: configure
+	cmake -S . -B $(BUILD) -DTRAVO_FUZZ_LONG_RUNS=$(FUZZ_RUNS) >/dev/null
+	cmake --build $(BUILD) --target fuzz-long -j $(JOBS)
 
 clean:
 	rm -rf $(BUILD)

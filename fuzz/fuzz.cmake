@@ -24,7 +24,6 @@ file(GLOB fuzz_target_srcs CONFIGURE_DEPENDS ${CMAKE_SOURCE_DIR}/fuzz/fuzz_*.cpp
 add_test(NAME fuzz_build COMMAND ${fuzz_build_cmd})
 set_tests_properties(fuzz_build PROPERTIES FIXTURES_SETUP fuzzers TIMEOUT 900)
 
-set(fuzz_long_cmds)
 foreach(src ${fuzz_target_srcs})
   get_filename_component(name ${src} NAME_WE)
   string(REGEX REPLACE "^fuzz_" "" short ${name})
@@ -35,10 +34,16 @@ foreach(src ${fuzz_target_srcs})
                    -DWORK=${TRAVO_FUZZ_DIR}/work/${short} -DRUNS=${TRAVO_FUZZ_SHORT_RUNS}
                    -DMAX_SECONDS=60 -P ${script})
   set_tests_properties(fuzz_${short} PROPERTIES FIXTURES_REQUIRED fuzzers TIMEOUT 300)
-  list(APPEND fuzz_long_cmds
-       COMMAND ${CMAKE_COMMAND} -DFUZZER=${TRAVO_FUZZ_DIR}/${name} -DSEEDS=${seeds}
-               -DWORK=${TRAVO_FUZZ_DIR}/long/${short} -DRUNS=${TRAVO_FUZZ_LONG_RUNS}
-               -DLOG=${TRAVO_FUZZ_DIR}/long/${short}.log -P ${script})
+  # One target per reader, so `cmake --build . --target fuzz-long -j N` runs N at once.
+  add_custom_target(fuzz-long-${short}
+      COMMAND ${CMAKE_COMMAND} -DFUZZER=${TRAVO_FUZZ_DIR}/${name} -DSEEDS=${seeds}
+              -DWORK=${TRAVO_FUZZ_DIR}/long/${short} -DRUNS=${TRAVO_FUZZ_LONG_RUNS}
+              -DLOG=${TRAVO_FUZZ_DIR}/long/${short}.log -P ${script}
+      COMMENT "Fuzzing ${short} with ${TRAVO_FUZZ_LONG_RUNS} inputs")
+  add_dependencies(fuzz-long-${short} fuzzers)
+  list(APPEND fuzz_long_targets fuzz-long-${short})
 endforeach()
-add_custom_target(fuzz-long ${fuzz_long_cmds} DEPENDS fuzzers USES_TERMINAL
-                  COMMENT "Fuzzing every reader with ${TRAVO_FUZZ_LONG_RUNS} inputs")
+add_custom_target(fuzz-long)
+if(fuzz_long_targets)
+  add_dependencies(fuzz-long ${fuzz_long_targets})
+endif()
