@@ -55,11 +55,11 @@ bool PngSize(const std::string& path, int& width, int& height) {
 // Signed longitude difference reduced to [-180, 180).
 double WrapLongitude(double lon) { return lon - 360 * std::floor((lon + 180) / 360); }
 
-// A line's pixel position for a fraction of the picture's extent: on the
-// pixel grid's centres, the far edge drawn on the last pixel.
-double LinePosition(double fraction, int extent) {
-  const double p = std::floor(fraction * extent) + 0.5;
-  return std::clamp(p, 0.5, extent - 0.5);
+// The pixel row or column of a line at a fraction of the picture's extent
+// (the canvas strokes through pixel centres); the far edge falls on the last pixel.
+int LinePosition(double fraction, int extent) {
+  const int p = static_cast<int>(std::floor(fraction * extent + 1e-9));
+  return std::clamp(p, 0, extent - 1);
 }
 
 std::string FitRow(const std::string& text, int width) {
@@ -138,8 +138,8 @@ void DrawGraticule(platform::Canvas& canvas, const MapView& view) {
     const bool main = k % 9 == 0;
     canvas.Pen(1, main ? kMainLineColour : kGridLineColour);
     canvas.SetPenStyle(main ? platform::Canvas::kSolid : platform::Canvas::kDashed);
-    const double y = LinePosition((view.northDeg - lat) / latSpan, h);
-    canvas.DrawLine(0, y, w, y);
+    const int y = LinePosition((view.northDeg - lat) / latSpan, h);
+    canvas.DrawLine(0, y, w - 1, y);
   }
   for (int k = 0; k <= 24; ++k) {  // meridians from -180 to +180 every 15 deg
     const double lon = -180 + 15.0 * k;
@@ -147,8 +147,8 @@ void DrawGraticule(platform::Canvas& canvas, const MapView& view) {
     const bool main = k % 12 == 0;
     canvas.Pen(1, main ? kMainLineColour : kGridLineColour);
     canvas.SetPenStyle(main ? platform::Canvas::kSolid : platform::Canvas::kDashed);
-    const double x = LinePosition((lon - view.westDeg) / lonSpan, w);
-    canvas.DrawLine(x, 0, x, h);
+    const int x = LinePosition((lon - view.westDeg) / lonSpan, w);
+    canvas.DrawLine(x, 0, x, h - 1);
   }
   canvas.SetPenStyle(platform::Canvas::kSolid);
 }
@@ -225,6 +225,8 @@ struct Picker {
     LatLonToPixel(view, canvas.Width(), canvas.Height(), site.latitude * kDeg,
                   WrapLongitude(site.longitude * kDeg), x, y);
     if (x < 0 || y < 0 || x >= canvas.Width() || y >= canvas.Height()) return;
+    x -= 0.5;  // the canvas counts pixels by index
+    y -= 0.5;
     canvas.Pen(2, kSiteColour);
     canvas.SetBrushStyle(platform::Canvas::kBrushHollow);
     canvas.DrawCircle(x, y, 5);
