@@ -8,7 +8,7 @@
 // the whole circle of longitude from -180 deg and the latitudes within
 // +-83.333 deg (checked against coastlines: the Strait of Gibraltar, Cape
 // Agulhas, Cape Horn, Sri Lanka, the south cape of Svalbard). The polar caps
-// beyond it are filled with the edge row blended towards its mean colour.
+// beyond it are filled with the edge row faded into its mean colour.
 //
 // Resampling is separable with a triangle filter whose radius is one source
 // pixel when enlarging and one output pixel (in source pixels) when reducing,
@@ -175,7 +175,8 @@ std::string MakeMap(const Rgb8Image& src, int width, int height) {
   for (int y = 0; y < height; ++y) {
     const double lat = rowLatitude(y);
     const double beyond = std::fabs(lat) - latHalf;
-    const double cap = beyond > 0 ? std::min(1.0, beyond / (90 - latHalf)) : 0;
+    // Within a third of the cap the edge row has faded into the mean colour.
+    const double cap = beyond > 0 ? std::min(1.0, 3 * beyond / (90 - latHalf)) : 0;
     const double* capRgb = capColour[lat < 0 ? 1 : 0];
     auto* out = reinterpret_cast<uint32_t*>(data + static_cast<size_t>(y) * stride);
     for (int x = 0; x < width; ++x) {
