@@ -137,7 +137,10 @@ double DeltaTAt(const std::function<double(double)>& f, double tt) { return f ? 
 
 // ---------------------------------------------------------------- geodesy
 
-double EarthRadiusAt(double phi) {
+double EarthRadiusAt(double geocentricLatitude) {
+  // The series belongs to the geodetic latitude; taken at the geocentric one
+  // it would be up to 0.1 km off at mid-latitudes.
+  const double phi = std::atan(std::tan(geocentricLatitude) * kGeodeticFactor);
   return kEarthEquatorialRadius * (0.9983271 + 0.0016764 * std::cos(2 * phi) - 0.0000035 * std::cos(4 * phi));
 }
 
@@ -198,14 +201,19 @@ bool FindImpact(const StepSnapshot& s, int i, int j, double upper, const ImpactI
   double u[3] = {r[0], r[1], r[2]};
   if (!Normalize(u)) return false;
   if (earth) {
-    // Again on the ellipsoid: the radius at the first contact's latitude.
-    const double phi = std::asin(std::clamp(u[2], -1.0, 1.0));
-    double x2 = 0;
-    if (contact(EarthRadiusAt(phi) + rj, &x2)) {
+    // Again on the ellipsoid, with the radius at the latitude of the last
+    // contact, until that latitude settles (a grazing arrival moves the
+    // contact far from the first one on the sphere).
+    for (int pass = 0; pass < 6; ++pass) {
+      const double phi = std::asin(std::clamp(u[2], -1.0, 1.0));
+      double x2 = 0;
+      if (!contact(EarthRadiusAt(phi) + rj, &x2)) break;
       x = x2;
       relative(x, r, v);
+      const double before = u[2];
       u[0] = r[0], u[1] = r[1], u[2] = r[2];
       Normalize(u);
+      if (std::fabs(u[2] - before) < 1e-12) break;
     }
   }
   const double h = s.step;
@@ -667,32 +675,38 @@ int CollectMultipleConjunction(const MultipleInputs& in, int i, int j, double tt
       for (size_t n = 0; n < members.size(); ++n) directionOf(members[n], t, u[n].data());
       return Shape(u);
     };
-    // Parabolic steps towards the least spread.
-    double t = tt, d = 0.1 * std::fabs(in.step);
-    if (!(d > 0)) d = 0.1;
+    // The least spread: the largest separation is a convex function of time
+    // near a conjunction, so a grid of nine instants over the bracket keeps
+    // the best one and its neighbours; the bracket shifts (without
+    // shrinking) when the best instant is at its edge.
+    double t = tt, half = 2 * std::fabs(in.step);
+    if (!(half > 0)) half = 2;
     GroupShape best = spreadAt(t);
     bool settled = false;
     for (int it = 0; it < 11; ++it) {
-      const double sm = spreadAt(t - d).maxSine, sp = spreadAt(t + d).maxSine;
-      const double denom = sm - 2 * best.maxSine + sp;
-      double move = denom > 0 ? 0.5 * d * (sm - sp) / denom : (sm < sp ? -d : d);
-      move = std::clamp(move, -2 * d, 2 * d);
-      const GroupShape trial = spreadAt(t + move);
-      double change = 0;
-      if (trial.maxSine < best.maxSine) {
-        change = best.maxSine - trial.maxSine;
-        best = trial;
-        t += move;
+      double bestT = t;
+      GroupShape shape = best;
+      int bestIndex = 4;
+      for (int n = 0; n <= 8; ++n) {
+        if (n == 4) continue;
+        const double tn = t + half * (n - 4) / 4;
+        const GroupShape g = spreadAt(tn);
+        if (g.maxSine < shape.maxSine) shape = g, bestT = tn, bestIndex = n;
       }
-      d = std::max(std::fabs(move), 1e-7) * 0.5;
-      if (it >= 1 && change < 1e-7) {
+      const double change = best.maxSine - shape.maxSine;
+      best = shape;
+      t = bestT;
+      if (bestIndex != 0 && bestIndex != 8) half *= 0.25;
+      if (it >= 1 && change < 1e-7 && bestIndex != 0 && bestIndex != 8) {
         settled = it < 10;
         break;
       }
     }
     if (!(best.maxSine < sinTheta)) return;
     if (!(std::fabs(t - tt) < 12 * std::fabs(in.step))) return;
-    if (memory.Seen(t * 24, best.maxDeg)) return;
+    // Remembered by the mean separation: another grouping that shares the
+    // widest pair has the same largest separation but not the same mean.
+    if (memory.Seen(t * 24, best.meanDeg)) return;
 
     const double shown = c.topocentric ? t - DeltaTAt(in.deltaTDays, t) : t;
     const timescale::CalendarParts cal = timescale::CalendarFromEpoch(shown + 0.5);
@@ -735,7 +749,7 @@ int CollectMultipleConjunction(const MultipleInputs& in, int i, int j, double tt
     } catch (const RunError&) {
       return;
     }
-    memory.Remember(t * 24, best.maxDeg);
+    memory.Remember(t * 24, best.meanDeg);
     ++written;
   };
 

@@ -33,7 +33,9 @@ inline constexpr double kEarthEccentricitySquared = 0.006694378;
 inline constexpr double kGeodeticFactor = 1.006739495;         // 1 / (1 - e^2)
 inline constexpr double kEarthRotation = 6.3003881;            // rad/day, sidereal
 
-// Earth radius (Gm) at geocentric latitude phi (radians).
+// Earth radius (Gm) at geocentric latitude phi (radians): the series
+// a (0.9983271 + 0.0016764 cos 2 phi_g - 0.0000035 cos 4 phi_g) in the
+// geodetic latitude phi_g of that point (tan phi_g = tan phi / (1 - e^2)).
 double EarthRadiusAt(double geocentricLatitude);
 
 // Greenwich apparent sidereal time (radians, 0..2 pi) at ut (JD2000 UT):
@@ -62,7 +64,8 @@ struct ImpactInputs {
 // the sum of radii, else the fraction of the minimum). Bisection on quintic
 // Hermite interpolation for |r| = R_i + R_j, r the position of j relative to
 // i; when i is the Earth the contact is found again on the ellipsoid (the
-// radius at the first contact's geocentric latitude) and the event carries
+// radius at the last contact's geocentric latitude, repeated until that
+// latitude settles, at most 6 times) and the event carries
 // the geodetic longitude and latitude of the point below j. Arrival azimuth
 // (degrees from north through east, 0..360; 0 unless i is the Earth) and
 // altitude (degrees above the local horizon) are those of the direction the
@@ -243,7 +246,7 @@ std::vector<std::string> PathViewerCommand(const std::string& dir);
 
 // Memory of the groups written in one run, so that the same grouping found
 // again from another of its pairs is not written twice: times in hours and
-// spreads in ten-thousandths of a degree, room for N * 8 + 8192 entries (the
+// mean separations in ten-thousandths of a degree, room for N * 8 + 8192 entries (the
 // oldest is overwritten when full).
 struct MultipleConjunctionMemory {
   std::vector<double> hours;
@@ -289,12 +292,16 @@ struct MultipleInputs {
 // 0.5, else 1.28) on i's side of the sky. With m extra members and M =
 // multipleMinimum: nothing when m < M, the whole group when m = M, every
 // combination of M..m extra members when m > M (at most kMaxCombinations).
-// Each candidate group is moved in time to the least spread (largest pairwise
-// separation; parabolic steps, at most 11, stopping after 2 once the spread
-// changes by less than 1e-7 in sine); it is written to MULTCNJ.DAT when its
+// Each candidate group is moved in time to its least spread (the largest
+// pairwise separation, sine): at most 11 iterations, each a grid of nine
+// instants over a bracket of +-2 steps that is quartered around the best one
+// (or shifted when the best is at its edge), stopping after 2 once the
+// spread changes by less than 1e-7. It is written to MULTCNJ.DAT when its
 // largest separation is below sin(theta'), the time moved by less than 12
-// steps and the memory has no like group. Dmed is the mean pairwise
-// separation, Dmax the largest (degrees). Returns the lines written.
+// steps and the memory has no group within 1 hour with the same mean
+// separation to 1e-4 degree. Dmed is the mean pairwise separation, Dmax the
+// largest (degrees); " * " after the names marks an iteration that did not
+// settle within 10. Returns the lines written.
 inline constexpr int kMaxCombinations = 4096;
 int CollectMultipleConjunction(const MultipleInputs& inputs, int i, int j, double tt,
                                MultipleConjunctionMemory& memory);
