@@ -40,7 +40,7 @@ int main(int argc, char** argv) {
                 "  reference ephemeris; --ephe-path names the Swiss Ephemeris files\n"
                 "  (default /usr/share/libswe/ephe, from swe-standard-data); --only runs one\n"
                 "  builder: small, precession, datasets, frames, stars, sites, asteroids,\n"
-                "  comets, demo or maps; --mpcorb, --astorb and --comets import the MPC's\n"
+                "  comets, demo, maps or nebulae; --mpcorb, --astorb and --comets import the MPC's\n"
                 "  and Lowell's element files into the asteroid and comet libraries; --obscodes converts\n"
                 "  the MPC's list of observatory codes into CFG/OBSCODES.DIS and .NAM.");
       return 0;
@@ -60,6 +60,7 @@ int main(int argc, char** argv) {
         {"stars", mkdata::BuildStarCatalogue},    {"sites", mkdata::BuildSites},
         {"asteroids", mkdata::BuildAsteroidLibrary}, {"comets", mkdata::BuildCometLibrary},
         {"demo", mkdata::BuildDemoFile},          {"maps", mkdata::BuildWorldMaps},
+        {"nebulae", mkdata::BuildNebulaPictures},
     };
     bool known = only.empty();
     for (const auto& b : builders) {

@@ -24,6 +24,7 @@ void BuildPrecessionTable(const Context& ctx);
 void BuildSmallFiles(const Context& ctx);     // TITLE.110, COLORS.DAT, DELTAT.COF, GEOLOC.CRD ...
 void BuildTitleFrames(const Context& ctx);    // IMG/TRECL000.PNG .. TRECL068.PNG
 void BuildWorldMaps(const Context& ctx);      // IMG/WMAPSM.PNG, WMAPMED.PNG, WMAPBIG.PNG
+void BuildNebulaPictures(const Context& ctx); // IMG/<designation>.PNG, IMG/NEBULAE.TXT
 // Star catalogue, deep-sky objects, constellation labels, filters; observing sites.
 void BuildStarCatalogue(const Context& ctx);
 void BuildSites(const Context& ctx);
