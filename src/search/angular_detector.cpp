@@ -113,18 +113,25 @@ class PairEvaluator {
   void Body(int k, double x, bool lightTime, const double o[3], const double dO[3], double r[3],
             double dr[3], double* error, double& largest) const {
     double p[3], v[3];
-    double t = x;
+    double t = x, stretch = 1;
     if (lightTime && in_.lightTime && in_.lightSpeed > 0 && s_.step != 0) {
       BodyStateAt(s_, k, x, p, v, nullptr);
       const double rel[3] = {p[0] - o[0], p[1] - o[1], p[2] - o[2]};
-      const double lt = Norm(rel) / (in_.lightSpeed * s_.step);
+      const double d = Norm(rel);
+      const double lt = d / (in_.lightSpeed * s_.step);
       t = x - lt;
       if (std::fabs(lt) > std::fabs(largest)) largest = lt;
+      // The retarded body moves at v (1 - dLT/dx): at a least separation the
+      // relative motion nearly vanishes, so this small factor counts.
+      if (d > 0) {
+        const double vr[3] = {v[0] - dO[0], v[1] - dO[1], v[2] - dO[2]};
+        stretch = 1 - Dot(rel, vr) / d / (in_.lightSpeed * s_.step);
+      }
     }
     BodyStateAt(s_, k, t, p, v, error);
     for (int c = 0; c < 3; ++c) {
       r[c] = p[c] - o[c];
-      dr[c] = v[c] - dO[c];
+      dr[c] = v[c] * stretch - dO[c];
     }
   }
 

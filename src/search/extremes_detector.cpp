@@ -52,18 +52,26 @@ void RelativeAt(const StepSnapshot& s, const ExtremesInputs& in, int body, doubl
                 double a[3], double da[3], double* error, double* lt) {
   double o[3], dO[3], p[3], v[3];
   ObserverAt(s, in.observer, x, o, dO, error);
-  double t = x;
+  double t = x, stretch = 1;
   if (lightTime && in.lightTime && in.aberration && in.lightSpeed > 0 && s.step != 0) {
     BodyStateAt(s, body, x, p, v, nullptr);
     const double r[3] = {p[0] - o[0], p[1] - o[1], p[2] - o[2]};
-    const double l = std::sqrt(r[0] * r[0] + r[1] * r[1] + r[2] * r[2]) / (in.lightSpeed * s.step);
+    const double d = std::sqrt(r[0] * r[0] + r[1] * r[1] + r[2] * r[2]);
+    const double l = d / (in.lightSpeed * s.step);
     t = x - l;
     if (lt) *lt = l;
+    // The light time changes with the distance: the retarded body moves at
+    // v (1 - dLT/dx). Near a stationary point the apparent motion nearly
+    // vanishes, so this small factor on the body's full velocity counts.
+    if (d > 0) {
+      const double radial = (r[0] * (v[0] - dO[0]) + r[1] * (v[1] - dO[1]) + r[2] * (v[2] - dO[2])) / d;
+      stretch = 1 - radial / (in.lightSpeed * s.step);
+    }
   }
   BodyStateAt(s, body, t, p, v, error);
   for (int k = 0; k < 3; ++k) {
     a[k] = p[k] - o[k];
-    da[k] = v[k] - dO[k];
+    da[k] = v[k] * stretch - dO[k];
   }
   InFrame(in, a);
   InFrame(in, da);

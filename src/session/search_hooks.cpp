@@ -45,6 +45,35 @@ void ToJ2000(const frame::EpochFrame& f, double v[3]) {
   v[0] = x, v[1] = y, v[2] = z;
 }
 
+void IntoEcliptic(double v[3], double eps) {
+  const double c = std::cos(eps), s = std::sin(eps), y = v[1], z = v[2];
+  v[1] = y * c + z * s;
+  v[2] = z * c - y * s;
+}
+void FromEcliptic(double v[3], double eps) { IntoEcliptic(v, -eps); }
+
+// Integration frame -> true equator and equinox of the event's date (the
+// integration frame is that of the last frame update, up to a refresh
+// interval away, with the single-term nutation); with the nutation toggle
+// off the mean equator of date.
+void ToEventDate(Session& session, double v[3], double jd2000) {
+  frame::EpochFrame date = session.run.frame;
+  const bool nutation = session.run.ephemeris.nutation != kOff;
+  frame::UpdateEpochRotation(jd2000, 0, nutation ? 1 : 0, session.tables.precession, date);
+  ToJ2000(session.run.frame, v);
+  double x = v[0], y = v[1], z = v[2];
+  frame::RotateToDate(date, 0, 0, &x, &y, &z, 0);
+  v[0] = x, v[1] = y, v[2] = z;
+}
+
+// The obliquity of the event's date (true with the nutation toggle on).
+double EventDateObliquity(Session& session, double jd2000) {
+  frame::EpochFrame date = session.run.frame;
+  const bool nutation = session.run.ephemeris.nutation != kOff;
+  frame::UpdateEpochRotation(jd2000, 0, nutation ? 1 : 0, session.tables.precession, date);
+  return FrameObliquity(date);
+}
+
 // Whether the run must use 1-day steps (searches involving the Moon).
 bool MoonSearchStep(const Session& session) {
   const SearchSettings& s = session.search.settings;
@@ -179,12 +208,18 @@ void WriteAngular(Session& session, SearchRunState& r, const search::StepSnapsho
   }
   if (r.report.topocentric) e.time -= reduce::DeltaTDays(e.time - 0.5, session.run.deltaT);
   const SearchSettings& s = session.search.settings;
+  const double tt = found.event.time - 0.5;
+  search::ReportContext report = r.report;
   if (!r.report.precession && !s.customDirection) {
     ToJ2000(session.run.frame, e.vector1);
     if (!star) ToJ2000(session.run.frame, e.vector2);
+  } else if (r.report.precession) {
+    ToEventDate(session, e.vector1, tt);
+    if (!star) ToEventDate(session, e.vector2, tt);
+    report.obliquity = EventDateObliquity(session, tt);
   }
   std::string line, summary;
-  search::WriteContact(r.report, e, &line, &summary);
+  search::WriteContact(report, e, &line, &summary);
   // Follow-up work of eclipses, occultations and multiple conjunctions
   // (ground paths, MULTCNJ.DAT) belongs to the eclipse searches: not wired yet.
 }
@@ -263,7 +298,16 @@ void StepDetectors(Session& session, const engine::StepReport& rep, engine::RunH
     ein.obliquity = ain.obliquity;
     if (r.report.topocentric) ein.deltaT = reduce::DeltaTDays(snap.stepEnd, session.run.deltaT);
     search::DetectExtremes(s, snap, ein, r.flags, [&](const search::ExtremesFound& f) {
-      search::WriteExtremes(r.report, f.event);
+      // The vector comes in the toggles' frame of the integration epoch:
+      // refer it to the event's date when the equinox of date is asked for.
+      search::ExtremesEvent e = f.event;
+      if (r.report.precession) {
+        const double tt = snap.stepEnd - snap.step + snap.step * f.x;
+        if (ein.ecliptic) FromEcliptic(e.vector, ein.obliquity);
+        ToEventDate(session, e.vector, tt);
+        if (ein.ecliptic) IntoEcliptic(e.vector, EventDateObliquity(session, tt));
+      }
+      search::WriteExtremes(r.report, e);
     });
   }
   if (search::PairSearchOn(s)) {

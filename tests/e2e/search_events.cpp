@@ -1,0 +1,218 @@
+// Event searches through the real program: a search set up with keys Y or I
+// on the ephemeris screen, the jump it runs in, the report files and the
+// listing at the end. Event times and values are checked against the Swiss
+// Ephemeris (JPL DE431) by root-finding on its positions.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstdlib>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "search_oracle.h"
+#include "travo_run.h"
+
+namespace {
+
+using e2e::TravoRun;
+
+constexpr double kJd2000Field = 2451545.0;  // report JD2000 column + this = JD (TT)
+
+std::vector<std::string> Tokens(const std::string& line) {
+  std::istringstream in(line);
+  std::vector<std::string> t;
+  std::string w;
+  while (in >> w) t.push_back(w);
+  return t;
+}
+
+// The report's lines (without the final empty one).
+std::vector<std::string> ReportLines(const TravoRun& run, const char* name) {
+  return e2e::Lines(e2e::ReadText(run.cwd / name));
+}
+
+// The event lines of a report: those whose third token is a date.
+std::vector<std::vector<std::string>> EventRows(const TravoRun& run, const char* name,
+                                                size_t dateToken) {
+  std::vector<std::vector<std::string>> rows;
+  for (const std::string& l : ReportLines(run, name)) {
+    const std::vector<std::string> t = Tokens(l);
+    if (t.size() > dateToken + 2 && t[dateToken].size() == 10 && t[dateToken][4] == '/') rows.push_back(t);
+  }
+  return rows;
+}
+
+// Title, default star magnitude, DE421 at the date with a 1-day output step,
+// then the keys of the search set-up, the final date, time for the run, and
+// a key for each page of the listing.
+std::string Script(const std::string& start, const std::string& setup, const std::string& final) {
+  return "{Enter}{Enter}1" + start + "{Enter}1{Enter}" + setup + final + "{Wait 4000}" +
+         "{Enter}{Enter}{Esc}{Esc}";
+}
+
+TEST(SearchEvents, GreatConjunctionOfJupiterAndSaturn) {
+  TravoRun run = e2e::MakeRun("search-conj", true);
+  // Y, angular, the pair Jupiter/Saturn, within 1 degree; to 2021 January 1.
+  // Esc during the run shows its screen (the banner) until a key is pressed.
+  e2e::Start(run, Script("2020.1101", "YA5/6{Enter}1{Enter}", "2021.0101{Enter}{Esc}x"));
+  ASSERT_EQ(run.status, 0) << run.stderrText;
+
+  // The jump screen with the banner; the jump covers whole 3-day steps.
+  const int jump = run.Find("Looking for Close Angul. Conj.");
+  ASSERT_GT(jump, 0);
+  const e2e::Screen js = run.Dump(jump);
+  std::string screen;
+  for (int r = 1; r <= js.Rows(); ++r) screen += js.Row(r) + "\n";
+  EXPECT_NE(screen.find("Jumping to Epoch  2021/01/03 ..."), std::string::npos) << screen;
+  EXPECT_NE(screen.find("between Jupiter & Saturn"), std::string::npos) << screen;
+  EXPECT_NE(screen.find("within distance <    3600\""), std::string::npos) << screen;
+  EXPECT_NE(screen.find("checks:"), std::string::npos);
+
+  const std::vector<std::string> lines = ReportLines(run, "MINDIST.DAT");
+  ASSERT_EQ(lines.size(), 3u);
+  EXPECT_EQ(lines[0].rfind("  Conditions of minimum geocentric angular distance  (Corrected for Light-Time) (within  1.000", 0), 0u);
+  const std::vector<std::string> t = Tokens(lines[2]);
+  ASSERT_GE(t.size(), 8u);
+  EXPECT_EQ(t[0], "-5");
+  EXPECT_EQ(t[1], "-6");
+  EXPECT_EQ(t[2], "2020/12/21");
+  const double jd = std::atof(t[4].c_str()) + kJd2000Field;
+  const double separation = std::atof(t[5].c_str());
+
+  // The oracle: the least separation of the light-time corrected directions.
+  auto sep = [](double tt) {
+    double j[3], s[3];
+    oracle::Geocentric(tt, SE_JUPITER, true, j);
+    oracle::Geocentric(tt, SE_SATURN, true, s);
+    return oracle::Separation(j, s);
+  };
+  const double tMin = oracle::Minimize(sep, jd - 1, jd + 1);
+  EXPECT_LT(std::fabs(jd - tMin) * 86400, 60) << "event at JD " << jd << ", oracle " << tMin;
+  EXPECT_LT(std::fabs(separation - sep(tMin)) * 3600, 0.5) << separation << " vs " << sep(tMin);
+
+  // Both bodies are in the approach list, and the report was listed.
+  EXPECT_EQ(e2e::ReadText(run.cwd / "CLOSAPP.LST"), "   -5  Jupiter  \n   -6  Saturn   \n");
+  const int listing = run.Find(" Press a key to continue, Esc to terminate output ... ", jump);
+  ASSERT_GT(listing, 0);
+  const e2e::Screen ls = run.Dump(listing);
+  EXPECT_EQ(ls.Columns(), 180);
+  EXPECT_NE(ls.Row(3).find("2020/12/21"), std::string::npos) << ls.Row(3);
+  // Nothing was marked inaccurate.
+  EXPECT_EQ(ReportLines(run, "WARNING.DAT").size(), 1u);
+}
+
+TEST(SearchEvents, MarsTurnsRetrogradeAndDirectInLongitude) {
+  TravoRun run = e2e::MakeRun("search-stat", true);
+  // E: ecliptic coordinates; I, S = stationary points, of Mars.
+  e2e::Start(run, Script("2020.0801", "EIS4{Enter}", "2020.1201{Enter}{Esc}x"));
+  ASSERT_EQ(run.status, 0) << run.stderrText;
+  EXPECT_GT(run.Find("Looking for Max. and Min. Longitudes"), 0);
+  const std::vector<std::string> lines = ReportLines(run, "MAXMILON.DAT");
+  ASSERT_EQ(lines.size(), 5u);
+  EXPECT_EQ(lines[0], "Ref. Equinox: Date; Nutation: ON; Aberration: ON; Light Time: ON");
+  EXPECT_EQ(lines[1], "");
+  EXPECT_EQ(lines[2], "   #         JD2000         Date       TT              Lat (\u00B0)  Lon");
+  const std::vector<std::vector<std::string>> rows = EventRows(run, "MAXMILON.DAT", 2);
+  ASSERT_EQ(rows.size(), 2u);
+  // Turning retrograde: the longitude was increasing before, a maximum.
+  EXPECT_EQ(rows[0][4], "Max");
+  EXPECT_EQ(rows[0][2].substr(0, 7), "2020/09");
+  EXPECT_EQ(rows[1][4], "Mi");
+  EXPECT_EQ(rows[1][2].substr(0, 7), "2020/11");
+  for (const auto& r : rows) {
+    EXPECT_EQ(r[0], "4");
+    const double jd = std::atof(r[1].c_str()) + kJd2000Field;
+    // The oracle: the ecliptic longitude of the light-time corrected
+    // direction in the frame of the event's date, held fixed.
+    const oracle::Frame f = oracle::FrameOfDate(jd);
+    auto lon = [&f](double tt) {
+      double m[3], l, b;
+      oracle::Geocentric(tt, SE_MARS, true, m);
+      oracle::Spherical(f, m, true, l, b);
+      return l;
+    };
+    auto rate = [&](double tt) { return oracle::Wrap180(lon(tt + 0.01) - lon(tt - 0.01)); };
+    const double tStat = oracle::Root(rate, jd - 2, jd + 2);
+    ASSERT_FALSE(std::isnan(tStat));
+    EXPECT_LT(std::fabs(jd - tStat) * 86400, 30) << "JD " << jd << " oracle " << tStat;
+    EXPECT_NEAR(std::atof(r[6].c_str()), lon(tStat), 1e-4);
+  }
+}
+
+TEST(SearchEvents, EarthMoonDistanceMinimaInThousandsOfKm) {
+  TravoRun run = e2e::MakeRun("search-moon", true);
+  // Y, spatial, the pair Earth/Moon, within 500 000 km.
+  e2e::Start(run, Script("2021.0101", "YS3/10{Enter}500{Enter}", "2021.0301{Enter}"));
+  ASSERT_EQ(run.status, 0) << run.stderrText;
+  const std::vector<std::string> lines = ReportLines(run, "MINDIST.DAT");
+  ASSERT_GE(lines.size(), 2u);
+  EXPECT_EQ(lines[0], "  Conditions of minimum spatial distance");
+  const std::vector<std::vector<std::string>> rows = EventRows(run, "MINDIST.DAT", 2);
+  ASSERT_EQ(rows.size(), 2u);  // the perigees of January and February
+  for (const auto& r : rows) {
+    EXPECT_EQ(r[0], "-3");
+    EXPECT_EQ(r[1], "-10");
+    const double jd = std::atof(r[4].c_str()) + kJd2000Field;
+    const double thousandsKm = std::atof(r[5].c_str());
+    auto distance = [](double tt) {
+      double m[3];
+      oracle::Geocentric(tt, SE_MOON, false, m);
+      return oracle::Norm(m) * 149597870.7;  // km
+    };
+    const double tMin = oracle::Minimize(distance, jd - 1, jd + 1);
+    EXPECT_LT(std::fabs(jd - tMin) * 86400, 10) << "JD " << jd << " oracle " << tMin;
+    EXPECT_NEAR(thousandsKm, distance(tMin) / 1000, 0.001);
+  }
+  EXPECT_EQ(e2e::ReadText(run.cwd / "CLOSAPP.LST"), "   -3  Earth    \n  -10  Moon     \n");
+  EXPECT_EQ(ReportLines(run, "IMPACT.DAT").size(), 1u);
+}
+
+TEST(SearchEvents, MarsOppositionInLongitude) {
+  TravoRun run = e2e::MakeRun("search-opp", true);
+  // E: ecliptic; Y, angular, Mars with every body, oppositions.
+  e2e::Start(run, Script("2020.1001", "EYA4{Enter}1/O{Enter}", "2020.1101{Enter}"));
+  ASSERT_EQ(run.status, 0) << run.stderrText;
+  const std::vector<std::string> lines = ReportLines(run, "MINDIST.DAT");
+  ASSERT_GE(lines.size(), 2u);
+  EXPECT_EQ(lines[0].rfind("  Conditions of geocentric  Opposition in Longitude  (Corrected for Light-Time) (within %180.000", 0), 0u) << lines[0];
+  bool sunFound = false;
+  for (const auto& r : EventRows(run, "MINDIST.DAT", 2)) {
+    if (!(r[0] == "-4" && r[1] == "0")) continue;
+    sunFound = true;
+    EXPECT_EQ(r[2], "2020/10/13");
+    const double jd = std::atof(r[4].c_str()) + kJd2000Field;
+    const oracle::Frame f = oracle::FrameOfDate(jd);
+    auto difference = [&f](double tt) {
+      double m[3], s[3], lm, ls, b;
+      oracle::Geocentric(tt, SE_MARS, true, m);
+      oracle::Geocentric(tt, SE_SUN, true, s);
+      oracle::Spherical(f, m, true, lm, b);
+      oracle::Spherical(f, s, true, ls, b);
+      return oracle::Wrap180(lm - ls + 180);
+    };
+    const double tOpp = oracle::Root(difference, jd - 1, jd + 1);
+    ASSERT_FALSE(std::isnan(tOpp));
+    EXPECT_LT(std::fabs(jd - tOpp) * 86400, 60) << "JD " << jd << " oracle " << tOpp;
+  }
+  EXPECT_TRUE(sunFound);
+}
+
+TEST(SearchEvents, NothingFoundLeavesTheHeadersOnly) {
+  TravoRun run = e2e::MakeRun("search-none", true);
+  // Y, spatial, all bodies, within 1000 km: no pair comes that close.
+  e2e::Start(run, Script("2021.0101", "YS-1{Enter}1{Enter}", "2021.0201{Enter}"));
+  ASSERT_EQ(run.status, 0) << run.stderrText;
+  const std::vector<std::string> lines = ReportLines(run, "MINDIST.DAT");
+  ASSERT_EQ(lines.size(), 2u);
+  EXPECT_EQ(lines[0], "  Conditions of minimum spatial distance");
+  EXPECT_EQ(lines[1].rfind("   #1     #2       Date       TT           JD2000       Dm (Gm)", 0), 0u);
+  EXPECT_TRUE(std::filesystem::exists(run.cwd / "CLOSAPP.LST"));
+  EXPECT_EQ(e2e::ReadText(run.cwd / "CLOSAPP.LST"), "");
+  EXPECT_EQ(ReportLines(run, "IMPACT.DAT").size(), 1u);
+  EXPECT_GT(run.Find(" Press a key to continue, Esc to terminate output ... "), 0);
+  // The search covered one run: the next output step is an ordinary one.
+  EXPECT_GT(run.Find("TT:  2021/02/0"), 0);
+}
+
+}  // namespace
