@@ -1,0 +1,101 @@
+// travo-paths: shows the ground paths of eclipses, occultations and transits
+// ("*.OCC" files written by travo's conjunction searches) on a world map.
+//
+//   travo-paths [--png FILE] [--map PICTURE] [files...]
+//
+// Without files, every *.OCC of the current directory. With --png the
+// picture is written to FILE; otherwise it is shown in a window until a key
+// or a click. A file that cannot be read as a path file is skipped with a
+// message naming it.
+#include <cstdio>
+#include <string>
+#include <vector>
+
+#include "path_file.h"
+#include "path_map.h"
+#include "platform/backend.h"
+#include "platform/console.h"
+#include "platform/system.h"
+#include "platform/window.h"
+
+namespace {
+
+int Usage() {
+  std::fprintf(stderr, "usage: travo-paths [--png FILE] [--map PICTURE] [files...]\n");
+  return 2;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  using namespace travo;
+  std::string png, map;
+  std::vector<std::string> names;
+  bool options = true;
+  for (int k = 1; k < argc; ++k) {
+    const std::string a = argv[k];
+    if (options && a == "--") {
+      options = false;
+    } else if (options && (a == "--png" || a == "--map")) {
+      if (k + 1 >= argc) return Usage();
+      (a == "--png" ? png : map) = argv[++k];
+    } else if (options && (a == "--help" || a == "-h")) {
+      std::printf("usage: travo-paths [--png FILE] [--map PICTURE] [files...]\n"
+                  "Draws the ground paths of the *.OCC files (default: those of the current directory)\n"
+                  "on the world map, in a window or, with --png, into a PNG picture.\n");
+      return 0;
+    } else if (options && a.size() > 1 && a[0] == '-') {
+      std::fprintf(stderr, "travo-paths: unknown option %s\n", a.c_str());
+      return Usage();
+    } else {
+      names.push_back(a);
+    }
+  }
+  if (names.empty()) names = platform::ListFiles(".", "*.OCC");
+
+  std::vector<paths::PathFile> files;
+  for (const std::string& name : names) {
+    paths::PathFile f;
+    std::string error;
+    if (paths::ReadPathFile(name, f, error)) {
+      files.push_back(f);
+    } else {
+      std::fprintf(stderr, "travo-paths: skipped %s\n", error.c_str());
+    }
+  }
+  int tracks = 0;
+  for (const paths::PathFile& f : files) tracks += static_cast<int>(f.tracks.size());
+  if (names.empty()) std::fprintf(stderr, "travo-paths: no *.OCC file here\n");
+
+  if (map.empty()) map = paths::FindWorldMap(platform::ExecutablePath());
+  paths::MapLayout layout;
+  const int height = paths::PictureHeight(layout, tracks);
+
+  if (!png.empty()) {
+    platform::Canvas canvas(layout.width, height);
+    paths::DrawPaths(canvas, layout, files, map);
+    if (!canvas.SavePng(png)) {
+      std::fprintf(stderr, "travo-paths: cannot write %s\n", png.c_str());
+      return 1;
+    }
+    std::printf("travo-paths: %d path(s) from %zu file(s) drawn to %s\n", tracks, files.size(), png.c_str());
+    return 0;
+  }
+
+  platform::Console console(platform::MakeHeadlessBackend());
+  platform::Window window(console, layout.width, height, "Travo paths");
+  paths::DrawPaths(window.canvas(), layout, files, map);
+  if (!window.OnScreen()) {
+    std::fprintf(stderr, "travo-paths: no display for a window; use --png FILE\n");
+    return 1;
+  }
+  window.Present();
+  platform::System& system = platform::RealSystem();
+  for (;;) {
+    window.PumpEvents(console);
+    platform::InputEvent event;
+    if (console.PollEvent(event) && event.kind != platform::InputEvent::Kind::Move) break;
+    system.SleepMilliseconds(20);
+  }
+  return 0;
+}
