@@ -23,8 +23,10 @@
 #include <cstddef>
 #include <cstdint>
 #include <cstdio>
+#include <iterator>
 #include <stdexcept>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include <jpeglib.h>  // after <cstdio>: it needs FILE and size_t
@@ -220,10 +222,26 @@ void BuildWorldMaps(const Context& ctx) {
   if (source.width < 360 || source.height < 2 || source.height > source.width)
     throw std::runtime_error(std::string(kSource) + ": unexpected picture size " +
                              std::to_string(source.width) + "x" + std::to_string(source.height));
-  for (const MapFile& map : kMaps)
-    WriteOutputFile(ctx, "IMG", map.name, MakeMap(source, map.width, map.height),
-                    std::string(map.note) + " " + std::to_string(map.width) + "x" +
-                        std::to_string(map.height));
+  // The three maps are made side by side (the big one takes most of the
+  // time) and written in order; each is the same bytes however it is timed.
+  std::string png[std::size(kMaps)];
+  std::string error[std::size(kMaps)];
+  std::vector<std::thread> workers;
+  for (size_t k = 0; k < std::size(kMaps); ++k)
+    workers.emplace_back([&, k] {
+      try {
+        png[k] = MakeMap(source, kMaps[k].width, kMaps[k].height);
+      } catch (const std::exception& e) {
+        error[k] = e.what();
+      }
+    });
+  for (std::thread& t : workers) t.join();
+  for (size_t k = 0; k < std::size(kMaps); ++k) {
+    if (!error[k].empty()) throw std::runtime_error(kMaps[k].name + std::string(": ") + error[k]);
+    WriteOutputFile(ctx, "IMG", kMaps[k].name, png[k],
+                    std::string(kMaps[k].note) + " " + std::to_string(kMaps[k].width) + "x" +
+                        std::to_string(kMaps[k].height));
+  }
 }
 
 }  // namespace mkdata
