@@ -37,7 +37,7 @@ int main(int argc, char** argv) {
                 "       [--obscodes ObsCodes.html]\n"
                 "  builds DIR/BIN, DIR/ASC, DIR/IMG, DIR/CFG from Debian's data packages;\n"
                 "  --check re-reads the planetary data sets and compares them with the\n"
-                "  reference ephemeris; --ephe-path names the Swiss Ephemeris files\n"
+                "  reference ephemeris, and the world maps' sizes and known places; --ephe-path names the Swiss Ephemeris files\n"
                 "  (default /usr/share/libswe/ephe, from swe-standard-data); --only runs one\n"
                 "  builder: small, precession, datasets, frames, stars, sites, asteroids,\n"
                 "  comets, demo, maps or nebulae; --mpcorb, --astorb and --comets import the MPC's\n"
@@ -50,7 +50,10 @@ int main(int argc, char** argv) {
     }
   }
   try {
-    if (check) return mkdata::CheckPlanetaryDataSets(ctx);
+    if (check) {
+      const int dataSets = mkdata::CheckPlanetaryDataSets(ctx);
+      return mkdata::CheckWorldMaps(ctx) | dataSets;
+    }
     const struct {
       const char* name;
       void (*build)(const mkdata::Context&);

@@ -37,5 +37,8 @@ void BuildDemoFile(const Context& ctx);
 // --check: re-reads the data sets with the program's own loader and compares
 // sampled records with the reference ephemeris. Returns 0 when all agree.
 int CheckPlanetaryDataSets(const Context& ctx);
+// --check also re-reads the world maps: their sizes and known sea and land
+// pixels. Maps not built are skipped. Returns 0 when all agree.
+int CheckWorldMaps(const Context& ctx);
 
 }  // namespace mkdata

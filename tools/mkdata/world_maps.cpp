@@ -214,7 +214,58 @@ constexpr MapFile kMaps[] = {
     {"WMAPBIG.PNG", 9600, 6000, "large detail world map"},
 };
 
+// Points well inside sea or land at every map's scale, for --check.
+struct KnownPoint {
+  double lat, lon;
+  bool water;
+  const char* what;
+};
+constexpr KnownPoint kKnownPoints[] = {
+    {0, -160, true, "central Pacific"},        {23, 10, false, "Sahara"},
+    {-25, -45, true, "South Atlantic"},        {-25, 135, false, "central Australia"},
+    {7.5, 80.7, false, "Sri Lanka"},           {4.5, 80.7, true, "south of Sri Lanka"},
+    {-33.2, 20.0, false, "Western Cape"},      {-35.8, 20.0, true, "off Cape Agulhas"},
+};
+
 }  // namespace
+
+int CheckWorldMaps(const Context& ctx) {
+  bool allGood = true;
+  for (const MapFile& map : kMaps) {
+    const std::string path = OutputPath(ctx, "IMG", map.name);
+    FILE* probe = std::fopen(path.c_str(), "rb");
+    if (!probe) {
+      std::printf("IMG/%s: not built, not checked\n", map.name);
+      continue;
+    }
+    std::fclose(probe);
+    cairo_surface_t* s = cairo_image_surface_create_from_png(path.c_str());
+    const int w = cairo_image_surface_get_width(s), h = cairo_image_surface_get_height(s);
+    std::string problems;
+    if (cairo_surface_status(s) != CAIRO_STATUS_SUCCESS) {
+      problems = " unreadable";
+    } else if (w != map.width || h != map.height) {
+      problems = " size " + std::to_string(w) + "x" + std::to_string(h);
+    } else {
+      cairo_surface_flush(s);
+      const uint8_t* data = cairo_image_surface_get_data(s);
+      const int stride = cairo_image_surface_get_stride(s);
+      for (const KnownPoint& p : kKnownPoints) {
+        const int x = std::clamp(static_cast<int>((p.lon + 180) / 360 * w), 0, w - 1);
+        const int y = std::clamp(static_cast<int>((90 - p.lat) / 180 * h), 0, h - 1);
+        const uint32_t px = reinterpret_cast<const uint32_t*>(data + static_cast<size_t>(y) * stride)[x];
+        const int r = (px >> 16) & 255, g = (px >> 8) & 255, b = px & 255;
+        const bool water = b > g && b > 1.5 * r + 5;  // sea: blue leads
+        if (water != p.water) problems += std::string(" ") + p.what + (water ? " is sea" : " is land");
+      }
+    }
+    cairo_surface_destroy(s);
+    std::printf("IMG/%s: %s\n", map.name, problems.empty() ? "sizes and known places agree"
+                                                            : ("FAILED:" + problems).c_str());
+    allGood = allGood && problems.empty();
+  }
+  return allGood ? 0 : 1;
+}
 
 void BuildWorldMaps(const Context& ctx) {
   RequireSource(kSource, "kstars-data");
