@@ -37,12 +37,14 @@ int main(int argc, char** argv) {
                 "       [--obscodes ObsCodes.html]\n"
                 "  builds DIR/BIN, DIR/ASC, DIR/IMG, DIR/CFG from Debian's data packages;\n"
                 "  --check re-reads the planetary data sets and compares them with the\n"
-                "  reference ephemeris, and the world maps' sizes and known places; --ephe-path names the Swiss Ephemeris files\n"
-                "  (default /usr/share/libswe/ephe, from swe-standard-data); --only runs one\n"
-                "  builder: small, precession, datasets, frames, stars, sites, asteroids,\n"
-                "  comets, demo, maps or nebulae; --mpcorb, --astorb and --comets import the MPC's\n"
-                "  and Lowell's element files into the asteroid and comet libraries; --obscodes converts\n"
-                "  the MPC's list of observatory codes into CFG/OBSCODES.DIS and .NAM.");
+                "  reference ephemeris, and checks the world maps' sizes and known places;\n"
+                "  --ephe-path names the Swiss Ephemeris files (default\n"
+                "  /usr/share/libswe/ephe, from swe-standard-data); --only runs one builder:\n"
+                "  small, precession, datasets, frames, stars, sites, asteroids, comets,\n"
+                "  demo, maps or nebulae; --mpcorb, --astorb and --comets import the MPC's\n"
+                "  and Lowell's element files into the asteroid and comet libraries;\n"
+                "  --obscodes converts the MPC's list of observatory codes into\n"
+                "  CFG/OBSCODES.DIS and .NAM.");
       return 0;
     } else {
       std::fprintf(stderr, "travo-mkdata: unknown argument '%s' (try --help)\n", a.c_str());
