@@ -3,6 +3,7 @@
 #pragma once
 #include <string>
 
+#include "graphics/graphic_controls.h"
 #include "reduce/ephemeris_screen.h"
 
 namespace travo::session {
@@ -10,8 +11,11 @@ namespace travo::session {
 struct Session;
 
 // The graphic view's records kept by the session (across returns to the text
-// screen and to the main menu).
-struct GraphicSessionState {};
+// screen and to the main menu): the view's settings, its grid net, star
+// levels, picture coordinates and the graphics window while it is open.
+struct GraphicSessionState {
+  graphics::GraphicModel model;
+};
 
 // Key W on the text screen: opens the graphics window and makes the graphic
 // view the active screen. Returns a one-line notice ("" when none).
@@ -21,5 +25,9 @@ std::string OpenGraphicView(Session& session, reduce::EphemerisResult& result);
 // and handles one command. The result tells the loop what to do next, as the
 // text screen's does.
 reduce::EphemerisResult ShowGraphicView(Session& session, const std::string& notice);
+
+// The pass without the command: reduction, picture coordinates, the picture
+// and the status line (for tests and benchmarks).
+void DrawGraphicView(Session& session);
 
 }  // namespace travo::session

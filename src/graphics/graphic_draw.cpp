@@ -1,0 +1,571 @@
+#include "graphics/graphic_draw.h"
+
+#include <algorithm>
+#include <cmath>
+#include <filesystem>
+
+#include "core/format_mask.h"
+
+namespace travo::graphics {
+
+using platform::Canvas;
+using platform::Rgb;
+
+int32_t Palette::StarColour(int c, int level) const {
+  if (!star) return kWhite;
+  c = std::clamp(c, 0, 9);
+  level = std::clamp(level, -128, 127);
+  return (*star)[static_cast<size_t>(c)][static_cast<size_t>(level + 128)];
+}
+
+int32_t Palette::NebulaColour(int level) const {
+  if (!nebula) return Rgb(255, 0, 225);
+  level = std::clamp(level, -128, 127);
+  return (*nebula)[static_cast<size_t>(level + 128)];
+}
+
+int WindowFontSize(int h) { return h / 512 + 6200 / std::max(h, 1) + 1; }
+double FontPixels(int h) { return 0.72 * WindowFontSize(h); }
+
+void DottedLine(Canvas& canvas, double x1, double y1, double x2, double y2, double spacing,
+                int32_t colour) {
+  const double len = std::hypot(x2 - x1, y2 - y1);
+  const int n = static_cast<int>(std::lround(0.5 + len / spacing));
+  if (n <= 0) {
+    canvas.DrawPixel(static_cast<int>(std::lround(x2)), static_cast<int>(std::lround(y2)), colour);
+    return;
+  }
+  for (int i = 1; i <= n; ++i) {
+    const double t = static_cast<double>(i) / n;
+    canvas.DrawPixel(static_cast<int>(std::lround(x1 + t * (x2 - x1))),
+                     static_cast<int>(std::lround(y1 + t * (y2 - y1))), colour);
+  }
+}
+
+void HalfEllipse(Canvas& canvas, double cx, double cy, double ax, double ay, double b) {
+  const double a = std::hypot(ax, ay);
+  if (a <= 0) return;
+  // Unit vectors along the Sun direction and across it.
+  const double ux = ax / a, uy = ay / a, vx = -uy, vy = ux;
+  // Stride through the 73-angle table: 1 for large discs, up to 18 for small ones.
+  const int stride = a >= 60 ? 1 : a >= 30 ? 2 : a >= 15 ? 3 : a >= 8 ? 6 : a >= 4 ? 9 : 18;
+  const double r = a;
+  bool first = true;
+  for (int k = 0; k <= 72; k += stride) {
+    const double t = kPiD * k / 72 - kPiD / 2;
+    const double x = cx + b * std::cos(t) * ux + r * std::sin(t) * vx;
+    const double y = cy + b * std::cos(t) * uy + r * std::sin(t) * vy;
+    if (first) canvas.DrawFrom(x, y), first = false;
+    else canvas.DrawTo(x, y);
+  }
+  if (72 % stride != 0) {
+    canvas.DrawTo(cx + r * vx, cy + r * vy);
+  }
+}
+
+double DistanceGridStep(long long K, double AU) {
+  struct Entry { long long bound; double step; bool au; };
+  static const Entry table[] = {
+      {1, 0.01, false},    {2, 0.02, false},     {5, 0.05, false},    {10, 0.1, false},
+      {20, 0.2, false},    {50, 0.5, false},     {100, 1, false},     {200, 2, false},
+      {500, 5, false},     {1000, 10, false},    {2000, 0.1, true},   {5000, 0.2, true},
+      {10000, 0.5, true},  {20000, 1, true},     {50000, 2, true},    {100000, 5, true},
+      {200000, 10, true},  {500000, 20, true},   {1000000, 50, true}, {2000000, 100, true},
+      {5000000, 200, true}, {20000000, 1000, true}};
+  for (const Entry& e : table)
+    if (K < e.bound) return e.au ? e.step * AU : e.step;
+  return 0;
+}
+
+namespace {
+
+struct Scale {
+  int W = 0, H = 0;
+  double pxX = 1, pxY = 1, px = 1;
+  ProjectionFrame f;
+  bool bw = false;
+};
+
+std::string Degrees(int value) { return std::to_string(value) + "\xC2\xB0"; }
+
+// ---------------------------------------------------------------- distance grid
+
+void DrawDistanceGrid(Canvas& canvas, const Scale& sc, const GraphicView& v, double AU) {
+  const long long K = static_cast<long long>(std::floor(20 * v.viewHalfHeight));
+  double step = DistanceGridStep(K, AU);
+  const bool inAU = K >= 1000;
+  const int32_t colour = sc.bw ? kBlack : kNorthLines;
+  const int32_t text = sc.bw ? kBlack : kMagenta;
+  canvas.FontColor(text);
+  const double cx = sc.W / 2.0, cy = sc.H / 2.0;
+  if (step <= 0) step = 2 * std::max(v.viewHalfWidth, v.viewHalfHeight);  // one cell
+  const double sx = step * sc.pxX, sy = step * sc.pxY;
+  auto label = [&](int i) {
+    const double value = std::round(step * i / (inAU ? AU : 1) * 1000) / 1000;
+    char buf[32];
+    std::snprintf(buf, sizeof buf, "%g", value);
+    return std::string(buf);
+  };
+  for (int i = 0; sx > 0 && i * sx <= cx + 1; ++i) {
+    for (int sign : {1, -1}) {
+      if (i == 0 && sign < 0) continue;
+      const double x = cx + sign * i * sx;
+      DottedLine(canvas, x, 0, x, sc.H - 1, 3, colour);
+      if (v.gridLabels) canvas.DrawTextRow(x - 5, sc.H - 20, label(sign * i));
+    }
+  }
+  for (int i = 0; sy > 0 && i * sy <= cy + 1; ++i) {
+    for (int sign : {1, -1}) {
+      if (i == 0 && sign < 0) continue;
+      const double y = cy - sign * i * sy;
+      DottedLine(canvas, 0, y, sc.W - 1, y, 3, colour);
+      if (v.gridLabels) canvas.DrawTextRow(10, y - 7, label(sign * i));
+    }
+  }
+  if (v.gridLabels) canvas.DrawTextRow(sc.W - 26, 11, inAU ? "AU" : "Gm");
+}
+
+// ---------------------------------------------------------------- coordinate grid
+
+void DrawCoordinateGrid(Canvas& canvas, const Scale& sc, const GraphicView& v,
+                        const GridNet& net) {
+  const int z = v.zoomLevel;
+  const bool fine = z > 4;
+  const int sampleStride = fine ? (z <= 7 ? 2 : 1) : 5;
+  const int meridianStride = fine ? 1 : 3;
+  const int latLimit = fine ? 170 : 160;  // half-degree index of +-85 or +-80 deg
+  const int parallelStride = fine ? 1 : 2;
+  const int parallelLimit = fine ? 17 : 16;
+  // Parallel labels: every `labelEvery` half-degrees of longitude.
+  const int labelEvery = (z < 3 ? 90 : z == 3 ? 45 : z <= 5 ? 30 : 15) * 2;
+  // Meridian label latitudes in degrees (both signs).
+  std::vector<double> labelLats;
+  if (z < 1) labelLats = {5};
+  else if (z == 1) labelLats = {7.5};
+  else if (z == 2) labelLats = {5, 45};
+  else if (z <= 4) labelLats = {5, 25, 45, 65};
+  else for (int d = 3; d < 85; d += 10) labelLats.push_back(d);
+  const double joinLimit = std::round(80.0 / 170.0 * sc.pxX);
+  const double hw2 = 2 * v.viewHalfWidth, hh2 = 2 * v.viewHalfHeight;
+  const int32_t labelText = sc.bw ? Rgb(127, 127, 127) : Rgb(0, 255, 255);
+  const int32_t meridianText = sc.bw ? kBlack : kMagenta;
+
+  auto walk = [&](const float* X, const float* Y, int first, int last, int stride,
+                  auto colourOf, double spacing, auto labelAt) {
+    bool prevVisible = false;
+    double ppx = 0, ppy = 0;
+    for (int j = first; j <= last; j += stride) {
+      const double PX = X[j], PY = Y[j];
+      const bool visible = std::fabs(PX) < hw2 && std::fabs(PY) < hh2;
+      if (!visible) {
+        prevVisible = false;
+        continue;
+      }
+      double x, y;
+      PictureToPixel(sc.f, PX, PY, x, y);
+      const int32_t colour = colourOf(j);
+      if (prevVisible && std::fabs(x - ppx) + std::fabs(y - ppy) < joinLimit)
+        DottedLine(canvas, ppx, ppy, x, y, spacing, colour);
+      else
+        canvas.DrawPixel(static_cast<int>(std::lround(x)), static_cast<int>(std::lround(y)),
+                         colour);
+      labelAt(j, x, y);
+      prevVisible = true;
+      ppx = x, ppy = y;
+    }
+  };
+
+  // Parallels.
+  for (int i = -parallelLimit; i <= parallelLimit; i += parallelStride) {
+    const int32_t colour =
+        sc.bw ? kBlack : (i > 0 ? kNorthLines : (i == 0 ? kEquatorColour : kSouthLines));
+    const size_t base = static_cast<size_t>((i + 17) * kParallelPoints);
+    canvas.FontColor(labelText);
+    walk(net.pX.data() + base, net.pY.data() + base, 0, 720, sampleStride,
+         [&](int) { return colour; }, i == 0 ? 2 : 6,
+         [&](int j, double x, double y) {
+           if (v.gridLabels && j % labelEvery == 0 && j < 720)
+             canvas.DrawTextRow(x, y, Degrees(5 * i));
+         });
+  }
+  // Meridians.
+  for (int i = 0; i < kMeridians; i += meridianStride) {
+    const size_t base = static_cast<size_t>(i * kMeridianPoints);
+    double spacing = 6;
+    if (i == 0) spacing = 2;
+    else if (i % 18 == 0) spacing = 3;
+    else if (fine && i % 3 == 0) spacing = 4;
+    auto colourOf = [&](int j) -> int32_t {
+      if (sc.bw) return kBlack;
+      if (i == 0) return kZeroMeridian;
+      if (i == 36) return kMeridian180;
+      if (i == 18 || i == 54) return kMeridian90;
+      return j - 170 > 0 ? kNorthLines : kSouthLines;
+    };
+    std::string text;
+    if (v.gridLabels && i % 3 == 0) {
+      if (v.gridMode == kGridEqu) text = FormatMask("##", i / 3) + "h";
+      else if (v.gridMode == kGridEcl) text = FormatMask("##", 5 * i) + "\xC2\xB0";
+      else text = FormatMask("##", 5 * (72 - i)) + "\xC2\xB0";
+    }
+    canvas.FontColor(meridianText);
+    walk(net.mX.data() + base, net.mY.data() + base, 170 - latLimit, 170 + latLimit,
+         sampleStride, colourOf, spacing, [&](int j, double x, double y) {
+           if (text.empty()) return;
+           const double lat = std::fabs((j - 170) * 0.5);
+           for (double l : labelLats)
+             if (std::fabs(lat - l) < 0.26) {
+               canvas.DrawTextRow(x, y, text);
+               break;
+             }
+         });
+  }
+}
+
+// ---------------------------------------------------------------- stars
+
+void Diamond(Canvas& canvas, int x, int y, int r, int32_t colour) {
+  canvas.PenColor(colour);
+  canvas.DrawFrom(x - r, y);
+  canvas.DrawTo(x, y - r);
+  canvas.DrawTo(x + r, y);
+  canvas.DrawTo(x, y + r);
+  canvas.DrawTo(x - r, y);
+}
+
+void Ring(Canvas& canvas, int x, int y, int r, int32_t colour) {
+  canvas.PenColor(colour);
+  canvas.DrawCircle(x, y, r);
+}
+
+void DrawStarRings(Canvas& canvas, int x, int y, int v, int c, const Palette& p) {
+  canvas.SetBrushStyle(Canvas::kBrushHollow);
+  int e = v + 11;
+  Diamond(canvas, x, y, 1, p.StarColour(c, e));
+  static const int add[8] = {0, 0, 7, 5, 4, 3, 2, 1};
+  for (int s = 2; s <= 7 && e < 0; ++s) {
+    e += add[s];
+    const int vs = (s - 1) - std::max(e, 0);
+    const int r = s;
+    if (s >= 7) Ring(canvas, x, y, r + 4, p.StarColour(c, vs + 8));
+    if (s >= 5) Ring(canvas, x, y, r + 3, p.StarColour(c, vs + 6));
+    if (s >= 4) Ring(canvas, x, y, r + 2, p.StarColour(c, vs + 4));
+    if (s >= 3) Ring(canvas, x, y, r + 1, p.StarColour(c, vs + 3));
+    Ring(canvas, x, y, r, p.StarColour(c, vs + 2));
+    Diamond(canvas, x, y, r, p.StarColour(c, vs));
+  }
+  canvas.SetBrushStyle(Canvas::kBrushSolid);
+}
+
+std::string Trim(const std::string& s) {
+  const size_t a = s.find_first_not_of(' ');
+  if (a == std::string::npos) return "";
+  return s.substr(a, s.find_last_not_of(' ') - a + 1);
+}
+
+void DrawStars(Canvas& canvas, const Scale& sc, DrawInput& in) {
+  const GraphicView& v = *in.view;
+  const catalog::StarCatalogue& cat = *in.stars;
+  const StarLevels& lv = *in.levels;
+  StarPicture& sp = *in.starPicture;
+  sp.Resize(lv.count);
+  const double hw2 = 2 * v.viewHalfWidth, hh2 = 2 * v.viewHalfHeight;
+  std::uniform_real_distribution<double> uniform(0, 1);
+  const int first = std::max(in.firstStar, 1);
+  for (int pass = 0; pass < 2; ++pass) {
+    const bool nebulaPass = pass == 0;
+    if (nebulaPass && !v.nebulaeOn) continue;
+    for (int pos = first; pos <= lv.count; ++pos) {
+      const int i = lv.sorted[pos];
+      const bool nebula = cat.catalogueNumber[i] < 0;
+      if (nebula != nebulaPass) continue;
+      const double X = sp.X[i], Y = sp.Y[i];
+      if (std::fabs(X) >= hw2 || std::fabs(Y) >= hh2) {
+        sp.px[i] = sp.py[i] = -16;
+        continue;
+      }
+      double fx, fy;
+      PictureToPixel(sc.f, X, Y, fx, fy);
+      const int x = static_cast<int>(std::lround(fx)), y = static_cast<int>(std::lround(fy));
+      sp.px[i] = x, sp.py[i] = y;
+      int level = lv.level[i];
+      int vlev = level + v.starLevelOffset;
+      const int code = cat.starCode[i];
+      int c = v.starColoursOn ? catalog::SpectralIndexOf(code) / 10 : 0;
+      bool highlighted = false;
+      const int desIndex = catalog::DesignationIndexOf(code);
+      const int nameIndex = catalog::NameIndexOf(code);
+      if (v.highlightedConstellation != 0 && level < 15 && desIndex != 0 &&
+          catalog::ConstellationNumber(cat, i) == v.highlightedConstellation) {
+        highlighted = true;
+        if (sc.bw) vlev -= 4;
+        else c = 8, vlev -= 8;
+      }
+      const int32_t pen = sc.bw ? (highlighted ? Rgb(255, 0, 0) : kBlack) : 0;
+      const bool withDes = v.starDesignations && vlev < -2 && desIndex != 0 &&
+                           desIndex < static_cast<int>(cat.designations.size());
+      if (withDes) {
+        canvas.FontColor(sc.bw ? pen : (v.starColoursOn ? in.palette.StarColour(c, vlev)
+                                                        : kLabelColour));
+        const std::string& d = cat.designations[static_cast<size_t>(desIndex)];
+        if (sc.bw) canvas.DrawTextRow(x - 1, y + 5, Trim(d));
+        else canvas.DrawTextRow(x - 2, y + 3, Trim(d));
+      }
+      if (v.starNames && vlev < -2 && nameIndex != 0 &&
+          nameIndex < static_cast<int>(cat.names.size()) && !nebula) {
+        const int o = withDes ? 12 : 0;
+        canvas.FontColor(sc.bw ? pen : (v.starColoursOn ? in.palette.StarColour(c, vlev)
+                                                        : kLabelColour));
+        const std::string name = Trim(cat.names[static_cast<size_t>(nameIndex)]);
+        if (sc.bw) canvas.DrawTextRow(x + 2 + o, y + 5 + o, name);
+        else canvas.DrawTextRow(x + 1 + o, y + 3 + o, name);
+      }
+      std::string nebulaName;
+      if (nebula) {
+        nebulaName = nameIndex != 0 && nameIndex < static_cast<int>(cat.names.size())
+                         ? Trim(cat.names[static_cast<size_t>(nameIndex)])
+                         : (desIndex != 0 && desIndex < static_cast<int>(cat.designations.size())
+                                ? Trim(cat.designations[static_cast<size_t>(desIndex)])
+                                : std::string());
+      }
+      double size = nebula ? catalog::NebulaSizeCode(cat, i) : 0;
+      if (nebula && nebulaName == "M31") size *= 3;
+      if (sc.bw) {
+        if (nebula) {
+          const int n = std::max(2, static_cast<int>(std::lround(size * 1.5e-5 * sc.px)));
+          const int lim = std::max(5, n);
+          for (int dy = -n; dy <= n; dy += 2)
+            for (int dx = -n; dx <= n; dx += 2)
+              if (dx * dx + dy * dy <= lim * lim) canvas.DrawPixel(x + dx, y + dy, kBlack);
+          if (v.nebulaNames && !nebulaName.empty()) {
+            canvas.FontColor(Rgb(100, 100, 100));
+            canvas.DrawTextRow(x + 1, y + 3, nebulaName);
+          }
+        } else {
+          if (vlev < 9) canvas.DrawPixel(x, y, pen);
+          if (vlev < 5) canvas.DrawPixel(x, y + 1, pen);
+          for (int r = 1; vlev < 0 && r < 40; ++r) {
+            vlev += 4;
+            Diamond(canvas, x, y, r, pen);
+          }
+        }
+        continue;
+      }
+      if (v.continuousMotion && in.random)
+        vlev = static_cast<int>(std::lround(4 * uniform(*in.random) + vlev - 2));
+      if (nebula) {
+        const int32_t colour = in.palette.NebulaColour(vlev - 6);
+        const int n = static_cast<int>(std::lround(size * 4.8481299e-05 * sc.px));
+        if (n > 3) {
+          bool drawn = false;
+          if (!nebulaName.empty() && !in.imageDir.empty()) {
+            const std::string file = in.imageDir + nebulaName + ".PNG";
+            std::error_code ec;
+            if (std::filesystem::exists(file, ec))
+              drawn = canvas.StretchBitmap(file, x - n / 2, y - n / 2, n, n);
+          }
+          if (!drawn) {
+            // No picture: a disc of dots 2 pixels apart of the nebula's size.
+            const int h = std::max(2, n / 2);
+            for (int dy = -h; dy <= h; dy += 2)
+              for (int dx = -h; dx <= h; dx += 2)
+                if (dx * dx + dy * dy <= h * h) canvas.DrawPixel(x + dx, y + dy, colour);
+          }
+        }
+        canvas.DrawPixel(x - 1, y - 1, colour);
+        canvas.DrawPixel(x + 1, y - 1, colour);
+        canvas.DrawPixel(x - 1, y + 1, colour);
+        canvas.DrawPixel(x + 1, y + 1, colour);
+        if (v.nebulaNames && !nebulaName.empty()) {
+          canvas.FontColor(Rgb(200, 180, 0));
+          canvas.DrawTextRow(x + 1, y + 3, nebulaName);
+        }
+        continue;
+      }
+      canvas.DrawPixel(x, y, in.palette.StarColour(c, vlev));
+      if (vlev < 0) DrawStarRings(canvas, x, y, vlev, c, in.palette);
+    }
+  }
+}
+
+// ---------------------------------------------------------------- bodies
+
+void DrawBodies(Canvas& canvas, const Scale& sc, DrawInput& in, DrawCounters& counters) {
+  GraphicView& v = *in.view;
+  BodyPicture& b = *in.bodies;
+  const int last = std::min(in.lastBody, b.last);
+  std::vector<int> order;
+  order.reserve(static_cast<size_t>(last) + 1);
+  for (int j = 0; j <= last; ++j) order.push_back(j);
+  std::stable_sort(order.begin(), order.end(),
+                   [&](int a, int c) { return b.distance[a] > b.distance[c]; });
+  const bool sky = !v.orbitView;
+  const bool lineMode = v.traceMode < 0;
+  const int label = sc.bw ? kBlack : kLabelColour;
+  if (v.traceMode == kTraceLineMarks) ++counters.marksPass;
+  for (int j : order) {
+    const bool shown = !in.options || in.options->Shown(j);
+    if (!shown || (sky && j == in.centre) || std::fabs(b.X[j]) >= 1.125 * v.viewHalfWidth ||
+        std::fabs(b.Y[j]) >= 1.125 * v.viewHalfHeight) {
+      b.lastPx[j] = sc.W + 10000;
+      b.lastPy[j] = sc.H + 10000;
+      continue;
+    }
+    const int32_t colour =
+        sc.bw ? kBlack
+              : (in.bodyColours && j < static_cast<int>(in.bodyColours->size())
+                     ? (*in.bodyColours)[static_cast<size_t>(j)]
+                     : kWhite);
+    canvas.PenColor(colour);
+    canvas.BrushColor(colour);
+    double fx, fy;
+    PictureToPixel(sc.f, b.X[j], b.Y[j], fx, fy);
+    const int x = static_cast<int>(std::lround(fx)), y = static_cast<int>(std::lround(fy));
+    if (lineMode) {
+      const bool join = v.traceJoin && j != in.centre && std::abs(b.lastPx[j] - x) < sc.W / 4 &&
+                        std::abs(b.lastPy[j] - y) < sc.H / 4;
+      if (join) {
+        canvas.DrawLine(b.lastPx[j], b.lastPy[j], x, y);
+        canvas.DrawPixel(x, y, kBlack);
+      } else {
+        canvas.DrawPixel(x, y, colour);
+      }
+      if (j == in.centre) {
+        const int r = std::max({1, static_cast<int>(std::lround(sc.pxX * b.radius[j])),
+                                static_cast<int>(std::lround(sc.pxY * b.radius[j]))});
+        canvas.DrawCircle(x, y, r);
+      }
+      if (v.traceMode == kTraceLineMarks) {
+        if (counters.marksPass % 5 == 0) canvas.DrawCircle(x, y, v.planetSize == 1 ? 2 : 1);
+        if (counters.marksPass % 35 == 0) {
+          canvas.PenColor(label);
+          canvas.BrushColor(label);
+          canvas.DrawCircle(x, y, v.planetSize == 1 ? 3 : 2);
+          canvas.FontColor(label);
+          const std::string& d = in.dateText;
+          const std::string text = counters.marksPass % 350 == 0 || d.size() < 5
+                                       ? d
+                                       : d.substr(d.size() - 5);
+          canvas.DrawTextRow(x, y + 1, text);
+          canvas.PenColor(colour);
+          canvas.BrushColor(colour);
+        }
+      }
+      if (!in.markRequest) {
+        b.lastPx[j] = x, b.lastPy[j] = y;
+        continue;
+      }
+    }
+    const double px = sc.px;
+    const int f = static_cast<int>(std::lround(px * b.radius[j]));
+    const int t = v.planetSize == 1 ? 3 : 2;
+    if (f < t) {
+      if (sc.bw) {
+        canvas.DrawPixel(x, y, colour);
+        if (v.planetSize >= 0)
+          for (int dx : {-1, 1})
+            for (int dy : {-1, 1}) canvas.DrawPixel(x + dx, y + dy, colour);
+        if (v.planetSize == 1)
+          for (int dx : {-2, 2})
+            for (int dy : {-2, 2}) canvas.DrawPixel(x + dx, y + dy, colour);
+      } else if (v.planetSize < 0) {
+        canvas.DrawPixel(x, y, colour);
+      } else if (v.planetSize == 0) {
+        canvas.DrawPixel(x, y, colour);
+        canvas.DrawPixel(x - 1, y, colour);
+        canvas.DrawPixel(x + 1, y, colour);
+        canvas.DrawPixel(x, y - 1, colour);
+        canvas.DrawPixel(x, y + 1, colour);
+      } else {
+        canvas.DrawCircle(x, y, 2);
+      }
+    } else if (sky && b.fraction[j] <= 0.97) {
+      const double k = b.fraction[j];
+      const int32_t dark = sc.bw ? kDarkSideBw : kDarkSide;
+      canvas.PenColor(dark);
+      canvas.BrushColor(dark);
+      canvas.DrawCircle(x, y, f);
+      // The Sun's direction in pixels (y grows downwards).
+      double ax = sc.f.southUpSign * b.sunDx[j], ay = -sc.f.southUpSign * b.sunDy[j];
+      const double len = std::hypot(ax, ay);
+      if (len > 0) ax = ax / len * f, ay = ay / len * f;
+      else ax = f, ay = 0;
+      if (k > 0.02) {
+        canvas.PenColor(colour);
+        canvas.BrushColor(colour);
+        HalfEllipse(canvas, x, y, ax, ay, f);
+        HalfEllipse(canvas, x, y, ax, ay, (1 - 2 * k) * f);
+        if (2 * k * f > 1) {
+          const double m = (1 - k);
+          canvas.DrawFlood(static_cast<int>(std::lround(x + m * ax)),
+                           static_cast<int>(std::lround(y + m * ay)));
+        }
+      }
+    } else {
+      canvas.PenColor(colour);
+      canvas.BrushColor(colour);
+      canvas.DrawCircle(x, y, f);
+    }
+    const bool names = v.planetNames && (v.traceMode == kTraceOff ||
+                                         (v.traceMode == kTraceDot && counters.namesPass % 3 == 0));
+    if (names && in.bodyNames && j < static_cast<int>(in.bodyNames->size())) {
+      canvas.FontColor(colour);
+      canvas.DrawTextRow(x + 1, y + 3, (*in.bodyNames)[static_cast<size_t>(j)]);
+    }
+    b.lastPx[j] = x, b.lastPy[j] = y;
+  }
+  counters.namesPass = v.planetNames ? counters.namesPass + 1 : 0;
+  if (lineMode) v.traceJoin = true;
+}
+
+// ---------------------------------------------------------------- frame marks
+
+void DrawFrameMarks(Canvas& canvas, const Scale& sc, const GraphicView& v) {
+  if (v.polarView && v.viewHalfHeight > 1) {
+    canvas.PenColor(sc.bw ? kBlack : kNorthLines);
+    canvas.DrawArc(sc.W / 2.0, sc.H / 2.0, std::round(sc.pxX * kPiD), 0, 359.9);
+  } else if (!v.polarView && v.viewHalfHeight > kPiD / 2) {
+    canvas.PenColor(sc.bw ? kBlack : kNorthLines);
+    canvas.SetPenStyle(Canvas::kDashed);
+    for (int sign : {-1, 1}) {
+      const double y = sc.H / 2.0 + sign * std::round(kPiD / 2 * 0.5 * sc.H / v.viewHalfHeight);
+      canvas.DrawLine(0, y, sc.W - 1, y);
+    }
+    canvas.SetPenStyle(Canvas::kSolid);
+  }
+}
+
+}  // namespace
+
+void GraphicOut(Canvas& canvas, DrawInput& in, DrawCounters& counters) {
+  GraphicView& v = *in.view;
+  Scale sc;
+  sc.W = canvas.Width();
+  sc.H = canvas.Height();
+  sc.bw = v.blackAndWhite;
+  sc.f = MakeProjectionFrame(v);
+  sc.f.width = sc.W;
+  sc.f.height = sc.H;
+  sc.pxX = sc.W / (2 * v.viewHalfWidth);
+  sc.pxY = sc.H / (2 * v.viewHalfHeight);
+  sc.px = (sc.pxX + sc.pxY) / 2;
+  const int32_t background = sc.bw ? kWhite : kWindowBackground;
+  canvas.BackgroundColor(background);
+  if (v.traceMode == kTraceOff) {
+    canvas.Clear(background);
+    v.traceJoin = false;
+  }
+  canvas.Font("Arial", FontPixels(sc.H));
+  canvas.SetPenStyle(Canvas::kSolid);
+  canvas.SetBrushStyle(Canvas::kBrushSolid);
+  if (v.gridMode != kGridOff) {
+    if (v.orbitView) DrawDistanceGrid(canvas, sc, v, in.AU);
+    else if (in.net) DrawCoordinateGrid(canvas, sc, v, *in.net);
+  }
+  if (!v.orbitView && v.showStars && in.stars && in.levels && in.starPicture)
+    DrawStars(canvas, sc, in);
+  if (in.bodies) DrawBodies(canvas, sc, in, counters);
+  if (!v.orbitView) DrawFrameMarks(canvas, sc, v);
+}
+
+}  // namespace travo::graphics

@@ -1,0 +1,88 @@
+// Drawing one picture of the graphic view from the picture coordinates of
+// graphic_view.h: the coordinate or distance grid, nebulae, stars with their
+// colours and labels, and the bodies as points or phase discs, with traces.
+// Colours are red + 256 * green + 65536 * blue.
+#pragma once
+#include <array>
+#include <cstdint>
+#include <random>
+#include <string>
+#include <vector>
+
+#include "catalog/stars.h"
+#include "graphics/graphic_view.h"
+#include "platform/canvas.h"
+#include "reduce/ephemeris_options.h"
+
+namespace travo::graphics {
+
+// Fixed colours.
+constexpr int32_t kLabelColour = platform::Rgb(185, 215, 185);
+constexpr int32_t kDarkSide = platform::Rgb(13, 45, 45);
+constexpr int32_t kDarkSideBw = platform::Rgb(180, 180, 180);
+constexpr int32_t kNorthLines = platform::Rgb(0, 160, 0);
+constexpr int32_t kSouthLines = platform::Rgb(0, 0, 180);
+constexpr int32_t kEquatorColour = platform::Rgb(255, 0, 0);
+constexpr int32_t kZeroMeridian = platform::Rgb(255, 0, 160);
+constexpr int32_t kMeridian180 = platform::Rgb(0, 255, 190);
+constexpr int32_t kMeridian90 = platform::Rgb(170, 190, 180);
+constexpr int32_t kMagenta = platform::Rgb(255, 0, 255);
+constexpr int32_t kBlack = 0;
+constexpr int32_t kWhite = platform::Rgb(255, 255, 255);
+constexpr int32_t kWindowBackground = platform::Rgb(1, 1, 1);
+
+// The star and nebula colour tables (levels -128..127; lower is brighter).
+struct Palette {
+  const std::array<std::array<int32_t, 256>, 10>* star = nullptr;
+  const std::array<int32_t, 256>* nebula = nullptr;
+  int32_t StarColour(int spectralClass, int level) const;
+  int32_t NebulaColour(int level) const;
+};
+
+// What GraphicOut keeps between pictures.
+struct DrawCounters {
+  int marksPass = 0;  // passes of the line-and-marks trace
+  int namesPass = 0;  // passes with body names on
+};
+
+struct DrawInput {
+  GraphicView* view = nullptr;
+  BodyPicture* bodies = nullptr;  // lastPx / lastPy are updated
+  int lastBody = -1;
+  int centre = 0;
+  const std::vector<int>* bodyColours = nullptr;
+  const std::vector<std::string>* bodyNames = nullptr;
+  const reduce::EphemerisOptions* options = nullptr;  // bodies shown
+  const catalog::StarCatalogue* stars = nullptr;
+  const StarLevels* levels = nullptr;
+  StarPicture* starPicture = nullptr;
+  int firstStar = 1;  // first sorted position drawn
+  const GridNet* net = nullptr;
+  Palette palette;
+  std::string dateText;   // "  2024/03/15"
+  std::string imageDir;   // nebula pictures: imageDir + name + ".PNG"
+  bool markRequest = false;
+  double AU = 149.597870691;
+  std::mt19937* random = nullptr;
+};
+
+// n = round(0.5 + length / spacing) dots at i / n of the way, i = 1..n.
+void DottedLine(platform::Canvas& canvas, double x1, double y1, double x2, double y2,
+                double spacing, int32_t colour);
+// Half an ellipse about (cx, cy): from -90 to +90 degrees around the semi-axis
+// vector (ax, ay) towards the Sun, the second semi-axis b (signed, along the
+// vector turned by +90 degrees), as a polyline in the pen colour.
+void HalfEllipse(platform::Canvas& canvas, double cx, double cy, double ax, double ay, double b);
+// The distance-grid step (Gm) for K = floor(20 * half-height); 0 above the table.
+double DistanceGridStep(long long K, double AU);
+
+// One picture.
+void GraphicOut(platform::Canvas& canvas, DrawInput& in, DrawCounters& counters);
+
+// The pixel font size of the window: h \ 512 + 6200 \ h + 1.
+int WindowFontSize(int height);
+// The text height in pixels for that size (the kit's size counts the cell,
+// taller than the letters).
+double FontPixels(int height);
+
+}  // namespace travo::graphics
