@@ -121,7 +121,8 @@ Key scripts:
   {Right} {PgUp} {PgDn} {Home} {End} {Ins} {Del}; mouse clicks on a console
   cell {Click row,col} {RightClick row,col} {DoubleClick row,col} (from 1);
   clicks in the graphics window {GfxClick x,y} {GfxRightClick x,y} (pixels
-  from 0,0 at the top left); {Wait ms} holds the following keys back; "{{"
+  from 0,0 at the top left) and the pointer moved there {GfxMove x,y};
+  {Wait ms} holds the following keys back; "{{"
   is a literal "{". Line ends are ignored (type {Enter}); in a file, lines
   starting with "#" are comments. When the script has run out the program
   ends with "travo: key script ended" and exit status 0.
