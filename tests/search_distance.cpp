@@ -8,42 +8,15 @@
 #include <vector>
 
 #include "search/distance_detector.h"
+#include "search_motion.h"
 
 namespace travo::search {
 namespace {
 
-struct State {
-  double p[3], v[3], a[3];  // Gm, Gm/day, Gm/day^2
-};
-using Motion = std::function<State(double t)>;
-
-// The snapshot the integration run hands over for the step (tEnd - h, tEnd):
-// velocities per step, accelerations per step squared.
-StepSnapshot MakeSnapshot(const std::vector<Motion>& bodies, double tEnd, double h) {
-  StepSnapshot s;
-  const int n = static_cast<int>(bodies.size()) - 1;
-  s.Allocate(n);
-  s.bodyCount = n;
-  s.stepEnd = tEnd;
-  s.step = h;
-  for (int k = 0; k <= n; ++k) {
-    for (int end = 0; end < 2; ++end) {
-      const State st = bodies[k](end ? tEnd : tEnd - h);
-      StepEnd& e = end ? s.end : s.start;
-      e.x[k] = st.p[0], e.y[k] = st.p[1], e.z[k] = st.p[2];
-      e.vx[k] = st.v[0] * h, e.vy[k] = st.v[1] * h, e.vz[k] = st.v[2] * h;
-      e.ax[k] = st.a[0] * h * h, e.ay[k] = st.a[1] * h * h, e.az[k] = st.a[2] * h * h;
-    }
-  }
-  s.CopyPositionsToSingle();
-  return s;
-}
-
-Motion Linear(double x, double y, double z, double vx, double vy, double vz) {
-  return [=](double t) {
-    return State{{x + vx * t, y + vy * t, z + vz * t}, {vx, vy, vz}, {0, 0, 0}};
-  };
-}
+using testing::Linear;
+using testing::MakeSnapshot;
+using testing::Motion;
+using testing::State;
 
 SearchSettings DistanceSearch(int thousandsKm) {
   SearchSettings s;
