@@ -2,11 +2,14 @@
 // or catalogue number, and the pictures of the data build with their credits.
 #include <gtest/gtest.h>
 
+#include <cctype>
+#include <cstdio>
 #include <fstream>
 #include <set>
 #include <sstream>
 #include <string>
 
+#include "catalog/stars.h"
 #include "graphics/nebula_pictures.h"
 #include "platform/canvas.h"
 #include "scratch_files.h"
@@ -99,4 +102,41 @@ TEST(NebulaPictures, BuiltPicturesWithTheirCredits) {
   EXPECT_GT(middle / nMiddle, 2 * border / nBorder) << middle / nMiddle << " " << border / nBorder;
   // Messier 11 from the Grasslands Observatory, found by its designation.
   EXPECT_EQ(NebulaPictureFile(img, "M11", -6705), img + "M11.PNG");
+}
+
+// Every Messier picture of the build belongs to an object of the star
+// catalogue's deep-sky list and is found from its designation and number.
+TEST(NebulaPictures, CatalogueObjectsFindTheirPictures) {
+  namespace catalog = travo::catalog;
+  const std::string bin = kBuild + "/BIN/", img = kBuild + "/IMG/";
+  catalog::StarCatalogue cat;
+  catalog::SizeStarCatalogue(bin, cat);
+  catalog::StarLoadInput input;
+  input.binDir = bin;
+  input.request.limitCode = catalog::ReadCatalogueLimit(bin);
+  input.request.deepSkyOnly = true;
+  catalog::LoadStars(input, cat);
+  std::set<std::string> found;
+  int deepSky = 0;
+  for (int j = 1; j <= cat.count; ++j) {
+    if (cat.catalogueNumber[j] >= 0) continue;
+    ++deepSky;
+    const std::string& designation =
+        cat.designations[static_cast<size_t>(catalog::DesignationIndexOf(cat.starCode[j]))];
+    const std::string file = NebulaPictureFile(img, designation, cat.catalogueNumber[j]);
+    if (!file.empty()) found.insert(file.substr(img.size()));
+  }
+  EXPECT_GT(deepSky, 600);
+  std::ifstream in(img + "NEBULAE.TXT");
+  std::string line;
+  int messier = 0;
+  while (std::getline(in, line)) {
+    if (line.size() < 2 || line[0] != 'M' || !std::isdigit(static_cast<unsigned char>(line[1])))
+      continue;
+    const std::string file = line.substr(0, line.find('\t'));
+    EXPECT_TRUE(found.count(file)) << file << " belongs to no catalogue object";
+    ++messier;
+  }
+  EXPECT_GT(messier, 20);
+  std::printf("%zu of %d deep-sky objects have a picture\n", found.size(), deepSky);
 }
