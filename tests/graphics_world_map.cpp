@@ -371,6 +371,50 @@ TEST(WorldMapPicker, PointerMoveInKeyScripts) {
   EXPECT_EQ(items[0].event.py, 34);
 }
 
+TEST(WorldMapPicker, ZoomShowsTheCroppedPixelsOfTheDetailMap) {
+  // A synthetic 3200 x 2000 detail map whose pixels tell where they are
+  // (red = x mod 256, green = y mod 256, blue = x / 256 + 16 * (y / 256)); a
+  // big map of under 1000000 bytes, so the medium one is used.
+  scratch::TempDir dir("travo-wmap");
+  {
+    platform::Canvas map(3200, 2000);
+    for (int y = 0; y < 2000; ++y)
+      for (int x = 0; x < 3200; ++x)
+        map.DrawPixel(x, y, platform::Rgb(x % 256, y % 256, x / 256 + 16 * (y / 256)));
+    ASSERT_TRUE(map.SavePng((dir.path / "WMAPMED.PNG").string()));
+    scratch::WriteWholeFile(dir.path / "WMAPBIG.PNG", std::string(999999, 'x'));
+  }
+  auto console = scripted::ScriptedConsole("", 100, 30);
+  platform::Window window(*console, 800, 448);
+  double x0 = 0, y0 = 0;
+  LatLonToPixel(kFullMap, 800, 448, -30, 100, x0, y0);
+  console->SetScript(platform::ParseKeyScript(
+      "{GfxClick " + std::to_string(int(x0)) + "," + std::to_string(int(y0)) + "}{Esc}", false));
+  Site site = Greenwich();
+  PickLocation(*console, window, dir.str(), kPlaces, site);
+  double lat = 0, lon = 0;
+  ASSERT_TRUE(PixelToLatLon(kFullMap, 800, 448, int(x0), int(y0), lat, lon));
+  const DetailCrop crop = ZoomCrop(3200, 2000, 800, 448, lat, lon);
+  int checked = 0;
+  for (int y = 3; y < 448; y += 37)
+    for (int x = 5; x < 800; x += 41) {
+      double la = 0, lo = 0;
+      ASSERT_TRUE(PixelToLatLon(crop.view, 800, 448, x, y, la, lo));
+      // Skip the graticule's rows and columns.
+      const double pxDeg = 800 / (crop.view.eastDeg - crop.view.westDeg);
+      const double pyDeg = 448 / (crop.view.northDeg - crop.view.southDeg);
+      if (std::fabs(std::remainder(lo, 15.0)) * pxDeg < 2 ||
+          std::fabs(std::remainder(la, 10.0)) * pyDeg < 2)
+        continue;
+      const int mx = crop.srcX + x, my = crop.srcY + y;
+      EXPECT_EQ(window.canvas().GetPixel(x, y),
+                platform::Rgb(mx % 256, my % 256, mx / 256 + 16 * (my / 256)))
+          << x << "," << y;
+      ++checked;
+    }
+  EXPECT_GT(checked, 150);
+}
+
 // ---------------------------------------------------------------- the built maps
 
 TEST(WorldMapData, ZoomedPictureIsTheRightPartOfTheDetailMap) {

@@ -1,9 +1,15 @@
 #include "graphics/world_map.h"
 
+#include <cairo.h>
+#include <png.h>
+
 #include <algorithm>
 #include <cmath>
+#include <csetjmp>
 #include <cstdint>
+#include <cstdio>
 #include <fstream>
+#include <vector>
 
 #include "core/format_mask.h"
 #include "platform/canvas.h"
@@ -50,6 +56,60 @@ bool PngSize(const std::string& path, int& width, int& height) {
   width = static_cast<int>(w);
   height = static_cast<int>(h);
   return true;
+}
+
+// Draws the part srcX, srcY, width x height of a PNG picture at the canvas's
+// top left, one pixel per pixel. Rows are decoded only down to the part's
+// last one and only its columns are kept: the big detail map would take
+// 230 MB decoded whole. False when the file is no readable, non-interlaced
+// PNG or the part lies outside it.
+bool DrawPngPart(platform::Canvas& canvas, const std::string& file, int srcX, int srcY, int width,
+                 int height) {
+  FILE* in = std::fopen(file.c_str(), "rb");
+  if (!in) return false;
+  png_structp png = png_create_read_struct(PNG_LIBPNG_VER_STRING, nullptr, nullptr, nullptr);
+  png_infop info = png ? png_create_info_struct(png) : nullptr;
+  if (!info) {
+    png_destroy_read_struct(&png, nullptr, nullptr);
+    std::fclose(in);
+    return false;
+  }
+  std::vector<png_byte> row;
+  bool ok = false;
+  if (setjmp(png_jmpbuf(png)) == 0) {
+    png_init_io(png, in);
+    png_read_info(png, info);
+    const int w = static_cast<int>(png_get_image_width(png, info));
+    const int h = static_cast<int>(png_get_image_height(png, info));
+    if (png_get_interlace_type(png, info) == PNG_INTERLACE_NONE && srcX >= 0 && srcY >= 0 &&
+        width > 0 && height > 0 && srcX + width <= w && srcY + height <= h) {
+      // Every colour type to 8-bit RGB.
+      png_set_expand(png);
+      png_set_strip_16(png);
+      png_set_strip_alpha(png);
+      png_set_gray_to_rgb(png);
+      png_read_update_info(png, info);
+      row.resize(png_get_rowbytes(png, info));
+      cairo_surface_t* surface = canvas.surface();
+      cairo_surface_flush(surface);
+      unsigned char* data = cairo_image_surface_get_data(surface);
+      const int stride = cairo_image_surface_get_stride(surface);
+      const int cols = std::min(width, canvas.Width()), rows = std::min(height, canvas.Height());
+      for (int y = 0; y < srcY + rows; ++y) {
+        png_read_row(png, row.data(), nullptr);
+        if (y < srcY) continue;
+        auto* out = reinterpret_cast<uint32_t*>(data + static_cast<size_t>(y - srcY) * stride);
+        const png_byte* p = row.data() + static_cast<size_t>(srcX) * 3;
+        for (int x = 0; x < cols; ++x, p += 3)
+          out[x] = (uint32_t(p[0]) << 16) | (uint32_t(p[1]) << 8) | p[2];
+      }
+      cairo_surface_mark_dirty(surface);
+      ok = true;
+    }
+  }
+  png_destroy_read_struct(&png, &info, nullptr);
+  std::fclose(in);
+  return ok;
 }
 
 // Signed longitude difference reduced to [-180, 180).
@@ -203,7 +263,8 @@ struct Picker {
       const DetailMap detail = ChooseDetailMap(imageDir);
       const DetailCrop crop = ZoomCrop(detail.width, detail.height, w, h, centreLat, centreLon);
       if (crop.width == w && crop.height == h) {
-        drawn = canvas.CropBitmap(detail.file, 0, 0, crop.srcX, crop.srcY, w, h);
+        drawn = DrawPngPart(canvas, detail.file, crop.srcX, crop.srcY, w, h) ||
+                canvas.CropBitmap(detail.file, 0, 0, crop.srcX, crop.srcY, w, h);
         view = crop.view;
       } else {
         // A detail map smaller than the window: shown whole, no closer than the full map.
