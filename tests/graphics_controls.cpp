@@ -1,0 +1,313 @@
+// The graphic view's commands on a headless console: the cycles of the
+// grid, trace and size keys, zoom limits, the saved picture read back by a
+// decoder of its own, re-centring by the mouse and its cancelling, the object
+// search, the menu texts, and the status line.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstdint>
+#include <fstream>
+
+#include "graphics/graphic_controls.h"
+#include "scratch_files.h"
+#include "scripted_console.h"
+
+namespace {
+
+using namespace travo;
+using namespace travo::graphics;
+
+constexpr double kPi = 3.14159265358979323846;
+
+struct Fixture {
+  std::unique_ptr<platform::Console> console;
+  SessionState state;
+  BodySet bodies;
+  reduce::EphemerisOptions options;
+  timescale::DeltaTSettings deltaT;
+  catalog::StarCatalogue stars;
+  reduce::DisplayState display;
+  frame::EpochFrame frame;
+  reduce::ObserverGlobals observer;
+  std::vector<int> colours;
+  GraphicModel model;
+  std::unique_ptr<GraphicContext> context;
+
+  explicit Fixture(const std::string& keys = "") {
+    console = scripted::ScriptedConsole(keys, 99, 35);
+    bodies.Allocate(20);
+    bodies.bodyCount = 2;
+    bodies.name[0] = "Sun      ";
+    bodies.name[1] = "Mercury  ";
+    bodies.name[2] = "Venus    ";
+    bodies.radius[0] = 0.696;
+    display.Allocate(20);
+    reduce::ResetEphemerisOptions(options, 20);
+    options.geocentric = kOff;  // heliocentric: the Sun is the centre
+    state.centreIndex = 0;
+    colours.assign(22, platform::Rgb(200, 200, 50));
+    frame::InitEpochFrame(frame);
+    context = std::make_unique<GraphicContext>(GraphicContext{
+        *console, state, bodies, options, deltaT, stars, display, frame, observer, colours,
+        model, {}, {}, {}, nullptr, ""});
+    context->unitNames = {"day ", "hr  ", "min ", "sec ", "yrJ "};
+    context->unitsPerDay = {1, 24, 1440, 86400, 1 / 365.25};
+    context->dayNames = {"Sun", "Mon", "Tue", "Wed", "Thu", "Fri", "Sat"};
+    BuildGridNet(model.net);
+    OpenGraphicsWindow(*console, model);
+  }
+  GraphicResult Key(const std::string& k) { return ApplyGraphicKey(*context, k); }
+};
+
+TEST(GraphicKeys, GridCycleSkipsHorizontalOutsideTopocentricMode) {
+  Fixture f;
+  std::vector<int> seen;
+  for (int i = 0; i < 4; ++i) {
+    f.Key("#");
+    seen.push_back(f.model.view.gridMode);
+  }
+  EXPECT_EQ(seen, (std::vector<int>{kGridEqu, kGridEcl, kGridOff, kGridEqu}));
+  f.options.topocentric = kOn;
+  f.model.view.gridMode = kGridEcl;
+  f.Key("#");
+  EXPECT_EQ(f.model.view.gridMode, kGridHor);
+  f.Key("#");
+  EXPECT_EQ(f.model.view.gridMode, kGridOff);
+}
+
+TEST(GraphicKeys, TraceAndSizeCycles) {
+  Fixture f;
+  std::vector<int> trace, size;
+  for (int i = 0; i < 4; ++i) {
+    f.Key(".");
+    trace.push_back(f.model.view.traceMode);
+    f.Key("0");
+    size.push_back(f.model.view.planetSize);
+  }
+  EXPECT_EQ(trace, (std::vector<int>{kTraceDot, kTraceLine, kTraceLineMarks, kTraceOff}));
+  EXPECT_EQ(size, (std::vector<int>{1, -1, 0, 1}));
+}
+
+TEST(GraphicKeys, ZoomInTwiceGivesLevelTwoAndStarsOneMagnitudeFainter) {
+  Fixture f;
+  f.Key("+");
+  f.Key("+");
+  EXPECT_EQ(f.model.view.zoomLevel, 2);
+  EXPECT_EQ(f.model.view.starLevelOffset, -4);
+  EXPECT_NEAR(f.model.view.viewHalfHeight, kPi / 4, 1e-12);
+  EXPECT_NEAR(f.model.view.viewHalfWidth / f.model.view.viewHalfHeight, 2, 1e-12);
+}
+
+TEST(GraphicKeys, ZoomInStopsAtTheLimitAndZoomOutAtTheWholeSphere) {
+  Fixture f;
+  for (int i = 0; i < 200; ++i) f.Key("+");
+  const GraphicView& v = f.model.view;
+  EXPECT_GE(v.baseHalfHeight / v.viewHalfHeight, kZoomLimit);
+  EXPECT_LT(v.baseHalfHeight / v.viewHalfHeight, kZoomLimit * std::sqrt(2.0));
+  const double limitHeight = v.viewHalfHeight;
+  f.Key("+");
+  EXPECT_EQ(v.viewHalfHeight, limitHeight);
+  for (int i = 0; i < 200; ++i) f.Key("-");
+  EXPECT_NEAR(v.viewHalfWidth, kPi, 1e-12);
+  EXPECT_NEAR(v.viewHalfHeight, kPi / 2, 1e-12);
+  EXPECT_EQ(v.zoomLevel, 0);
+}
+
+TEST(GraphicKeys, OrbitViewSetsItsFieldAndBackRestoresTheSky) {
+  Fixture f;
+  f.model.view.showStars = true;
+  f.model.view.gridMode = kGridEcl;
+  f.Key("O");
+  const GraphicView& v = f.model.view;
+  EXPECT_NE(f.options.orthogonal, kOff);
+  EXPECT_EQ(v.viewHalfHeight, 800);
+  EXPECT_EQ(v.baseHalfHeight, 800);
+  EXPECT_FALSE(v.showStars);
+  EXPECT_EQ(v.gridMode, kGridOff);
+  f.Key("O");
+  EXPECT_NEAR(v.viewHalfHeight, kPi / 2, 1e-12);
+  EXPECT_NEAR(v.viewHalfWidth, kPi, 1e-12);
+  EXPECT_TRUE(v.viewReset);
+}
+
+// Reads a 24-bit bottom-up BMP without the program's code.
+struct Bmp {
+  int width = 0, height = 0, bits = 0;
+  std::string data;
+  uint32_t U32(size_t at) const {
+    return static_cast<uint8_t>(data[at]) | static_cast<uint8_t>(data[at + 1]) << 8 |
+           static_cast<uint8_t>(data[at + 2]) << 16 |
+           static_cast<uint32_t>(static_cast<uint8_t>(data[at + 3])) << 24;
+  }
+  explicit Bmp(const std::string& bytes) : data(bytes) {
+    width = static_cast<int>(U32(18));
+    height = static_cast<int>(U32(22));
+    bits = static_cast<uint8_t>(data[28]) | static_cast<uint8_t>(data[29]) << 8;
+  }
+  // RGB of pixel (x, y), y from the top.
+  int32_t Pixel(int x, int y) const {
+    const size_t offset = U32(10);
+    const size_t stride = (static_cast<size_t>(width) * 3 + 3) / 4 * 4;
+    const size_t at = offset + static_cast<size_t>(height - 1 - y) * stride + static_cast<size_t>(x) * 3;
+    const int b = static_cast<uint8_t>(data[at]), g = static_cast<uint8_t>(data[at + 1]),
+              r = static_cast<uint8_t>(data[at + 2]);
+    return r + 256 * g + 65536 * b;
+  }
+};
+
+TEST(GraphicKeys, SavedPictureIsABmpOfTheWindowWithItsPixels) {
+  scratch::TempDir dir;
+  Fixture f;
+  f.context->workDir = dir.path.string();
+  platform::Canvas& canvas = f.model.window->canvas();
+  canvas.Clear(kWindowBackground);
+  canvas.DrawPixel(17, 5, platform::Rgb(255, 0, 0));
+  canvas.DrawPixel(canvas.Width() - 1, canvas.Height() - 1, platform::Rgb(10, 20, 250));
+  f.Key("I");
+  f.Key("I");
+  EXPECT_EQ(f.model.view.imageCounter, 2);
+  const std::string bytes = scratch::ReadWholeFile(dir.path / "TRAVO000.BMP");
+  ASSERT_GT(bytes.size(), 54u);
+  EXPECT_EQ(bytes.substr(0, 2), "BM");
+  const Bmp bmp(bytes);
+  EXPECT_EQ(bmp.width, f.model.view.width);
+  EXPECT_EQ(bmp.height, f.model.view.height);
+  EXPECT_EQ(bmp.bits, 24);
+  EXPECT_EQ(bmp.Pixel(17, 5), platform::Rgb(255, 0, 0));
+  EXPECT_EQ(bmp.Pixel(bmp.width - 1, bmp.height - 1), platform::Rgb(10, 20, 250));
+  EXPECT_EQ(bmp.Pixel(0, 0), kWindowBackground);
+  EXPECT_TRUE(std::filesystem::exists(dir.path / "TRAVO001.BMP"));
+  const std::string png = scratch::ReadWholeFile(dir.path / "TRAVO000.PNG");
+  ASSERT_GT(png.size(), 8u);
+  EXPECT_EQ(png.substr(1, 3), "PNG");
+  EXPECT_EQ(SavedPictureName(7), "TRAVO007.BMP");
+  // The counter past 998 makes "I" do nothing.
+  f.model.view.imageCounter = 999;
+  f.Key("I");
+  EXPECT_EQ(f.model.view.imageCounter, 999);
+  EXPECT_FALSE(std::filesystem::exists(dir.path / "TRAVO999.BMP"));
+}
+
+TEST(GraphicMouse, RightClickOnEmptySkyRecentresAndRCancels) {
+  Fixture f;
+  GraphicView& v = f.model.view;
+  f.model.bodies.Resize(2);
+  f.model.bodies.last = 2;
+  // A right click a quarter width left of the centre: 6h on the equator.
+  ApplyGraphicClick(*f.context, v.width / 4, v.height / 2, true);
+  EXPECT_TRUE(v.viewRotated);
+  EXPECT_NEAR(v.viewCentre[0], 0, 1e-9);
+  EXPECT_NEAR(v.viewCentre[1], 1, 1e-9);
+  EXPECT_NEAR(v.viewCentre[2], 0, 1e-9);
+  f.Key("R");
+  EXPECT_FALSE(v.viewRotated);
+  EXPECT_TRUE(v.viewReset);
+}
+
+TEST(GraphicMouse, RightClickOnABodyFollowsIt) {
+  Fixture f;
+  GraphicView& v = f.model.view;
+  BodyPicture& b = f.model.bodies;
+  b.Resize(2);
+  b.last = 2;
+  b.lastPx = {100000, 100, 300};
+  b.lastPy = {100000, 50, 200};
+  ApplyGraphicClick(*f.context, 302, 198, true);
+  EXPECT_TRUE(v.followBody);
+  EXPECT_EQ(v.followedBody, 2);
+  EXPECT_FALSE(v.viewRotated);
+}
+
+TEST(GraphicSearch, BodyNameConstellationAndMissingText) {
+  Fixture f;
+  f.stars.constellations.assign(catalog::kConstellationLabels + 1, "");
+  f.stars.constellations[60] = "Ori";
+  FoundObject found;
+  EXPECT_TRUE(FindObject(*f.context, "VEN", found));
+  EXPECT_EQ(found.body, 2);
+  FoundObject con;
+  EXPECT_TRUE(FindObject(*f.context, "ORI", con));
+  EXPECT_EQ(con.constellation, 60);
+  EXPECT_EQ(con.body, -1);
+  FoundObject none;
+  EXPECT_FALSE(FindObject(*f.context, "NOTHING", none));
+}
+
+TEST(GraphicSearch, ConstellationSearchHighlightsWithoutAPanel) {
+  Fixture f("ORI{Enter}");
+  f.stars.constellations.assign(catalog::kConstellationLabels + 1, "");
+  f.stars.constellations[60] = "ORI";
+  f.Key("=");
+  EXPECT_EQ(f.model.view.highlightedConstellation, 60);
+  EXPECT_FALSE(scripted::ScreenHas(*f.console, " Press D to redirect"));
+}
+
+TEST(GraphicMenu, RowsStatusesAndTheirColours) {
+  Fixture f;
+  f.model.view.traceMode = kTraceLine;
+  f.model.view.gridMode = kGridEcl;
+  std::string rowKeys;
+  DrawGraphicMenu(*f.context, rowKeys);
+  platform::Console& c = *f.console;
+  const int col = GraphicMenuColumn(f.model.view);
+  auto rowOf = [&](char key) {
+    for (size_t i = 0; i < rowKeys.size(); ++i)
+      if (rowKeys[i] == key) return static_cast<int>(i) + 1;
+    return 0;
+  };
+  EXPECT_EQ(c.RowText(1).substr(col - 1, 21), "Key   Action   Status");
+  ASSERT_GT(rowOf('.'), 0);
+  EXPECT_EQ(c.RowText(rowOf('.')).substr(col - 1, 21), " .   Trace       Lin ");
+  EXPECT_EQ(c.At(rowOf('.'), col + 18).fg, 10);
+  ASSERT_GT(rowOf('X'), 0);  // Set Mark only in Lin mode
+  EXPECT_EQ(c.RowText(rowOf('#')).substr(col - 1, 21), " #   Grid        Ecl ");
+  EXPECT_EQ(c.At(rowOf('#'), col + 18).fg, 15);
+  EXPECT_EQ(c.RowText(rowOf('C')).substr(col - 1, 21), " C   ContMotion  Off ");
+  EXPECT_EQ(c.At(rowOf('C'), col + 18).fg, 12);
+  EXPECT_EQ(c.At(rowOf('J'), col + 2).fg, 11);
+  EXPECT_EQ(rowOf('M'), 0);  // no star rows with the stars off
+  EXPECT_NE(c.RowText(c.Height()).find("Press a Key to select Option, Spacebar for Next Step"),
+            std::string::npos);
+  EXPECT_EQ(FieldRatioText(f.model.view, 149.6), "    5/");  // 90 deg / 18 deg
+}
+
+TEST(GraphicMenu, ClickOnAMenuRowActsAsItsKey) {
+  Fixture f("{Click 3,91}");
+  // Row 3 in the plain sky view is "O" (after the title and W).
+  const GraphicResult r = GraphicToggles(*f.context);
+  (void)r;
+  EXPECT_NE(f.options.orthogonal, kOff);
+}
+
+TEST(GraphicStatus, StatusLineShowsScaleDateStepAndField) {
+  Fixture f;
+  f.state.epoch = 8840.0;  // 2024-03-15 12:00 TT
+  DrawStatusLine(*f.context);
+  const std::string row = f.console->RowText(f.model.view.gfxRows + 1);
+  EXPECT_EQ(row.substr(0, 3), " TT");
+  EXPECT_NE(row.find("2024/03/15-12:00:00 Fri"), std::string::npos) << row;
+  EXPECT_NE(row.find(" Step:   1.00 d"), std::string::npos) << row;
+  EXPECT_NE(row.find("W:  180.00"), std::string::npos) << row;
+  EXPECT_EQ(f.console->At(f.model.view.gfxRows + 1, 1).bg, 4);
+}
+
+TEST(GraphicWindowShape, PlainPolarAndFullScreenWindows) {
+  Fixture f;
+  GraphicView& v = f.model.view;
+  // Headless: the largest console is 160 x 50 -> 42 rows, graphics 86 x 25 cells.
+  EXPECT_EQ(v.gfxColumns, 86);
+  EXPECT_EQ(v.gfxRows, 25);
+  EXPECT_EQ(f.console->Width(), 110);
+  EXPECT_EQ(f.console->Height(), 42);
+  EXPECT_EQ(v.width, 86 * platform::kCellWidth);
+  f.Key("P");
+  EXPECT_EQ(v.gfxRows, 40);
+  EXPECT_NEAR(v.viewHalfWidth / v.viewHalfHeight, static_cast<double>(v.width) / v.height, 1e-12);
+  f.Key("F");
+  EXPECT_EQ(f.console->Width(), 160);
+  EXPECT_EQ(f.console->Title(), "TRAVO11.00:     Press F to exit Full Screen");
+  f.Key("F");
+  EXPECT_EQ(f.console->Title(), "TRAVO11.00");
+}
+
+}  // namespace
