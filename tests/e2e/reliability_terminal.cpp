@@ -1,0 +1,180 @@
+// The real program on a pseudo-terminal gives the terminal back after
+// SIGINT, SIGTERM and a crash signal on each kind of screen: the title, the main menu, the ephemeris screen and a long integration run.
+// Restored means: echo, canonical input, signals and CR translation on again,
+// the alternate screen left and mouse reporting off.
+#include <gtest/gtest.h>
+
+#include <fcntl.h>
+#include <pty.h>
+#include <signal.h>
+#include <sys/wait.h>
+#include <termios.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <cstdlib>
+#include <string>
+#include <thread>
+
+#include "travo_run.h"
+
+namespace {
+
+namespace fs = e2e::fs;
+
+class TravoOnPty {
+ public:
+  explicit TravoOnPty(const fs::path& cwd) {
+    struct winsize size{};
+    size.ws_row = 30;
+    size.ws_col = 100;
+    pid_ = ::forkpty(&master_, nullptr, nullptr, &size);
+    if (pid_ == 0) {
+      if (::chdir(cwd.c_str()) != 0) ::_exit(126);
+      ::setenv("TERM", "xterm-256color", 1);
+      ::unsetenv("DISPLAY");
+      ::unsetenv("WAYLAND_DISPLAY");
+      ::setenv("SDL_VIDEODRIVER", "offscreen", 1);
+      ::setenv("TRAVO11DIR", TRAVO_BUILD_DIR, 1);
+      // Under the sanitizer build the program's own handler must see SIGSEGV.
+      ::setenv("ASAN_OPTIONS", "handle_segv=0:detect_leaks=0", 1);
+      const int null = ::open("/dev/null", O_WRONLY);
+      if (null >= 0) ::dup2(null, 2);
+      char* argv[] = {const_cast<char*>(TRAVO_BIN), nullptr};
+      ::execv(TRAVO_BIN, argv);
+      ::_exit(127);
+    }
+    ::fcntl(master_, F_SETFL, O_NONBLOCK);
+  }
+  ~TravoOnPty() {
+    if (pid_ > 0 && !reaped_) {
+      ::kill(pid_, SIGKILL);
+      ::waitpid(pid_, nullptr, 0);
+    }
+    ::close(master_);
+  }
+  pid_t Pid() const { return pid_; }
+
+  // Reads the output until it holds the text after `from` (or 10 s pass).
+  bool WaitOutput(const std::string& text, size_t from = 0) {
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+    while (std::chrono::steady_clock::now() < deadline) {
+      Drain();
+      if (output_.find(text, from) != std::string::npos) return true;
+      std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
+    return false;
+  }
+  void Send(const std::string& bytes) {
+    ASSERT_EQ(::write(master_, bytes.data(), bytes.size()), static_cast<ssize_t>(bytes.size()));
+  }
+  // Waits for the end; -1 when it did not end within 10 s.
+  int Wait() {
+    int status = 0;
+    for (int i = 0; i < 1000; ++i) {
+      Drain();
+      if (::waitpid(pid_, &status, WNOHANG) == pid_) {
+        reaped_ = true;
+        Drain();
+        return status;
+      }
+      std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
+    return -1;
+  }
+  termios Modes() const {
+    termios t{};
+    ::tcgetattr(master_, &t);
+    return t;
+  }
+  const std::string& Output() const { return output_; }
+
+ private:
+  void Drain() {
+    char buf[8192];
+    for (;;) {
+      const ssize_t n = ::read(master_, buf, sizeof buf);
+      if (n <= 0) break;
+      output_.append(buf, static_cast<size_t>(n));
+    }
+  }
+  pid_t pid_ = -1;
+  int master_ = -1;
+  bool reaped_ = false;
+  std::string output_;
+};
+
+enum class Screen { Title, Menu, Ephemeris, Run };
+
+struct Case {
+  Screen screen;
+  int signal;
+};
+
+std::string Name(const testing::TestParamInfo<Case>& info) {
+  const char* screens[] = {"Title", "Menu", "Ephemeris", "Run"};
+  const char* sig = info.param.signal == SIGINT ? "Int" : info.param.signal == SIGTERM ? "Term" : "Segv";
+  return std::string(screens[static_cast<int>(info.param.screen)]) + sig;
+}
+
+class TerminalRestored : public testing::TestWithParam<Case> {};
+
+TEST_P(TerminalRestored, AfterTheSignal) {
+  const Case c = GetParam();
+  e2e::TravoRun run = e2e::MakeRun("pty-" + Name({c, 0}), true);
+  TravoOnPty pty(run.cwd);
+  // The terminal is taken: the alternate screen, then the title.
+  ASSERT_TRUE(pty.WaitOutput("\033[?1049h")) << pty.Output();
+  ASSERT_TRUE(pty.WaitOutput("Press a key")) << pty.Output();
+  if (c.screen != Screen::Title) {
+    pty.Send("\r");
+    ASSERT_TRUE(pty.WaitOutput("Magnitude"));
+    pty.Send("\r");
+    ASSERT_TRUE(pty.WaitOutput("DE421"));
+  }
+  if (c.screen == Screen::Ephemeris || c.screen == Screen::Run) {
+    pty.Send("1");
+    const size_t at = pty.Output().size();
+    pty.Send("2024.0315\r");
+    ASSERT_TRUE(pty.WaitOutput("Step", at));
+    const size_t table = pty.Output().size();
+    pty.Send("1\r");
+    ASSERT_TRUE(pty.WaitOutput("Equinox", table));
+  }
+  if (c.screen == Screen::Run) {
+    // DE421 ends in 2150; from 2024 forward to 2149 is a run of seconds.
+    const size_t at = pty.Output().size();
+    pty.Send("J2149.1201\r");
+    ASSERT_TRUE(pty.WaitOutput("y/s:", at));
+  }
+  ::kill(pty.Pid(), c.signal);
+  const int status = pty.Wait();
+  ASSERT_NE(status, -1) << "travo did not end after signal " << c.signal;
+  // It ends by the same signal once the terminal is given back.
+  EXPECT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == c.signal)
+      << "status " << status;
+
+  const termios t = pty.Modes();
+  EXPECT_TRUE(t.c_lflag & ECHO);
+  EXPECT_TRUE(t.c_lflag & ICANON);
+  EXPECT_TRUE(t.c_lflag & ISIG);
+  EXPECT_TRUE(t.c_iflag & ICRNL);
+  const std::string& out = pty.Output();
+  const size_t entered = out.rfind("\033[?1049h");
+  const size_t left = out.rfind("\033[?1049l");
+  ASSERT_NE(left, std::string::npos) << "the alternate screen was not left";
+  EXPECT_GT(left, entered);
+  EXPECT_NE(out.rfind("\033[?1000l"), std::string::npos) << "mouse reporting left on";
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Screens, TerminalRestored,
+    testing::Values(Case{Screen::Title, SIGINT}, Case{Screen::Title, SIGTERM},
+                    Case{Screen::Title, SIGSEGV}, Case{Screen::Menu, SIGINT},
+                    Case{Screen::Menu, SIGTERM}, Case{Screen::Menu, SIGSEGV},
+                    Case{Screen::Ephemeris, SIGINT}, Case{Screen::Ephemeris, SIGTERM},
+                    Case{Screen::Ephemeris, SIGSEGV}, Case{Screen::Run, SIGINT},
+                    Case{Screen::Run, SIGTERM}, Case{Screen::Run, SIGSEGV}),
+    Name);
+
+}  // namespace
