@@ -1,0 +1,135 @@
+// Multi-record ephemeris files: the set-up dialog, one ".OUT" file per shown
+// body with one record per output step, the log OUTPUT.LOG of all bodies,
+// and the progress display of the run.
+//
+// A run replaces its files when its first record is written (header to a
+// temporary, then renamed over the old file); every later record is one
+// line appended and flushed, so an interrupted run leaves complete lines.
+// File names come from the body names, reduced to safe characters.
+#pragma once
+#include <cstdio>
+#include <string>
+#include <vector>
+
+#include "core/body_set.h"
+#include "reduce/elements_screen.h"
+#include "reduce/ephemeris_tables.h"
+
+namespace travo::platform {
+class Console;
+}
+
+namespace travo::reduce {
+
+struct FileOutputSettings {
+  int outputSelection = 0;  // -1 only minor bodies (S), 0 all bodies (Y), 1 only major bodies (M)
+  int recordCount = 100;
+  double runSpan = 0;       // days: outputStep * recordCount
+  bool logEnabled = true;   // recordCount < 4097
+  int timeColumnKind = 0;   // 0 Date, 1 JD, 2 Jy, 3 JCy, 4 JMy
+  bool firstRecord = false; // the next record creates the files and their headers
+};
+
+constexpr int kLastFileBody = kFileConsoleRows - 9;  // 1015
+constexpr int kLogRecordLimit = 4097;                // OUTPUT.LOG only below this many records
+
+// The set-up dialog on a prepared screen (frame drawn or cleared by the
+// caller). bodyCount N; firstBody 1 for heliocentric output, else 0;
+// outputStep in days. Returns false when the answer was not Y, M or S (no
+// file is touched then); otherwise the settings are filled in, the
+// "Writing Output" screen with its empty bar is shown, and true is returned.
+bool FileOutputSetup(platform::Console& console, const BodySet& bodies, bool elementsActive,
+                     int firstBody, double outputStep, FileOutputSettings& settings);
+
+// Whether body i gets a file under the selection (majorCount the last major body).
+bool SelectedForOutput(int body, int selection, int majorCount);
+
+// The file name of every body 0..last: the first 8 characters of the name
+// without leading and trailing blanks, upper case, ".OUT". Characters other
+// than letters, digits, '-', '_' and '+' become '_', so no name holds a path;
+// an empty name becomes "BODY" + the index. When a name is already taken by
+// an earlier body, "_" + the body index is appended ("ASTEROID_14.OUT").
+std::vector<std::string> OutputFileNames(const BodySet& bodies, int last);
+
+// The time column for J (full Julian Day; UT when Delta-T is on) with the
+// masks of the angular or of the rectangular and element files.
+// zoneOffsetDays shifts the date text (local time of the horizontal layout).
+std::string TimeColumn(int kind, double J, bool angular, double zoneOffsetDays = 0);
+// Time header of the element files ("      Date       ", "        JD  " ...).
+std::string ElementsTimeHeader(int kind);
+// Header lines of the element files.
+std::vector<std::string> ElementsFileHeader(const std::string& name9, int timeColumnKind,
+                                            int elementPair);
+
+// The open files of a run.
+class OutputFiles {
+ public:
+  OutputFiles() = default;
+  OutputFiles(const OutputFiles&) = delete;
+  OutputFiles& operator=(const OutputFiles&) = delete;
+  ~OutputFiles() { CloseAll(); }
+
+  // Replaces dir + name by a file holding the header lines and keeps it for
+  // appending. body is -1 for the log. Returns false (and the error text)
+  // when the file cannot be written; an old file of that name is then kept.
+  bool Create(const std::string& dir, const std::string& name, int body,
+              const std::vector<std::string>& header, std::string& error);
+  // Appends lines to file k and flushes them.
+  bool Append(size_t k, const std::string& lines);
+  void CloseAll();
+
+  size_t Count() const { return files_.size(); }
+  int Body(size_t k) const { return files_[k].body; }
+  const std::string& Path(size_t k) const { return files_[k].path; }
+  // Index of the log, or -1.
+  int LogIndex() const;
+
+ private:
+  struct File {
+    std::string path;
+    int body = -1;
+    std::FILE* handle = nullptr;  // kept open for the first files; later ones are reopened
+  };
+  std::vector<File> files_;
+};
+
+// Everything a record needs besides the tables.
+struct FileRecordContext {
+  std::string dir;          // where the files go ("" the current directory)
+  double deltaTDays = 0;    // zero when Delta-T is off
+  bool deltaTOn = false;
+};
+
+// One output step of the ephemeris layouts (rectangular, equatorial,
+// ecliptic or horizontal by the options of the table context, whose
+// consoleRows should be kFileConsoleRows). On the first record the files are
+// created with their headers. Returns "" or the error text.
+std::string WriteEphemerisRecords(const TableContext& table, const FileRecordContext& record,
+                                  FileOutputSettings& settings, OutputFiles& files);
+
+// One output step of the element files.
+std::string WriteElementRecords(const ElementsScene& scene, const ElementsSettings& elements,
+                                const BodySet& bodies, const EphemerisOptions& options,
+                                const FileRecordContext& record, FileOutputSettings& settings,
+                                OutputFiles& files);
+
+// The progress bar of a run with its time estimate and the Esc, Esc stop.
+struct ProgressDisplay {
+  int bar = 0;
+  int percent = 0;
+  int counter = -10;        // percent updates before the estimate starts
+  double lastDraw = -1e300; // seconds of the last redraw
+  double refTime = 0, refFraction = 0;
+  void Reset(double now) {
+    bar = 0, percent = 0, counter = -10, lastDraw = -1e300;
+    refTime = now, refFraction = 0;
+  }
+};
+
+// Updates the display for the fraction f of the run covered at time now
+// (seconds) and reads a key without waiting. Returns true when Esc was
+// pressed twice (stop the run).
+bool UpdateProgress(platform::Console& console, ProgressDisplay& progress, double fraction,
+                    double now, bool adaptiveStep);
+
+}  // namespace travo::reduce
