@@ -521,6 +521,35 @@ PathResult TracePath(const PathInputs& in, const EclipseEvent& ev, PathFileState
   return result;
 }
 
+bool WantsPath(const ReportContext& c, const AngularEvent& written) {
+  if (!c.settings || c.centreIndex != c.earthIndex) return false;
+  if (c.settings->customDirection || c.settings->longitudeMode) return false;
+  bool eclipse = false;
+  AngleLine(c, written, &eclipse);
+  return eclipse;
+}
+
+EclipseEvent EclipseEventFrom(const AngularFound& found, bool star, const std::string& line,
+                              const std::string& summary, const std::vector<double>* starX,
+                              const std::vector<double>* starY, const std::vector<double>* starZ) {
+  EclipseEvent e;
+  e.time = found.event.time - 0.5;
+  e.separation = found.event.separation;
+  e.angularSpeed = found.event.angularSpeed;
+  e.first = found.first;
+  e.second = found.second;
+  e.star = star;
+  e.eventLine = line;
+  e.summary = summary;
+  const size_t j = static_cast<size_t>(std::max(found.second, 0));
+  if (star && starX && starY && starZ && j < starX->size() && j < starY->size() && j < starZ->size()) {
+    e.starDirection[0] = (*starX)[j];
+    e.starDirection[1] = (*starY)[j];
+    e.starDirection[2] = (*starZ)[j];
+  }
+  return e;
+}
+
 // ---------------------------------------------------------------- the viewer
 
 std::vector<std::string> PathViewerCommand(const std::string& dir) {

@@ -21,6 +21,7 @@
 #include <string>
 #include <vector>
 
+#include "search/angular_detector.h"
 #include "search/reports.h"
 #include "search/search_types.h"
 
@@ -225,6 +226,21 @@ struct PathResult {
 //     is appended to SELOCC.DAT.
 // Write errors show "Error n is in FindSpot" with a console and end the path.
 PathResult TracePath(const PathInputs& inputs, const EclipseEvent& event, PathFileState& state);
+
+// Whether a written angular or star event gets a ground path: its report
+// line's eclipse flag is set (separation below the eclipse limit), the
+// ephemeris centre is the Earth, no custom direction is in use and
+// longitudeMode is off.
+bool WantsPath(const ReportContext& context, const AngularEvent& written);
+
+// The path request of an event the angular or star detector found: the TT
+// time, separation and speed from found, the report line and summary that
+// WriteContact returned, and in star searches the star's direction from the
+// run's star arrays (integration frame; slot = found.second).
+EclipseEvent EclipseEventFrom(const AngularFound& found, bool star, const std::string& line,
+                              const std::string& summary, const std::vector<double>* starX = nullptr,
+                              const std::vector<double>* starY = nullptr,
+                              const std::vector<double>* starZ = nullptr);
 
 // One sample line and the header line of a path file.
 std::string PathSampleLine(double ut, const Spot& spot);
