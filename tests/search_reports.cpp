@@ -229,6 +229,31 @@ TEST_F(ReportTest, AngleLineByteForByte) {
   EXPECT_EQ(line.substr(140, 18), std::string(18, ' '));
 }
 
+TEST_F(ReportTest, ASolarEclipseIsFlaggedFromTheEarth) {
+  // The Moon (0.3598 Gm) in front of the Sun (149.8 Gm) seen from the Earth's
+  // centre, 0.35 degrees apart (2024 April 8): the limit is the two
+  // semidiameters plus the Moon's parallax less the Sun's,
+  // (180/pi) ((0.696 - 0.006378) / 149.8 + (0.001737 + 0.006378) / 0.3598) = 1.55603 deg.
+  settings_.angleLimit = 1000;
+  bodies_[3].radius = 0.006378;
+  bodies_[10].radius = 0.001737;
+  bodies_[0].radius = 0.696;
+  AngularEvent e;
+  e.time = 0.5;
+  e.separation = 0.35;
+  e.angularSpeed = 1e-4;
+  e.pairKey = MakePairKey(10, 0);
+  e.vector1[0] = 0.3598;
+  e.vector2[0] = 149.8;
+  bool eclipse = false;
+  const std::string line = AngleLine(context_, e, &eclipse);
+  EXPECT_TRUE(eclipse);
+  EXPECT_NE(line.find("    0.35000 1.55603 "), std::string::npos) << line;
+  e.separation = 1.6;
+  AngleLine(context_, e, &eclipse);
+  EXPECT_FALSE(eclipse);
+}
+
 TEST_F(ReportTest, StarLineIdentifiesTheStar) {
   settings_.starAngleLimit = 1000;
   stars_.count = 1;

@@ -308,7 +308,10 @@ std::string AngleLine(const ReportContext& c, const AngularEvent& e, bool* eclip
     const bool firstNearer = d1 <= d2;
     const double rn = firstNearer ? b1.radius : b2.radius, dn = firstNearer ? d1 : d2;
     const double rf = firstNearer ? b2.radius : b1.radius, df = firstNearer ? d2 : d1;
-    limit = kDegPerRad * ((rf + observerRadius) / df + (rn - observerRadius) / dn);
+    // Both disks seen from some point of the observer's body: the near body's
+    // parallax widens the limit, the far body's narrows it (the observer's
+    // radius added to the near term, as for a star).
+    limit = kDegPerRad * ((rf - observerRadius) / df + (rn + observerRadius) / dn);
     overlapLimit = kDegPerRad * (rf / df + rn / dn);
   }
   const bool eclipse = dm < limit;

@@ -219,9 +219,72 @@ void WriteAngular(Session& session, SearchRunState& r, const search::StepSnapsho
     report.obliquity = EventDateObliquity(session, tt);
   }
   std::string line, summary;
-  search::WriteContact(report, e, &line, &summary);
-  // Follow-up work of eclipses, occultations and multiple conjunctions
-  // (ground paths, MULTCNJ.DAT) belongs to the eclipse searches: not wired yet.
+  if (!search::WriteContact(report, e, &line, &summary)) return;
+
+  // Eclipses, occultations and transits seen from the Earth: the ground path.
+  bool eclipse = false;
+  search::AngleLine(report, e, &eclipse, nullptr);
+  const int earth = session.bodies.earthIndex;
+  const double lightSpeed = static_cast<double>(session.state.lightSpeed);
+  const bool lightTime = session.run.ephemeris.lightTime != kOff;
+  if (eclipse && r.report.centreIndex == earth && !s.customDirection && !s.longitudeMode) {
+    search::EclipseEvent ev;
+    ev.time = tt;
+    ev.separation = found.event.separation;
+    ev.angularSpeed = found.event.angularSpeed;
+    ev.first = found.first;
+    ev.second = found.second;
+    ev.star = star;
+    if (star && static_cast<size_t>(found.second) < r.starX.size()) {
+      ev.starDirection[0] = r.starX[found.second];
+      ev.starDirection[1] = r.starY[found.second];
+      ev.starDirection[2] = r.starZ[found.second];
+    }
+    ev.eventLine = line;
+    ev.summary = summary;
+    search::PathInputs pin;
+    pin.report = &r.report;
+    pin.position = search::SnapshotPositions(snap, earth, lightTime, lightSpeed);
+    pin.deltaTDays = [&session](double t) { return reduce::DeltaTDays(t, session.run.deltaT); };
+    pin.equationOfEquinoxes = static_cast<double>(session.run.frame.eqEquinoxes);
+    pin.satelliteMode = session.state.satelliteMode != kOff;
+    pin.console = session.console;
+    search::TracePath(pin, ev, r.paths);
+  }
+
+  // Multiple conjunctions around this one.
+  if (s.multipleConjunction && !s.opposition && !s.quadrature && !s.maxElongation) {
+    const search::ObserverTrack track = MakeObserver(session, snap);
+    const double t0 = snap.stepEnd - snap.step;
+    std::function<void(double, double[3])> siteOffset;
+    if (track.site)
+      siteOffset = [track, t0, &snap](double t, double p[3]) {
+        double v[3];
+        track.site(snap.step != 0 ? (t - t0) / snap.step : 0, p, v);
+      };
+    search::MultipleInputs min;
+    min.report = &r.report;
+    min.flags = &r.flags;
+    min.hidden = &r.hidden;
+    min.direction = search::SnapshotDirections(snap, track.centre, lightTime, lightSpeed, siteOffset);
+    min.starDirection = [&r](int k, double u[3]) {
+      const bool ok = k >= 0 && static_cast<size_t>(k) < r.starX.size();
+      u[0] = ok ? r.starX[k] : 0, u[1] = ok ? r.starY[k] : 0, u[2] = ok ? r.starZ[k] : 0;
+    };
+    min.magnitude = [&session, &snap, track, t0](int body, double t) {
+      const double x = snap.step != 0 ? (t - t0) / snap.step : 0;
+      double o[3], dO[3], p[3], v[3];
+      search::ObserverAt(snap, track, x, o, dO, nullptr);
+      search::BodyStateAt(snap, body, x, p, v, nullptr);
+      const double rel[3] = {p[0] - o[0], p[1] - o[1], p[2] - o[2]};
+      return body == track.centre ? -100.0 : PhaseOf(session, snap, body, rel, o, x).magnitude;
+    };
+    min.deltaTDays = [&session](double t) { return reduce::DeltaTDays(t, session.run.deltaT); };
+    min.step = std::fabs(snap.step);
+    min.thetaPrime = r.limits.thetaPrime;
+    min.bodyCount = snap.bodyCount;
+    search::CollectMultipleConjunction(min, found.first, found.second, tt, r.multiple);
+  }
 }
 
 void StepDetectors(Session& session, const engine::StepReport& rep, engine::RunHooks& hooks) {
@@ -268,12 +331,19 @@ void StepDetectors(Session& session, const engine::StepReport& rep, engine::RunH
     db.gravitation = static_cast<double>(session.state.G);
     db.earthIndex = b.earthIndex;
     db.moonIndex = b.moonIndex;
+    search::ImpactInputs iin;
+    iin.radius = &b.radius;
+    iin.earthIndex = b.earthIndex;
+    iin.equationOfEquinoxes = static_cast<double>(session.run.frame.eqEquinoxes);
+    iin.deltaTDays = [&session](double t) { return reduce::DeltaTDays(t, session.run.deltaT); };
     search::DetectDistanceEvents(
         s, r.limits, snap, r.spatial, db, r.flags,
         [&](const search::DistanceEvent& e) { search::WriteContact(r.report, e); },
-        // The impact search on the ellipsoid (IMPACT.DAT) belongs to the
-        // eclipse searches: not wired yet; the body is not deleted.
-        nullptr);
+        [&](int i, int j, double upper) {
+          search::RunImpactSearch(r.report, snap, i, j, upper, iin);
+          // A minor body that hit another leaves the set before the next step.
+          if (j > b.majorCount && j <= b.bodyCount) r.hitBodies.push_back(j);
+        });
   }
   if (s.angleLimit != 0) {
     search::AngularPrefilter(s, r.limits, snap, pin, r.prefilter, r.angular, r.flags);
@@ -389,6 +459,8 @@ void AddSearchHooks(Session& session, engine::RunHooks& hooks) {
     for (int i = 0; i <= b.bodyCount + 1 && static_cast<size_t>(i) < run.hidden.size(); ++i)
       run.hidden[i] = session.run.ephemeris.Shown(i) ? 0 : 1;
     run.prefilter.Reset();
+    run.paths.StartRun();
+    run.multiple.Reset(b.bodyCount);
     FillReportContext(session, run);
     if (session.search.settings.starAngleLimit != 0) {
       PrepareRunStars(session, run);
@@ -413,9 +485,16 @@ void AddSearchHooks(Session& session, engine::RunHooks& hooks) {
   hooks.endOfSearchRun = [&session](engine::Engine&) {
     SearchRunState* run = session.search.run.get();
     if (!run) return;
-    if (session.console) search::FinishSearchRun(*session.console, run->report, run->flags);
-    // The "Display Paths (Y or N) ?" question after occultation paths were
-    // written belongs to the eclipse searches: not wired yet.
+    const SearchSettings& s = session.search.settings;
+    if (session.console) {
+      search::FinishSearchRun(*session.console, run->report, run->flags);
+      const bool angular = s.angleLimit != 0 || s.starAngleLimit != 0;
+      if (angular && run->report.centreIndex == session.bodies.earthIndex && run->paths.written) {
+        platform::Console* console = session.console;
+        search::AskDisplayPaths(*console, LeftOffset(*console),
+                                [console] { return search::RunPathViewer("", console); });
+      }
+    }
     run->listed = true;
     search::EndSearchRun(session.search.settings);
   };

@@ -8,6 +8,7 @@
 
 #include "engine/run.h"
 #include "reduce/ephemeris_screen.h"
+#include "search/eclipse.h"
 #include "search/prefilters.h"
 #include "search/reports.h"
 #include "search/search_types.h"
@@ -30,6 +31,8 @@ struct SearchRunState {
   // epoch) and rotated into the integration frame; slot 0 the custom direction.
   std::vector<double> starX0, starY0, starZ0, starX, starY, starZ;
   std::vector<int> hitBodies;  // minor bodies that hit another body (deleted by the run)
+  search::PathFileState paths;                 // occultation path files of the run
+  search::MultipleConjunctionMemory multiple;  // groups already written
   bool listed = false;         // the end-of-run listing was shown
 };
 

@@ -198,6 +198,46 @@ TEST(SearchEvents, MarsOppositionInLongitude) {
   EXPECT_TRUE(sunFound);
 }
 
+TEST(SearchEvents, TheTotalSolarEclipseOf2024AndItsGroundPath) {
+  TravoRun run = e2e::MakeRun("search-eclipse", true);
+  // Y, E = Moon-Sun, within 1 degree; after the listing "N" to the path viewer.
+  e2e::Start(run, "{Enter}{Enter}12024.0301{Enter}1{Enter}YE1{Enter}2024.0501{Enter}{Wait 4000}"
+                  "{Enter}N{Enter}{Esc}{Esc}");
+  ASSERT_EQ(run.status, 0) << run.stderrText;
+  const std::vector<std::vector<std::string>> rows = EventRows(run, "MINDIST.DAT", 2);
+  ASSERT_EQ(rows.size(), 1u);  // the new moon of March passed 5 degrees away
+  const std::vector<std::string>& r = rows[0];
+  EXPECT_EQ(r[0], "-10");
+  EXPECT_EQ(r[1], "0");
+  EXPECT_EQ(r[2], "2024/04/08");
+  const double jd = std::atof(r[4].c_str()) + kJd2000Field;
+  auto sep = [](double tt) {
+    double m[3], s[3];
+    oracle::Geocentric(tt, SE_MOON, true, m);
+    oracle::Geocentric(tt, SE_SUN, true, s);
+    return oracle::Separation(m, s);
+  };
+  const double tMin = oracle::Minimize(sep, jd - 0.5, jd + 0.5);
+  EXPECT_LT(std::fabs(jd - tMin) * 86400, 10) << "JD " << jd << " oracle " << tMin;
+  EXPECT_LT(std::fabs(std::atof(r[5].c_str()) - sep(tMin)) * 3600, 0.5);
+  // Below the eclipse limit: copied to ECLIPSES.DAT, and its ground path
+  // traced minute by minute while the shadow axis meets the Earth (the
+  // umbra touched down about 16:39 UT and left about 19:55 UT).
+  const std::vector<std::string> eclipses = ReportLines(run, "ECLIPSES.DAT");
+  ASSERT_EQ(eclipses.size(), 3u);
+  EXPECT_EQ(eclipses[2], ReportLines(run, "MINDIST.DAT")[2]);
+  const std::vector<std::string> path = ReportLines(run, "SunMo000.OCC");
+  ASSERT_GT(path.size(), 100u);
+  EXPECT_EQ(path[0].rfind("    Date       UT       long     lat    azim   alt", 0), 0u);
+  const std::vector<std::string> first = Tokens(path[1]), last = Tokens(path.back());
+  EXPECT_EQ(first[0], "2024/04/08");
+  EXPECT_GE(first[1], "16:30:00");
+  EXPECT_LE(first[1], "16:50:00");
+  EXPECT_GE(last[1], "19:45:00");
+  EXPECT_LE(last[1], "20:05:00");
+  EXPECT_GT(run.Find("Display Paths (Y or N) ?"), 0);
+}
+
 TEST(SearchEvents, NothingFoundLeavesTheHeadersOnly) {
   TravoRun run = e2e::MakeRun("search-none", true);
   // Y, spatial, all bodies, within 1000 km: no pair comes that close.
