@@ -2,6 +2,9 @@
 
 #include <cmath>
 #include <cstdio>
+#include <string>
+
+#include "platform/system.h"
 
 namespace travo::engine {
 
@@ -44,10 +47,7 @@ void AbsoluteState(const Engine& e, int i, Real p[3], Real v[3]) {
 void StartCollisionLogs() {
   for (auto [file, header] : {std::pair{"COLLIS.LOG", kCollisionLogHeader},
                               std::pair{"EJECTED.LOG", kEjectionLogHeader}}) {
-    if (FILE* f = std::fopen(file, "w")) {
-      std::fprintf(f, "%s\n", header);
-      std::fclose(f);
-    }
+    platform::ReplaceFileContent(file, std::string(header) + "\n");
   }
 }
 

@@ -3,6 +3,9 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
+#include <string>
+
+#include "platform/system.h"
 
 namespace travo::engine {
 
@@ -100,10 +103,7 @@ std::string EnergyMomentumLine(const Engine& e, double t) {
 }
 
 void StartEnergyMomentumLog() {
-  if (FILE* f = std::fopen("ENERMOM.LOG", "w")) {
-    std::fprintf(f, "%s\n", kEnergyMomentumHeader);
-    std::fclose(f);
-  }
+  platform::ReplaceFileContent("ENERMOM.LOG", std::string(kEnergyMomentumHeader) + "\n");
 }
 
 void AppendEnergyMomentum(const Engine& e, double t) {
