@@ -56,6 +56,14 @@ std::string TwoDigits(int v) {
   return b;
 }
 
+// Runs of blanks (the summary's fixed-width fields) shown as one.
+std::string Squeezed(const std::string& s) {
+  std::string out;
+  for (char ch : s)
+    if (ch != ' ' || (!out.empty() && out.back() != ' ')) out += ch;
+  return out;
+}
+
 std::string DateText(const PathSample& s) {
   char b[32];
   std::snprintf(b, sizeof b, "%d/%02d/%02d", s.year, s.month, s.day);
@@ -197,7 +205,7 @@ int DrawPaths(platform::Canvas& c, const MapLayout& m, const std::vector<PathFil
       const PathSample& mid = t.samples[t.samples.size() / 2];
       const char* kind = mid.wMin > 0 ? "umbra" : (mid.wMin < 0 ? "antumbra" : "");
       std::string text = base + "  " + DateText(a) + "  " + TwoDigits(a.hour) + ":" + TwoDigits(a.minute) + "-" +
-                         TwoDigits(b.hour) + ":" + TwoDigits(b.minute) + " UT  " + kind + "  " + t.summary;
+                         TwoDigits(b.hour) + ":" + TwoDigits(b.minute) + " UT  " + kind + "  " + Squeezed(t.summary);
       c.Font("Liberation Sans", 13);
       c.FontColor(Rgb(230, 230, 230));
       c.DrawTextRow(x + 30, y + 1, text);

@@ -14,3 +14,8 @@ target_compile_definitions(test_paths_viewer PRIVATE TRAVO_PATHS_BIN="$<TARGET_F
 add_dependencies(test_paths_viewer travo-paths)
 add_test(NAME paths_viewer COMMAND test_paths_viewer WORKING_DIRECTORY ${CMAKE_BINARY_DIR})
 set_tests_properties(paths_viewer PROPERTIES TIMEOUT 600)
+
+# The end-to-end eclipse search draws its paths with the viewer.
+if(TARGET e2e_search_eclipse_years)
+  add_dependencies(e2e_search_eclipse_years travo-paths)
+endif()

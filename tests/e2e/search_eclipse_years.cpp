@@ -1,0 +1,112 @@
+// A Moon-Sun search over eight years through the real program: one ground
+// path file per central solar eclipse, numbered in time order, each crossing
+// the central line where the Swiss Ephemeris puts it at the greatest
+// eclipse; then the path viewer draws all of them into a picture.
+#include <gtest/gtest.h>
+#include <swephexp.h>
+
+#include <cmath>
+#include <cstdio>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "travo_run.h"
+
+namespace {
+
+using e2e::TravoRun;
+constexpr double kDeg = 180 / 3.14159265358979323846;
+
+struct Central {
+  double greatest;  // JD UT
+  double lon, lat;  // the library's central line at that instant
+};
+
+std::vector<Central> CentralEclipses(int fromYear, int toYear) {
+  char path[] = "/usr/share/libswe/ephe";
+  swe_set_ephe_path(path);
+  std::vector<Central> out;
+  char err[256];
+  const double end = swe_julday(toYear, 1, 1, 0, SE_GREG_CAL);
+  for (double t = swe_julday(fromYear, 1, 1, 0, SE_GREG_CAL);;) {
+    double tret[10], geopos[10], attr[20];
+    const int32 kind = swe_sol_eclipse_when_glob(t, SEFLG_SWIEPH, 0, tret, 0, err);
+    if (kind <= 0 || tret[0] > end) break;
+    if (kind & SE_ECL_CENTRAL) {
+      swe_sol_eclipse_where(tret[0], SEFLG_SWIEPH, geopos, attr, err);
+      out.push_back({tret[0], geopos[0], geopos[1]});
+    }
+    t = tret[0] + 20;
+  }
+  swe_close();
+  return out;
+}
+
+struct Sample {
+  double ut;
+  double lon, lat;
+};
+
+std::vector<Sample> ReadPath(const e2e::fs::path& file) {
+  std::vector<Sample> out;
+  const std::vector<std::string> lines = e2e::Lines(e2e::ReadText(file));
+  for (size_t k = 1; k < lines.size(); ++k) {
+    int y, mo, d, hh, mm, ss;
+    Sample s;
+    if (std::sscanf(lines[k].c_str(), "%d/%d/%d %d:%d:%d %lf %lf", &y, &mo, &d, &hh, &mm, &ss, &s.lon, &s.lat) != 8)
+      continue;
+    s.ut = swe_julday(y, mo, d, hh + mm / 60.0 + ss / 3600.0, SE_GREG_CAL);
+    out.push_back(s);
+  }
+  return out;
+}
+
+TEST(SearchEclipseYears, OnePathFilePerCentralEclipseAndTheirPicture) {
+  TravoRun run = e2e::MakeRun("eclipse-years", true);
+  // DE421 at 2017-01-01, 1-day output step; Y, E = Moon-Sun within 1 degree;
+  // jump to 2025-01-01; Esc ends the listing, N answers the path question.
+  e2e::Start(run, "{Enter}{Enter}12017.0101{Enter}1{Enter}YE1{Enter}2025.0101{Enter}{Wait 4000}"
+                  "{Esc}N{Esc}{Esc}");
+  ASSERT_EQ(run.status, 0) << run.stderrText;
+  EXPECT_GT(run.Find("Display Paths (Y or N) ?"), 0);
+
+  const std::vector<Central> eclipses = CentralEclipses(2017, 2025);
+  ASSERT_EQ(eclipses.size(), 12u);
+  for (size_t n = 0; n < eclipses.size(); ++n) {
+    char name[16];
+    std::snprintf(name, sizeof name, "SunMo%03zu.OCC", n);
+    SCOPED_TRACE(name);
+    const std::vector<Sample> path = ReadPath(run.cwd / name);
+    ASSERT_GT(path.size(), 20u);
+    // The samples bracketing the greatest eclipse, interpolated to it.
+    bool spans = false;
+    for (size_t k = 1; k < path.size(); ++k) {
+      const Sample& a = path[k - 1];
+      const Sample& b = path[k];
+      if (a.ut > eclipses[n].greatest || b.ut < eclipses[n].greatest || std::fabs(b.lon - a.lon) > 180) continue;
+      const double f = (eclipses[n].greatest - a.ut) / (b.ut - a.ut);
+      EXPECT_NEAR(a.lat + f * (b.lat - a.lat), eclipses[n].lat, 0.15);
+      EXPECT_NEAR(a.lon + f * (b.lon - a.lon), eclipses[n].lon, 0.15 / std::cos(eclipses[n].lat / kDeg));
+      spans = true;
+    }
+    EXPECT_TRUE(spans);
+  }
+  char next[16];
+  std::snprintf(next, sizeof next, "SunMo%03zu.OCC", eclipses.size());
+  EXPECT_FALSE(e2e::fs::exists(run.cwd / next));
+
+  // The path viewer on every *.OCC of the run's directory.
+  const std::string viewer = e2e::fs::path(TRAVO_BIN).parent_path() / "travo-paths";
+  const std::string command = "cd '" + run.cwd.string() + "' && '" + viewer + "' --png paths.png 2>&1";
+  FILE* p = popen(command.c_str(), "r");
+  ASSERT_NE(p, nullptr);
+  std::string output;
+  char buf[256];
+  while (fgets(buf, sizeof buf, p)) output += buf;
+  EXPECT_EQ(pclose(p), 0) << output;
+  EXPECT_NE(output.find("12 path(s) from 12 file(s)"), std::string::npos) << output;
+  EXPECT_GT(e2e::fs::file_size(run.cwd / "paths.png"), 10000u);
+}
+
+}  // namespace
