@@ -524,6 +524,7 @@ void FirstJump(Session& session, int kind, const InitialStepInputs& in, double i
   s.adaptiveStep = kOff;
 
   run.ephemeris.backStep = session.backStep;
+  ResetOutputForMenu(session);
   std::fill(run.ephemeris.bodyShown.begin(), run.ephemeris.bodyShown.end(), kOn);
   s.timeUnit = 0;
   s.returnToMenu = kOff;
