@@ -16,6 +16,7 @@
 #include <vector>
 
 #include "scratch_files.h"
+#include "scripted_console.h"
 #include "search/distance_detector.h"
 #include "search/eclipse.h"
 #include "search/reports.h"
@@ -509,6 +510,20 @@ TEST(PathTracing, AnAxisMissingTheEarthWritesNothing) {
   EXPECT_FALSE(rig.state.written);
   EXPECT_EQ(rig.state.counter, 0);
   EXPECT_TRUE(std::filesystem::is_empty(rig.dir.path));
+}
+
+TEST(PathTracing, AWriteErrorIsShownAndEndsThePath) {
+  EclipseScene scene;
+  PathRig rig(scene);
+  rig.context.dir = (rig.dir.path / "missing" / "deeper").string();
+  auto console = scripted::ScriptedConsole("{Enter}");
+  rig.inputs.console = console.get();
+  const PathResult r = TracePath(rig.inputs, scene.Event(), rig.state);
+  EXPECT_TRUE(r.axisHitsEarth);
+  EXPECT_EQ(r.kept, 0);
+  EXPECT_FALSE(rig.state.written);
+  EXPECT_TRUE(scripted::ScreenHas(*console, "Error 70 is in FindSpot"));
+  EXPECT_TRUE(console->ScriptFinished());
 }
 
 TEST(PathTracing, TheTopocentricWindowKeepsOnlyPathsNearTheSite) {
