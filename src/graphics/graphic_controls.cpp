@@ -559,14 +559,9 @@ void AskField(GraphicContext& c) {
                   0, 14);
   const double def = v.orbitView ? 2 * v.baseHalfHeight / AU : 2 * v.baseHalfHeight * 180 / kPiD;
   console.PrintAt(18, col, "Default = " + FormatMask("00.0", def), 0, 14);
-  InputEvent waiting;
-  double value = 0;
-  if (console.PollEvent(waiting)) {
-    // A key already waiting means the default: drop the typed-ahead input.
-    console.DiscardInput();
-  } else {
-    value = std::atof(AskLine(c, 19, 12).c_str());
-  }
+  // Keys typed ahead are dropped; an empty entry (0) gives the default.
+  console.DiscardInput();
+  const double value = std::atof(AskLine(c, 19, 12).c_str());
   double half;
   if (value == 0) half = v.baseHalfHeight;
   else half = v.orbitView ? value * 0.5 * AU : value * 0.5 * kPiD / 180;
@@ -1312,9 +1307,8 @@ GraphicResult ApplyGraphicKey(GraphicContext& c, const std::string& rawKey) {
       break;
     case '_':
       if (c.colourCube && c.bodies.bodyCount >= 0) {
-        static int n = 0;
-        n = n % 25 + 1;
-        const int32_t colour = (*c.colourCube)[static_cast<size_t>(n)];
+        m.colourCubeIndex = m.colourCubeIndex % 25 + 1;
+        const int32_t colour = (*c.colourCube)[static_cast<size_t>(m.colourCubeIndex)];
         const int last = c.bodies.bodyCount;
         if (last < static_cast<int>(c.bodyColours.size())) c.bodyColours[last] = colour;
         if (m.centre < static_cast<int>(c.bodyColours.size())) c.bodyColours[m.centre] = colour;

@@ -44,6 +44,7 @@ struct GraphicModel {
   std::string directionLabel;          // the last AskCentreDirection as text
   std::array<double, 3> customDirection{1, 0, 0};
   double lastRefresh = -1;
+  int colourCubeIndex = 0;             // the last colour given by key "_"
   std::string timeLabel = " TT";
   std::string dateText, timeText;
 };

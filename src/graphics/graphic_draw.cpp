@@ -328,8 +328,14 @@ void DrawStars(Canvas& canvas, const Scale& sc, DrawInput& in) {
                                 ? Trim(cat.designations[static_cast<size_t>(desIndex)])
                                 : std::string());
       }
+      // The picture file is named after the designation without its blanks
+      // ("M 31" -> M31.PNG).
+      std::string compact;
+      if (nebula && desIndex != 0 && desIndex < static_cast<int>(cat.designations.size()))
+        for (char ch : cat.designations[static_cast<size_t>(desIndex)])
+          if (ch != ' ') compact += ch;
       double size = nebula ? catalog::NebulaSizeCode(cat, i) : 0;
-      if (nebula && nebulaName == "M31") size *= 3;
+      if (nebula && (nebulaName == "M31" || compact == "M31")) size *= 3;
       if (sc.bw) {
         if (nebula) {
           const int n = std::max(2, static_cast<int>(std::lround(size * 1.5e-5 * sc.px)));
@@ -358,17 +364,21 @@ void DrawStars(Canvas& canvas, const Scale& sc, DrawInput& in) {
         const int n = static_cast<int>(std::lround(size * 4.8481299e-05 * sc.px));
         if (n > 3) {
           bool drawn = false;
-          if (!nebulaName.empty() && !in.imageDir.empty()) {
-            const std::string file = in.imageDir + nebulaName + ".PNG";
+          for (const std::string& base : {compact, nebulaName}) {
+            if (drawn || base.empty() || in.imageDir.empty()) continue;
+            const std::string file = in.imageDir + base + ".PNG";
             std::error_code ec;
             if (std::filesystem::exists(file, ec))
               drawn = canvas.StretchBitmap(file, x - n / 2, y - n / 2, n, n);
           }
           if (!drawn) {
-            // No picture: a disc of dots 2 pixels apart of the nebula's size.
+            // No picture: a disc of dots of the nebula's size, 2 pixels apart
+            // on small discs and sparser on large ones (a few hundred dots), so
+            // that a large nebula does not veil the stars in front of it.
             const int h = std::max(2, n / 2);
-            for (int dy = -h; dy <= h; dy += 2)
-              for (int dx = -h; dx <= h; dx += 2)
+            const int gap = std::max(2, h / 10);
+            for (int dy = -h; dy <= h; dy += gap)
+              for (int dx = -h; dx <= h; dx += gap)
                 if (dx * dx + dy * dy <= h * h) canvas.DrawPixel(x + dx, y + dy, colour);
           }
         }

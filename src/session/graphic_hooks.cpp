@@ -342,6 +342,7 @@ reduce::EphemerisResult ShowGraphicView(Session& session, const std::string& not
     }
     case graphics::GraphicCommand::WorldMap: {
       catalog::Site site{s.siteLatitude, s.siteLongitude, s.siteHeight, s.siteName};
+      c.model.window.reset();  // the map opens a window of its own
       const graphics::PickResult picked =
           graphics::PickLocation(console, s.imgDir, session.geoPlaces, site);
       if (picked.siteSet) {
