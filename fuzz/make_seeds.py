@@ -6,7 +6,8 @@
 BUILD_DIR holds BIN/ ASC/ CFG/ (travo-mkdata's output) and DEMO.SLX;
 SESSION_DIR holds the FINAL files a short session wrote (FINAL.SLX, .SLF,
 .SLE, .ELE); OBSCODES_CFG_DIR holds OBSCODES.DIS and OBSCODES.NAM. Binary
-files are cut to a few records: seeds should be small.
+files are cut to a few records: seeds should be small. (The seed of
+path_file is two short tracks as the search's path writer writes them.)
 """
 import os
 import sys
