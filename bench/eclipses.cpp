@@ -9,7 +9,9 @@
 //     greatest eclipse (the least geocentric Moon-Sun separation, as the
 //     angular detector finds it) against the library's; for central
 //     eclipses our FindSpot at five instants of the central line against
-//     swe_sol_eclipse_where (great-circle distance in km and degrees).
+//     swe_sol_eclipse_where (great-circle distance in km and degrees), and
+//     both points against the library's topocentric places: how far the
+//     Moon's centre misses the Sun's seen from the point (km at the Moon).
 //  2. Lunar eclipses 1900-2100 (swe_lun_eclipse_when): the least separation
 //     of the Moon from the anti-solar direction against the library's time
 //     of greatest eclipse.
@@ -196,8 +198,30 @@ double AxisOffsetKm(double jdUT, const char* star, double lon, double lat) {
   return std::sqrt(c[0] * c[0] + c[1] * c[1] + c[2] * c[2]) * 1e6;
 }
 
+// The oracle for a central-line point: the Swiss Ephemeris' topocentric
+// apparent places of the Moon and of the Sun (or star) seen from that point
+// at sea level; their separation times the Moon's distance is how far (km)
+// the point lies from the true central line, across the line of sight.
+double TopocentricMissKm(double jdUT, const char* star, double lon, double lat) {
+  swe_set_topo(lon, lat, 0);
+  const int32 flags = SEFLG_SWIEPH | SEFLG_EQUATORIAL | SEFLG_XYZ | SEFLG_TOPOCTR;
+  double m[6], f[6];
+  char err[256];
+  const double tt = jdUT + DeltaT(jdUT);
+  swe_calc(tt, SE_MOON, flags, m, err);
+  if (star) {
+    char name[64];
+    std::snprintf(name, sizeof name, "%s", star);
+    swe_fixstar2(name, tt, flags, f, err);
+  } else {
+    swe_calc(tt, SE_SUN, flags, f, err);
+  }
+  const double moonGm = std::sqrt(m[0] * m[0] + m[1] * m[1] + m[2] * m[2]) * kAU;
+  return Separation(m, f) * moonGm * 1e6;
+}
+
 void CentralLine(const double tret[10], const char* star, int32 (*where)(double, const char*, double*, double*),
-                 Stats& km, Stats& deg, Stats& axis) {
+                 Stats& km, Stats& deg, Stats& axis, Stats& oursMiss, Stats& libraryMiss) {
   if (tret[6] == 0 || tret[7] == 0) return;
   for (double f : {0.05, 0.275, 0.5, 0.725, 0.95}) {
     const double t = tret[6] + f * (tret[7] - tret[6]);
@@ -214,6 +238,8 @@ void CentralLine(const double tret[10], const char* star, int32 (*where)(double,
     deg.Add(d / 6371.0 * kDeg);
     const double off = AxisOffsetKm(t, star, geopos[0], geopos[1]);
     axis.Add(off);
+    oursMiss.Add(TopocentricMissKm(t, star, s.longitude, s.latitude));
+    libraryMiss.Add(TopocentricMissKm(t, star, geopos[0], geopos[1]));
     if (gVerbose)
       std::printf("    %.5f  ours %9.4f %8.4f  library %9.4f %8.4f  %.3f km, axis %.3f km, alt %.1f\n", t, s.longitude,
                   s.latitude, geopos[0], geopos[1], d, off, s.altitude);
@@ -231,7 +257,7 @@ int32 OccultWhere(double t, const char* star, double* geopos, double* attr) {
 }
 
 void SolarEclipses(double from, double to) {
-  Stats time, km, deg, axis;
+  Stats time, km, deg, axis, oursMiss, libraryMiss;
   int count = 0, central = 0;
   char err[256];
   for (double t = from;;) {
@@ -241,7 +267,7 @@ void SolarEclipses(double from, double to) {
     const double ours = OurGreatest(tret[0], nullptr);
     time.Add((ours - tret[0]) * 86400);
     if (tret[6] != 0 && tret[7] != 0) ++central;
-    CentralLine(tret, nullptr, SolarWhere, km, deg, axis);
+    CentralLine(tret, nullptr, SolarWhere, km, deg, axis, oursMiss, libraryMiss);
     if (gVerbose) std::printf("  solar %.5f  greatest %+.2f s\n", tret[0], (ours - tret[0]) * 86400);
     t = tret[0] + 20;
   }
@@ -250,6 +276,8 @@ void SolarEclipses(double from, double to) {
   Print("central line, 5 instants each (km)", km, "km", 5);
   Print("central line (deg)", deg, "deg", 0.05);
   Print("library's point from our axis (km)", axis, "km", 5);
+  Print("topocentric miss at our point (km)", oursMiss, "km", 5);
+  Print("topocentric miss at the library's point (km)", libraryMiss, "km", 5);
 }
 
 void LunarEclipses(double from, double to) {
@@ -269,7 +297,7 @@ void LunarEclipses(double from, double to) {
 
 void Occultations(double from, double to) {
   const char* stars[] = {"Aldebaran", "Regulus", "Spica", "Antares"};
-  Stats time, km, deg, axis;
+  Stats time, km, deg, axis, oursMiss, libraryMiss;
   int count = 0;
   char err[256];
   for (const char* star : stars) {
@@ -281,7 +309,7 @@ void Occultations(double from, double to) {
       if (swe_lun_occult_when_glob(t, 0, name, SEFLG_SWIEPH, 0, tret, 0, err) < 0 || tret[0] > to) break;
       ++n;
       time.Add((OurGreatest(tret[0], star) - tret[0]) * 86400);
-      CentralLine(tret, star, OccultWhere, km, deg, axis);
+      CentralLine(tret, star, OccultWhere, km, deg, axis, oursMiss, libraryMiss);
       t = tret[0] + 10;
     }
     std::printf("  occultations of %-9s: %d\n", star, n);
@@ -292,6 +320,8 @@ void Occultations(double from, double to) {
   Print("central line, 5 instants each (km)", km, "km", 5);
   Print("central line (deg)", deg, "deg", 0.05);
   Print("library's point from our axis (km)", axis, "km", 5);
+  Print("topocentric miss at our point (km)", oursMiss, "km", 5);
+  Print("topocentric miss at the library's point (km)", libraryMiss, "km", 5);
 }
 
 void Transits(double from, double to) {
