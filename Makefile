@@ -26,9 +26,10 @@ test: all
 bench: all
 	cmake --build $(BUILD) --target benches
 
-# The Debian package of the program and its data: $(BUILD)/travo_VERSION_ARCH.deb.
+# The Debian package of the program and its data: $(BUILD)/travo_VERSION_ARCH.deb,
+# then installed into a scratch root and run.
 deb: all
-	packaging/make-deb.sh $(BUILD)
+	packaging/check-deb.sh $$(packaging/make-deb.sh $(BUILD))
 
 # The whole suite built with AddressSanitizer and UndefinedBehaviorSanitizer
 # (any report fails its test). The fuzz targets carry the sanitizers already

@@ -1,0 +1,48 @@
+#!/usr/bin/env bash
+# Installs a travo .deb into a scratch dpkg root (no change to this system)
+# and checks it: the files are where they belong, `travo --version` answers,
+# a headless scripted session from the installed data reaches the ephemeris,
+# and the manual page renders.
+#   packaging/check-deb.sh travo_VERSION_ARCH.deb
+set -euo pipefail
+DEB=$(realpath "${1:?usage: check-deb.sh DEB}")
+ROOT=$(mktemp -d /tmp/travo-deb-root.XXXXXX)
+RUN=$(mktemp -d /tmp/travo-deb-run.XXXXXX)
+trap 'rm -rf "$ROOT" "$RUN"' EXIT
+
+mkdir -p "$ROOT/var/lib/dpkg/info" "$ROOT/var/lib/dpkg/updates"
+touch "$ROOT/var/lib/dpkg/status"
+fail() { echo "check-deb: $*" >&2; exit 1; }
+
+# Every dependency is a package of the archive, so `apt install ./travo*.deb`
+# on a fresh machine can fetch it.
+for dep in $(dpkg-deb -f "$DEB" Depends | tr ',' '\n' | sed 's/(.*)//; s/|.*//; s/ //g'); do
+  apt-cache show "$dep" >/dev/null 2>&1 || fail "dependency $dep is not in the archive"
+done
+
+# The scratch root has no other packages: the dependencies are this system's.
+dpkg --root="$ROOT" --force-depends --force-script-chrootless -i "$DEB" >"$RUN/dpkg.log" 2>&1 ||
+  { cat "$RUN/dpkg.log" >&2; fail "dpkg -i failed"; }
+[ -x "$ROOT/usr/bin/travo" ] || fail "no /usr/bin/travo"
+for d in BIN ASC IMG CFG; do
+  [ -d "$ROOT/usr/share/travo/$d" ] || fail "no /usr/share/travo/$d"
+done
+[ -f "$ROOT/usr/share/man/man1/travo.1.gz" ] || fail "no manual page"
+
+VERSION=$(dpkg-deb -f "$DEB" Version)
+[ "$(env -u TRAVO11DIR "$ROOT/usr/bin/travo" --version)" = "travo $VERSION" ] ||
+  fail "travo --version does not say $VERSION"
+
+# From an empty directory, without TRAVO11DIR: the data must come from
+# <prefix>/share/travo.
+(cd "$RUN" && env -u TRAVO11DIR "$ROOT/usr/bin/travo" --headless --dump out \
+  --keys-text "{Enter}{Enter}12024.0315{Enter}1{Enter} {Esc}{Esc}") ||
+  fail "the scripted session failed"
+grep -q "TT:  2024/03/16" "$RUN"/out/screen-*.txt || fail "no ephemeris of 2024/03/16 on the screens"
+[ -s "$RUN/FINAL.SLF" ] || fail "the session wrote no FINAL.SLF"
+
+if command -v man >/dev/null; then
+  man -l "$ROOT/usr/share/man/man1/travo.1.gz" 2>/dev/null | grep -q "high-precision" ||
+    fail "the manual page does not render"
+fi
+echo "check-deb: $(basename "$DEB") installs and runs"
