@@ -8,6 +8,7 @@
 #include <gtest/gtest.h>
 #include <swephexp.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <filesystem>
@@ -58,6 +59,14 @@ struct Ephemeris {
     }
   }
 };
+
+// Geocentric position (Gm) with light time, no aberration, true equator of date.
+void LightTimePosition(const Ephemeris&, int planet, double tt, double p[3]) {
+  double xx[6];
+  char err[256];
+  swe_calc(tt, planet, SEFLG_SWIEPH | SEFLG_XYZ | SEFLG_EQUATORIAL | SEFLG_NOABERR | SEFLG_NOGDEFL, xx, err);
+  for (int k = 0; k < 3; ++k) p[k] = xx[k] * kAU;
+}
 
 void FillEnd(const Ephemeris& eph, double jd, double h, StepEnd& e) {
   for (int slot : {0, kEarth, kMoon}) {
@@ -196,6 +205,34 @@ TEST(MoonSunSearch, EightYearsWriteOnePathFilePerCentralEclipse) {
       previousUt = ut, previousLon = lon, previousLat = lat;
     }
     EXPECT_TRUE(found) << name << " does not span the greatest eclipse";
+
+    // Every sample where the Sun stands above 10 degrees, against FindSpot
+    // on the library's positions at that instant: what the interpolation
+    // over the step (and a few hours beyond it) costs.
+    double worst = 0;
+    for (size_t k = 1; k < lines.size(); ++k) {
+      int y, mo, d, hh, mm, ss;
+      double lon, lat, az, alt;
+      std::sscanf(lines[k].c_str(), "%d/%d/%d %d:%d:%d %lf %lf %lf %lf", &y, &mo, &d, &hh, &mm, &ss, &lon, &lat, &az,
+                  &alt);
+      if (alt < 10) continue;
+      const double ut = swe_julday(y, mo, d, hh + mm / 60.0 + ss / 3600.0, SE_GREG_CAL);
+      const double tt = ut + swe_deltat_ex(ut, SEFLG_SWIEPH, nullptr);
+      SpotInput spot;
+      spot.ut = ut - kJ2000;
+      LightTimePosition(eph, SE_MOON, tt, spot.nearer);
+      LightTimePosition(eph, SE_SUN, tt, spot.farther);
+      double xx[6];
+      swe_calc(tt, SE_ECL_NUT, 0, xx, err);
+      spot.equationOfEquinoxes = xx[2] / kDeg * std::cos(xx[0] / kDeg);
+      const Spot expected = FindSpot(spot);
+      ASSERT_TRUE(expected.hit) << lines[k];
+      const double p1 = lat / kDeg, p2 = expected.latitude / kDeg, dl = (lon - expected.longitude) / kDeg;
+      const double km = 6371 * std::acos(std::min(1.0, std::sin(p1) * std::sin(p2) + std::cos(p1) * std::cos(p2) * std::cos(dl)));
+      worst = std::max(worst, km);
+    }
+    // 0.0001 deg of the file's columns is 11 m.
+    EXPECT_LT(worst, 0.1) << name;
   }
   EXPECT_EQ(n, 12);
   EXPECT_EQ(paths.counter, n);
