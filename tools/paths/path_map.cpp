@@ -143,7 +143,7 @@ void DrawGraticule(platform::Canvas& c, const MapLayout& m) {
 }  // namespace
 
 int PictureHeight(const MapLayout& m, int tracks) {
-  const int rows = (std::max(tracks, 1) + m.legendColumns - 1) / m.legendColumns;
+  const int rows = std::min((std::max(tracks, 1) + m.legendColumns - 1) / m.legendColumns, m.legendRowsMax + 1);
   return m.mapHeight + 8 + rows * m.legendRowHeight + 4;
 }
 
@@ -196,6 +196,10 @@ int DrawPaths(platform::Canvas& c, const MapLayout& m, const std::vector<PathFil
       DrawTrack(c, m, t, colour);
       // Legend: swatch, file, date, UT span, kind (from the middle sample), event.
       const int column = n % m.legendColumns, row = n / m.legendColumns;
+      if (row >= m.legendRowsMax) {
+        ++n;
+        continue;
+      }
       const double x = 8 + column * (m.width / m.legendColumns), y = m.mapHeight + 8 + row * m.legendRowHeight;
       c.SetPenStyle(platform::Canvas::kSolid);
       c.Pen(3, colour);
@@ -211,6 +215,13 @@ int DrawPaths(platform::Canvas& c, const MapLayout& m, const std::vector<PathFil
       c.DrawTextRow(x + 30, y + 1, text);
       ++n;
     }
+  }
+  const int listed = m.legendRowsMax * m.legendColumns;
+  if (n > listed) {
+    c.Font("Liberation Sans", 13);
+    c.FontColor(Rgb(230, 230, 230));
+    c.DrawTextRow(38, m.mapHeight + 8 + m.legendRowsMax * m.legendRowHeight + 1,
+                  "... and " + std::to_string(n - listed) + " more paths");
   }
   if (n == 0) {
     c.Font("Liberation Sans", 16);

@@ -15,9 +15,10 @@ struct MapLayout {
   int mapHeight = 800;
   int legendRowHeight = 20;
   int legendColumns = 2;
+  int legendRowsMax = 40;  // further tracks are drawn and counted in one last row
 };
 
-// Canvas height for a number of tracks.
+// Canvas height for a number of tracks (the legend's rows capped).
 int PictureHeight(const MapLayout& layout, int tracks);
 
 // Pixel of a geographic position (degrees): x from -180 (left) to +180,

@@ -151,6 +151,20 @@ TEST(PathMap, DrawsTheCentralLineWhereTheSamplesAre) {
   EXPECT_TRUE(NearColour(canvas, 20, m.mapHeight + 16, TrackColour(0)));
 }
 
+TEST(PathMap, ALegendOfThousandsOfTracksStaysAPictureOfSensibleSize) {
+  PathFile f;
+  std::string error;
+  std::string text;
+  for (int n = 0; n < 3000; ++n) text += WrittenTrack(2, 9000 + n);
+  ASSERT_TRUE(ParsePathText(text, f, error)) << error;
+  MapLayout m;
+  const int h = PictureHeight(m, 3000);
+  EXPECT_EQ(h, PictureHeight(m, 81));
+  EXPECT_LT(h, 2000);
+  platform::Canvas canvas(m.width, h);
+  EXPECT_EQ(DrawPaths(canvas, m, {f}, ""), 3000);
+}
+
 TEST(PathViewerProgram, SkipsABadFileNamingItAndDrawsTheRest) {
   scratch::TempDir dir("paths");
   scratch::WriteWholeFile(dir.path / "SunMo000.OCC", WrittenTrack(30));
