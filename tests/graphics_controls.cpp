@@ -291,6 +291,34 @@ TEST(GraphicStatus, StatusLineShowsScaleDateStepAndField) {
   EXPECT_EQ(f.console->At(f.model.view.gfxRows + 1, 1).bg, 4);
 }
 
+TEST(GraphicClockLock, AdvancesOnceTheComputerClockPassesTheDisplayedLocalTime) {
+  const double step = 5.0 / 86400;  // 5 seconds
+  const double dt = 69.2 / 86400;
+  // Displayed: 12:00:00 local time (UT + 1 h) on some day.
+  const double epoch = 8840.0 - 1.0 / 24 + dt - 0.5 + 0.5;  // 11:00 UT + Delta-T, as TT
+  EXPECT_FALSE(ClockLockDue(epoch, dt, 1, step, 12 * 3600.0 - 1));
+  EXPECT_TRUE(ClockLockDue(epoch, dt, 1, step, 12 * 3600.0 + 1));
+  // Just after midnight: the clock still before midnight does not fire.
+  const double early = epoch + 12.0 / 24 + 3.0 / 86400;  // 00:00:03 local
+  EXPECT_FALSE(ClockLockDue(early, dt, 1, step, 86400 - 2));
+  EXPECT_TRUE(ClockLockDue(early, dt, 1, step, 4));
+}
+
+TEST(GraphicClockLock, KeyColonSetsFiveSecondStepsAndAJump) {
+  Fixture f;
+  const GraphicResult r = f.Key(":");
+  EXPECT_TRUE(f.model.view.clockLock);
+  EXPECT_EQ(f.state.timeUnit, 3);
+  EXPECT_EQ(f.state.stepScale, 5);
+  EXPECT_TRUE(r.jumpRequest);
+  EXPECT_EQ(r.command, GraphicCommand::Jump);
+  // Time unit and back-step are refused while it holds.
+  f.Key("U");
+  EXPECT_EQ(f.state.timeUnit, 3);
+  f.Key("B");
+  EXPECT_EQ(f.options.backStep, kOff);
+}
+
 TEST(GraphicWindowShape, PlainPolarAndFullScreenWindows) {
   Fixture f;
   GraphicView& v = f.model.view;

@@ -1222,6 +1222,9 @@ GraphicResult ApplyGraphicKey(GraphicContext& c, const std::string& rawKey) {
         v.highlightedConstellation = f.constellation;
         break;
       }
+      // A hidden body that was searched for is shown again.
+      if (ok && f.body >= 0 && f.body < static_cast<int>(o.bodyShown.size()))
+        o.bodyShown[static_cast<size_t>(f.body)] = kOn;
       ClearRows(c, 12, 5);
       if (!ok) {
         console.PrintAt(12, col, Pad(text, 20), 0, 14);
@@ -1393,6 +1396,15 @@ GraphicResult ApplyGraphicClick(GraphicContext& c, int px, int py, bool right) {
 
 // ---------------------------------------------------------------- the command
 
+bool ClockLockDue(double epoch, double deltaTDays, double timeZoneHours, double outputStep,
+                  double now) {
+  const double D = 86400 * outputStep + 2;
+  double x = epoch - deltaTDays + 0.5 + timeZoneHours / 24;
+  x -= std::floor(x);
+  const double T = 86400 * x;
+  return now > T && !(now > 86400 - D && D > T);
+}
+
 namespace {
 
 double LocalSecondsOfDay(Console& console) {
@@ -1404,13 +1416,8 @@ double LocalSecondsOfDay(Console& console) {
 
 bool ClockLockFires(GraphicContext& c) {
   const SessionState& s = c.state;
-  const double D = 86400 * s.outputStep + 2;
-  const double dt = reduce::DeltaTDays(s.epoch, c.deltaT);
-  double x = s.epoch - dt + 0.5 + s.timeZoneHours / 24;
-  x -= std::floor(x);
-  const double T = 86400 * x;
-  const double now = LocalSecondsOfDay(c.console);
-  return now > T && !(now > 86400 - D && D > T);
+  return ClockLockDue(s.epoch, reduce::DeltaTDays(s.epoch, c.deltaT), s.timeZoneHours,
+                      s.outputStep, LocalSecondsOfDay(c.console));
 }
 
 // Clicks on the console: menu rows, the next-step strip of the last row and

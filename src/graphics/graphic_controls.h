@@ -116,6 +116,13 @@ GraphicResult ApplyGraphicKey(GraphicContext& context, const std::string& key);
 // A click in the graphics window at pixel (px, py); right: re-centre.
 GraphicResult ApplyGraphicClick(GraphicContext& context, int px, int py, bool right);
 
+// Clock lock: whether the computer's local time of day (seconds) has passed
+// the local clock time of the displayed epoch (TT, days from J2000, with
+// Delta-T in days and the time zone in hours), with the guard at midnight for
+// a step of outputStep days.
+bool ClockLockDue(double epoch, double deltaTDays, double timeZoneHours, double outputStep,
+                  double localSecondsOfDay);
+
 // The saved picture's name: "TRAVO" + the counter with "000" + ".BMP".
 std::string SavedPictureName(int counter);
 
