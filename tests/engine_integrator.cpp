@@ -318,26 +318,116 @@ void AddBelt(BodySet& b, const SessionState& s, int count) {
   }
 }
 
+
+// Runs `steps` steps of the kind-1 set plus a belt of minor bodies and
+// returns every body's final state (all six components, 80-bit).
+struct BeltCase {
+  const char* what;
+  int k;
+  Flag adaptive;
+  Flag attract;          // minor bodies attract: the all-bodies path only
+  Flag fullModel;
+  int direction;
+  Real step;             // days; 3 with k >= 6 uses the Moon's table
+  int comets;            // minor bodies with cometary forces
+  bool searchActive;     // the end-of-step accelerations as well
+};
+
+std::vector<Real> RunBelt(const BeltCase& c, int threads, bool wholeStep, int count = 1100,
+                          int steps = 3) {
+  BodySet b;
+  b.Allocate(count + 40);
+  SessionState s;
+  DynamicalOptions o;
+  Engine e;
+  BindEngine(e, b, s, o, threads);
+  e.minorWholeStep = wholeStep;
+  s.direction = c.direction;
+  s.stepSize = c.step;
+  s.adaptiveStep = c.adaptive;
+  o.minorBodiesAttract = c.attract;
+  o.fullModel = c.fullModel;
+  e.searchActive = c.searchActive;
+  LoadFullSet(e, 2451545.0, 1);
+  AddBelt(b, s, count);
+  for (int j = 14; j <= b.bodyCount; ++j) b.mass[j] = 1e-4L * (j % 5);
+  for (int i = 0; i < c.comets; ++i) {
+    const int j = 20 + 37 * i;
+    b.nonGravFlag[j] = 1;
+    b.ngA1[j] = 1e-8 * (i + 1);
+    b.ngA2[j] = -3e-9;
+    b.ngA3[j] = 1e-9;
+  }
+  ReserveForRun(e);
+  StepControl control;
+  StartStepControl(control, s.stepSize);
+  for (int i = 0; i < steps; ++i) TakeStep(e, c.k, control);
+  std::vector<Real> out;
+  for (auto* v : {&b.x, &b.y, &b.z, &b.vx, &b.vy, &b.vz, &b.scaledGM, &e.a0x, &e.a0z})
+    out.insert(out.end(), v->begin(), v->begin() + b.bodyCount + 1);
+  if (c.searchActive) out.insert(out.end(), b.ay.begin(), b.ay.begin() + b.bodyCount + 1);
+  out.push_back(s.stepSize);
+  out.push_back(control.lastWorstBody);
+  return out;
+}
+
+const BeltCase kBeltCases[] = {
+    {"row 6, 3-day step (Moon table)", 6, kOff, kOff, kOn, 1, 3, 0, false},
+    {"row 4, 2-day step, backwards", 4, kOff, kOff, kOn, -1, 2, 0, false},
+    {"row 8 adaptive, 10-day step", 8, kOn, kOff, kOn, 1, 10, 0, false},
+    {"row 7 adaptive with comets, search", 7, kOn, kOff, kOn, 1, 3, 5, true},
+    {"Newtonian model, row 6", 6, kOff, kOff, kOff, 1, 4, 0, false},
+    {"minor bodies attract, row 6", 6, kOff, kOn, kOn, 1, 3, 2, false},
+};
+
 }  // namespace
 
 TEST(Integrator, ManyMinorBodiesSameResultOnAnyThreadCount) {
-  std::vector<Real> ref;
-  for (int threads : {1, 4, 9}) {
+  for (const BeltCase& c : kBeltCases) {
+    const std::vector<Real> ref = RunBelt(c, 1, true);
+    for (int threads : {2, 7, 15})
+      EXPECT_TRUE(RunBelt(c, threads, true) == ref) << c.what << ", " << threads << " threads";
+  }
+}
+
+TEST(Integrator, WholeStepOfMinorBodiesEqualsTheAllBodiesPath) {
+  // The minor bodies' whole step from the major bodies' snapshots against
+  // every force evaluation covering all bodies: the same bits, single- and
+  // multi-threaded, including the adaptive error's worst body.
+  for (const BeltCase& c : kBeltCases) {
+    if (c.attract) continue;  // minor bodies that attract never take that path
+    const std::vector<Real> ref = RunBelt(c, 1, false);
+    EXPECT_TRUE(RunBelt(c, 1, true) == ref) << c.what;
+    EXPECT_TRUE(RunBelt(c, 7, true) == ref) << c.what << ", 7 threads";
+  }
+}
+
+TEST(Integrator, WholeStepWorstBodyIsAMinorBody) {
+  // A minor body on a tight orbit dominates the error estimate: the worst
+  // body the step control reports must be it, on both paths.
+  BeltCase c{"adaptive", 7, kOn, kOff, kOn, 1, 3, 0, false};
+  for (bool whole : {false, true}) {
     BodySet b;
-    b.Allocate(1200);
+    b.Allocate(400);
     SessionState s;
     DynamicalOptions o;
     Engine e;
-    BindEngine(e, b, s, o, threads);
+    BindEngine(e, b, s, o, 4);
+    e.minorWholeStep = whole;
+    s.adaptiveStep = c.adaptive;
     LoadFullSet(e, 2451545.0, 1);
-    AddBelt(b, s, 1100);
-    for (int i = 0; i < 3; ++i) IntegrateStep(e, 6);
-    std::vector<Real> got(b.x.begin(), b.x.begin() + b.bodyCount + 1);
-    got.insert(got.end(), b.vy.begin(), b.vy.begin() + b.bodyCount + 1);
-    if (threads == 1)
-      ref = got;
-    else
-      EXPECT_TRUE(got == ref) << threads << " threads";
+    AddBelt(b, s, 300);
+    const int j = 200;
+    const Real r = 5, v = sqrtl(s.G * b.mass[0] / r) * s.stepSize;
+    b.x[j] = b.x[0] + r;
+    b.y[j] = b.y[0];
+    b.z[j] = b.z[0];
+    b.vx[j] = b.vx[0];
+    b.vy[j] = b.vy[0] + v;
+    b.vz[j] = b.vz[0];
+    const StepResult res = IntegrateStep(e, 7);
+    EXPECT_EQ(res.worstBody, j) << (whole ? "whole step" : "all bodies");
+    EXPECT_GT(res.error, 1e-20L);
   }
 }
 

@@ -31,6 +31,12 @@ void BindEngine(Engine& e, BodySet& bodies, SessionState& state, const Dynamical
   Size(e.perturbers, n);
   const size_t chunks = n / kMinorChunk + 1;
   Size(e.partialSun, 3 * chunks);
+  Size(e.chunkWorst, n / kWholeStepChunk + 1);
+  Size(e.chunkWorstBody, n / kWholeStepChunk + 1);
+  Size(e.snapSun, 4 * static_cast<size_t>(kMaxEvaluationsPerStep));
+  Size(e.snapH2, kMaxEvaluationsPerStep);
+  Size(e.snapPerturbers, kMaxEvaluationsPerStep);
+  e.snapshotStride = 0;
   e.partialD.clear();
   e.partialL.clear();
   ReserveForRun(e);
@@ -41,6 +47,14 @@ void ReserveForRun(Engine& e) {
   if (e.capacity != b.bodyCapacity) {
     BindEngine(e, *e.bodies, *e.state, *e.options, e.pool.ThreadCount());
     return;
+  }
+  // Snapshots of the whole-step path: room for the usual major bodies and
+  // the first 32 slots at least, more when the set has more major bodies.
+  const int stride = std::max(std::max(b.majorCount, 0), kPerturberSlots - 1) + 1;
+  if (e.snapshotStride < stride) {
+    const size_t size = static_cast<size_t>(kMaxEvaluationsPerStep) * stride;
+    for (auto* v : {&e.snapPx, &e.snapPy, &e.snapPz, &e.snapPgm}) Size(*v, size);
+    e.snapshotStride = stride;
   }
   // Reaction partials are needed only when minor bodies attract.
   if (!e.options->minorBodiesAttract) return;

@@ -63,6 +63,12 @@ struct OsculatingOrbits {
 constexpr int kMinorChunk = 64;
 // Below this many minor bodies the loops run on the calling thread only.
 constexpr int kParallelThreshold = 256;
+// Minor bodies in one task of the whole-step path (see IntegrateStep). Each
+// body's result there depends on nothing but its own data and the major
+// bodies, so this size changes only the load balance, never a result.
+constexpr int kWholeStepChunk = 32;
+// Force evaluations of one step at the highest row (1 + 1 + 2 + ... + 12).
+constexpr int kMaxEvaluationsPerStep = 52;
 
 struct StepResult {
   Real error = 0;        // error estimate of the step (0 without adaptive control)
@@ -115,6 +121,24 @@ struct Engine {
   bool fuseStoermerUpdate = false;
   bool lastCallFused = false;
 
+  // The minor bodies' whole step. When they attract nothing and neither the
+  // Moon nor satellites are among them, nothing the major bodies feel depends
+  // on them: the step then integrates the major bodies first, recording at
+  // every force evaluation what a minor body reads of them (the 64-bit copies
+  // of their positions and scaled masses, the Sun's 80-bit position), and
+  // then each fixed chunk of minor bodies runs its whole step in one task.
+  // The arithmetic of every body is that of the all-bodies path, so the
+  // results are the same bit for bit; only the order of the work changes.
+  bool minorWholeStep = true;      // false: every evaluation covers all bodies
+  int recordSlot = -1;             // >= 0: ComputeAccelerations records into this slot
+  int snapshotStride = 0;          // major bodies + 1 the snapshots are sized for
+  std::vector<double> snapPx, snapPy, snapPz, snapPgm;  // slot x snapshotStride
+  std::vector<Real> snapSun;       // slot x 4: the Sun's x, y, z and scaledGM
+  std::vector<double> snapH2;      // slot: H^2 of that evaluation, days^2
+  std::vector<int> snapPerturbers; // slot: number of attracting major bodies
+  std::vector<Real> chunkWorst;    // per whole-step task: largest error estimate
+  std::vector<int> chunkWorstBody; //   and its body
+
   // Per-call scratch of ComputeAccelerations shared with the chunk tasks.
   struct CallContext;
 };
@@ -132,6 +156,15 @@ void ReserveForRun(Engine& e);
 // scaledGM = G mass H^2 for the attracting bodies; h2 = H^2 in days^2.
 void ComputeAccelerations(Engine& e, int n, double h2, Real* X, Real* Y, Real* Z, Real* AX,
                           Real* AY, Real* AZ);
+
+// True when the minor bodies of 0..n may take the whole-step path with row k
+// (see Engine::minorWholeStep) and the snapshots are sized for it.
+bool MinorBodiesRunAlone(const Engine& e, int n, int k);
+// Accelerations x H^2 of minor bodies j0..j1 (at most kMinorChunk of them) at
+// positions X, Y, Z from the major-body state recorded in `slot`; the same
+// arithmetic as ComputeAccelerations for them. n: the body count of the step.
+void MinorAccelerationsAt(Engine& e, int n, int slot, int j0, int j1, const Real* X,
+                          const Real* Y, const Real* Z, Real* AX, Real* AY, Real* AZ);
 
 // Two-body orbit quantities of bodies 1..n about their central bodies.
 void PrepareOsculatingOrbits(Engine& e, int n);

@@ -43,15 +43,13 @@ namespace {
 
 using Ctx = Engine::CallContext;
 
-// The Sun's attraction on body i (80-bit). Returns in (vx, vy, vz) the vector
-// d f + q (d = r(i) - r(Sun)), so that A(i) = -scaledGM(Sun) (d f + q).
-// Also adds the cometary force for a minor body that carries one, and notes
-// 1/r^2 of the Moon for the Earth-Moon pair.
-inline void SunTerm(const Ctx& c, int i, bool isMinor, Real& vx, Real& vy, Real& vz,
-                    Real* invMoonSun2) {
+// The Sun's attraction on body i (80-bit) at d = r(i) - r(Sun) = (dx, dy, dz).
+// Returns in (vx, vy, vz) the vector d f + q, so that A(i) = -scaledGM(Sun) (d f + q),
+// and notes 1/r^2 of the Moon for the Earth-Moon pair.
+inline void SunTermAt(const Ctx& c, int i, bool isMinor, Real dx, Real dy, Real dz, Real& vx,
+                      Real& vy, Real& vz, Real* invMoonSun2) {
   const Engine& e = *c.e;
   const ForceModel& m = e.model;
-  const Real dx = c.X[i] - c.X[0], dy = c.Y[i] - c.Y[0], dz = c.Z[i] - c.Z[0];
   const Real r2 = dx * dx + dy * dy + dz * dz;
   // One division and one root per body: 1/r^2, 1/r and 1/r^3 from them.
   const Real inv2 = 1 / r2;
@@ -93,11 +91,18 @@ inline void SunTerm(const Ctx& c, int i, bool isMinor, Real& vx, Real& vy, Real&
   vz = dz * fz + m.sunPole[2] * qk;
 }
 
-// Cometary non-gravitational acceleration x H^2 of minor body i (Marsden's g(r)).
-inline void NonGravTerm(const Ctx& c, int i, Real& ax, Real& ay, Real& az) {
+inline void SunTerm(const Ctx& c, int i, bool isMinor, Real& vx, Real& vy, Real& vz,
+                    Real* invMoonSun2) {
+  const Real dx = c.X[i] - c.X[0], dy = c.Y[i] - c.Y[0], dz = c.Z[i] - c.Z[0];
+  SunTermAt(c, i, isMinor, dx, dy, dz, vx, vy, vz, invMoonSun2);
+}
+
+// Cometary non-gravitational acceleration x H^2 of minor body i (Marsden's g(r))
+// at d = r(i) - r(Sun).
+inline void NonGravTermAt(const Ctx& c, int i, Real dx, Real dy, Real dz, Real& ax, Real& ay,
+                          Real& az) {
   const Engine& e = *c.e;
   const BodySet& b = *e.bodies;
-  const Real dx = c.X[i] - c.X[0], dy = c.Y[i] - c.Y[0], dz = c.Z[i] - c.Z[0];
   const Real r = sqrtl(dx * dx + dy * dy + dz * dz);
   const Real lx = e.orbits.lx[i], ly = e.orbits.ly[i], lz = e.orbits.lz[i];
   const Real ll = e.orbits.lLength[i];
@@ -117,6 +122,11 @@ inline void NonGravTerm(const Ctx& c, int i, Real& ax, Real& ay, Real& az) {
   ax += k * (a1 * dx / r + a2 * tx + a3 * lx / ll);
   ay += k * (a1 * dy / r + a2 * ty + a3 * ly / ll);
   az += k * (a1 * dz / r + a2 * tz + a3 * lz / ll);
+}
+
+inline void NonGravTerm(const Ctx& c, int i, Real& ax, Real& ay, Real& az) {
+  const Real dx = c.X[i] - c.X[0], dy = c.Y[i] - c.Y[0], dz = c.Z[i] - c.Z[0];
+  NonGravTermAt(c, i, dx, dy, dz, ax, ay, az);
 }
 
 // The Earth's field (J2, J3, J4) and drag on satellite j, in 64-bit, added to A(j).
@@ -207,14 +217,16 @@ void MajorPairs(const Ctx& c, const T* px, const T* py, const T* pz, const T* pg
 // bodies at a time (SSE2). Per body these are the operations of the scalar
 // loop in the same order, and SSE2 square roots and divisions are correctly
 // rounded like the scalar ones, so the sums are identical.
-void MinorPairsPacked(const Ctx& c, int j0, int j1, const double* px, const double* py,
-                      const double* pz, const double* pgm, double* sx, double* sy, double* sz) {
+// X, Y, Z: positions of the minor bodies; perturberCount entries of e.perturbers attract.
+void MinorPairsPacked(const Ctx& c, int j0, int j1, const Real* X, const Real* Y, const Real* Z,
+                      const double* px, const double* py, const double* pz, const double* pgm,
+                      int perturberCount, double* sx, double* sy, double* sz) {
   const int count = j1 - j0 + 1;
   alignas(16) double xj[kMinorChunk + 2], yj[kMinorChunk + 2], zj[kMinorChunk + 2];
   for (int k = 0; k < count; ++k) {
-    xj[k] = static_cast<double>(c.X[j0 + k]);
-    yj[k] = static_cast<double>(c.Y[j0 + k]);
-    zj[k] = static_cast<double>(c.Z[j0 + k]);
+    xj[k] = static_cast<double>(X[j0 + k]);
+    yj[k] = static_cast<double>(Y[j0 + k]);
+    zj[k] = static_cast<double>(Z[j0 + k]);
   }
   const int m = (count + 1) & ~1;
   if (m > count) {  // a padding lane far from everything; its sums are dropped
@@ -224,7 +236,7 @@ void MinorPairsPacked(const Ctx& c, int j0, int j1, const double* px, const doub
   for (int k = 0; k < m; ++k) sx[k] = sy[k] = sz[k] = 0;
   const int* pert = c.e->perturbers.data();
   const __m128d one = _mm_set1_pd(1.0);
-  for (int p = 0; p < c.perturberCount; ++p) {
+  for (int p = 0; p < perturberCount; ++p) {
     const int i = pert[p];
     const __m128d xi = _mm_set1_pd(px[i]), yi = _mm_set1_pd(py[i]), zi = _mm_set1_pd(pz[i]);
     const __m128d gm = _mm_set1_pd(pgm[i]);
@@ -274,7 +286,7 @@ void MinorChunk(const Ctx& c, int task, const T* px, const T* py, const T* pz, c
         c.AZ[j] = az;
       }
       alignas(16) double sx[kMinorChunk + 2], sy[kMinorChunk + 2], sz[kMinorChunk + 2];
-      MinorPairsPacked(c, j0, j1, px, py, pz, pgm, sx, sy, sz);
+      MinorPairsPacked(c, j0, j1, c.X, c.Y, c.Z, px, py, pz, pgm, c.perturberCount, sx, sy, sz);
       for (int j = j0; j <= j1; ++j) {
         c.AX[j] += sx[j - j0];
         c.AY[j] += sy[j - j0];
@@ -453,6 +465,22 @@ void ComputeAccelerations(Engine& e, int n, double h2, Real* X, Real* Y, Real* Z
   for (int i = 1; i <= c.major; ++i)
     if (i > 31 || !b.perturberExcluded[i]) e.perturbers[pc++] = i;
   c.perturberCount = pc;
+  // What the minor bodies of a whole step read of this evaluation (the
+  // 64-bit copies exist only without extendedPairs, which that path excludes).
+  if (e.recordSlot >= 0 && !c.ext) {
+    const size_t off = static_cast<size_t>(e.recordSlot) * e.snapshotStride;
+    std::copy(e.px.begin(), e.px.begin() + c.major + 1, e.snapPx.begin() + off);
+    std::copy(e.py.begin(), e.py.begin() + c.major + 1, e.snapPy.begin() + off);
+    std::copy(e.pz.begin(), e.pz.begin() + c.major + 1, e.snapPz.begin() + off);
+    std::copy(e.pgm.begin(), e.pgm.begin() + c.major + 1, e.snapPgm.begin() + off);
+    Real* sun = e.snapSun.data() + 4 * e.recordSlot;
+    sun[0] = X[0];
+    sun[1] = Y[0];
+    sun[2] = Z[0];
+    sun[3] = c.gm[0];
+    e.snapH2[e.recordSlot] = h2;
+    e.snapPerturbers[e.recordSlot] = pc;
+  }
 
   // 3. The Sun on the major bodies (80-bit), with the reactions on the Sun.
   const Real gmSun = c.gm[0];
@@ -558,6 +586,64 @@ void ComputeAccelerations(Engine& e, int n, double h2, Real* X, Real* Y, Real* Z
       AY[j] -= AY[c.earth];
       AZ[j] -= AZ[c.earth];
     }
+  }
+}
+
+bool MinorBodiesRunAlone(const Engine& e, int n, int k) {
+  const BodySet& b = *e.bodies;
+  const DynamicalOptions& o = *e.options;
+  const int major = std::min(b.majorCount, n);
+  if (!e.minorWholeStep || major >= n || major < 0) return false;
+  if (o.minorBodiesAttract || o.extendedPairs || e.state->satelliteMode) return false;
+  // The Earth and the Moon, when present, must be major bodies: the Moon is
+  // stored relative to the Earth, and the major bodies must not read a minor one.
+  const auto majorOrAbsent = [&](int i) { return i < 1 || i > n || i <= major; };
+  if (!majorOrAbsent(b.earthIndex) || !majorOrAbsent(b.moonIndex)) return false;
+  int evaluations = 1;
+  for (int j = 0; j <= std::clamp(k, 0, 8); ++j) evaluations += kStepNumbers[j];
+  const size_t tasks = static_cast<size_t>((n - major + kWholeStepChunk - 1) / kWholeStepChunk);
+  return e.snapshotStride >= major + 1 && evaluations <= kMaxEvaluationsPerStep &&
+         e.snapH2.size() >= static_cast<size_t>(evaluations) && e.chunkWorst.size() >= tasks &&
+         e.chunkWorstBody.size() >= tasks;
+}
+
+void MinorAccelerationsAt(Engine& e, int n, int slot, int j0, int j1, const Real* X,
+                          const Real* Y, const Real* Z, Real* AX, Real* AY, Real* AZ) {
+  const BodySet& b = *e.bodies;
+  const DynamicalOptions& o = *e.options;
+  Ctx c{};
+  c.e = &e;
+  c.n = n;
+  c.major = std::min(b.majorCount, n);
+  c.firstMinor = c.major + 1;
+  c.earth = b.earthIndex;
+  c.moon = b.moonIndex;
+  c.moonIn = c.moon >= 1 && c.moon <= n && c.earth >= 1 && c.earth <= n && c.moon != c.earth;
+  c.full = o.fullModel != 0;
+  c.minorRel = o.minorRelativity != 0;
+  c.direction = e.state->direction;
+  c.h2 = e.snapH2[slot];
+  c.perturberCount = e.snapPerturbers[slot];
+  const Real* sun = e.snapSun.data() + 4 * slot;
+  const Real gmSun = sun[3];
+  for (int j = j0; j <= j1; ++j) {
+    const Real dx = X[j] - sun[0], dy = Y[j] - sun[1], dz = Z[j] - sun[2];
+    Real vx, vy, vz;
+    SunTermAt(c, j, true, dx, dy, dz, vx, vy, vz, nullptr);
+    Real ax = -gmSun * vx, ay = -gmSun * vy, az = -gmSun * vz;
+    if (b.nonGravFlag[j]) NonGravTermAt(c, j, dx, dy, dz, ax, ay, az);
+    AX[j] = ax;
+    AY[j] = ay;
+    AZ[j] = az;
+  }
+  const size_t off = static_cast<size_t>(slot) * e.snapshotStride;
+  alignas(16) double sx[kMinorChunk + 2], sy[kMinorChunk + 2], sz[kMinorChunk + 2];
+  MinorPairsPacked(c, j0, j1, X, Y, Z, e.snapPx.data() + off, e.snapPy.data() + off,
+                   e.snapPz.data() + off, e.snapPgm.data() + off, c.perturberCount, sx, sy, sz);
+  for (int j = j0; j <= j1; ++j) {
+    AX[j] += sx[j - j0];
+    AY[j] += sy[j - j0];
+    AZ[j] += sz[j - j0];
   }
 }
 

@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <cmath>
 
+#include "engine/body_loops.h"
 #include "engine/engine.h"
 
 namespace travo::engine {
@@ -52,34 +53,109 @@ const double kMoonThreeDayTable[9][10] = {
 
 namespace {
 
-constexpr int kBodyChunk = 512;
-
-// Runs f(first, last) over 0..n in fixed chunks, on the pool when n is large.
-template <class F>
-void ForBodies(Engine& e, int n, F&& f) {
-  if (n + 1 < 2 * kBodyChunk || e.pool.ThreadCount() <= 1) {
-    f(0, n);
-    return;
-  }
-  struct Ctx {
-    F* f;
-    int n;
-  } ctx{&f, n};
-  const int tasks = (n + kBodyChunk) / kBodyChunk;
-  e.pool.Run(
-      tasks,
-      [](void* p, int t) {
-        Ctx& c = *static_cast<Ctx*>(p);
-        const int a = t * kBodyChunk;
-        (*c.f)(a, std::min(a + kBodyChunk - 1, c.n));
-      },
-      &ctx);
-}
-
 bool AnyNonGrav(const BodySet& b, int n) {
   for (int i = 1; i <= n; ++i)
     if (b.nonGravFlag[i]) return true;
   return false;
+}
+
+// The whole step of the minor bodies, one fixed chunk per task, from the
+// major-body snapshots of the step. Every loop is the per-body arithmetic of
+// IntegrateStep in the same order.
+struct MinorStep {
+  Engine* e;
+  int k, n, firstMinor;
+  bool adaptive, hasErrorRow;
+  Real D;    // denominator of the extrapolation row
+  Real gh2;  // G h^2 for the scaled masses after the step
+};
+
+void MinorStepTask(void* context, int task) {
+  const MinorStep& m = *static_cast<const MinorStep*>(context);
+  Engine& e = *m.e;
+  BodySet& b = *e.bodies;
+  const int k = m.k, n = m.n;
+  const int a = m.firstMinor + task * kWholeStepChunk;
+  const int z = std::min(a + kWholeStepChunk - 1, n);
+  Real* X = b.x.data();
+  Real* Y = b.y.data();
+  Real* Z = b.z.data();
+  Real* VX = b.vx.data();
+  Real* VY = b.vy.data();
+  Real* VZ = b.vz.data();
+  for (int i = a; i <= z; ++i) {
+    e.sx[i] = e.sy[i] = e.sz[i] = e.svx[i] = e.svy[i] = e.svz[i] = 0;
+    if (m.adaptive) e.ex[i] = e.ey[i] = e.ez[i] = 0;
+  }
+  int slot = 0;
+  MinorAccelerationsAt(e, n, slot++, a, z, X, Y, Z, e.a0x.data(), e.a0y.data(), e.a0z.data());
+  for (int j = 0; j <= k; ++j) {
+    const int nj = kStepNumbers[j];
+    const Real invHalf = 1 / static_cast<Real>(2 * nj), invN = 1 / static_cast<Real>(nj);
+    for (int i = a; i <= z; ++i) {
+      e.dx[i] = (VX[i] + e.a0x[i] * invHalf) * invN;
+      e.dy[i] = (VY[i] + e.a0y[i] * invHalf) * invN;
+      e.dz[i] = (VZ[i] + e.a0z[i] * invHalf) * invN;
+      e.wx[i] = X[i] + e.dx[i];
+      e.wy[i] = Y[i] + e.dy[i];
+      e.wz[i] = Z[i] + e.dz[i];
+    }
+    for (int rep = 1; rep < nj; ++rep) {
+      MinorAccelerationsAt(e, n, slot++, a, z, e.wx.data(), e.wy.data(), e.wz.data(),
+                           e.fx.data(), e.fy.data(), e.fz.data());
+      for (int i = a; i <= z; ++i) {
+        e.dx[i] += e.fx[i];
+        e.dy[i] += e.fy[i];
+        e.dz[i] += e.fz[i];
+        e.wx[i] += e.dx[i];
+        e.wy[i] += e.dy[i];
+        e.wz[i] += e.dz[i];
+      }
+    }
+    MinorAccelerationsAt(e, n, slot++, a, z, e.wx.data(), e.wy.data(), e.wz.data(), e.fx.data(),
+                         e.fy.data(), e.fz.data());
+    const Real w = kExtrapolationTable[k][j + 1];
+    const Real wn = w * nj;
+    const Real ew = m.hasErrorRow ? kErrorTable[k][j + 1] : 0;
+    for (int i = a; i <= z; ++i) {
+      e.sx[i] += w * e.wx[i];
+      e.sy[i] += w * e.wy[i];
+      e.sz[i] += w * e.wz[i];
+      e.svx[i] += wn * (e.dx[i] + e.fx[i] / 2);
+      e.svy[i] += wn * (e.dy[i] + e.fy[i] / 2);
+      e.svz[i] += wn * (e.dz[i] + e.fz[i] / 2);
+      if (m.adaptive) {
+        e.ex[i] += ew * e.wx[i];
+        e.ey[i] += ew * e.wy[i];
+        e.ez[i] += ew * e.wz[i];
+      }
+    }
+  }
+  const Real D = m.D;
+  for (int i = a; i <= z; ++i) {
+    X[i] = e.sx[i] / D;
+    Y[i] = e.sy[i] / D;
+    Z[i] = e.sz[i] / D;
+    VX[i] = e.svx[i] / D;
+    VY[i] = e.svy[i] / D;
+    VZ[i] = e.svz[i] / D;
+  }
+  if (m.adaptive) {
+    Real worst = 1e-64L;
+    int worstBody = 0;
+    for (int i = a; i <= z; ++i) {
+      const Real num = fabsl(e.ez[i]) + fabsl(e.ex[i]) + fabsl(e.ey[i]);
+      const Real den = (fabsl(Z[i]) + fabsl(X[i]) + fabsl(Y[i])) * D + 1e-9L;
+      const Real ei = num / den;
+      if (ei > worst) {
+        worst = ei;
+        worstBody = i;
+      }
+    }
+    e.chunkWorst[task] = worst;
+    e.chunkWorstBody[task] = worstBody;
+  }
+  for (int i = a; i <= z; ++i) b.scaledGM[i] = b.mass[i] * m.gh2;
 }
 
 }  // namespace
@@ -98,6 +174,11 @@ StepResult IntegrateStep(Engine& e, int k) {
   const bool moonTable = moonIn && k >= 6 && h == 3;
   const int major = std::min(b.majorCount, n);
   const int scaledLast = o.minorBodiesAttract ? n : major;
+  // With the whole-step path the loops below cover the major bodies only
+  // (recording what the minor bodies need), and the minor bodies follow.
+  const bool alone = MinorBodiesRunAlone(e, n, k);
+  const int last = alone ? major : n;
+  int slot = 0;
   StepResult result;
   result.usedMoonTable = moonTable;
 
@@ -112,7 +193,7 @@ StepResult IntegrateStep(Engine& e, int k) {
   Real* VZ = b.vz.data();
 
   // 2. Clear the sums.
-  ForBodies(e, n, [&](int a, int z) {
+  ForBodies(e, last, [&](int a, int z) {
     for (int i = a; i <= z; ++i) {
       e.sx[i] = e.sy[i] = e.sz[i] = e.svx[i] = e.svy[i] = e.svz[i] = 0;
       if (adaptive) e.ex[i] = e.ey[i] = e.ez[i] = 0;
@@ -120,7 +201,8 @@ StepResult IntegrateStep(Engine& e, int k) {
   });
 
   // 3. Accelerations at the start, x h^2 (scaledGM = G m h^2 on entry).
-  ComputeAccelerations(e, n, static_cast<double>(h * h), X, Y, Z, e.a0x.data(), e.a0y.data(),
+  e.recordSlot = alone ? slot++ : -1;
+  ComputeAccelerations(e, last, static_cast<double>(h * h), X, Y, Z, e.a0x.data(), e.a0y.data(),
                        e.a0z.data());
 
   // 4. The stages.
@@ -132,7 +214,7 @@ StepResult IntegrateStep(Engine& e, int k) {
     const double H2 = static_cast<double>(H * H);
     // Delta = (V + A0 / (2n)) / n, with the reciprocals formed once per stage.
     const Real invHalf = 1 / static_cast<Real>(2 * nj), invN = 1 / static_cast<Real>(nj);
-    ForBodies(e, n, [&](int a, int z) {
+    ForBodies(e, last, [&](int a, int z) {
       for (int i = a; i <= z; ++i) {
         e.dx[i] = (VX[i] + e.a0x[i] * invHalf) * invN;
         e.dy[i] = (VY[i] + e.a0y[i] * invHalf) * invN;
@@ -144,10 +226,11 @@ StepResult IntegrateStep(Engine& e, int k) {
     });
     for (int rep = 1; rep < nj; ++rep) {
       e.fuseStoermerUpdate = true;  // the minor bodies' update may happen in their force chunks
-      ComputeAccelerations(e, n, H2, e.wx.data(), e.wy.data(), e.wz.data(), e.fx.data(),
+      e.recordSlot = alone ? slot++ : -1;
+      ComputeAccelerations(e, last, H2, e.wx.data(), e.wy.data(), e.wz.data(), e.fx.data(),
                            e.fy.data(), e.fz.data());
       e.fuseStoermerUpdate = false;
-      ForBodies(e, e.lastCallFused ? major : n, [&](int a, int z) {
+      ForBodies(e, e.lastCallFused ? major : last, [&](int a, int z) {
         for (int i = a; i <= z; ++i) {
           e.dx[i] += e.fx[i];
           e.dy[i] += e.fy[i];
@@ -158,12 +241,14 @@ StepResult IntegrateStep(Engine& e, int k) {
         }
       });
     }
-    ComputeAccelerations(e, n, H2, e.wx.data(), e.wy.data(), e.wz.data(), e.fx.data(), e.fy.data(),
-                         e.fz.data());
+    e.recordSlot = alone ? slot++ : -1;
+    ComputeAccelerations(e, last, H2, e.wx.data(), e.wy.data(), e.wz.data(), e.fx.data(),
+                         e.fy.data(), e.fz.data());
+    e.recordSlot = -1;
     const Real w = kExtrapolationTable[k][j + 1];
     const Real wn = w * nj;
     const Real ew = hasErrorRow ? kErrorTable[k][j + 1] : 0;
-    ForBodies(e, n, [&](int a, int z) {
+    ForBodies(e, last, [&](int a, int z) {
       for (int i = a; i <= z; ++i) {
         Real wi = w, wni = wn;
         if (moonTable && i == moon) {
@@ -188,7 +273,7 @@ StepResult IntegrateStep(Engine& e, int k) {
   // 5. The extrapolated state.
   const Real D = kExtrapolationTable[k][0];
   const Real Dm = moonTable ? static_cast<Real>(kMoonThreeDayTable[k][0]) : D;
-  ForBodies(e, n, [&](int a, int z) {
+  ForBodies(e, last, [&](int a, int z) {
     for (int i = a; i <= z; ++i) {
       const Real d = (moonTable && i == moon) ? Dm : D;
       X[i] = e.sx[i] / d;
@@ -204,7 +289,7 @@ StepResult IntegrateStep(Engine& e, int k) {
   if (adaptive) {
     Real worst = 1e-64L;
     int worstBody = 0;
-    for (int i = 1; i <= n; ++i) {
+    for (int i = 1; i <= last; ++i) {
       if (i == moon) continue;
       const Real num = fabsl(e.ez[i]) + fabsl(e.ex[i]) + fabsl(e.ey[i]);
       const Real den = (fabsl(Z[i]) + fabsl(X[i]) + fabsl(Y[i])) * D + 1e-9L;
@@ -220,9 +305,29 @@ StepResult IntegrateStep(Engine& e, int k) {
 
   // 7. Masses scaled for the whole step again.
   const Real gh2 = s.G * (h * h);
-  for (int i = 0; i <= n; ++i) b.scaledGM[i] = b.mass[i] * gh2;
+  for (int i = 0; i <= last; ++i) b.scaledGM[i] = b.mass[i] * gh2;
 
-  // 8. Accelerations at the end of the step, for the searches and the orthogonal output.
+  // 8. The minor bodies' whole step (their error estimates joined in chunk
+  //    order, so the worst body is the first of the largest, as in one pass).
+  if (alone) {
+    MinorStep m{&e, k, n, major + 1, adaptive, hasErrorRow, D, gh2};
+    const int minorCount = n - major;
+    const int tasks = (minorCount + kWholeStepChunk - 1) / kWholeStepChunk;
+    if (minorCount >= kParallelThreshold && e.pool.ThreadCount() > 1)
+      e.pool.Run(tasks, MinorStepTask, &m);
+    else
+      for (int t = 0; t < tasks; ++t) MinorStepTask(&m, t);
+    if (adaptive) {
+      for (int t = 0; t < tasks; ++t) {
+        if (e.chunkWorst[t] > result.error) {
+          result.error = e.chunkWorst[t];
+          result.worstBody = e.chunkWorstBody[t];
+        }
+      }
+    }
+  }
+
+  // 9. Accelerations at the end of the step, for the searches and the orthogonal output.
   if (e.searchActive || e.wantEndAcceleration)
     ComputeAccelerations(e, n, static_cast<double>(h * h), X, Y, Z, b.ax.data(), b.ay.data(),
                          b.az.data());
