@@ -233,6 +233,93 @@ TEST(GraphicPicture, BlackAndWhiteDrawsBlackOnWhite) {
   EXPECT_GT(s.Count(kBlack), 300);
 }
 
+// Three stars and a nebula on the equator; colour tables that encode the
+// level and the class, so a pixel tells which colour entry drew it.
+struct StarScene : Scene {
+  travo::catalog::StarCatalogue cat;
+  StarLevels levels;
+  StarPicture picture;
+  std::array<std::array<int32_t, 256>, 10> starTable{};
+  std::array<int32_t, 256> nebulaTable{};
+
+  StarScene() {
+    for (int c = 0; c < 10; ++c)
+      for (int l = 0; l < 256; ++l) starTable[c][l] = Rgb(l, 0, 20 * c);
+    for (int l = 0; l < 256; ++l) nebulaTable[l] = Rgb(0, l, 255);
+    cat.count = 4;
+    auto add = [&](double raHours, double mag, int spectral, int des, int number) {
+      const double a = raHours * kPi / 12;
+      cat.x.push_back(std::cos(a));
+      cat.y.push_back(std::sin(a));
+      cat.z.push_back(0);
+      cat.magnitudeCode.push_back(static_cast<int32_t>(31 + std::lround(40 * mag)));
+      cat.starCode.push_back(spectral * 8192 + des);
+      cat.catalogueNumber.push_back(number);
+      cat.motion3.push_back(0);
+    };
+    add(0, 0, 0, 0, 0);      // slot 0: the custom direction
+    add(3, 5.0, 45, 0, 11);  // level 12, class 4
+    add(6, 0.5, 25, 1, 12);  // level -6: rings; designation in ORI
+    add(9, 5.0, 45, 2, 13);  // level 12, designation in CMa
+    add(-3, 4.5, 0, 0, -5);  // a nebula, level 10
+    cat.designations = {"", "    Bet  Ori    ", "    Alp  CMa    "};
+    for (std::string& d : cat.designations) d = d.empty() ? d : d.substr(0, 13) + (d.find("Ori") != std::string::npos ? "Ori" : "CMa");
+    cat.constellations = {"", "CMa", "Ori"};
+    cat.names = {""};
+    BuildStarLevels(cat.magnitudeCode, cat.count, levels);
+    view.showStars = true;
+    Bodies(1);
+  }
+  void DrawStars() {
+    const ProjectionFrame f = MakeProjectionFrame(view);
+    const int first = FirstStarDrawn(levels, view);
+    StarCoordinates(f, levels, first, cat.x.data(), cat.y.data(), cat.z.data(), picture);
+    DrawInput in;
+    in.view = &view;
+    in.bodies = &bodies;
+    in.lastBody = 0;
+    in.stars = &cat;
+    in.levels = &levels;
+    in.starPicture = &picture;
+    in.firstStar = first;
+    in.palette.star = &starTable;
+    in.palette.nebula = &nebulaTable;
+    GraphicOut(canvas, in, counters);
+  }
+};
+
+TEST(GraphicStarsPicture, StarColoursByLevelAndClassHighlightAndNebula) {
+  StarScene s;
+  s.view.starColoursOn = true;
+  s.view.nebulaeOn = true;
+  s.DrawStars();
+  // RA 3h on the equator: x = 352 - 88 = 264; level 12 + offset 0, class 4.
+  EXPECT_EQ(s.canvas.GetPixel(264, 208), Rgb(12 + 128, 0, 80));
+  EXPECT_EQ(s.picture.px[1], 264);
+  // The bright star (class 2) has rings around its pixel, which cover it.
+  EXPECT_EQ(s.canvas.GetPixel(176, 208) >> 16, 40);
+  EXPECT_NE(s.canvas.GetPixel(178, 208), kWindowBackground);  // rings, antialiased
+  EXPECT_NE(s.canvas.GetPixel(176, 206), kWindowBackground);
+  EXPECT_EQ(s.canvas.GetPixel(176, 216), kWindowBackground);
+  // The nebula: four pixels at the corners in the nebula colour of level 10 - 6.
+  EXPECT_EQ(s.canvas.GetPixel(352 + 88 - 1, 207), Rgb(0, 4 + 128, 255));
+  EXPECT_EQ(s.canvas.GetPixel(352 + 88 + 1, 209), Rgb(0, 4 + 128, 255));
+  // Highlighting CMa: its star drawn in class 8, eight levels brighter.
+  s.view.highlightedConstellation = 1;
+  s.DrawStars();
+  EXPECT_EQ(s.canvas.GetPixel(88, 208), Rgb(4 + 128, 0, 160));
+  EXPECT_EQ(s.canvas.GetPixel(264, 208), Rgb(12 + 128, 0, 80));  // the others unchanged
+  // Brightness down: the level-12 stars are no longer drawn.
+  s.view.highlightedConstellation = 0;
+  s.view.brightness = -1;
+  RecomputeZoom(s.view);
+  EXPECT_EQ(s.view.starLevelOffset, 1);
+  s.DrawStars();
+  EXPECT_EQ(s.canvas.GetPixel(264, 208), kWindowBackground);
+  EXPECT_EQ(s.canvas.GetPixel(88, 208), kWindowBackground);
+  EXPECT_EQ(s.canvas.GetPixel(176, 208) >> 16, 40);
+}
+
 TEST(GraphicPicture, DottedLineSpacing) {
   Canvas c(100, 20);
   c.Clear(0);
