@@ -1,0 +1,147 @@
+// File output and the elements screen through the real program: a run of
+// records written to the .OUT files and OUTPUT.LOG holds exactly what the
+// screens show at the same epochs when the session is stepped by hand; the
+// elements screen's files likewise; Esc, Esc stops a long run with complete
+// lines; answer N writes nothing; M dumps OSCEL.DAT.
+#include <gtest/gtest.h>
+
+#include <cctype>
+#include <filesystem>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "travo_run.h"
+
+namespace {
+
+using e2e::Screen;
+using e2e::TravoRun;
+namespace fs = std::filesystem;
+
+const std::string kStart = "{Enter}{Enter}12024.0315{Enter}1{Enter}";
+
+std::vector<std::string> Tokens(const std::string& text) {
+  std::istringstream in(text);
+  std::vector<std::string> out;
+  for (std::string t; in >> t;) {
+    // The screen puts the unit marker right after the Moon's distance.
+    if (t.size() > 2 && t.compare(t.size() - 2, 2, "Gm") == 0) t.resize(t.size() - 2);
+    out.push_back(t);
+  }
+  return out;
+}
+
+// The row of a body on a dumped screen (0 when it is not there).
+int RowOf(const Screen& s, const std::string& name) {
+  for (int r = 1; r <= s.Rows(); ++r)
+    if (s.At(r, 1, static_cast<int>(name.size()) + 1) == name + " ") return r;
+  return 0;
+}
+
+// Every token of the record after its time column stands, in order, at the
+// start of the body's row on the screen.
+void ExpectRecordOnScreen(const std::string& record, const Screen& s, const std::string& name,
+                          int firstCol) {
+  const int row = RowOf(s, name);
+  ASSERT_GT(row, 0) << name;
+  std::vector<std::string> rec = Tokens(record);
+  ASSERT_FALSE(rec.empty());
+  rec.erase(rec.begin());  // the JD
+  const std::vector<std::string> scr = Tokens(s.At(row, firstCol, s.Columns() - firstCol));
+  ASSERT_GE(scr.size(), rec.size()) << s.Row(row);
+  for (size_t k = 0; k < rec.size(); ++k)
+    EXPECT_EQ(rec[k], scr[k]) << name << " token " << k << "\nrecord: " << record
+                              << "\nscreen: " << s.Row(row);
+}
+
+TEST(OutputFiles, RecordsHoldWhatTheScreenShowsAtTheSameEpochs) {
+  TravoRun files = e2e::MakeRun("output-files", true);
+  e2e::Start(files, kStart + "FY3{Enter}J{Wait 4000}{Esc}{Esc}");
+  ASSERT_EQ(files.status, 0) << files.stderrText;
+  // The run ends with the screen rebuilt at the epoch after the last record.
+  EXPECT_NE(files.FindLast("TT:  2024/03/18"), 0);
+
+  TravoRun steps = e2e::MakeRun("output-steps", true);
+  e2e::Start(steps, kStart + "  {Esc}{Esc}");
+  ASSERT_EQ(steps.status, 0) << steps.stderrText;
+
+  const char* dates[] = {"2024/03/15", "2024/03/16", "2024/03/17"};
+  for (const char* body : {"Sun", "Mars", "Moon", "Ceres"}) {
+    std::string upper = body;
+    for (char& c : upper) c = static_cast<char>(std::toupper(c));
+    const std::vector<std::string> lines = e2e::Lines(e2e::ReadText(files.cwd / (upper + ".OUT")));
+    ASSERT_EQ(lines.size(), 6u) << body;
+    EXPECT_EQ(lines[2], "Time is  TT");
+    for (int k = 0; k < 3; ++k) {
+      const int n = steps.Find(std::string("TT:  ") + dates[k]);
+      ASSERT_GT(n, 0) << dates[k];
+      ExpectRecordOnScreen(lines[3 + k], steps.Dump(n), body, 10);
+      EXPECT_EQ(lines[3 + k].substr(0, 15), " " + std::to_string(2460384 + k) + ".500000");
+    }
+  }
+  EXPECT_FALSE(fs::exists(files.cwd / "EARTH.OUT"));  // the centre
+  const std::string log = e2e::ReadText(files.cwd / "OUTPUT.LOG");
+  EXPECT_NE(log.find("Date:  2024/03/17   TT:   00:00:00"), std::string::npos);
+  EXPECT_EQ(log.find("Date:  2024/03/18"), std::string::npos);
+}
+
+TEST(OutputFiles, ElementFilesHoldTheElementsScreenRows) {
+  TravoRun files = e2e::MakeRun("output-elements", true);
+  e2e::Start(files, kStart + "X&FY2{Enter}Y{Wait 4000}{Esc}{Esc}{Esc}");
+  ASSERT_EQ(files.status, 0) << files.stderrText;
+  // Back on the elements screen at the epoch reached.
+  EXPECT_NE(files.FindLast("Osculating Elements (J2000.0) at JD 2460386.500000"), 0);
+  EXPECT_FALSE(fs::exists(files.cwd / "OUTPUT.LOG"));
+
+  TravoRun steps = e2e::MakeRun("output-elements-steps", true);
+  e2e::Start(steps, kStart + "X& {Esc}{Esc}{Esc}");
+  ASSERT_EQ(steps.status, 0) << steps.stderrText;
+  for (const char* body : {"Mars", "Moon", "Vesta"}) {
+    std::string upper = body;
+    for (char& c : upper) c = static_cast<char>(std::toupper(c));
+    const std::vector<std::string> lines = e2e::Lines(e2e::ReadText(files.cwd / (upper + ".OUT")));
+    ASSERT_EQ(lines.size(), 5u) << body;
+    EXPECT_EQ(lines[0], "       Osculating Elements of " + upper.substr(0, 1) +
+                            std::string(body).substr(1) + std::string(9 - std::string(body).size(), ' '));
+    EXPECT_EQ(lines[2].substr(0, 12), "        Jy  ");
+    for (int k = 0; k < 2; ++k) {
+      const std::string jd = k == 0 ? "2460384.500000" : "2460385.500000";
+      const int n = steps.FindLast("(J2000.0) at JD " + jd);  // after &
+      ASSERT_GT(n, 0) << jd;
+      ExpectRecordOnScreen(lines[3 + k], steps.Dump(n), body, 10);
+    }
+  }
+}
+
+TEST(OutputFiles, EscTwiceStopsALongRunWithCompleteLines) {
+  TravoRun run = e2e::MakeRun("output-esc", true);
+  e2e::Start(run, kStart + "FM100000{Enter}D{Esc}{Esc}{Wait 2000}{Esc}{Esc}");
+  ASSERT_EQ(run.status, 0) << run.stderrText;
+  const std::string mars = e2e::ReadText(run.cwd / "MARS.OUT");
+  const std::vector<std::string> lines = e2e::Lines(mars);
+  ASSERT_GE(lines.size(), 4u);
+  EXPECT_LT(lines.size(), 100u);  // stopped long before 100000 records
+  EXPECT_EQ(mars.back(), '\n');
+  EXPECT_EQ(lines[3].substr(0, 22), "  2024/03/15  00:00:00");
+  // Answer M: the data set's bodies (its three asteroids are major bodies here), no log.
+  EXPECT_TRUE(fs::exists(run.cwd / "CERES.OUT"));
+  EXPECT_FALSE(fs::exists(run.cwd / "OUTPUT.LOG"));
+  // Back on the ephemeris screen.
+  EXPECT_NE(run.FindLast("Press a Key to select Option"), 0);
+}
+
+TEST(OutputFiles, AnswerNWritesNothingAndMDumpsTheElements) {
+  TravoRun run = e2e::MakeRun("output-cancel", true);
+  e2e::Start(run, kStart + "FN XM{Esc}{Esc}{Esc}");
+  ASSERT_EQ(run.status, 0) << run.stderrText;
+  for (const auto& entry : fs::directory_iterator(run.cwd))
+    EXPECT_NE(entry.path().extension(), ".OUT") << entry.path();
+  const std::vector<std::string> oscel = e2e::Lines(e2e::ReadText(run.cwd / "OSCEL.DAT"));
+  ASSERT_GE(oscel.size(), 13u);
+  EXPECT_EQ(oscel[0].substr(0, 18), "     -1  Mercury  ");
+  // The dump is of the epoch after the space bar.
+  EXPECT_NE(run.Find("at JD 2460385.500000"), 0);
+}
+
+}  // namespace
