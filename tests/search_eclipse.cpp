@@ -159,6 +159,18 @@ TEST(FindSpot, AnAnnularShadowHasANegativeWidthAndTheErrorGrowsWithTheLever) {
   // 1 km of the Moon moves the axis by (D + L) / D km at the ground.
   const double L = 0.406 - kEarthEquatorialRadius, D = 147.1 - 0.406;
   EXPECT_NEAR(s.hwErr, (D + L) / D / std::sin(s.altitude / kDeg), 1e-9);
+
+  // A star 1 microradian off moves the axis by that much times the lever from n.
+  SpotInput star = in;
+  star.farIsStar = true;
+  star.farther[0] = 1;
+  star.farRadius = 0;
+  star.nearSigma = 0;
+  star.farSigma = 1e-6;
+  const Spot t = FindSpot(star);
+  ASSERT_TRUE(t.hit);
+  EXPECT_NEAR(t.wMin, 2 * 1737.4, 1e-9);
+  EXPECT_NEAR(t.hwErr, 1e-6 * L * 1e6 / std::sin(t.altitude / kDeg), 1e-9);
 }
 
 // ---------------------------------------------------------------- impacts
