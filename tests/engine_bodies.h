@@ -57,6 +57,22 @@ inline Real MassFromGm(double gmKm3s2, const SessionState& s) {
   return gmGm3d2 / s.G;
 }
 
+// Adds `count` massless minor bodies on near-circular heliocentric orbits
+// (350..542 Gm, spread in longitude and a little in height).
+inline void AddBelt(BodySet& b, const SessionState& s, int count) {
+  for (int k = 0; k < count; ++k) {
+    const int i = ++b.bodyCount;
+    const Real r = 350 + (k % 97) * 2, phi = k * 0.37L;
+    const Real v = sqrtl(s.G * b.mass[0] / r) * s.stepSize;
+    b.x[i] = b.x[0] + r * cosl(phi);
+    b.y[i] = b.y[0] + r * sinl(phi);
+    b.z[i] = b.z[0] + (k % 13) - 6;
+    b.vx[i] = b.vx[0] - v * sinl(phi);
+    b.vy[i] = b.vy[0] + v * cosl(phi);
+    b.vz[i] = b.vz[0];
+  }
+}
+
 // Geometric J2000 (ICRS) equatorial state from the Swiss Ephemeris: heliocentric,
 // or geocentric for the Moon. Position Gm, velocity Gm/day. jdTT full Julian Day.
 inline void SweState(int sweId, double jdTT, double p[3], double v[3]) {

@@ -303,20 +303,6 @@ TEST(LongRuns, HundredYearsForwardAndBackReturnsWithin10m) {
 
 namespace {
 
-// Kind-1 set plus `count` massless asteroids on near-circular orbits.
-void AddBelt(BodySet& b, const SessionState& s, int count) {
-  for (int k = 0; k < count; ++k) {
-    const int i = ++b.bodyCount;
-    const Real r = 350 + (k % 97) * 2, phi = k * 0.37L;
-    const Real v = sqrtl(s.G * b.mass[0] / r) * s.stepSize;
-    b.x[i] = b.x[0] + r * cosl(phi);
-    b.y[i] = b.y[0] + r * sinl(phi);
-    b.z[i] = b.z[0] + (k % 13) - 6;
-    b.vx[i] = b.vx[0] - v * sinl(phi);
-    b.vy[i] = b.vy[0] + v * cosl(phi);
-    b.vz[i] = b.vz[0];
-  }
-}
 
 
 // Runs `steps` steps of the kind-1 set plus a belt of minor bodies and

@@ -32,9 +32,9 @@ struct Fixture {
   EngineCounters counters;
   std::filesystem::path dir, old;
 
-  Fixture() {
-    b.Allocate(40);
-    BindEngine(e, b, s, o, 1);
+  explicit Fixture(int capacity = 40, int threads = 1) {
+    b.Allocate(capacity);
+    BindEngine(e, b, s, o, threads);
     old = std::filesystem::current_path();
     dir = std::filesystem::temp_directory_path() /
           (std::string("travo_run_") + std::to_string(::getpid()) + "_" +
@@ -265,5 +265,38 @@ TEST(Run, AdaptiveRemainderEndsOnTheEpoch) {
     EXPECT_NEAR(a.epoch, 6 + remainder, 1e-12) << remainder;
     EXPECT_EQ(a.remainder, 0);
     EXPECT_GE(a.runOrder, 7);
+  }
+}
+
+TEST(Run, ManyMinorBodiesSameRunOnAnyThreadCount) {
+  // 100 days with frame refreshes (the state rotated body by body in ranges),
+  // adaptive control and a remainder: the same bits whatever the thread count
+  // and whether the minor bodies take their whole step apart or not.
+  for (Flag adaptive : {kOff, kOn}) {
+    std::vector<Real> ref;
+    double refEpoch = 0;
+    for (int threads : {1, 2, 7, 15}) {
+      for (bool whole : {true, false}) {
+        if (threads != 1 && !whole) continue;
+        Fixture f(1200, threads);
+        f.e.minorWholeStep = whole;
+        f.s.adaptiveStep = adaptive;
+        AddBelt(f.b, f.s, 1100);
+        RunArgs a = f.Args(33, 1.5);
+        Integrate(f.e, a, f.hooks, f.counters);
+        std::vector<Real> got;
+        for (auto* v : {&f.b.x, &f.b.y, &f.b.z, &f.b.vx, &f.b.vy, &f.b.vz})
+          got.insert(got.end(), v->begin(), v->begin() + f.b.bodyCount + 1);
+        if (ref.empty()) {
+          ref = got;
+          refEpoch = a.epoch;
+          EXPECT_NEAR(a.epoch, 100.5, 1e-9);
+        } else {
+          EXPECT_TRUE(got == ref) << threads << " threads, whole step " << whole
+                                  << ", adaptive " << int(adaptive);
+          EXPECT_EQ(a.epoch, refEpoch);
+        }
+      }
+    }
   }
 }

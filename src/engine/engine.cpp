@@ -1,5 +1,7 @@
 #include "engine/engine.h"
 
+#include "engine/body_loops.h"
+
 #include <algorithm>
 
 namespace travo::engine {
@@ -72,12 +74,14 @@ void RescaleStepVelocities(Engine& e, int n) {
   const SessionState& s = *e.state;
   const Real h2g = s.G * s.stepSize * s.stepSize;
   const Real ratio = s.stepSize / s.previousStepSize;
-  for (int i = 0; i <= n; ++i) {
-    b.scaledGM[i] = b.mass[i] * h2g;
-    b.vx[i] *= ratio;
-    b.vy[i] *= ratio;
-    b.vz[i] *= ratio;
-  }
+  ForBodies(e, n, [&](int a, int z) {
+    for (int i = a; i <= z; ++i) {
+      b.scaledGM[i] = b.mass[i] * h2g;
+      b.vx[i] *= ratio;
+      b.vy[i] *= ratio;
+      b.vz[i] *= ratio;
+    }
+  });
 }
 
 }  // namespace travo::engine

@@ -10,6 +10,7 @@
 
 #include "core/errors.h"
 #include "core/math_helpers.h"
+#include "engine/body_loops.h"
 #include "engine/engine.h"
 #include "engine/force_constants.h"
 
@@ -654,46 +655,48 @@ void PrepareOsculatingOrbits(Engine& e, int n) {
   const int earth = b.earthIndex, moon = b.moonIndex;
   const int major = std::min(b.majorCount, n);
   const bool sat = s.satelliteMode != 0;
-  for (int i = 1; i <= n; ++i) {
-    // Satellites are the minor bodies in satellite mode (stored geocentric).
-    const bool geocentric = (i == moon && moon <= n) || (sat && i > major);
-    const int cb = geocentric ? earth : 0;
-    Real dx, dy, dz, vx, vy, vz;
-    if (geocentric) {
-      dx = b.x[i];
-      dy = b.y[i];
-      dz = b.z[i];
-      vx = b.vx[i] / h;
-      vy = b.vy[i] / h;
-      vz = b.vz[i] / h;
-    } else {
-      dx = b.x[i] - b.x[cb];
-      dy = b.y[i] - b.y[cb];
-      dz = b.z[i] - b.z[cb];
-      vx = (b.vx[i] - b.vx[cb]) / h;
-      vy = (b.vy[i] - b.vy[cb]) / h;
-      vz = (b.vz[i] - b.vz[cb]) / h;
+  ForBodies(e, n, [&](int first, int last) {
+    for (int i = std::max(first, 1); i <= last; ++i) {
+      // Satellites are the minor bodies in satellite mode (stored geocentric).
+      const bool geocentric = (i == moon && moon <= n) || (sat && i > major);
+      const int cb = geocentric ? earth : 0;
+      Real dx, dy, dz, vx, vy, vz;
+      if (geocentric) {
+        dx = b.x[i];
+        dy = b.y[i];
+        dz = b.z[i];
+        vx = b.vx[i] / h;
+        vy = b.vy[i] / h;
+        vz = b.vz[i] / h;
+      } else {
+        dx = b.x[i] - b.x[cb];
+        dy = b.y[i] - b.y[cb];
+        dz = b.z[i] - b.z[cb];
+        vx = (b.vx[i] - b.vx[cb]) / h;
+        vy = (b.vy[i] - b.vy[cb]) / h;
+        vz = (b.vz[i] - b.vz[cb]) / h;
+      }
+      const Real mu = s.G * b.mass[cb];
+      const Real lx = dy * vz - dz * vy, ly = dz * vx - dx * vz, lz = dx * vy - dy * vx;
+      const Real r = sqrtl(dx * dx + dy * dy + dz * dz);
+      const Real v2 = vx * vx + vy * vy + vz * vz;
+      const Real dv = dx * vx + dy * vy + dz * vz;
+      OsculatingOrbits& o = e.orbits;
+      o.lx[i] = static_cast<double>(lx);
+      o.ly[i] = static_cast<double>(ly);
+      o.lz[i] = static_cast<double>(lz);
+      o.lLength[i] = static_cast<double>(sqrtl(lx * lx + ly * ly + lz * lz));
+      o.energy[i] = static_cast<double>(v2 / 2 - (r > 0 ? mu / r : 0));
+      if (mu > 0 && r > 0) {
+        const Real a = v2 / mu - 1 / r, bb = dv / mu;
+        o.ex[i] = static_cast<double>(a * dx - bb * vx);
+        o.ey[i] = static_cast<double>(a * dy - bb * vy);
+        o.ez[i] = static_cast<double>(a * dz - bb * vz);
+      } else {
+        o.ex[i] = o.ey[i] = o.ez[i] = 0;
+      }
     }
-    const Real mu = s.G * b.mass[cb];
-    const Real lx = dy * vz - dz * vy, ly = dz * vx - dx * vz, lz = dx * vy - dy * vx;
-    const Real r = sqrtl(dx * dx + dy * dy + dz * dz);
-    const Real v2 = vx * vx + vy * vy + vz * vz;
-    const Real dv = dx * vx + dy * vy + dz * vz;
-    OsculatingOrbits& o = e.orbits;
-    o.lx[i] = static_cast<double>(lx);
-    o.ly[i] = static_cast<double>(ly);
-    o.lz[i] = static_cast<double>(lz);
-    o.lLength[i] = static_cast<double>(sqrtl(lx * lx + ly * ly + lz * lz));
-    o.energy[i] = static_cast<double>(v2 / 2 - (r > 0 ? mu / r : 0));
-    if (mu > 0 && r > 0) {
-      const Real a = v2 / mu - 1 / r, bb = dv / mu;
-      o.ex[i] = static_cast<double>(a * dx - bb * vx);
-      o.ey[i] = static_cast<double>(a * dy - bb * vy);
-      o.ez[i] = static_cast<double>(a * dz - bb * vz);
-    } else {
-      o.ex[i] = o.ey[i] = o.ez[i] = 0;
-    }
-  }
+  });
 }
 
 double SolarTermFromOrbit(double x, double y, double z, double vx, double vy, double vz,

@@ -432,9 +432,11 @@ TakeStepResult TakeStep(Engine& e, int k, StepControl& control) {
       // Redo from the saved state with the shorter step.
       RestoreState(e, n);
       ChangeStep(e, n, d.newStep);
-      std::copy(b.vx.begin(), b.vx.begin() + n + 1, e.savedVx.begin());
-      std::copy(b.vy.begin(), b.vy.begin() + n + 1, e.savedVy.begin());
-      std::copy(b.vz.begin(), b.vz.begin() + n + 1, e.savedVz.begin());
+      ForBodies(e, n, [&](int first, int last) {
+        std::copy(b.vx.begin() + first, b.vx.begin() + last + 1, e.savedVx.begin() + first);
+        std::copy(b.vy.begin() + first, b.vy.begin() + last + 1, e.savedVy.begin() + first);
+        std::copy(b.vz.begin() + first, b.vz.begin() + last + 1, e.savedVz.begin() + first);
+      });
       ++control.rejections;
       continue;
     }

@@ -8,6 +8,7 @@
 #include <thread>
 
 #include "core/errors.h"
+#include "engine/body_loops.h"
 #include "engine/collisions.h"
 #include "engine/whole_set.h"
 #include "platform/console.h"
@@ -142,6 +143,26 @@ void DeleteHitBodies(Engine& e, RunHooks& hooks) {
   hits.clear();
 }
 
+// The state of bodies 0..n rotated between J2000 and the integration frame,
+// body by body (so in ranges on the pool when there are many bodies).
+void StateToJ2000(Engine& e, int n) {
+  BodySet& b = *e.bodies;
+  const frame::EpochFrame& f = *e.frame;
+  ForBodies(e, n, [&](int a, int z) {
+    frame::RotateToJ2000(f, z - a, b.x.data() + a, b.y.data() + a, b.z.data() + a);
+    frame::RotateToJ2000(f, z - a, b.vx.data() + a, b.vy.data() + a, b.vz.data() + a);
+  });
+}
+
+void StateToDate(Engine& e, int n) {
+  BodySet& b = *e.bodies;
+  const frame::EpochFrame& f = *e.frame;
+  ForBodies(e, n, [&](int a, int z) {
+    frame::RotateToDate(f, a, z, b.x.data(), b.y.data(), b.z.data(), 0);
+    frame::RotateToDate(f, a, z, b.vx.data(), b.vy.data(), b.vz.data(), 0);
+  });
+}
+
 }  // namespace
 
 void ReportBodyOverflow(platform::Console& con) {
@@ -157,8 +178,7 @@ void EnterIntegrationFrame(Engine& e, double frameEpoch, int dataSetKind) {
   const int n = b.bodyCount;
   frame::UpdateEpochFrame(frameEpoch, 1, 0, dataSetKind, n, *e.precession, *e.frame,
                           *e.forceCoefficients, b, e.options->solarMassLoss, e.state->satelliteMode);
-  frame::RotateToDate(*e.frame, 0, n, b.x.data(), b.y.data(), b.z.data(), 0);
-  frame::RotateToDate(*e.frame, 0, n, b.vx.data(), b.vy.data(), b.vz.data(), 0);
+  StateToDate(e, n);
   LoadFrameTerms(e.model, *e.frame, *e.forceCoefficients);
 }
 
@@ -169,8 +189,7 @@ void Checkpoint(Engine& e, double t, double interval, int dataSetKind, RunHooks&
   BodySet& b = *e.bodies;
   const int n = b.bodyCount;
   const double frameEpoch = t + e.state->direction * interval;
-  frame::RotateToJ2000(*e.frame, n, b.x.data(), b.y.data(), b.z.data());
-  frame::RotateToJ2000(*e.frame, n, b.vx.data(), b.vy.data(), b.vz.data());
+  StateToJ2000(e, n);
   // Autosave (the state is in J2000 here), at most every 300 s and never during a search.
   const double now = Now();
   // The steady clock counts from boot, so any finite value (even negative) is a real time.
@@ -183,8 +202,7 @@ void Checkpoint(Engine& e, double t, double interval, int dataSetKind, RunHooks&
   }
   frame::UpdateEpochFrame(frameEpoch, 1, 0, dataSetKind, n, *e.precession, *e.frame,
                           *e.forceCoefficients, b, e.options->solarMassLoss, e.state->satelliteMode);
-  frame::RotateToDate(*e.frame, 0, n, b.x.data(), b.y.data(), b.z.data(), 0);
-  frame::RotateToDate(*e.frame, 0, n, b.vx.data(), b.vy.data(), b.vz.data(), 0);
+  StateToDate(e, n);
   LoadFrameTerms(e.model, *e.frame, *e.forceCoefficients);
   if (e.searchActive && hooks.searchFrameUpdate) hooks.searchFrameUpdate(e, t);
 }
