@@ -106,6 +106,8 @@ int OpenGraphicsWindow(Console& console, GraphicModel& m) {
   console.SetColor(14, 1);
   console.Resize(consoleCols, consoleRows);
   console.Clear();
+  m.consoleColumns = console.Width();
+  m.consoleRows = console.Height();
   m.window = platform::Window::OpenGraphicsArea(console, 1, 1, v.gfxColumns, v.gfxRows);
   v.width = m.window->Width();
   v.height = m.window->Height();

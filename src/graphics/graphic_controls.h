@@ -44,7 +44,8 @@ struct GraphicModel {
   std::string directionLabel;          // the last AskCentreDirection as text
   std::array<double, 3> customDirection{1, 0, 0};
   double lastRefresh = -1;
-  int colourCubeIndex = 0;             // the last colour given by key "_"
+  int colourCubeIndex = 0;
+  int consoleColumns = 0, consoleRows = 0;  // the console size the window was opened for             // the last colour given by key "_"
   std::string timeLabel = " TT";
   std::string dateText, timeText;
 };

@@ -79,6 +79,10 @@ void SyncWithOptions(Session& session) {
   }
   if (!horizontal && v.gridMode == graphics::kGridHor && o.topocentric == kOff)
     v.gridMode = graphics::kGridOff;
+  // A jump's screens bring the console back to the session size: the
+  // graphics window is then laid out again.
+  const platform::Console& console = *session.console;
+  if (console.Width() != m.consoleColumns || console.Height() != m.consoleRows) reopen = true;
   if (reopen || !m.window) graphics::OpenGraphicsWindow(*session.console, m);
   graphics::RecomputeZoom(v);
 }
