@@ -4,6 +4,8 @@
 
 #include <cmath>
 #include <cstdio>
+#include <cstdlib>
+#include <filesystem>
 #include <string>
 #include <vector>
 
@@ -184,6 +186,21 @@ TEST(PathViewerProgram, SkipsABadFileNamingItAndDrawsTheRest) {
   ASSERT_TRUE(platform::Canvas::BitmapSize((dir.path / "out.png").string(), w, h));
   EXPECT_EQ(w, 1600);
   EXPECT_EQ(h, PictureHeight(MapLayout{}, 1));
+}
+
+TEST(PathViewerProgram, TheSearchStartsItOnThePathFilesWithoutAShell) {
+  // No display: the viewer reads its files and says it needs --png.
+  ::unsetenv("DISPLAY");
+  ::unsetenv("WAYLAND_DISPLAY");
+  scratch::TempDir dir("paths");
+  scratch::WriteWholeFile(dir.path / "SunMo000.OCC", WrittenTrack(30));
+  scratch::WriteWholeFile(dir.path / "x;touch hacked.OCC", "damaged\n");
+  const std::vector<std::string> argv = search::PathViewerCommand(dir.path.string());
+  ASSERT_EQ(argv.size(), 3u);
+  EXPECT_EQ(argv[0], std::string(TRAVO_PATHS_BIN));  // the one beside this program
+  EXPECT_EQ(search::RunPathViewer(dir.path.string()), 1);
+  EXPECT_FALSE(std::filesystem::exists(dir.path / "hacked"));
+  EXPECT_FALSE(std::filesystem::exists("hacked"));
 }
 
 }  // namespace
