@@ -153,4 +153,31 @@ TEST(GraphicViewE2E, GridEquatorAndStarsOfTheCatalogue) {
   EXPECT_TRUE(counted);
 }
 
+TEST(GraphicViewE2E, OrbitViewPlacesTheSunAndJupiterAroundTheEarth) {
+  TravoRun run = e2e::MakeRun("graphic-orbit", true);
+  e2e::Start(run, std::string(kStart) + "WOI");
+  ASSERT_EQ(run.status, 0) << run.stderrText;
+  const Bmp bmp(e2e::ReadText(run.cwd / "TRAVO000.BMP"));
+  // The orbit view's window is square in cells: 86 x 40 -> 688 x 640 pixels,
+  // half-height 800 Gm and the half-width in proportion.
+  ASSERT_EQ(bmp.width, 688);
+  ASSERT_EQ(bmp.height, 640);
+  const double halfHeight = 800, halfWidth = 800.0 * 688 / 640;
+  const double jd = 2460384.5;
+  struct Body { const char* name; int swe; };
+  for (const Body& body : {Body{"Sun", SE_SUN}, Body{"Jupiter", SE_JUPITER}, Body{"Mars", SE_MARS}}) {
+    static char path[] = "/usr/share/libswe/ephe";
+    swe_set_ephe_path(path);
+    double x[6];
+    char err[AS_MAXCH] = {0};
+    // Geocentric rectangular, equator of date, in AU.
+    ASSERT_GE(swe_calc(jd, body.swe, SEFLG_SWIEPH | SEFLG_EQUATORIAL | SEFLG_XYZ | SEFLG_NOGDEFL, x, err), 0)
+        << err;
+    const double au = 149.5978707;
+    const double px = 344 + x[0] * au * 344 / halfWidth;
+    const double py = 320 - x[1] * au * 320 / halfHeight;
+    EXPECT_TRUE(bmp.DrawnNear(px, py, 1)) << body.name << " at " << px << "," << py;
+  }
+}
+
 }  // namespace
