@@ -131,6 +131,7 @@ TEST(EphemerisFiles, AngularRunMatchesTheScreenRowsAndWritesTheLog) {
     BuildOutputScene(s, jd);
     ASSERT_EQ(Record(s, dir.str(), settings, files), "");
     EXPECT_FALSE(settings.firstRecord);
+    ASSERT_TRUE(files.FlushAll());
     // The screen's rows at this epoch.
     TableContext t = Tables(s);
     t.consoleRows = 26;
@@ -290,10 +291,11 @@ TEST(EphemerisFiles, NewRunReplacesLaterRecordsAppendAndNoLinkIsFollowed) {
   Scene s;
   BuildOutputScene(s, 2460384.5);
   OutputFiles files;
+  files.SetFlushInterval(0);
   FileOutputSettings settings = NewRun();
   ASSERT_EQ(Record(s, dir.str(), settings, files), "");
   ASSERT_EQ(Record(s, dir.str(), settings, files), "");
-  // Both records are on disk while the files are still open (flushed).
+  // Both records are on disk while the files are still open.
   EXPECT_EQ(Lines(dir.path / "MARS.OUT").size(), 5u);
   const std::string text = scratch::ReadWholeFile(dir.path / "MARS.OUT");
   EXPECT_EQ(text.find("earlier"), std::string::npos);
@@ -304,6 +306,25 @@ TEST(EphemerisFiles, NewRunReplacesLaterRecordsAppendAndNoLinkIsFollowed) {
   settings.firstRecord = true;
   ASSERT_EQ(Record(s, dir.str(), settings, files), "");
   EXPECT_EQ(Lines(dir.path / "MARS.OUT").size(), 4u);
+}
+
+TEST(EphemerisFiles, BatchedRecordsReachTheDiskAsWholeLines) {
+  scratch::TempDir dir("travo-fo");
+  Scene s;
+  BuildOutputScene(s, 2460384.5);
+  OutputFiles files;
+  files.SetFlushInterval(3600);
+  FileOutputSettings settings = NewRun();
+  for (int k = 0; k < 50; ++k) ASSERT_EQ(Record(s, dir.str(), settings, files), "");
+  // Only the header is on disk yet; the records follow whole at the flush.
+  EXPECT_EQ(Lines(dir.path / "MARS.OUT").size(), 3u);
+  EXPECT_TRUE(files.FlushAll());
+  EXPECT_EQ(Lines(dir.path / "MARS.OUT").size(), 53u);
+  ASSERT_EQ(Record(s, dir.str(), settings, files), "");
+  files.CloseAll();
+  const std::string text = scratch::ReadWholeFile(dir.path / "MARS.OUT");
+  EXPECT_EQ(Lines(dir.path / "MARS.OUT").size(), 54u);
+  EXPECT_EQ(text.back(), '\n');
 }
 
 TEST(EphemerisFiles, UnwritableDirectoryIsARunTimeErrorOfThePageRoutine) {

@@ -5,6 +5,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <chrono>
 #include <cerrno>
 #include <cmath>
 #include <cstdlib>
@@ -52,7 +53,15 @@ bool WriteAll(int fd, const std::string& text) {
   return true;
 }
 
-std::string Utf8(const std::string& cp437) { return platform::Cp437ToUtf8(cp437); }
+std::string Utf8(const std::string& cp437) {
+  for (char c : cp437)
+    if (static_cast<unsigned char>(c) >= 0x80) return platform::Cp437ToUtf8(cp437);
+  return cp437;
+}
+
+double MonotonicNow() {
+  return std::chrono::duration<double>(std::chrono::steady_clock::now().time_since_epoch()).count();
+}
 
 }  // namespace
 
@@ -154,33 +163,51 @@ bool OutputFiles::Create(const std::string& dir, const std::string& name, int bo
   File f;
   f.path = path;
   f.body = body;
-  if (files_.size() < kKeptOpen) {
-    f.handle = ::fdopen(fd, "w");
-    if (f.handle == nullptr) ::close(fd);
-  } else {
+  if (files_.size() < kKeptOpen)
+    f.fd = fd;
+  else
     ::close(fd);
-  }
+  if (files_.empty()) lastFlush_ = MonotonicNow();
   files_.push_back(f);
   return true;
+}
+
+bool OutputFiles::Write(File& f) {
+  if (f.pending.empty()) return true;
+  bool ok;
+  if (f.fd >= 0) {
+    ok = WriteAll(f.fd, f.pending);
+  } else {
+    const int fd = ::open(f.path.c_str(), O_WRONLY | O_APPEND | O_NOFOLLOW | O_CLOEXEC);
+    ok = fd >= 0 && WriteAll(fd, f.pending);
+    if (fd >= 0) ok = ::close(fd) == 0 && ok;
+  }
+  f.pending.clear();
+  return ok;
 }
 
 bool OutputFiles::Append(size_t k, const std::string& lines) {
   if (k >= files_.size()) return false;
   File& f = files_[k];
-  if (f.handle != nullptr) {
-    const bool ok = std::fwrite(lines.data(), 1, lines.size(), f.handle) == lines.size();
-    return std::fflush(f.handle) == 0 && ok;
-  }
-  const int fd = ::open(f.path.c_str(), O_WRONLY | O_APPEND | O_NOFOLLOW | O_CLOEXEC);
-  if (fd < 0) return false;
-  const bool ok = WriteAll(fd, lines);
-  return ::close(fd) == 0 && ok;
+  f.pending += lines;
+  if (flushInterval_ <= 0) return Write(f) && !failed_;
+  // Check the clock once per round of files, at the last one.
+  if (k + 1 == files_.size() && MonotonicNow() - lastFlush_ >= flushInterval_) return FlushAll();
+  return !failed_;
+}
+
+bool OutputFiles::FlushAll() {
+  for (File& f : files_) failed_ = !Write(f) || failed_;
+  lastFlush_ = MonotonicNow();
+  return !failed_;
 }
 
 void OutputFiles::CloseAll() {
+  FlushAll();
   for (File& f : files_)
-    if (f.handle != nullptr) std::fclose(f.handle);
+    if (f.fd >= 0) ::close(f.fd);
   files_.clear();
+  failed_ = false;
 }
 
 int OutputFiles::LogIndex() const {

@@ -7,7 +7,6 @@
 // line appended and flushed, so an interrupted run leaves complete lines.
 // File names come from the body names, reduced to safe characters.
 #pragma once
-#include <cstdio>
 #include <string>
 #include <vector>
 
@@ -74,9 +73,15 @@ class OutputFiles {
   // when the file cannot be written; an old file of that name is then kept.
   bool Create(const std::string& dir, const std::string& name, int body,
               const std::vector<std::string>& header, std::string& error);
-  // Appends lines to file k and flushes them.
+  // Appends complete lines to file k. They reach the disk whole: at once
+  // when the flush interval is 0, else with the other files' pending lines
+  // once the interval has passed since the last flush (and at CloseAll), so
+  // a killed run loses at most that much and never leaves a partial line.
   bool Append(size_t k, const std::string& lines);
+  // Writes every file's pending lines; false when a write failed.
+  bool FlushAll();
   void CloseAll();
+  void SetFlushInterval(double seconds) { flushInterval_ = seconds; }
 
   size_t Count() const { return files_.size(); }
   int Body(size_t k) const { return files_[k].body; }
@@ -88,9 +93,14 @@ class OutputFiles {
   struct File {
     std::string path;
     int body = -1;
-    std::FILE* handle = nullptr;  // kept open for the first files; later ones are reopened
+    int fd = -1;          // kept open for the first files; later ones are reopened
+    std::string pending;  // complete lines not yet written
   };
+  bool Write(File& f);
   std::vector<File> files_;
+  double flushInterval_ = 0.25;  // seconds
+  double lastFlush_ = 0;
+  bool failed_ = false;
 };
 
 // Everything a record needs besides the tables.

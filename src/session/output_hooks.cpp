@@ -2,6 +2,7 @@
 
 #include <cmath>
 
+#include "core/errors.h"
 #include "core/format_mask.h"
 #include "platform/console.h"
 #include "platform/system.h"
@@ -228,6 +229,9 @@ void RunFileOutput(Session& session) {
     }
     if (out.recordsWritten >= out.file.recordCount) break;
   }
+  if (!out.files->FlushAll() && error.empty())
+    error = FormatError(kErrPermissionDenied, "DrawEphemerisPage", __LINE__) +
+            " (a record could not be written)";
   out.files->CloseAll();
   out.active = false;
   session.run.ephemeris.fileOutput = kOff;
