@@ -355,6 +355,14 @@ void AsteroidSpeed(const std::string& dir, double years) {
           catalog::SelectedAsteroid a;
           a.number = n;
           a.record = lib.Record(n);
+          // The library holds fewer asteroids than asked for: the repeats
+          // move along their orbits by 7 degrees a pass, so that no two
+          // bodies coincide (coinciding bodies would all "collide").
+          if (pass > 0) {
+            catalog::AsteroidElements el = catalog::DecodeElements(a.record);
+            el.meanAnomaly = std::fmod(el.meanAnomaly + 7.0 * pass, 360.0);
+            catalog::EncodeElements(el, a.record);
+          }
           list.push_back(a);
         }
     std::ofstream(work / "AST.TMP") << catalog::AstTmpText(lib, list);
