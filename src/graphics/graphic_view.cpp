@@ -88,17 +88,14 @@ void ProjectDirection(const ProjectionFrame& f, double ux, double uy, double uz,
     Y = -rho * x1 / r;
     return;
   }
-  if (f.horizontal) {
-    if (f.recentredHorizontal) {
-      const double t = x1;
-      x1 = z1;
-      z1 = -t;
-    } else {
-      // About the zenith the polar form gives (south, east, up): the plain
-      // picture then shows azimuth across and altitude up.
-      const double t = x1;
-      x1 = t;
-    }
+  // About the zenith the polar form gives (south, east, up), so the plain
+  // picture shows azimuth across and altitude up. A re-centred view turns the
+  // form about its own centre: the exchange puts that centre at the origin
+  // with the zenith up.
+  if (f.horizontal && f.recentredHorizontal) {
+    const double t = x1;
+    x1 = z1;
+    z1 = -t;
   }
   if (!(x1 > std::cos(f.halfWidth) - 0.1)) {
     X = Y = kNotVisible;
