@@ -1,0 +1,57 @@
+// The program as a package installs it: PREFIX/bin/travo with the data in
+// PREFIX/share/travo and nothing beside the executable. Started from any
+// directory without TRAVO11DIR it finds its data there, and `--version`
+// names the release.
+#include <gtest/gtest.h>
+
+#include <stdio.h>
+#include <sys/wait.h>
+
+#include <regex>
+#include <string>
+
+#include "travo_run.h"
+
+namespace {
+
+namespace fs = e2e::fs;
+
+// Output and exit status of a command line.
+std::string Capture(const std::string& command, int& status) {
+  std::string out;
+  FILE* p = ::popen(command.c_str(), "r");
+  if (p == nullptr) return out;
+  char buf[512];
+  size_t n;
+  while ((n = std::fread(buf, 1, sizeof buf, p)) > 0) out.append(buf, n);
+  status = ::pclose(p);
+  return out;
+}
+
+TEST(ReliabilityInstall, AnInstalledProgramFindsItsDataUnderShare) {
+  e2e::TravoRun run = e2e::MakeRun("install", true);
+  const fs::path prefix = run.root / "usr";
+  fs::create_directories(prefix / "bin");
+  fs::create_directories(prefix / "share/travo");
+  fs::copy_file(TRAVO_BIN, prefix / "bin/travo");
+  for (const char* d : {"BIN", "ASC", "IMG", "CFG"})
+    fs::create_directory_symlink(fs::path(TRAVO_BUILD_DIR) / d, prefix / "share/travo" / d);
+  const std::string travo = (prefix / "bin/travo").string();
+
+  int status = -1;
+  const std::string version = Capture("env -u TRAVO11DIR '" + travo + "' --version", status);
+  EXPECT_EQ(status, 0);
+  EXPECT_TRUE(std::regex_match(version, std::regex("travo [0-9]+\\.[0-9]+\\.[0-9]+\n"))) << version;
+
+  const std::string session = Capture(
+      "cd '" + run.cwd.string() + "' && env -u TRAVO11DIR '" + travo + "' --headless --dump '" +
+          run.dump.string() +
+          "' --keys-text '{Enter}{Enter}12024.0315{Enter}1{Enter} {Esc}{Esc}' 2>&1",
+      status);
+  ASSERT_EQ(status, 0) << session;
+  // The data set was found and loaded: the ephemeris of the next day is shown.
+  EXPECT_GT(run.Find("TT:  2024/03/16"), 0);
+  EXPECT_TRUE(fs::exists(run.cwd / "FINAL.SLF"));
+}
+
+}  // namespace
