@@ -108,7 +108,7 @@ TEST(GraphicViewE2E, KeyWShowsTheSkyWithTheBodiesWhereTheEphemerisPutsThem) {
   struct Body { const char* name; int swe; };
   for (const Body& body : {Body{"Sun", SE_SUN}, Body{"Moon", SE_MOON}, Body{"Jupiter", SE_JUPITER},
                            Body{"Saturn", SE_SATURN}, Body{"Mars", SE_MARS}}) {
-    double ra, dec, px, py;
+    double ra = 0, dec = 0, px, py;
     SweApparent(jd, body.swe, ra, dec);
     SkyPixel(bmp, ra, dec, px, py);
     EXPECT_TRUE(bmp.DrawnNear(px, py, 1)) << body.name << " at " << px << "," << py;
