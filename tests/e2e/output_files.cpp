@@ -144,4 +144,30 @@ TEST(OutputFiles, AnswerNWritesNothingAndMDumpsTheElements) {
   EXPECT_NE(run.Find("at JD 2460385.500000"), 0);
 }
 
+// Clicks on the elements screen: a minor body's name shows its number, a
+// right click on a major body's name takes it out of the perturbers, the
+// key help and the prompt act as their keys.
+TEST(OutputFiles, ElementsScreenClicks) {
+  TravoRun run = e2e::MakeRun("output-clicks", true);
+  std::filesystem::copy_file(std::filesystem::path(TRAVO_BUILD_DIR) / "DEMO.SLX",
+                             run.cwd / "DEMO.SLX");
+  // Juno (number 3) is body 14 on row 18, Mars body 4 on row 8; the key
+  // help starts on row 23 of the 35-row screen.
+  e2e::Start(run, "{Enter}{Enter}6{Enter}1{Enter}X{Click 18,3}{RightClick 8,2}{Click 23,10}"
+                  "{Click 35,10}{Click 35,50}{Esc}{Esc}");
+  ASSERT_EQ(run.status, 0) << run.stderrText;
+  const int label = run.Find("     3     0.2");
+  ASSERT_GT(label, 0);
+  EXPECT_EQ(run.Dump(label).At(18, 1, 6), "     3");
+  const Screen excluded = run.Dump(label + 1);
+  EXPECT_EQ(excluded.At(8, 1, 4), "Mars");
+  EXPECT_EQ(excluded.Bg(8, 1), 0);
+  // "&": the (q, JD - Tp) pair, then the space half of the prompt: the next day.
+  const Screen pair = run.Dump(label + 2);
+  EXPECT_NE(pair.Row(4).find("q             JD-Tp"), std::string::npos) << pair.Row(4);
+  EXPECT_NE(run.Dump(label + 3).Row(1).find("at JD 2459801.500000"), std::string::npos);
+  // The other half leaves the screen for the ephemeris tables.
+  EXPECT_NE(run.Dump(label + 4).Row(1).find("Geocentric    Angular"), std::string::npos);
+}
+
 }  // namespace
