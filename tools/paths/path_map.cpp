@@ -102,7 +102,9 @@ void DrawTrack(platform::Canvas& c, const MapLayout& m, const PathTrack& t, int3
   c.FontColor(Rgb(255, 255, 255));
   c.Pen(1, Rgb(255, 255, 255));
   size_t k = 0;
-  for (double tt = std::ceil(s.front().ut / step - 1e-9) * step; tt <= s.back().ut + 1e-9; tt += step) {
+  int ticks = 0;  // a hand-edited date far off must not make thousands of ticks
+  for (double tt = std::ceil(s.front().ut / step - 1e-9) * step; tt <= s.back().ut + 1e-9 && ticks < 48;
+       tt += step, ++ticks) {
     while (k + 1 < s.size() && s[k + 1].ut < tt) ++k;
     if (k + 1 >= s.size()) break;
     const PathSample& a = s[k];

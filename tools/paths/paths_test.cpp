@@ -109,6 +109,42 @@ TEST(PathFileReading, DamagedFilesAreRejectedWithTheLine) {
   EXPECT_TRUE(ParsePathText(crlf, f, error)) << error;
 }
 
+TEST(PathFileReading, RandomDamageNeverCrashesTheReaderOrTheDrawing) {
+  const std::string good = WrittenTrack(12) + WrittenTrack(6, 9800.25);
+  uint32_t seed = 12345;
+  auto next = [&seed] { return seed = seed * 1664525u + 1013904223u; };
+  MapLayout small;
+  small.width = 360, small.mapHeight = 180;
+  int accepted = 0;
+  for (int n = 0; n < 3000; ++n) {
+    std::string text = good;
+    const int edits = 1 + next() % 4;
+    for (int e = 0; e < edits; ++e) {
+      const size_t at = next() % text.size();
+      switch (next() % 4) {
+        case 0: text[at] = static_cast<char>(next() % 256); break;       // a byte changed
+        case 1: text.erase(at, 1 + next() % 20); break;                 // bytes lost
+        case 2: text.insert(at, 1, "0123456789.-%e \n/:"[next() % 19]); break;
+        default: text.resize(at); break;                                // truncated
+      }
+      if (text.empty()) text = "x";
+    }
+    PathFile f;
+    std::string error;
+    f.name = "fuzz.OCC";
+    if (ParsePathText(text, f, error)) {
+      ++accepted;
+      platform::Canvas canvas(small.width, PictureHeight(small, 2));
+      DrawPaths(canvas, small, {f}, "");
+    } else {
+      EXPECT_FALSE(error.empty());
+    }
+  }
+  // Some edits leave a valid file (a digit for a digit, a cut between lines).
+  EXPECT_GT(accepted, 0);
+  EXPECT_LT(accepted, 3000);
+}
+
 TEST(PathMap, LimitsFollowTheShadowEllipse) {
   PathSample s;
   s.hwMin = 100, s.hwMax = 300;
