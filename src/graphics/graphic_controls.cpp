@@ -1484,6 +1484,7 @@ GraphicResult GraphicToggles(GraphicContext& c) {
         if (console.Scripted() && console.ScriptFinished()) throw platform::ScriptExhausted{};
         if (v.continuousMotion) {
           console.Refresh();
+          console.DumpFrame();  // with --dump: one picture per frame
           m.lastReturnedWithoutKey = true;
           GraphicResult r;
           r.command = GraphicCommand::Advance;

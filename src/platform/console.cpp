@@ -397,6 +397,8 @@ void Console::DumpFinal() {
   DumpNow();
 }
 
+void Console::DumpFrame() { DumpNow(); }
+
 void Console::DumpNow() {
   Impl& m = *impl_;
   if (m.dumpDir.empty()) return;

@@ -141,6 +141,9 @@ class Console {
   void SetDumpDir(const std::string& dir);
   int DumpCount() const;          // number of the last dump written (0 = none)
   void DumpFinal();               // the dump at the end of the program
+  // A dump now, without waiting (nothing without a dump directory): for
+  // pictures that change while nothing is awaited, e.g. continuous motion.
+  void DumpFrame();
 
   // Adds an event to the end of the input queue (backends, graphics windows, tests).
   void PushEvent(const InputEvent& event);
