@@ -150,7 +150,9 @@ inline constexpr const char* kPathColumnHeader =
     "    Date       UT       long     lat    azim   alt    Wmin   HWmin   HWmax   HWerr";
 
 // The path file of an event: "SunMo" + counter "000" + ".OCC" for a Moon-Sun
-// event (the counter then advances, 999 wraps to 0); otherwise the pair's
+// event (a Moon-Sun search, or the Moon and the Sun found by any search; the
+// counter advances when an event's file is started, so the numbers have no
+// gaps, and 999 wraps to 0); otherwise the pair's
 // name: up to 8 letters and digits of body 1's name, "_", and up to 8 of body
 // 2's name or, in star searches, "S" + the star's catalogue number ("I" + its
 // index when it has none); a body whose name has no letter or digit is "B" +
@@ -161,13 +163,15 @@ std::string PairPathFileName(const ReportContext& context, int first, int second
 std::string MoonSunPathFileName(int counter);
 
 // Geocentric position (Gm, integration frame) of body `body` at a TT epoch,
-// retarded by the light time from the Earth's centre when the search uses
+// retarded by the light time to the Earth's centre when the search uses
 // light time. Star searches never ask for the star.
 using GeocentricPosition = std::function<void(int body, double tt, double p[3])>;
 
 // A provider from the step snapshot: quintic Hermite interpolation of the
-// body and of the Earth over the step (and a little beyond it), light time
-// |p| / c iterated once when lightTime is on.
+// body and of the Earth over the step (and a few hours beyond it): the body
+// at tt - |p| / c (iterated twice) and the Earth at tt, both in the
+// snapshot's Sun-centred frame, as the angular detector takes them. Neither
+// body carries aberration, so the pair's geometry is that of the event.
 GeocentricPosition SnapshotPositions(const StepSnapshot& snapshot, int earthIndex, bool lightTime,
                                      double lightSpeed);
 
