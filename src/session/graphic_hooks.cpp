@@ -272,6 +272,11 @@ void DrawGraphicView(Session& session) {
     } else {
       graphics::OrbitCoordinates(v, in, nullptr, m.bodies);
     }
+  } catch (const RunError& e) {
+    console.PrintAt(console.Height() - 1, 1,
+                    "ERROR " + std::to_string(e.number()) + " in GraphicCoord", 12, 1);
+  }
+  try {
     if (!m.recentrePending && m.window) {
       graphics::DrawInput di;
       di.view = &v;
