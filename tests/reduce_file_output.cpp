@@ -257,6 +257,7 @@ TEST(EphemerisFiles, SelectionHiddenBodiesAndTheLog) {
     int selection;
     bool hideMars;
     std::vector<std::string> present, absent;
+    bool logEnabled = true;
   };
   const Case cases[] = {
       {"S: only the minor bodies, no log", -1, false, {"CERES.OUT"},
@@ -265,6 +266,8 @@ TEST(EphemerisFiles, SelectionHiddenBodiesAndTheLog) {
        {"CERES.OUT", "OUTPUT.LOG"}},
       {"a hidden body gets no file", 0, true, {"SUN.OUT", "MOON.OUT", "CERES.OUT", "OUTPUT.LOG"},
        {"MARS.OUT"}},
+      {"a run of 4097 records or more has no log", 0, false,
+       {"SUN.OUT", "MARS.OUT", "MOON.OUT", "CERES.OUT"}, {"OUTPUT.LOG"}, false},
   };
   for (const Case& c : cases) {
     scratch::TempDir dir("travo-fo");
@@ -273,6 +276,7 @@ TEST(EphemerisFiles, SelectionHiddenBodiesAndTheLog) {
     if (c.hideMars) s.options.bodyShown[kMars] = kOff;
     OutputFiles files;
     FileOutputSettings settings = NewRun(c.selection);
+    settings.logEnabled = c.logEnabled;
     ASSERT_EQ(Record(s, dir.str(), settings, files), "") << c.what;
     files.CloseAll();
     for (const std::string& n : c.present) EXPECT_TRUE(fs::exists(dir.path / n)) << c.what << " " << n;

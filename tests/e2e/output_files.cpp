@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <cctype>
+#include <cstdlib>
 #include <filesystem>
 #include <sstream>
 #include <string>
@@ -112,6 +113,18 @@ TEST(OutputFiles, ElementFilesHoldTheElementsScreenRows) {
       ExpectRecordOnScreen(lines[3 + k], steps.Dump(n), body, 10);
     }
   }
+}
+
+TEST(OutputFiles, FiveThousandRecordsWithoutTheLog) {
+  TravoRun run = e2e::MakeRun("output-5000", true);
+  e2e::Start(run, kStart + "FY5000{Enter}Y{Wait 6000}{Esc}{Esc}");
+  ASSERT_EQ(run.status, 0) << run.stderrText;
+  const std::vector<std::string> mars = e2e::Lines(e2e::ReadText(run.cwd / "MARS.OUT"));
+  ASSERT_EQ(mars.size(), 3u + 5000u);
+  EXPECT_FALSE(fs::exists(run.cwd / "OUTPUT.LOG"));
+  // Jy of the last record: 2024 March 15 + 4999 days.
+  EXPECT_NEAR(std::atof(mars.back().c_str()), (2460384.5 + 4999 - 2451545.0) / 365.25, 1e-6);
+  EXPECT_NE(run.FindLast("TT:  2037/11/22"), 0);  // the epoch after the last record
 }
 
 TEST(OutputFiles, EscTwiceStopsALongRunWithCompleteLines) {
