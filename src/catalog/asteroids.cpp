@@ -4,9 +4,11 @@
 #include <cctype>
 #include <cmath>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <limits>
 #include <sstream>
 
 #include "core/errors.h"
@@ -379,9 +381,9 @@ AsteroidEntry ParseAsteroidEntry(const std::string& line) {
     const size_t at = t.find(sw);
     if (at == std::string::npos) continue;
     const std::string count = Trim(t.substr(at + 2));
-    int n = 0;
-    std::sscanf(count.c_str(), "%d", &n);
-    entry.clones = std::max(n, 3);
+    // Saturating: a count too long for an int is no overflow.
+    const long n = std::strtol(count.c_str(), nullptr, 10);
+    entry.clones = static_cast<int>(std::clamp<long>(n, 3, std::numeric_limits<int>::max()));
     entry.cloneMode = sw[1] == 'C' ? 0 : (sw[1] == 'K' ? -1 : 1);
     t = Trim(t.substr(0, at));
     break;
@@ -581,11 +583,15 @@ struct DialogRun {
 
   void Add(int number, const AsteroidEntry& e) {
     if (e.filter && !PassesFilter(filter, number, lib.Record(number))) return;
-    auto list = MakeClones(lib, number, e.clones, CloneFactor(e.cloneMode), random);
-    if (static_cast<int>(chosen.size() + list.size()) > limit) {
+    // The room is checked before the clones are made: a clone count typed far
+    // beyond the body capacity must not be generated first.
+    UncertaintyRecord u;
+    const long long wanted = e.clones > 0 && lib.Uncertainty(number, u) ? e.clones : 1;
+    if (static_cast<long long>(chosen.size()) + wanted > limit) {
       Message("No room for more bodies");
       return;
     }
+    auto list = MakeClones(lib, number, e.clones, CloneFactor(e.cloneMode), random);
     chosen.insert(chosen.end(), list.begin(), list.end());
   }
 
