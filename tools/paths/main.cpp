@@ -4,10 +4,13 @@
 //   travo-paths [--png FILE] [--map PICTURE] [files...]
 //
 // Without files, every *.OCC of the current directory. With --png the
-// picture is written to FILE; otherwise it is shown in a window until a key
-// or a click. A file that cannot be read as a path file is skipped with a
+// picture is written to FILE; otherwise it is shown in a window until a key,
+// a click or the window's close button. A file that cannot be read as a path file is skipped with a
 // message naming it.
+#include <SDL.h>
+
 #include <cstdio>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -19,6 +22,13 @@
 #include "platform/window.h"
 
 namespace {
+
+// The viewer has no text screen: its console only gathers the window's keys
+// and clicks. A person is at the window, so the window may open (a headless
+// backend means an unattended run, which never opens one).
+struct WindowInputBackend : travo::platform::Backend {
+  bool HasInput() const override { return true; }
+};
 
 int Usage() {
   std::fprintf(stderr, "usage: travo-paths [--png FILE] [--map PICTURE] [files...]\n");
@@ -82,7 +92,7 @@ int main(int argc, char** argv) {
     return 0;
   }
 
-  platform::Console console(platform::MakeHeadlessBackend());
+  platform::Console console(std::make_unique<WindowInputBackend>());
   platform::Window window(console, layout.width, height, "Travo paths");
   paths::DrawPaths(window.canvas(), layout, files, map);
   if (!window.OnScreen()) {
@@ -92,6 +102,10 @@ int main(int argc, char** argv) {
   window.Present();
   platform::System& system = platform::RealSystem();
   for (;;) {
+    // The window's close button: the platform window passes keys and
+    // clicks on but not the request to quit, so look for it first.
+    SDL_PumpEvents();
+    if (SDL_PeepEvents(nullptr, 0, SDL_PEEKEVENT, SDL_QUIT, SDL_QUIT) > 0) break;
     window.PumpEvents(console);
     platform::InputEvent event;
     if (console.PollEvent(event) && event.kind != platform::InputEvent::Kind::Move) break;

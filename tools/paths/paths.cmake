@@ -5,7 +5,7 @@ target_include_directories(travo_paths_viewer PUBLIC ${CMAKE_SOURCE_DIR}/tools/p
 target_link_libraries(travo_paths_viewer PUBLIC travo_search)
 
 add_executable(travo-paths ${CMAKE_SOURCE_DIR}/tools/paths/main.cpp)
-target_link_libraries(travo-paths PRIVATE travo_paths_viewer)
+target_link_libraries(travo-paths PRIVATE travo_paths_viewer PkgConfig::SDL2)
 
 add_executable(test_paths_viewer ${CMAKE_SOURCE_DIR}/tools/paths/paths_test.cpp)
 target_include_directories(test_paths_viewer PRIVATE ${CMAKE_SOURCE_DIR}/tests)

@@ -5,6 +5,7 @@
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
+#include <unistd.h>
 #include <filesystem>
 #include <string>
 #include <vector>
@@ -237,6 +238,36 @@ TEST(PathViewerProgram, TheSearchStartsItOnThePathFilesWithoutAShell) {
   EXPECT_EQ(search::RunPathViewer(dir.path.string()), 1);
   EXPECT_FALSE(std::filesystem::exists(dir.path / "hacked"));
   EXPECT_FALSE(std::filesystem::exists("hacked"));
+}
+
+// The window on a virtual X display (skipped where Xvfb or xdotool is not
+// installed): it opens with the paths and a key closes it.
+TEST(PathViewerProgram, OpensAWindowThatAKeyCloses) {
+  if (std::system("command -v Xvfb >/dev/null 2>&1 && command -v xdotool >/dev/null 2>&1") != 0)
+    GTEST_SKIP() << "Xvfb or xdotool not installed";
+  scratch::TempDir dir("paths");
+  scratch::WriteWholeFile(dir.path / "SunMo000.OCC", WrittenTrack(30));
+  const std::string display = ":" + std::to_string(100 + ::getpid() % 800);
+  const std::string script =
+      "cd '" + dir.path.string() + "' || exit 9\n"
+      "Xvfb " + display + " -screen 0 1700x1200x24 >/dev/null 2>&1 & XPID=$!\n"
+      "sleep 1\n"
+      "DISPLAY=" + display + " timeout 20 " + TRAVO_PATHS_BIN + " >viewer.txt 2>&1 & VPID=$!\n"
+      "W=; for i in $(seq 1 100); do W=$(DISPLAY=" + display +
+      " xdotool search --name 'Travo paths' 2>/dev/null | head -1); [ -n \"$W\" ] && break; sleep 0.1; done\n"
+      "echo window=$W\n"
+      "[ -n \"$W\" ] && DISPLAY=" + display + " xdotool key --window $W Escape\n"
+      "wait $VPID; echo viewer=$?\n"
+      "kill $XPID\n";
+  scratch::WriteWholeFile(dir.path / "run.sh", script);
+  FILE* p = popen(("sh '" + (dir.path / "run.sh").string() + "' 2>&1").c_str(), "r");
+  ASSERT_NE(p, nullptr);
+  std::string output;
+  char buf[256];
+  while (fgets(buf, sizeof buf, p)) output += buf;
+  pclose(p);
+  EXPECT_EQ(output.find("window=\n"), std::string::npos) << output;
+  EXPECT_NE(output.find("viewer=0"), std::string::npos) << output << scratch::ReadWholeFile(dir.path / "viewer.txt");
 }
 
 }  // namespace
