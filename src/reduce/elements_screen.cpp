@@ -157,7 +157,9 @@ void PrepareElementsScene(const SessionState& st, const BodySet& b,
                                               : files::HeliocentricConstant());
   const double earthMass = b.earthIndex >= 0 && b.earthIndex <= n ? static_cast<double>(b.mass[b.earthIndex]) : 0;
   for (int i = 1; i <= n; ++i) {
-    const bool geo = HeldGeocentric(i, st, b);
+    // As the copies hold them: the Moon, and the minor bodies of a satellite file.
+    const bool geo = i == b.moonIndex ||
+                     ((st.ownMajorBodies != kOff || st.satelliteMode != kOff) && i > b.majorCount);
     s.geocentric[i] = geo ? 1 : 0;
     s.centralConstant[i] = geo ? static_cast<double>(files::GeocentricConstant()) : sunK;
     const double m = static_cast<double>(b.mass[i]);

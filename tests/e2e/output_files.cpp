@@ -6,6 +6,8 @@
 #include <gtest/gtest.h>
 
 #include <cctype>
+#include <cmath>
+#include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <sstream>
@@ -181,6 +183,43 @@ TEST(OutputFiles, ElementsScreenClicks) {
   EXPECT_NE(run.Dump(label + 3).Row(1).find("at JD 2459801.500000"), std::string::npos);
   // The other half leaves the screen for the ephemeris tables.
   EXPECT_NE(run.Dump(label + 4).Row(1).find("Geocentric    Angular"), std::string::npos);
+}
+
+// A satellite session: the geocentric orbit comes back on the elements
+// screen in thousands of km and days, on the equator as it was built.
+TEST(OutputFiles, SatelliteElementsInThousandsOfKmAndDays) {
+  TravoRun run = e2e::MakeRun("output-satellite", true);
+  const double gm = 398600.4418, r = 26560.0;  // km^3/s^2, km
+  const double v = std::sqrt(gm / r), inc = 55 * M_PI / 180;
+  char text[512];
+  std::snprintf(text, sizeof text,
+                " %.16E\n 0.0 0.0 0.0 0.0  GPS-Test\n %.16E 0 0\n 0 %.16E %.16E\n 0 0 0 0\n",
+                2460384.5 + 90000000, r * 1e-6, v * std::cos(inc), v * std::sin(inc));
+  e2e::WriteText(run.cwd / "SAT.SLX", text);
+  std::string erase;
+  for (int i = 0; i < 12; ++i) erase += "{Backspace}";
+  e2e::Start(run, "{Enter}{Enter}6" + erase + "SAT{Enter}0.01{Enter}XQ&&{Esc}{Esc}{Esc}");
+  ASSERT_EQ(run.status, 0) << run.stderrText;
+  const int n = run.FindLast(" Equator.  Osculating Elements");
+  ASSERT_GT(n, 0);
+  const Screen s = run.Dump(n);
+  EXPECT_NE(s.Row(4).find("T0           M0"), std::string::npos) << s.Row(4);
+  const int row = RowOf(s, "GPS-Test");
+  ASSERT_GT(row, 0);
+  EXPECT_EQ(s.Bg(row, 1), 2);  // a geocentric row
+  std::istringstream in(s.At(row, 10, 90));
+  double e, i, w, node, period, M;
+  in >> e >> i >> w >> node >> period >> M;
+  EXPECT_LT(e, 1e-6);
+  EXPECT_NEAR(i, 55, 1e-6);
+  EXPECT_NEAR(std::remainder(w + M, 360.0), 0, 1e-5);  // at the ascending node
+  EXPECT_NEAR(period, 2 * M_PI * std::sqrt(r * r * r / gm) / 86400, 1e-5);
+  // The (a, M0) pair before: a in thousands of km.
+  const Screen a = run.Dump(n - 2);
+  std::istringstream ina(a.At(RowOf(a, "GPS-Test"), 10, 90));
+  double semi;
+  ina >> e >> i >> w >> node >> semi;
+  EXPECT_NEAR(semi, 26.56, 1e-5);
 }
 
 }  // namespace
