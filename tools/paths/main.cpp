@@ -9,7 +9,9 @@
 // message naming it.
 #include <SDL.h>
 
+#include <algorithm>
 #include <cstdio>
+#include <cstdlib>
 #include <memory>
 #include <string>
 #include <vector>
@@ -92,8 +94,30 @@ int main(int argc, char** argv) {
     return 0;
   }
 
+  // A window that fits the desktop: the map shrinks (keeping 2:1) when the
+  // picture would be taller or wider than the screen.
+  int windowHeight = height;
+  SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");
+  const char* x11 = std::getenv("DISPLAY");
+  const char* wayland = std::getenv("WAYLAND_DISPLAY");
+  const bool display = (x11 && *x11) || (wayland && *wayland);
+  const bool sdl = display && SDL_InitSubSystem(SDL_INIT_VIDEO) == 0;
+  if (sdl) {
+    SDL_DisplayMode mode;
+    if (SDL_GetDesktopDisplayMode(0, &mode) == 0 && mode.w > 400 && mode.h > 300) {
+      const double scale = std::min({1.0, (mode.w - 40.0) / layout.width, (mode.h - 80.0) / height});
+      if (scale < 1) {
+        const int legend = height - layout.mapHeight;
+        layout.mapHeight = std::max(100, static_cast<int>((mode.h - 80 - legend) < layout.mapHeight * scale
+                                                              ? mode.h - 80 - legend
+                                                              : layout.mapHeight * scale));
+        layout.width = 2 * layout.mapHeight;
+        windowHeight = paths::PictureHeight(layout, tracks);
+      }
+    }
+  }
   platform::Console console(std::make_unique<WindowInputBackend>());
-  platform::Window window(console, layout.width, height, "Travo paths");
+  platform::Window window(console, layout.width, windowHeight, "Travo paths");
   paths::DrawPaths(window.canvas(), layout, files, map);
   if (!window.OnScreen()) {
     std::fprintf(stderr, "travo-paths: no display for a window; use --png FILE\n");
@@ -111,5 +135,6 @@ int main(int argc, char** argv) {
     if (console.PollEvent(event) && event.kind != platform::InputEvent::Kind::Move) break;
     system.SleepMilliseconds(20);
   }
+  if (sdl) SDL_QuitSubSystem(SDL_INIT_VIDEO);
   return 0;
 }
