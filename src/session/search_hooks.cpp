@@ -287,6 +287,14 @@ void WriteAngular(Session& session, SearchRunState& r, const search::StepSnapsho
   }
 }
 
+// A full candidate list: the warning waits for a key, so it is shown once a
+// run; the later steps of the run go on with the pairs that fitted.
+void ReportOverflowOnce(Session& session, SearchRunState& r) {
+  if (!r.prefilter.overflow || r.overflowShown || !session.console) return;
+  r.overflowShown = true;
+  engine::ReportBodyOverflow(*session.console);
+}
+
 void StepDetectors(Session& session, const engine::StepReport& rep, engine::RunHooks& hooks) {
   if (!session.search.run) return;
   SearchRunState& r = *session.search.run;
@@ -321,7 +329,7 @@ void StepDetectors(Session& session, const engine::StepReport& rep, engine::RunH
 
   if (s.distanceLimit != 0) {
     search::SpatialPrefilter(s, r.limits, snap, pin, r.prefilter, r.spatial, r.flags);
-    if (r.prefilter.overflow && session.console) engine::ReportBodyOverflow(*session.console);
+    ReportOverflowOnce(session, r);
     search::DistanceBodies db;
     db.radius = &b.radius;
     std::vector<double> mass(b.mass.size());
@@ -347,13 +355,13 @@ void StepDetectors(Session& session, const engine::StepReport& rep, engine::RunH
   }
   if (s.angleLimit != 0) {
     search::AngularPrefilter(s, r.limits, snap, pin, r.prefilter, r.angular, r.flags);
-    if (r.prefilter.overflow && session.console) engine::ReportBodyOverflow(*session.console);
+    ReportOverflowOnce(session, r);
     search::DetectAngularEvents(s, r.limits, snap, r.angular, ain, r.flags,
                                 [&](const search::AngularFound& f) { WriteAngular(session, r, snap, f, false); });
   }
   if (s.starAngleLimit != 0) {
     search::StarPrefilter(s, r.limits, snap, pin, r.prefilter, r.stars, r.flags);
-    if (r.prefilter.overflow && session.console) engine::ReportBodyOverflow(*session.console);
+    ReportOverflowOnce(session, r);
     search::DetectStarEvents(s, r.limits, snap, r.stars, ain, r.flags,
                              [&](const search::AngularFound& f) { WriteAngular(session, r, snap, f, true); });
   }

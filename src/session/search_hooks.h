@@ -34,6 +34,7 @@ struct SearchRunState {
   search::PathFileState paths;                 // occultation path files of the run
   search::MultipleConjunctionMemory multiple;  // groups already written
   bool listed = false;         // the end-of-run listing was shown
+  bool overflowShown = false;  // the candidate-list warning was shown this run
 };
 
 struct SearchSessionState {
