@@ -59,9 +59,117 @@ bool AnyNonGrav(const BodySet& b, int n) {
   return false;
 }
 
+// The work arrays of a step as plain pointers.
+struct StepArrays {
+  Real *x, *y, *z, *vx, *vy, *vz;
+  Real *a0x, *a0y, *a0z, *wx, *wy, *wz, *dx, *dy, *dz, *fx, *fy, *fz;
+  Real *sx, *sy, *sz, *svx, *svy, *svz, *ex, *ey, *ez;
+};
+
+StepArrays ArraysOf(Engine& e) {
+  BodySet& b = *e.bodies;
+  return {b.x.data(),   b.y.data(),   b.z.data(),   b.vx.data(),  b.vy.data(),  b.vz.data(),
+          e.a0x.data(), e.a0y.data(), e.a0z.data(), e.wx.data(),  e.wy.data(),  e.wz.data(),
+          e.dx.data(),  e.dy.data(),  e.dz.data(),  e.fx.data(),  e.fy.data(),  e.fz.data(),
+          e.sx.data(),  e.sy.data(),  e.sz.data(),  e.svx.data(), e.svy.data(), e.svz.data(),
+          e.ex.data(),  e.ey.data(),  e.ez.data()};
+}
+
+// The per-body arithmetic of a step over bodies a..z (an empty range when
+// z < a). The all-bodies loops and the minor bodies' whole step both use
+// these, so the two paths agree bit for bit.
+void ClearSums(const StepArrays& p, int a, int z, bool adaptive) {
+  for (int i = a; i <= z; ++i) {
+    p.sx[i] = p.sy[i] = p.sz[i] = p.svx[i] = p.svy[i] = p.svz[i] = 0;
+    if (adaptive) p.ex[i] = p.ey[i] = p.ez[i] = 0;
+  }
+}
+
+// Delta = (V + A0 / (2n)) / n and Y = X + Delta, with the reciprocals of the
+// stage formed once. Each increment stays in a register for its position.
+void StartStage(const StepArrays& p, int a, int z, Real invHalf, Real invN) {
+  for (int i = a; i <= z; ++i) {
+    const Real ddx = (p.vx[i] + p.a0x[i] * invHalf) * invN;
+    const Real ddy = (p.vy[i] + p.a0y[i] * invHalf) * invN;
+    const Real ddz = (p.vz[i] + p.a0z[i] * invHalf) * invN;
+    p.dx[i] = ddx;
+    p.dy[i] = ddy;
+    p.dz[i] = ddz;
+    p.wx[i] = p.x[i] + ddx;
+    p.wy[i] = p.y[i] + ddy;
+    p.wz[i] = p.z[i] + ddz;
+  }
+}
+
+// The Stoermer substep: Delta += A, Y += Delta.
+void Substep(const StepArrays& p, int a, int z) {
+  for (int i = a; i <= z; ++i) {
+    const Real ddx = p.dx[i] + p.fx[i];
+    const Real ddy = p.dy[i] + p.fy[i];
+    const Real ddz = p.dz[i] + p.fz[i];
+    p.dx[i] = ddx;
+    p.dy[i] = ddy;
+    p.dz[i] = ddz;
+    p.wx[i] += ddx;
+    p.wy[i] += ddy;
+    p.wz[i] += ddz;
+  }
+}
+
+// The stage's weighted contributions to the position, velocity and error sums.
+template <bool kAdaptive>
+void AccumulateStage(const StepArrays& p, int a, int z, Real w, Real wn, Real ew) {
+  for (int i = a; i <= z; ++i) {
+    p.sx[i] += w * p.wx[i];
+    p.sy[i] += w * p.wy[i];
+    p.sz[i] += w * p.wz[i];
+    p.svx[i] += wn * (p.dx[i] + p.fx[i] / 2);
+    p.svy[i] += wn * (p.dy[i] + p.fy[i] / 2);
+    p.svz[i] += wn * (p.dz[i] + p.fz[i] / 2);
+    if (kAdaptive) {
+      p.ex[i] += ew * p.wx[i];
+      p.ey[i] += ew * p.wy[i];
+      p.ez[i] += ew * p.wz[i];
+    }
+  }
+}
+
+void Accumulate(const StepArrays& p, int a, int z, Real w, Real wn, Real ew, bool adaptive) {
+  if (adaptive)
+    AccumulateStage<true>(p, a, z, w, wn, ew);
+  else
+    AccumulateStage<false>(p, a, z, w, wn, ew);
+}
+
+// The extrapolated state: the sums over the row's denominator d.
+void Extrapolate(const StepArrays& p, int a, int z, Real d) {
+  for (int i = a; i <= z; ++i) {
+    p.x[i] = p.sx[i] / d;
+    p.y[i] = p.sy[i] / d;
+    p.z[i] = p.sz[i] / d;
+    p.vx[i] = p.svx[i] / d;
+    p.vy[i] = p.svy[i] / d;
+    p.vz[i] = p.svz[i] / d;
+  }
+}
+
+// The largest relative size of the error sums over a..z, the first body of
+// the largest kept (strictly larger replaces), so ranges scanned in order
+// give the result of one pass.
+void WorstError(const StepArrays& p, int a, int z, Real D, Real& worst, int& worstBody) {
+  for (int i = a; i <= z; ++i) {
+    const Real num = fabsl(p.ez[i]) + fabsl(p.ex[i]) + fabsl(p.ey[i]);
+    const Real den = (fabsl(p.z[i]) + fabsl(p.x[i]) + fabsl(p.y[i])) * D + 1e-9L;
+    const Real ei = num / den;
+    if (ei > worst) {
+      worst = ei;
+      worstBody = i;
+    }
+  }
+}
+
 // The whole step of the minor bodies, one fixed chunk per task, from the
-// major-body snapshots of the step. Every loop is the per-body arithmetic of
-// IntegrateStep in the same order.
+// major-body snapshots of the step.
 struct MinorStep {
   Engine* e;
   int k, n, firstMinor;
@@ -74,84 +182,29 @@ void MinorStepTask(void* context, int task) {
   const MinorStep& m = *static_cast<const MinorStep*>(context);
   Engine& e = *m.e;
   BodySet& b = *e.bodies;
+  const StepArrays p = ArraysOf(e);
   const int k = m.k, n = m.n;
   const int a = m.firstMinor + task * kWholeStepChunk;
   const int z = std::min(a + kWholeStepChunk - 1, n);
-  Real* X = b.x.data();
-  Real* Y = b.y.data();
-  Real* Z = b.z.data();
-  Real* VX = b.vx.data();
-  Real* VY = b.vy.data();
-  Real* VZ = b.vz.data();
-  for (int i = a; i <= z; ++i) {
-    e.sx[i] = e.sy[i] = e.sz[i] = e.svx[i] = e.svy[i] = e.svz[i] = 0;
-    if (m.adaptive) e.ex[i] = e.ey[i] = e.ez[i] = 0;
-  }
+  ClearSums(p, a, z, m.adaptive);
   int slot = 0;
-  MinorAccelerationsAt(e, n, slot++, a, z, X, Y, Z, e.a0x.data(), e.a0y.data(), e.a0z.data());
+  MinorAccelerationsAt(e, n, slot++, a, z, p.x, p.y, p.z, p.a0x, p.a0y, p.a0z);
   for (int j = 0; j <= k; ++j) {
     const int nj = kStepNumbers[j];
-    const Real invHalf = 1 / static_cast<Real>(2 * nj), invN = 1 / static_cast<Real>(nj);
-    for (int i = a; i <= z; ++i) {
-      e.dx[i] = (VX[i] + e.a0x[i] * invHalf) * invN;
-      e.dy[i] = (VY[i] + e.a0y[i] * invHalf) * invN;
-      e.dz[i] = (VZ[i] + e.a0z[i] * invHalf) * invN;
-      e.wx[i] = X[i] + e.dx[i];
-      e.wy[i] = Y[i] + e.dy[i];
-      e.wz[i] = Z[i] + e.dz[i];
-    }
+    StartStage(p, a, z, 1 / static_cast<Real>(2 * nj), 1 / static_cast<Real>(nj));
     for (int rep = 1; rep < nj; ++rep) {
-      MinorAccelerationsAt(e, n, slot++, a, z, e.wx.data(), e.wy.data(), e.wz.data(),
-                           e.fx.data(), e.fy.data(), e.fz.data());
-      for (int i = a; i <= z; ++i) {
-        e.dx[i] += e.fx[i];
-        e.dy[i] += e.fy[i];
-        e.dz[i] += e.fz[i];
-        e.wx[i] += e.dx[i];
-        e.wy[i] += e.dy[i];
-        e.wz[i] += e.dz[i];
-      }
+      MinorAccelerationsAt(e, n, slot++, a, z, p.wx, p.wy, p.wz, p.fx, p.fy, p.fz);
+      Substep(p, a, z);
     }
-    MinorAccelerationsAt(e, n, slot++, a, z, e.wx.data(), e.wy.data(), e.wz.data(), e.fx.data(),
-                         e.fy.data(), e.fz.data());
+    MinorAccelerationsAt(e, n, slot++, a, z, p.wx, p.wy, p.wz, p.fx, p.fy, p.fz);
     const Real w = kExtrapolationTable[k][j + 1];
-    const Real wn = w * nj;
-    const Real ew = m.hasErrorRow ? kErrorTable[k][j + 1] : 0;
-    for (int i = a; i <= z; ++i) {
-      e.sx[i] += w * e.wx[i];
-      e.sy[i] += w * e.wy[i];
-      e.sz[i] += w * e.wz[i];
-      e.svx[i] += wn * (e.dx[i] + e.fx[i] / 2);
-      e.svy[i] += wn * (e.dy[i] + e.fy[i] / 2);
-      e.svz[i] += wn * (e.dz[i] + e.fz[i] / 2);
-      if (m.adaptive) {
-        e.ex[i] += ew * e.wx[i];
-        e.ey[i] += ew * e.wy[i];
-        e.ez[i] += ew * e.wz[i];
-      }
-    }
+    Accumulate(p, a, z, w, w * nj, m.hasErrorRow ? kErrorTable[k][j + 1] : 0, m.adaptive);
   }
-  const Real D = m.D;
-  for (int i = a; i <= z; ++i) {
-    X[i] = e.sx[i] / D;
-    Y[i] = e.sy[i] / D;
-    Z[i] = e.sz[i] / D;
-    VX[i] = e.svx[i] / D;
-    VY[i] = e.svy[i] / D;
-    VZ[i] = e.svz[i] / D;
-  }
+  Extrapolate(p, a, z, m.D);
   if (m.adaptive) {
     Real worst = 1e-64L;
     int worstBody = 0;
-    for (int i = a; i <= z; ++i) {
-      const Real num = fabsl(e.ez[i]) + fabsl(e.ex[i]) + fabsl(e.ey[i]);
-      const Real den = (fabsl(Z[i]) + fabsl(X[i]) + fabsl(Y[i])) * D + 1e-9L;
-      const Real ei = num / den;
-      if (ei > worst) {
-        worst = ei;
-        worstBody = i;
-      }
-    }
+    WorstError(p, a, z, m.D, worst, worstBody);
     e.chunkWorst[task] = worst;
     e.chunkWorstBody[task] = worstBody;
   }
@@ -185,25 +238,14 @@ StepResult IntegrateStep(Engine& e, int k) {
   // 1. Orbit quantities of the start of the step for the velocity-dependent forces.
   if (s.satelliteMode || AnyNonGrav(b, n)) PrepareOsculatingOrbits(e, n);
 
-  Real* X = b.x.data();
-  Real* Y = b.y.data();
-  Real* Z = b.z.data();
-  Real* VX = b.vx.data();
-  Real* VY = b.vy.data();
-  Real* VZ = b.vz.data();
+  const StepArrays p = ArraysOf(e);
 
   // 2. Clear the sums.
-  ForBodies(e, last, [&](int a, int z) {
-    for (int i = a; i <= z; ++i) {
-      e.sx[i] = e.sy[i] = e.sz[i] = e.svx[i] = e.svy[i] = e.svz[i] = 0;
-      if (adaptive) e.ex[i] = e.ey[i] = e.ez[i] = 0;
-    }
-  });
+  ForBodies(e, last, [&](int a, int z) { ClearSums(p, a, z, adaptive); });
 
   // 3. Accelerations at the start, x h^2 (scaledGM = G m h^2 on entry).
   e.recordSlot = alone ? slot++ : -1;
-  ComputeAccelerations(e, last, static_cast<double>(h * h), X, Y, Z, e.a0x.data(), e.a0y.data(),
-                       e.a0z.data());
+  ComputeAccelerations(e, last, static_cast<double>(h * h), p.x, p.y, p.z, p.a0x, p.a0y, p.a0z);
 
   // 4. The stages.
   for (int j = 0; j <= k; ++j) {
@@ -212,60 +254,30 @@ StepResult IntegrateStep(Engine& e, int k) {
     const Real gH2 = s.G * (H * H);
     for (int i = 0; i <= scaledLast; ++i) b.scaledGM[i] = b.mass[i] * gH2;
     const double H2 = static_cast<double>(H * H);
-    // Delta = (V + A0 / (2n)) / n, with the reciprocals formed once per stage.
     const Real invHalf = 1 / static_cast<Real>(2 * nj), invN = 1 / static_cast<Real>(nj);
-    ForBodies(e, last, [&](int a, int z) {
-      for (int i = a; i <= z; ++i) {
-        e.dx[i] = (VX[i] + e.a0x[i] * invHalf) * invN;
-        e.dy[i] = (VY[i] + e.a0y[i] * invHalf) * invN;
-        e.dz[i] = (VZ[i] + e.a0z[i] * invHalf) * invN;
-        e.wx[i] = X[i] + e.dx[i];
-        e.wy[i] = Y[i] + e.dy[i];
-        e.wz[i] = Z[i] + e.dz[i];
-      }
-    });
+    ForBodies(e, last, [&](int a, int z) { StartStage(p, a, z, invHalf, invN); });
     for (int rep = 1; rep < nj; ++rep) {
       e.fuseStoermerUpdate = true;  // the minor bodies' update may happen in their force chunks
       e.recordSlot = alone ? slot++ : -1;
-      ComputeAccelerations(e, last, H2, e.wx.data(), e.wy.data(), e.wz.data(), e.fx.data(),
-                           e.fy.data(), e.fz.data());
+      ComputeAccelerations(e, last, H2, p.wx, p.wy, p.wz, p.fx, p.fy, p.fz);
       e.fuseStoermerUpdate = false;
-      ForBodies(e, e.lastCallFused ? major : last, [&](int a, int z) {
-        for (int i = a; i <= z; ++i) {
-          e.dx[i] += e.fx[i];
-          e.dy[i] += e.fy[i];
-          e.dz[i] += e.fz[i];
-          e.wx[i] += e.dx[i];
-          e.wy[i] += e.dy[i];
-          e.wz[i] += e.dz[i];
-        }
-      });
+      ForBodies(e, e.lastCallFused ? major : last, [&](int a, int z) { Substep(p, a, z); });
     }
     e.recordSlot = alone ? slot++ : -1;
-    ComputeAccelerations(e, last, H2, e.wx.data(), e.wy.data(), e.wz.data(), e.fx.data(),
-                         e.fy.data(), e.fz.data());
+    ComputeAccelerations(e, last, H2, p.wx, p.wy, p.wz, p.fx, p.fy, p.fz);
     e.recordSlot = -1;
     const Real w = kExtrapolationTable[k][j + 1];
     const Real wn = w * nj;
     const Real ew = hasErrorRow ? kErrorTable[k][j + 1] : 0;
     ForBodies(e, last, [&](int a, int z) {
-      for (int i = a; i <= z; ++i) {
-        Real wi = w, wni = wn;
-        if (moonTable && i == moon) {
-          wi = kMoonThreeDayTable[k][j + 1];
-          wni = wi * nj;
-        }
-        e.sx[i] += wi * e.wx[i];
-        e.sy[i] += wi * e.wy[i];
-        e.sz[i] += wi * e.wz[i];
-        e.svx[i] += wni * (e.dx[i] + e.fx[i] / 2);
-        e.svy[i] += wni * (e.dy[i] + e.fy[i] / 2);
-        e.svz[i] += wni * (e.dz[i] + e.fz[i] / 2);
-        if (adaptive) {
-          e.ex[i] += ew * e.wx[i];
-          e.ey[i] += ew * e.wy[i];
-          e.ez[i] += ew * e.wz[i];
-        }
+      if (moonTable && moon >= a && moon <= z) {
+        // The Moon with its three-day weights.
+        const Real wm = kMoonThreeDayTable[k][j + 1];
+        Accumulate(p, a, moon - 1, w, wn, ew, adaptive);
+        Accumulate(p, moon, moon, wm, wm * nj, ew, adaptive);
+        Accumulate(p, moon + 1, z, w, wn, ew, adaptive);
+      } else {
+        Accumulate(p, a, z, w, wn, ew, adaptive);
       }
     });
   }
@@ -274,14 +286,12 @@ StepResult IntegrateStep(Engine& e, int k) {
   const Real D = kExtrapolationTable[k][0];
   const Real Dm = moonTable ? static_cast<Real>(kMoonThreeDayTable[k][0]) : D;
   ForBodies(e, last, [&](int a, int z) {
-    for (int i = a; i <= z; ++i) {
-      const Real d = (moonTable && i == moon) ? Dm : D;
-      X[i] = e.sx[i] / d;
-      Y[i] = e.sy[i] / d;
-      Z[i] = e.sz[i] / d;
-      VX[i] = e.svx[i] / d;
-      VY[i] = e.svy[i] / d;
-      VZ[i] = e.svz[i] / d;
+    if (moonTable && moon >= a && moon <= z) {
+      Extrapolate(p, a, moon - 1, D);
+      Extrapolate(p, moon, moon, Dm);
+      Extrapolate(p, moon + 1, z, D);
+    } else {
+      Extrapolate(p, a, z, D);
     }
   });
 
@@ -289,15 +299,11 @@ StepResult IntegrateStep(Engine& e, int k) {
   if (adaptive) {
     Real worst = 1e-64L;
     int worstBody = 0;
-    for (int i = 1; i <= last; ++i) {
-      if (i == moon) continue;
-      const Real num = fabsl(e.ez[i]) + fabsl(e.ex[i]) + fabsl(e.ey[i]);
-      const Real den = (fabsl(Z[i]) + fabsl(X[i]) + fabsl(Y[i])) * D + 1e-9L;
-      const Real ei = num / den;
-      if (ei > worst) {
-        worst = ei;
-        worstBody = i;
-      }
+    if (moon >= 1 && moon <= last) {
+      WorstError(p, 1, moon - 1, D, worst, worstBody);
+      WorstError(p, moon + 1, last, D, worst, worstBody);
+    } else {
+      WorstError(p, 1, last, D, worst, worstBody);
     }
     result.error = worst;
     result.worstBody = worstBody;
@@ -329,8 +335,8 @@ StepResult IntegrateStep(Engine& e, int k) {
 
   // 9. Accelerations at the end of the step, for the searches and the orthogonal output.
   if (e.searchActive || e.wantEndAcceleration)
-    ComputeAccelerations(e, n, static_cast<double>(h * h), X, Y, Z, b.ax.data(), b.ay.data(),
-                         b.az.data());
+    ComputeAccelerations(e, n, static_cast<double>(h * h), p.x, p.y, p.z, b.ax.data(),
+                         b.ay.data(), b.az.data());
   return result;
 }
 
