@@ -73,6 +73,7 @@ std::uintmax_t BytesIn(const std::string& dir) {
 
 struct Split {
   double integrate = 0, reduce = 0, format = 0;
+  double rows = 0;  // the table rows alone (timed apart, not part of the sum)
 };
 
 // The loop of RunFileOutput with each part timed.
@@ -102,7 +103,13 @@ Split TimedRun(session::Session& s, int records, bool elements) {
                               run.frame, run.deltaT};
       tc.consoleRows = reduce::kFileConsoleRows;
       error = reduce::WriteEphemerisRecords(tc, rc, out.file, *out.files);
-      t.format += Now() - t1;
+      const double t2 = Now();
+      t.format += t2 - t1;
+      // The rows the records are made of, computed once more to see their share.
+      double sink = 0;
+      for (int i : reduce::ListedBodies(tc)) sink += reduce::ComputeBodyRow(tc, i, false).ra;
+      t.rows += Now() - t2;
+      if (sink == 12345.678) std::printf(" ");
     }
     if (!error.empty()) {
       std::fprintf(stderr, "%s\n", error.c_str());
@@ -124,6 +131,10 @@ void Report(const char* what, int records, const Split& t) {
               "%.2f s (%.1f %%)\n",
               t.integrate, 100 * t.integrate / total, t.reduce, 100 * t.reduce / total, t.format,
               100 * t.format / total);
+  if (t.rows > 0)
+    std::printf("  of the formatting, the table rows (values and texts shared with the screen): "
+                "%.2f s (%.0f %%)\n",
+                t.rows, 100 * t.rows / t.format);
 }
 
 }  // namespace
