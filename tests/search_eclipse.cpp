@@ -605,9 +605,14 @@ TEST(PathTracing, AStarOccultationByAnAsteroidNeedsTheSunDown) {
     // Star at the site's zenith; the Sun straight below (night) or above (day).
     double star[3];
     LocalDirection(siteLon, siteLat, gast, 0, 90, star);
+    // The asteroid 1 AU away crosses the star's line of sight at t0 at 2.3 km/s.
     const double asteroid = 149.6;
-    rig.inputs.position = [&](int body, double, double p[3]) {
-      for (int k = 0; k < 3; ++k) p[k] = body == 0 ? (night ? -150 : 150) * star[k] : asteroid * star[k];
+    const double across[3] = {-star[1], star[0], 0};
+    const double n = std::hypot(across[0], across[1]);
+    const double t0 = scene.t0;
+    rig.inputs.position = [&, n, t0](int body, double tt, double p[3]) {
+      for (int k = 0; k < 3; ++k)
+        p[k] = body == 0 ? (night ? -150 : 150) * star[k] : asteroid * star[k] + 0.2 * (tt - t0) * across[k] / n;
     };
     StartReports(rig.context);
     EclipseEvent ev;

@@ -392,6 +392,29 @@ GeocentricPosition SnapshotPositions(const StepSnapshot& snapshot, int earthInde
 
 // ---------------------------------------------------------------- path tracing
 
+namespace {
+
+// Rate of the geocentric separation vector of the pair (degrees per second)
+// at the event, from the directions 60 s either side.
+double GeocentricAngularSpeed(const PathInputs& in, const EclipseEvent& ev) {
+  double u[2][3], w[2][3];
+  for (int side = 0; side < 2; ++side) {
+    const double t = ev.time + (side ? 60.0 : -60.0) / 86400;
+    in.position(ev.first, t, u[side]);
+    if (ev.star) {
+      std::copy(ev.starDirection, ev.starDirection + 3, w[side]);
+    } else {
+      in.position(ev.second, t, w[side]);
+    }
+    if (!Normalize(u[side]) || !Normalize(w[side])) return 0;
+  }
+  double d[3];
+  for (int k = 0; k < 3; ++k) d[k] = (u[1][k] - w[1][k]) - (u[0][k] - w[0][k]);
+  return Norm(d) / 120 * kDeg;
+}
+
+}  // namespace
+
 PathResult TracePath(const PathInputs& in, const EclipseEvent& ev, PathFileState& state) {
   PathResult result;
   if (!in.report || !in.report->settings || !in.position) return result;
@@ -417,10 +440,15 @@ PathResult TracePath(const PathInputs& in, const EclipseEvent& ev, PathFileState
   double earthRadius = Radius(c, c.earthIndex);
   if (!(earthRadius > 0)) earthRadius = kEarthEquatorialRadius;
   const double projected = ev.star ? kDeg * earthRadius / dn : kDeg * earthRadius * std::fabs(df - dn) / (df * dn);
-  const double excess = projected * projected - ev.separation * ev.separation;
+  // A topocentric event's separation and speed are those seen from the
+  // site (for the Moon up to a degree off the geocentric ones): the path is
+  // then sampled over the widest crossing (Dm taken 0) at the geocentric
+  // angular speed, and FindSpot decides where the axis meets the Earth.
+  const double dm = c.topocentric ? 0 : ev.separation;
+  const double excess = projected * projected - dm * dm;
   if (!(excess > 0)) return result;
   result.axisHitsEarth = true;
-  const double omega = std::fabs(ev.angularSpeed);
+  const double omega = c.topocentric ? GeocentricAngularSpeed(in, ev) : std::fabs(ev.angularSpeed);
   if (!(omega > 0) || !std::isfinite(omega)) return result;
 
   // Sampling.

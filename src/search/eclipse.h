@@ -212,7 +212,8 @@ struct PathResult {
 // wiring after WriteContact when the centre is the Earth, no custom direction
 // is used and longitudeMode is off):
 //  1. S' = (180/pi) R_E |d_f - d_n| / (d_f d_n) (a star: R_E / d_n), degrees;
-//     nothing when S'^2 <= Dm^2;
+//     nothing when S'^2 <= Dm^2 (topocentric: Dm and omega are the site's, so
+//     Dm is taken 0 and omega is the geocentric rate of the pair);
 //  2. half crossing time T = sqrt(S'^2 - Dm^2) / (86400 omega) days, crossing
 //     length C = 2880 T minutes;
 //  3. base count B = 400 topocentric, 100 otherwise; the first k of 1, 2, 3,
