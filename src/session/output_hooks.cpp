@@ -90,7 +90,7 @@ int DrawElementsPass(Session& session, const std::string& notice) {
   SessionState& s = session.state;
   OutputSessionState& out = session.output;
   PrepareScene(session);
-  std::string message = notice;
+  std::string message = notice.empty() ? session.run.finalFilesMessage : notice;
   if (out.elements.dumpPending) {
     out.elements.dumpPending = false;
     const std::string error =
