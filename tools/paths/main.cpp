@@ -80,6 +80,13 @@ int main(int argc, char** argv) {
   if (names.empty()) std::fprintf(stderr, "travo-paths: no *.OCC file here\n");
 
   if (map.empty()) map = paths::FindWorldMap(platform::ExecutablePath());
+  int mapWidth = 0, mapHeight = 0;
+  if (map.empty()) {
+    std::fprintf(stderr, "travo-paths: no IMG/WMAPSM.PNG found; the graticule alone is drawn\n");
+  } else if (!platform::Canvas::BitmapSize(map, mapWidth, mapHeight)) {
+    std::fprintf(stderr, "travo-paths: cannot read the map %s; the graticule alone is drawn\n", map.c_str());
+    map.clear();
+  }
   paths::MapLayout layout;
   const int height = paths::PictureHeight(layout, tracks);
 
