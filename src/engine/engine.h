@@ -162,7 +162,8 @@ void ComputeAccelerations(Engine& e, int n, double h2, Real* X, Real* Y, Real* Z
 bool MinorBodiesRunAlone(const Engine& e, int n, int k);
 // Accelerations x H^2 of minor bodies j0..j1 (at most kMinorChunk of them) at
 // positions X, Y, Z from the major-body state recorded in `slot`; the same
-// arithmetic as ComputeAccelerations for them. n: the body count of the step.
+// arithmetic as ComputeAccelerations for them. The arrays hold body j0 in
+// element 0. n: the body count of the step.
 void MinorAccelerationsAt(Engine& e, int n, int slot, int j0, int j1, const Real* X,
                           const Real* Y, const Real* Z, Real* AX, Real* AY, Real* AZ);
 

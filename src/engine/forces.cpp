@@ -218,16 +218,17 @@ void MajorPairs(const Ctx& c, const T* px, const T* py, const T* pz, const T* pg
 // bodies at a time (SSE2). Per body these are the operations of the scalar
 // loop in the same order, and SSE2 square roots and divisions are correctly
 // rounded like the scalar ones, so the sums are identical.
-// X, Y, Z: positions of the minor bodies; perturberCount entries of e.perturbers attract.
+// X, Y, Z: positions of the minor bodies, element 0 being body j0;
+// perturberCount entries of e.perturbers attract.
 void MinorPairsPacked(const Ctx& c, int j0, int j1, const Real* X, const Real* Y, const Real* Z,
                       const double* px, const double* py, const double* pz, const double* pgm,
                       int perturberCount, double* sx, double* sy, double* sz) {
   const int count = j1 - j0 + 1;
   alignas(16) double xj[kMinorChunk + 2], yj[kMinorChunk + 2], zj[kMinorChunk + 2];
   for (int k = 0; k < count; ++k) {
-    xj[k] = static_cast<double>(X[j0 + k]);
-    yj[k] = static_cast<double>(Y[j0 + k]);
-    zj[k] = static_cast<double>(Z[j0 + k]);
+    xj[k] = static_cast<double>(X[k]);
+    yj[k] = static_cast<double>(Y[k]);
+    zj[k] = static_cast<double>(Z[k]);
   }
   const int m = (count + 1) & ~1;
   if (m > count) {  // a padding lane far from everything; its sums are dropped
@@ -287,7 +288,8 @@ void MinorChunk(const Ctx& c, int task, const T* px, const T* py, const T* pz, c
         c.AZ[j] = az;
       }
       alignas(16) double sx[kMinorChunk + 2], sy[kMinorChunk + 2], sz[kMinorChunk + 2];
-      MinorPairsPacked(c, j0, j1, c.X, c.Y, c.Z, px, py, pz, pgm, c.perturberCount, sx, sy, sz);
+      MinorPairsPacked(c, j0, j1, c.X + j0, c.Y + j0, c.Z + j0, px, py, pz, pgm, c.perturberCount,
+                       sx, sy, sz);
       for (int j = j0; j <= j1; ++j) {
         c.AX[j] += sx[j - j0];
         c.AY[j] += sy[j - j0];
@@ -628,23 +630,24 @@ void MinorAccelerationsAt(Engine& e, int n, int slot, int j0, int j1, const Real
   const Real* sun = e.snapSun.data() + 4 * slot;
   const Real gmSun = sun[3];
   for (int j = j0; j <= j1; ++j) {
-    const Real dx = X[j] - sun[0], dy = Y[j] - sun[1], dz = Z[j] - sun[2];
+    const int k = j - j0;
+    const Real dx = X[k] - sun[0], dy = Y[k] - sun[1], dz = Z[k] - sun[2];
     Real vx, vy, vz;
     SunTermAt(c, j, true, dx, dy, dz, vx, vy, vz, nullptr);
     Real ax = -gmSun * vx, ay = -gmSun * vy, az = -gmSun * vz;
     if (b.nonGravFlag[j]) NonGravTermAt(c, j, dx, dy, dz, ax, ay, az);
-    AX[j] = ax;
-    AY[j] = ay;
-    AZ[j] = az;
+    AX[k] = ax;
+    AY[k] = ay;
+    AZ[k] = az;
   }
   const size_t off = static_cast<size_t>(slot) * e.snapshotStride;
   alignas(16) double sx[kMinorChunk + 2], sy[kMinorChunk + 2], sz[kMinorChunk + 2];
   MinorPairsPacked(c, j0, j1, X, Y, Z, e.snapPx.data() + off, e.snapPy.data() + off,
                    e.snapPz.data() + off, e.snapPgm.data() + off, c.perturberCount, sx, sy, sz);
-  for (int j = j0; j <= j1; ++j) {
-    AX[j] += sx[j - j0];
-    AY[j] += sy[j - j0];
-    AZ[j] += sz[j - j0];
+  for (int k = 0; k <= j1 - j0; ++k) {
+    AX[k] += sx[k];
+    AY[k] += sy[k];
+    AZ[k] += sz[k];
   }
 }
 

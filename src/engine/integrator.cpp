@@ -182,32 +182,53 @@ void MinorStepTask(void* context, int task) {
   const MinorStep& m = *static_cast<const MinorStep*>(context);
   Engine& e = *m.e;
   BodySet& b = *e.bodies;
-  const StepArrays p = ArraysOf(e);
   const int k = m.k, n = m.n;
   const int a = m.firstMinor + task * kWholeStepChunk;
   const int z = std::min(a + kWholeStepChunk - 1, n);
-  ClearSums(p, a, z, m.adaptive);
+  const int last = z - a;  // local index of body z
+  // The stage arrays of this chunk live on this thread's stack, in whole
+  // cache lines of their own: tasks on other cores never share a line of
+  // what is written at every substep.
+  struct alignas(64) Scratch {
+    Real a0x[kWholeStepChunk], a0y[kWholeStepChunk], a0z[kWholeStepChunk];
+    Real wx[kWholeStepChunk], wy[kWholeStepChunk], wz[kWholeStepChunk];
+    Real dx[kWholeStepChunk], dy[kWholeStepChunk], dz[kWholeStepChunk];
+    Real fx[kWholeStepChunk], fy[kWholeStepChunk], fz[kWholeStepChunk];
+    Real sx[kWholeStepChunk], sy[kWholeStepChunk], sz[kWholeStepChunk];
+    Real svx[kWholeStepChunk], svy[kWholeStepChunk], svz[kWholeStepChunk];
+    Real ex[kWholeStepChunk], ey[kWholeStepChunk], ez[kWholeStepChunk];
+  } t;
+  // Element i of every array is body a + i.
+  const StepArrays p{b.x.data() + a, b.y.data() + a, b.z.data() + a, b.vx.data() + a,
+                     b.vy.data() + a, b.vz.data() + a, t.a0x, t.a0y, t.a0z, t.wx, t.wy, t.wz,
+                     t.dx, t.dy, t.dz, t.fx, t.fy, t.fz, t.sx, t.sy, t.sz, t.svx, t.svy, t.svz,
+                     t.ex, t.ey, t.ez};
+  ClearSums(p, 0, last, m.adaptive);
   int slot = 0;
   MinorAccelerationsAt(e, n, slot++, a, z, p.x, p.y, p.z, p.a0x, p.a0y, p.a0z);
   for (int j = 0; j <= k; ++j) {
     const int nj = kStepNumbers[j];
-    StartStage(p, a, z, 1 / static_cast<Real>(2 * nj), 1 / static_cast<Real>(nj));
+    StartStage(p, 0, last, 1 / static_cast<Real>(2 * nj), 1 / static_cast<Real>(nj));
     for (int rep = 1; rep < nj; ++rep) {
       MinorAccelerationsAt(e, n, slot++, a, z, p.wx, p.wy, p.wz, p.fx, p.fy, p.fz);
-      Substep(p, a, z);
+      Substep(p, 0, last);
     }
     MinorAccelerationsAt(e, n, slot++, a, z, p.wx, p.wy, p.wz, p.fx, p.fy, p.fz);
     const Real w = kExtrapolationTable[k][j + 1];
-    Accumulate(p, a, z, w, w * nj, m.hasErrorRow ? kErrorTable[k][j + 1] : 0, m.adaptive);
+    Accumulate(p, 0, last, w, w * nj, m.hasErrorRow ? kErrorTable[k][j + 1] : 0, m.adaptive);
   }
-  Extrapolate(p, a, z, m.D);
+  Extrapolate(p, 0, last, m.D);
   if (m.adaptive) {
     Real worst = 1e-64L;
-    int worstBody = 0;
-    WorstError(p, a, z, m.D, worst, worstBody);
+    int worstBody = -a;
+    WorstError(p, 0, last, m.D, worst, worstBody);
     e.chunkWorst[task] = worst;
-    e.chunkWorstBody[task] = worstBody;
+    e.chunkWorstBody[task] = worstBody + a;
   }
+  // The start accelerations are part of the step's report to the detectors.
+  std::copy(t.a0x, t.a0x + last + 1, e.a0x.begin() + a);
+  std::copy(t.a0y, t.a0y + last + 1, e.a0y.begin() + a);
+  std::copy(t.a0z, t.a0z + last + 1, e.a0z.begin() + a);
   for (int i = a; i <= z; ++i) b.scaledGM[i] = b.mass[i] * m.gh2;
 }
 
