@@ -1,12 +1,17 @@
 // The dialogs themselves, driven by typed keys: the date, output step, scale
 // factor and reference-year dialogs, the asteroid and comet prompts, the
-// Delta-T menu, the site dialog and the search set-up (keys Y and I). The
+// Delta-T menu, the site dialog, the search set-up (keys Y and I), the
+// dynamical options panel, the centre-body box and the hide/show list. The
 // first byte picks the dialog; every further byte is a key (printable
 // characters as typed, line feed = Enter, 0x1B = Esc, 0x08 = Backspace,
 // 0x01..0x04 = the arrow keys). The fixtures (small libraries, site list,
 // search bodies) are made once; what a dialog writes goes to a scratch
-// directory.
+// directory, which is also the current directory (the options panel starts
+// its logs there).
+#include <unistd.h>
+
 #include <cstdint>
+#include <cstdlib>
 #include <string>
 #include <vector>
 
@@ -14,13 +19,18 @@
 #include "catalog/comets.h"
 #include "catalog/sites.h"
 #include "catalog/stars.h"
+#include "core/body_set.h"
+#include "core/dynamical_options.h"
 #include "core/session_state.h"
 #include "fuzz_input.h"
 #include "platform/backend.h"
 #include "platform/console.h"
 #include "platform/key_script.h"
+#include "reduce/body_dialogs.h"
+#include "reduce/ephemeris_options.h"
 #include "search/setup.h"
 #include "session/dialogs.h"
+#include "session/options_panel.h"
 #include "timescale/delta_t.h"
 
 using namespace travo;
@@ -37,8 +47,14 @@ struct Fixtures {
   timescale::DeltaTSettings deltaT;
   Flag deltaTAutomatic = kOff;
 
+  BodySet bodies;
+
   Fixtures() {
     const fuzz::Scratch& dir = fuzz::Scratch::Get();
+    if (::chdir(dir.Dir().c_str()) != 0) std::abort();
+    bodies.Allocate(40);
+    bodies.bodyCount = static_cast<int>(names.size()) - 1;
+    for (size_t i = 0; i < names.size(); ++i) bodies.name[i] = names[i];
     state.binDir = state.cfgDir = state.ascDir = dir.Dir();
     state.bodyCapacity = 40;
 
@@ -120,9 +136,9 @@ std::string KeysOf(const uint8_t* data, size_t size) {
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   static Fixtures f;
   if (size < 1) return 0;
-  const int dialog = data[0] % 10;
+  const int dialog = data[0] % 13;
   platform::Console console(platform::MakeHeadlessBackend());
-  console.Resize(dialog >= 8 ? 180 : 81, 26);
+  console.Resize(dialog == 8 || dialog == 9 ? 180 : 99, 26);
   console.SetScript(platform::ParseKeyScript(KeysOf(data + 1, size - 1), false));
   const fuzz::Scratch& dir = fuzz::Scratch::Get();
   SessionState state = f.state;
@@ -158,6 +174,23 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
           break;
         }
         case 7: catalog::SiteDialog(console, state, f.places); break;
+        case 10: {
+          DynamicalOptions options;
+          int order = 0;
+          double tidal = 0;
+          session::ShowDynamicalOptions(console, options, order, tidal, size % 2 ? -1 : 0, 3, 62);
+          break;
+        }
+        case 11: {
+          BodySet bodies = f.bodies;
+          reduce::ChooseCentreBody(console, state, bodies);
+          break;
+        }
+        case 12: {
+          reduce::EphemerisOptions options;
+          reduce::HideShowBodies(console, f.bodies, options, 3, 78, 0);
+          break;
+        }
         default: {
           search::SetupContext context;
           context.bodyCount = static_cast<int>(f.names.size()) - 1;
