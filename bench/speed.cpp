@@ -8,16 +8,26 @@
 //   year against (force evaluations per year x that time);
 // - peak memory (resident set).
 //
+// The machine may be shared, so the single-threaded figures are also taken in
+// thread CPU time (which time spent preempted does not inflate), repeated and
+// reported as medians, and the thread counts are compared back to back in
+// alternation. The load average is printed with each table.
+//
 // Usage: bench_speed [--years N] [--threads N] [--asteroids N (that case only)]
+//                    [--sweep N (speed-up of N asteroids over thread counts only)]
 #include <sys/resource.h>
+#include <time.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <random>
+#include <string>
 #include <thread>
+#include <vector>
 
 #include "../tests/engine_bodies.h"
 #include "engine/run.h"
@@ -31,6 +41,31 @@ namespace {
 
 double Now() {
   return std::chrono::duration<double>(std::chrono::steady_clock::now().time_since_epoch()).count();
+}
+
+double Clock(clockid_t id) {
+  timespec t{};
+  clock_gettime(id, &t);
+  return static_cast<double>(t.tv_sec) + 1e-9 * static_cast<double>(t.tv_nsec);
+}
+double ThreadCpu() { return Clock(CLOCK_THREAD_CPUTIME_ID); }
+double ProcessCpu() { return Clock(CLOCK_PROCESS_CPUTIME_ID); }
+
+std::string LoadAverage() {
+  char buf[128] = {};
+  if (FILE* f = std::fopen("/proc/loadavg", "r")) {
+    if (!std::fgets(buf, sizeof buf, f)) buf[0] = 0;
+    std::fclose(f);
+  }
+  std::string s(buf);
+  while (!s.empty() && s.back() == '\n') s.pop_back();
+  return s;
+}
+
+double Median(std::vector<double> v) {
+  std::sort(v.begin(), v.end());
+  const size_t n = v.size();
+  return n == 0 ? 0 : (n % 2 ? v[n / 2] : (v[n / 2 - 1] + v[n / 2]) / 2);
 }
 
 struct Session {
@@ -90,30 +125,56 @@ struct Session {
     }
   }
 
-  // Integrates `years` with row k; returns wall-clock seconds.
-  double Run(double years, int k) {
+  // Integrates `years` with row k; returns wall-clock seconds (and in *cpu
+  // the CPU seconds of the calling thread, or of the process with `process`).
+  double Run(double years, int k, double* cpu = nullptr, bool process = false) {
     RunArgs a;
     s.orderIndex = k;
     a.runOrder = k;
     a.dataSetKind = kind;
     a.stepCount = static_cast<long>(years * 365.25 / static_cast<double>(s.stepSize));
     a.epoch = 0;
+    const double c0 = process ? ProcessCpu() : ThreadCpu();
     const double t0 = Now();
     Integrate(e, a, hooks, counters);
-    return Now() - t0;
+    const double wall = Now() - t0;
+    if (cpu) *cpu = (process ? ProcessCpu() : ThreadCpu()) - c0;
+    return wall;
   }
 };
 
-double ForceEvaluationSeconds(int threads, int calls = 200000) {
+// Seconds of one force evaluation of the 13-body set, in thread CPU time
+// (wall-clock time with `wall`).
+double ForceEvaluationSeconds(int threads, int calls = 200000, bool wall = false) {
   Session sess(1, 0, threads);
   Engine& e = sess.e;
   const int n = sess.b.bodyCount;
   std::vector<Real> ax(n + 2), ay(n + 2), az(n + 2);
-  const double t0 = Now();
+  const double t0 = wall ? Now() : ThreadCpu();
   for (int i = 0; i < calls; ++i)
     ComputeAccelerations(e, n, 9, sess.b.x.data(), sess.b.y.data(), sess.b.z.data(), ax.data(),
                          ay.data(), az.data());
-  return (Now() - t0) / calls;
+  return ((wall ? Now() : ThreadCpu()) - t0) / calls;
+}
+
+// Speed-up of `count` asteroids (kind 1, order 14) on `threads` threads over
+// one thread: the two run alternately `reps` times each over `years`; prints
+// the medians of wall and CPU time of both and the speed-up of the medians.
+void ScalingRow(int count, int threads, double years, int reps) {
+  std::vector<double> wall1, cpu1, wallN, cpuN;
+  for (int rep = 0; rep < reps; ++rep) {
+    for (int t : {1, threads}) {
+      Session sess(1, count, t);
+      double cpu = 0;
+      const double w = sess.Run(years, 6, &cpu, true);
+      (t == 1 ? wall1 : wallN).push_back(w);
+      (t == 1 ? cpu1 : cpuN).push_back(cpu);
+    }
+  }
+  const double w1 = Median(wall1), wN = Median(wallN);
+  std::printf("%-10d %-8d %12.3f %12.3f %10.3f %10.3f %9.2f   [%s]\n", count, threads, years / w1,
+              years / wN, w1 / years, Median(cpuN) / years, w1 / wN, LoadAverage().c_str());
+  std::fflush(stdout);
 }
 
 long PeakKilobytes() {
@@ -127,11 +188,23 @@ long PeakKilobytes() {
 int main(int argc, char** argv) {
   double years = 50;
   int cores = static_cast<int>(std::thread::hardware_concurrency());
-  int onlyAsteroids = 0;
+  int onlyAsteroids = 0, sweep = 0;
   for (int i = 1; i < argc; ++i) {
     if (!std::strcmp(argv[i], "--years") && i + 1 < argc) years = std::atof(argv[++i]);
     else if (!std::strcmp(argv[i], "--threads") && i + 1 < argc) cores = std::atoi(argv[++i]);
     else if (!std::strcmp(argv[i], "--asteroids") && i + 1 < argc) onlyAsteroids = std::atoi(argv[++i]);
+    else if (!std::strcmp(argv[i], "--sweep") && i + 1 < argc) sweep = std::atoi(argv[++i]);
+  }
+  const char* scalingHeader = "%-10s %-8s %12s %12s %10s %10s %9s   %s\n";
+  if (sweep > 0) {  // speed-up over thread counts, each against one thread back to back
+    std::printf(scalingHeader, "asteroids", "threads", "years/s 1", "years/s N", "s/year 1",
+                "cpu s/yr N", "speed-up", "[load average]");
+    std::vector<int> counts{2, 4, 8, 12, 14, cores};
+    std::sort(counts.begin(), counts.end());
+    counts.erase(std::unique(counts.begin(), counts.end()), counts.end());
+    for (int t : counts)
+      if (t >= 2 && t <= cores) ScalingRow(sweep, t, years, 3);
+    return 0;
   }
   if (onlyAsteroids > 0) {  // one case only: kind 1 with that many asteroids on --threads
     Session sess(1, onlyAsteroids, cores);
@@ -139,59 +212,59 @@ int main(int argc, char** argv) {
     std::printf("%d asteroids, %d threads: %.4f years/s\n", onlyAsteroids, cores, years / sec);
     return 0;
   }
-  std::printf("Engine speed (%d hardware threads)\n\n", static_cast<int>(std::thread::hardware_concurrency()));
+  std::printf("Engine speed (%d hardware threads), load average at start: %s\n\n",
+              static_cast<int>(std::thread::hardware_concurrency()), LoadAverage().c_str());
 
-  const double tEval = ForceEvaluationSeconds(1);
-  std::printf("One force evaluation, 13-body set (kind 1), full model: %.3f us\n\n", tEval * 1e6);
+  const double tEval = Median({ForceEvaluationSeconds(1), ForceEvaluationSeconds(1),
+                               ForceEvaluationSeconds(1)});
+  std::printf("One force evaluation, 13-body set (kind 1), full model: %.3f us CPU "
+              "(%.3f us wall)\n\n",
+              tEval * 1e6, ForceEvaluationSeconds(1, 200000, true) * 1e6);
 
   std::printf("%-6s %-6s %-9s %12s %12s %14s\n", "kind", "order", "adaptive", "years/s", "s/year",
               "cost/ideal");
   for (int kind : {1, 2, 3}) {
     for (int k : {6, 7, 8}) {
       for (bool adaptive : {false, true}) {
-        // Best of three (the machine may be shared), the evaluation timed alongside.
-        double sec = 1e300, tEvalHere = 1e300;
+        // Five runs, the evaluation timed in between, both in thread CPU time:
+        // the medians of the runs' speeds and of the cost ratios.
+        std::vector<double> perYear, ratio;
         unsigned long long steps = 0;
-        for (int rep = 0; rep < 3; ++rep) {
+        for (int rep = 0; rep < 5; ++rep) {
           Session sess(kind, 0, 1);
           sess.s.adaptiveStep = adaptive ? kOn : kOff;
-          sec = std::min(sec, sess.Run(years, k));
+          double cpu = 0;
+          sess.Run(years, k, &cpu);
           steps = sess.counters.totalSteps;
-          if (kind == 1) tEvalHere = std::min(tEvalHere, ForceEvaluationSeconds(1, 20000));
+          perYear.push_back(cpu / years);
+          if (kind != 1) continue;
+          const double tEvalHere = ForceEvaluationSeconds(1, 20000);
+          const int kUsed = adaptive ? std::max(k, 7) : k;
+          int evals = 1;
+          for (int j = 0; j <= kUsed; ++j) evals += kStepNumbers[j];
+          // Steps actually taken (adaptive control may split or join them).
+          const double stepsPerYear = static_cast<double>(steps) / years;
+          ratio.push_back(cpu / years / (stepsPerYear * evals * tEvalHere));
         }
-        const int kUsed = adaptive ? std::max(k, 7) : k;
-        int evals = 1;
-        for (int j = 0; j <= kUsed; ++j) evals += kStepNumbers[j];
-        // Steps actually taken (adaptive control may split or join them).
-        const double stepsPerYear = static_cast<double>(steps) / years;
-        const double ideal = stepsPerYear * evals * tEvalHere;
-        const double perYear = sec / years;
-        std::printf("%-6d %-6d %-9s %12.2f %12.5f %14.3f%s\n", kind, 2 * k + 2, adaptive ? "on" : "off",
-                    years / sec, perYear, kind == 1 ? perYear / ideal : 0.0,
-                    adaptive && kUsed != k ? "  (row 7 forced)" : "");
+        const double py = Median(perYear);
+        std::printf("%-6d %-6d %-9s %12.2f %12.5f %14.3f%s\n", kind, 2 * k + 2,
+                    adaptive ? "on" : "off", 1 / py, py, kind == 1 ? Median(ratio) : 0.0,
+                    adaptive && k < 7 ? "  (row 7 forced)" : "");
         std::fflush(stdout);
       }
     }
   }
-  std::printf("\n(best of three runs; cost/ideal: seconds per year over steps per year x\n"
-              " evaluations per step x one 13-body evaluation timed alongside; kind 1 only)\n\n");
+  std::printf("\n(medians of five runs in thread CPU time; cost/ideal: seconds per year over\n"
+              " steps per year x evaluations per step x one 13-body evaluation timed between\n"
+              " the runs; kind 1 only)   [load average %s]\n\n",
+              LoadAverage().c_str());
 
-  std::printf("%-10s %-8s %12s %12s %10s\n", "asteroids", "threads", "years/s", "s/year", "speed-up");
-  for (int count : {1000, 8000}) {
-    const double y = count >= 8000 ? years / 10 : years / 5;
-    double single = 0;
-    for (int threads : {1, cores}) {
-      double sec = 1e300;
-      for (int rep = 0; rep < 2; ++rep) {
-        Session sess(1, count, threads);
-        sec = std::min(sec, sess.Run(y, 6));
-      }
-      if (threads == 1) single = sec;
-      std::printf("%-10d %-8d %12.3f %12.4f %10.2f\n", count, threads, y / sec, sec / y,
-                  single / sec);
-      std::fflush(stdout);
-    }
-  }
+  std::printf(scalingHeader, "asteroids", "threads", "years/s 1", "years/s N", "s/year 1",
+              "cpu s/yr N", "speed-up", "[load average]");
+  for (int count : {1000, 8000})
+    ScalingRow(count, cores, count >= 8000 ? years / 10 : years / 5, 3);
+  std::printf("\n(1 thread and N threads alternately, three runs each, medians of wall time;\n"
+              " cpu s/yr N: CPU time of the whole process on N threads, spinning included)\n");
   std::printf("\nPeak resident memory: %.1f MB\n", PeakKilobytes() / 1024.0);
   return 0;
 }
