@@ -346,7 +346,20 @@ void StepDetectors(Session& session, const engine::StepReport& rep, engine::RunH
     iin.deltaTDays = [&session](double t) { return reduce::DeltaTDays(t, session.run.deltaT); };
     search::DetectDistanceEvents(
         s, r.limits, snap, r.spatial, db, r.flags,
-        [&](const search::DistanceEvent& e) { search::WriteContact(r.report, e); },
+        [&](const search::DistanceEvent& e) {
+          // Of date: the event's own equator and equinox, not the frame epoch's.
+          if (!r.report.precession) {
+            search::WriteContact(r.report, e);
+            return;
+          }
+          search::DistanceEvent d = e;
+          const double tt = e.time - 0.5;
+          ToEventDate(session, d.helio1, tt);
+          ToEventDate(session, d.helio2, tt);
+          search::ReportContext report = r.report;
+          report.obliquity = EventDateObliquity(session, tt);
+          search::WriteContact(report, d);
+        },
         [&](int i, int j, double upper) {
           search::RunImpactSearch(r.report, snap, i, j, upper, iin);
           // A minor body that hit another leaves the set before the next step.

@@ -163,6 +163,14 @@ TEST(SearchEvents, EarthMoonDistanceMinimaInThousandsOfKm) {
     const double tMin = oracle::Minimize(distance, jd - 1, jd + 1);
     EXPECT_LT(std::fabs(jd - tMin) * 86400, 10) << "JD " << jd << " oracle " << tMin;
     EXPECT_NEAR(thousandsKm, distance(tMin) / 1000, 0.001);
+    // The Earth's heliocentric ecliptic longitude of date and distance.
+    ASSERT_GE(r.size(), 17u);
+    double sun[3], lon, lat;
+    oracle::Geocentric(jd, SE_SUN, false, sun);
+    const double earth[3] = {-sun[0], -sun[1], -sun[2]};
+    oracle::Spherical(oracle::FrameOfDate(jd), earth, true, lon, lat);
+    EXPECT_NEAR(std::atof(r[13].c_str()), lon, 2e-4) << r[13];
+    EXPECT_NEAR(std::atof(r[15].c_str()), oracle::Norm(earth), 2e-6) << r[15];
   }
   EXPECT_EQ(e2e::ReadText(run.cwd / "CLOSAPP.LST"), "   -3  Earth    \n  -10  Moon     \n");
   EXPECT_EQ(ReportLines(run, "IMPACT.DAT").size(), 1u);
