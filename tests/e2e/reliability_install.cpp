@@ -1,7 +1,8 @@
 // The program as a package installs it: PREFIX/bin/travo with the data in
 // PREFIX/share/travo and nothing beside the executable. Started from any
 // directory without TRAVO11DIR it finds its data there, and `--version`
-// names the release.
+// names the release. The manual page the package carries documents every
+// option `--help` lists.
 #include <gtest/gtest.h>
 
 #include <stdio.h>
@@ -52,6 +53,25 @@ TEST(ReliabilityInstall, AnInstalledProgramFindsItsDataUnderShare) {
   // The data set was found and loaded: the ephemeris of the next day is shown.
   EXPECT_GT(run.Find("TT:  2024/03/16"), 0);
   EXPECT_TRUE(fs::exists(run.cwd / "FINAL.SLF"));
+}
+
+TEST(ReliabilityInstall, TheManualPageDocumentsEveryOption) {
+  int status = -1;
+  const std::string help = Capture(std::string("'") + TRAVO_BIN + "' --help", status);
+  ASSERT_EQ(status, 0);
+  const std::string page = e2e::ReadText(fs::path(TRAVO_SOURCE_DIR) / "man/travo.1");
+  ASSERT_FALSE(page.empty());
+  const std::regex option("(^|[ ,])(--[a-z][a-z-]*)");
+  int options = 0;
+  for (std::sregex_iterator it(help.begin(), help.end(), option), end; it != end; ++it) {
+    std::string roff = (*it)[2];
+    // roff writes each "-" of an option as "\-".
+    std::string escaped;
+    for (char c : roff) escaped += c == '-' ? std::string("\\-") : std::string(1, c);
+    EXPECT_NE(page.find(escaped), std::string::npos) << roff << " is not in man/travo.1";
+    ++options;
+  }
+  EXPECT_GE(options, 6);  // --headless --keys --keys-text --dump --help --version
 }
 
 }  // namespace
