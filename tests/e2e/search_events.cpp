@@ -102,6 +102,23 @@ TEST(SearchEvents, GreatConjunctionOfJupiterAndSaturn) {
   EXPECT_EQ(ReportLines(run, "WARNING.DAT").size(), 1u);
 }
 
+TEST(SearchEvents, BackwardsTheSameConjunction) {
+  TravoRun run = e2e::MakeRun("search-back", true);
+  e2e::Start(run, Script("2021.0201", "YA5/6{Enter}1{Enter}", "2020.1201{Enter}"));
+  ASSERT_EQ(run.status, 0) << run.stderrText;
+  const std::vector<std::vector<std::string>> rows = EventRows(run, "MINDIST.DAT", 2);
+  ASSERT_EQ(rows.size(), 1u);
+  EXPECT_EQ(rows[0][2], "2020/12/21");
+  const double jd = std::atof(rows[0][4].c_str()) + kJd2000Field;
+  auto sep = [](double tt) {
+    double j[3], s[3];
+    oracle::Geocentric(tt, SE_JUPITER, true, j);
+    oracle::Geocentric(tt, SE_SATURN, true, s);
+    return oracle::Separation(j, s);
+  };
+  EXPECT_LT(std::fabs(jd - oracle::Minimize(sep, jd - 1, jd + 1)) * 86400, 60);
+}
+
 TEST(SearchEvents, MarsTurnsRetrogradeAndDirectInLongitude) {
   TravoRun run = e2e::MakeRun("search-stat", true);
   // E: ecliptic coordinates; I, S = stationary points, of Mars.
