@@ -263,6 +263,35 @@ TEST(SearchEvents, TheTotalSolarEclipseOf2024AndItsGroundPath) {
   EXPECT_GT(run.Find("Display Paths (Y or N) ?"), 0);
 }
 
+TEST(SearchEvents, TheMoonPassingACustomDirection) {
+  TravoRun run = e2e::MakeRun("search-custom", true);
+  // Y, C = custom coordinates: RA 152.093, Dec 11.967 (J2000, Regulus); the
+  // Moon; within 5 degrees.
+  e2e::Start(run, Script("2024.0101", "YC152.093{Enter}11.967{Enter}10{Enter}5{Enter}", "2024.0401{Enter}"));
+  ASSERT_EQ(run.status, 0) << run.stderrText;
+  const std::vector<std::string> lines = ReportLines(run, "MINDIST.DAT");
+  ASSERT_GE(lines.size(), 4u);
+  EXPECT_EQ(lines[0], "  Ref. Equinox: Date; Nutation: ON; Aberration: ON; Light Time: ON");
+  EXPECT_EQ(lines[2], "  For custom position of coordinates:  152.093°,   11.967 °");
+  const std::vector<std::vector<std::string>> rows = EventRows(run, "MINDIST.DAT", 2);
+  ASSERT_EQ(rows.size(), 3u);  // once a month
+  const double ra = 152.093 / oracle::kDeg, dec = 11.967 / oracle::kDeg;
+  const double direction[3] = {std::cos(ra) * std::cos(dec), std::sin(ra) * std::cos(dec), std::sin(dec)};
+  for (const auto& r : rows) {
+    EXPECT_EQ(r[0], "-10");
+    EXPECT_EQ(r[1], "0");  // slot 0: the custom direction
+    const double jd = std::atof(r[4].c_str()) + kJd2000Field;
+    auto sep = [&direction](double tt) {
+      double m[3];
+      oracle::Geocentric(tt, SE_MOON, true, m);
+      return oracle::Separation(m, direction);
+    };
+    const double tMin = oracle::Minimize(sep, jd - 0.3, jd + 0.3);
+    EXPECT_LT(std::fabs(jd - tMin) * 86400, 10) << "JD " << jd << " oracle " << tMin;
+    EXPECT_LT(std::fabs(std::atof(r[5].c_str()) - sep(tMin)) * 3600, 0.5);
+  }
+}
+
 TEST(SearchEvents, NothingFoundLeavesTheHeadersOnly) {
   TravoRun run = e2e::MakeRun("search-none", true);
   // Y, spatial, all bodies, within 1000 km: no pair comes that close.
