@@ -292,6 +292,39 @@ TEST(SearchEvents, TheMoonPassingACustomDirection) {
   }
 }
 
+TEST(SearchEvents, TheMoonPassingRegulus) {
+  TravoRun run = e2e::MakeRun("search-star", true);
+  // Y, * = star conjunctions, the Moon with every star within 4 degrees.
+  e2e::Start(run, Script("2024.0101", "Y*10{Enter}4{Enter}", "2024.0201{Enter}"));
+  ASSERT_EQ(run.status, 0) << run.stderrText;
+  const std::vector<std::string> lines = ReportLines(run, "MINDIST.DAT");
+  ASSERT_GE(lines.size(), 3u);
+  EXPECT_EQ(lines[0], "  Conditions of minimum geocentric angular distance  (Corrected for Light-Time) (within  4.000°)");
+  int found = 0;
+  for (const auto& r : EventRows(run, "MINDIST.DAT", 2)) {
+    if (r[1] != "87901") continue;  // HD 87901, Regulus
+    ++found;
+    EXPECT_EQ(r[0], "-10");
+    EXPECT_EQ(r[2], "2024/01/27");
+    EXPECT_EQ(r.back(), "Leo");
+    // Hipparcos: the J2000 place moved by its proper motion (-248.73, +5.59 mas/yr).
+    const double jd = std::atof(r[4].c_str()) + kJd2000Field;
+    const double years = (jd - 2451545.0) / 365.25;
+    const double dec = (11.9672083 + 5.59e-3 * years / 3600) / oracle::kDeg;
+    const double ra = (152.0929625 - 248.73e-3 * years / 3600 / std::cos(dec)) / oracle::kDeg;
+    const double star[3] = {std::cos(ra) * std::cos(dec), std::sin(ra) * std::cos(dec), std::sin(dec)};
+    auto sep = [&star](double tt) {
+      double m[3];
+      oracle::Geocentric(tt, SE_MOON, true, m);
+      return oracle::Separation(m, star);
+    };
+    const double tMin = oracle::Minimize(sep, jd - 0.3, jd + 0.3);
+    EXPECT_LT(std::fabs(jd - tMin) * 86400, 10) << "JD " << jd << " oracle " << tMin;
+    EXPECT_LT(std::fabs(std::atof(r[5].c_str()) - sep(tMin)) * 3600, 0.5);
+  }
+  EXPECT_EQ(found, 1);
+}
+
 TEST(SearchEvents, NothingFoundLeavesTheHeadersOnly) {
   TravoRun run = e2e::MakeRun("search-none", true);
   // Y, spatial, all bodies, within 1000 km: no pair comes that close.
