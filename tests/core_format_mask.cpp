@@ -3,6 +3,7 @@
 
 #include <cmath>
 #include <limits>
+#include <random>
 #include <string>
 
 #include "core/format_mask.h"
@@ -65,6 +66,47 @@ TEST(FormatMask, NotANumberIsFlaggedAsOverflow) {
 
 TEST(FormatMask, MaskWithoutFieldIsLiteral) {
   EXPECT_EQ(travo::FormatMask("Step=", 3), "Step=");
+}
+
+}  // namespace
+
+namespace {
+
+// Plain "#" masks must agree with printf's correctly rounded "%W.Df" for
+// every value that fits and does not round to zero, ties included (the
+// formatter's integer shortcut may not change a single digit).
+TEST(FormatMask, AgreesWithPrintfOnRandomValues) {
+  std::mt19937_64 random(20261224);
+  struct Shape {
+    int integer, decimals;
+  };
+  const Shape shapes[] = {{4, 3}, {4, 7}, {3, 8}, {5, 6}, {9, 7}, {2, 0}, {6, 1}, {12, 2}};
+  std::uniform_real_distribution<double> unit(-1, 1);
+  int compared = 0;
+  for (const Shape& shape : shapes) {
+    const std::string mask =
+        std::string(static_cast<size_t>(shape.integer), '#') +
+        (shape.decimals > 0 ? "." + std::string(static_cast<size_t>(shape.decimals), '#') : "");
+    const double scale = std::pow(10.0, shape.integer - 1);
+    for (int k = 0; k < 20000; ++k) {
+      double v = unit(random) * scale * std::pow(10.0, -static_cast<int>(random() % 6));
+      // Every eighth value an exact binary tie at the last decimal (x.5 units).
+      if (k % 8 == 0) v = (std::floor(v * 2 * std::pow(10.0, shape.decimals)) + 1) /
+                          (2 * std::pow(10.0, shape.decimals));
+      char buf[64];
+      std::snprintf(buf, sizeof buf, "%*.*f", shape.integer + (shape.decimals > 0 ? 1 : 0) +
+                                                  shape.decimals, shape.decimals, v);
+      const std::string expected = buf;
+      if (expected.size() != mask.size() || expected.find("-0.") != std::string::npos ||
+          expected.find_first_of("123456789") == std::string::npos)
+        continue;  // too wide, or a signed zero (shown without its sign)
+      std::string want = expected;
+      // printf shows " .5" as "0.5" only with a leading position; the mask too.
+      ASSERT_EQ(travo::FormatMask(mask, v), want) << "mask " << mask << " value " << v;
+      ++compared;
+    }
+  }
+  EXPECT_GT(compared, 100000);
 }
 
 }  // namespace
