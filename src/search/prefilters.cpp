@@ -46,12 +46,6 @@ void SortBy(std::vector<int>& order, int count, const std::vector<float>& key) {
   });
 }
 
-// Unit vectors from the observer at the end of the step, and the predicted
-// change factor x (u - u_previous), for every body 0..N.
-struct Directions {
-  std::vector<float> x, y, z, dx, dy, dz;
-};
-
 void UnitVectors(const StepSnapshot& s, int observer, bool atStart, std::vector<float>& ux,
                  std::vector<float>& uy, std::vector<float>& uz) {
   const int n = s.bodyCount;
@@ -96,9 +90,9 @@ void Predict(const StepSnapshot& s, int observer, float factor, bool& have, std:
     d.dy[i] = parked ? 0 : factor * (d.y[i] - py[i]);
     d.dz[i] = parked ? 0 : factor * (d.z[i] - pz[i]);
   }
-  px = d.x;
-  py = d.y;
-  pz = d.z;
+  px.assign(d.x.begin(), d.x.end());
+  py.assign(d.y.begin(), d.y.end());
+  pz.assign(d.z.begin(), d.z.end());
 }
 
 }  // namespace
@@ -158,7 +152,7 @@ void AngularPrefilter(const SearchSettings& s, const SearchLimits& l, const Step
   st.overflow = false;
   std::fill(flags.inCandidate.begin(), flags.inCandidate.end(), 0);
   const int n = snap.bodyCount;
-  Directions d;
+  Directions& d = st.directions;
   Predict(snap, in.observer, 1.375f, st.haveAngular, st.ux, st.uy, st.uz, d);
   float f = static_cast<float>(1.5 * l.theta + 0.005);
   if (s.selectedBody >= 0 && s.secondBody >= 0) f *= 3;
@@ -220,7 +214,6 @@ void AngularPrefilter(const SearchSettings& s, const SearchLimits& l, const Step
     }
     SortBy(st.order, n + 1, d.z);
     st.fast.clear();
-    std::vector<size_t> fastPosition;
     for (size_t p = 0; p < st.order.size(); ++p)
       if (d.z[st.order[p]] != kParked && fastMover(st.order[p])) st.fast.push_back(static_cast<int>(p));
     for (size_t ia = 0; ia < st.order.size() && !st.overflow; ++ia) {
@@ -264,7 +257,7 @@ void StarPrefilter(const SearchSettings& s, const SearchLimits& l, const StepSna
   st.overflow = false;
   const int n = snap.bodyCount;
   const bool first = !st.haveStar;
-  Directions d;
+  Directions& d = st.directions;
   Predict(snap, in.observer, 1.125f, st.haveStar, st.sx, st.sy, st.sz, d);
   if (!in.starX || !in.starY || !in.starZ) return;
   const int stars = std::min<int>(in.starCount, static_cast<int>(in.starX->size()) - 1);

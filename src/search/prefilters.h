@@ -10,8 +10,15 @@
 
 namespace travo::search {
 
+// Unit vectors from the observer at the end of a step and their predicted
+// change, factor x (u - u_previous), for bodies 0..N.
+struct Directions {
+  std::vector<float> x, y, z, dx, dy, dz;
+};
+
 // What the pre-filters keep between steps, and their work arrays.
 struct PrefilterState {
+  Directions directions;              // work: this step's directions
   std::vector<float> ux, uy, uz;      // last unit vectors from the observer (angular)
   std::vector<float> sx, sy, sz;      // the same for the star pre-filter
   bool haveAngular = false, haveStar = false;

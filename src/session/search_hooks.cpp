@@ -332,8 +332,10 @@ void StepDetectors(Session& session, const engine::StepReport& rep, engine::RunH
     ReportOverflowOnce(session, r);
     search::DistanceBodies db;
     db.radius = &b.radius;
-    std::vector<double> mass(b.mass.size());
-    for (size_t k = 0; k < mass.size(); ++k) mass[k] = static_cast<double>(b.mass[k]);
+    std::vector<double>& mass = r.mass;  // sized once; bodies may have left the set
+    mass.resize(b.mass.size());
+    for (int k = 0; k <= snap.bodyCount && static_cast<size_t>(k) < mass.size(); ++k)
+      mass[k] = static_cast<double>(b.mass[k]);
     db.mass = &mass;
     db.hidden = &r.hidden;
     db.gravitation = static_cast<double>(session.state.G);

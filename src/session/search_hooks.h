@@ -27,6 +27,7 @@ struct SearchRunState {
   search::CandidateList spatial{1024}, angular{1024}, stars{1024};
   search::PrefilterState prefilter;
   std::vector<char> hidden;  // per body: hidden on the ephemeris screen
+  std::vector<double> mass;  // 10^24 kg, for the encounter parameters
   // Star directions of the run, J2000 (with proper motion to the run's
   // epoch) and rotated into the integration frame; slot 0 the custom direction.
   std::vector<double> starX0, starY0, starZ0, starX, starY, starZ;
