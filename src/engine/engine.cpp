@@ -33,8 +33,8 @@ void BindEngine(Engine& e, BodySet& bodies, SessionState& state, const Dynamical
   Size(e.perturbers, n);
   const size_t chunks = n / kMinorChunk + 1;
   Size(e.partialSun, 3 * chunks);
-  Size(e.chunkWorst, n / kWholeStepChunk + 1);
-  Size(e.chunkWorstBody, n / kWholeStepChunk + 1);
+  Size(e.chunkWorst, n / kWholeStepMinChunk + 1);
+  Size(e.chunkWorstBody, n / kWholeStepMinChunk + 1);
   Size(e.snapSun, 4 * static_cast<size_t>(kMaxEvaluationsPerStep));
   Size(e.snapH2, kMaxEvaluationsPerStep);
   Size(e.snapPerturbers, kMaxEvaluationsPerStep);

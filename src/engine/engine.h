@@ -63,10 +63,13 @@ struct OsculatingOrbits {
 constexpr int kMinorChunk = 64;
 // Below this many minor bodies the loops run on the calling thread only.
 constexpr int kParallelThreshold = 256;
-// Minor bodies in one task of the whole-step path (see IntegrateStep). Each
-// body's result there depends on nothing but its own data and the major
-// bodies, so this size changes only the load balance, never a result.
+// Minor bodies in one task of the whole-step path (see IntegrateStep): at
+// most kWholeStepChunk, fewer (down to kWholeStepMinChunk, in multiples of 4)
+// when that gives every thread about four tasks. Each body's result there
+// depends on nothing but its own data and the major bodies, so the size
+// changes only the load balance, never a result.
 constexpr int kWholeStepChunk = 32;
+constexpr int kWholeStepMinChunk = 8;
 // Force evaluations of one step at the highest row (1 + 1 + 2 + ... + 12).
 constexpr int kMaxEvaluationsPerStep = 52;
 
@@ -136,7 +139,7 @@ struct Engine {
   std::vector<Real> snapSun;       // slot x 4: the Sun's x, y, z and scaledGM
   std::vector<double> snapH2;      // slot: H^2 of that evaluation, days^2
   std::vector<int> snapPerturbers; // slot: number of attracting major bodies
-  std::vector<Real> chunkWorst;    // per whole-step task: largest error estimate
+  std::vector<Real> chunkWorst;    // per whole-step task (kWholeStepMinChunk bodies at least): largest error estimate
   std::vector<int> chunkWorstBody; //   and its body
 
   // Per-call scratch of ComputeAccelerations shared with the chunk tasks.

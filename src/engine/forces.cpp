@@ -604,7 +604,8 @@ bool MinorBodiesRunAlone(const Engine& e, int n, int k) {
   if (!majorOrAbsent(b.earthIndex) || !majorOrAbsent(b.moonIndex)) return false;
   int evaluations = 1;
   for (int j = 0; j <= std::clamp(k, 0, 8); ++j) evaluations += kStepNumbers[j];
-  const size_t tasks = static_cast<size_t>((n - major + kWholeStepChunk - 1) / kWholeStepChunk);
+  const size_t tasks =
+      static_cast<size_t>((n - major + kWholeStepMinChunk - 1) / kWholeStepMinChunk);
   return e.snapshotStride >= major + 1 && evaluations <= kMaxEvaluationsPerStep &&
          e.snapH2.size() >= static_cast<size_t>(evaluations) && e.chunkWorst.size() >= tasks &&
          e.chunkWorstBody.size() >= tasks;

@@ -173,6 +173,7 @@ void WorstError(const StepArrays& p, int a, int z, Real D, Real& worst, int& wor
 struct MinorStep {
   Engine* e;
   int k, n, firstMinor;
+  int chunk;  // bodies per task
   bool adaptive, hasErrorRow;
   Real D;    // denominator of the extrapolation row
   Real gh2;  // G h^2 for the scaled masses after the step
@@ -183,8 +184,8 @@ void MinorStepTask(void* context, int task) {
   Engine& e = *m.e;
   BodySet& b = *e.bodies;
   const int k = m.k, n = m.n;
-  const int a = m.firstMinor + task * kWholeStepChunk;
-  const int z = std::min(a + kWholeStepChunk - 1, n);
+  const int a = m.firstMinor + task * m.chunk;
+  const int z = std::min(a + m.chunk - 1, n);
   const int last = z - a;  // local index of body z
   // The stage arrays of this chunk live on this thread's stack, in whole
   // cache lines of their own: tasks on other cores never share a line of
@@ -337,11 +338,16 @@ StepResult IntegrateStep(Engine& e, int k) {
   // 8. The minor bodies' whole step (their error estimates joined in chunk
   //    order, so the worst body is the first of the largest, as in one pass).
   if (alone) {
-    MinorStep m{&e, k, n, major + 1, adaptive, hasErrorRow, D, gh2};
     const int minorCount = n - major;
-    const int tasks = (minorCount + kWholeStepChunk - 1) / kWholeStepChunk;
-    if (minorCount >= kParallelThreshold && e.pool.ThreadCount() > 1)
-      e.pool.Run(tasks, MinorStepTask, &m);
+    const int threads = e.pool.ThreadCount();
+    const bool parallel = minorCount >= kParallelThreshold && threads > 1;
+    const int chunk =
+        parallel ? std::clamp(minorCount / (4 * threads) / 4 * 4, kWholeStepMinChunk, kWholeStepChunk)
+                 : kWholeStepChunk;
+    MinorStep m{&e, k, n, major + 1, chunk, adaptive, hasErrorRow, D, gh2};
+    const int tasks = (minorCount + chunk - 1) / chunk;
+    if (parallel)
+      e.pool.Run(tasks, MinorStepTask, &m, 1);  // long tasks: every thread takes part
     else
       for (int t = 0; t < tasks; ++t) MinorStepTask(&m, t);
     if (adaptive) {

@@ -85,7 +85,8 @@ void WorkerPool::WorkerLoop(int id) {
   }
 }
 
-void WorkerPool::Run(int taskCount, TaskFn fn, void* context) {
+void WorkerPool::Run(int taskCount, TaskFn fn, void* context, int tasksPerThread) {
+  tasksPerThread = std::max(tasksPerThread, 1);
   if (taskCount <= 0) return;
   if (workers_.empty() || taskCount == 1 || taskCount > static_cast<int>(kCountMask)) {
     for (int t = 0; t < taskCount; ++t) fn(context, t);
@@ -95,7 +96,7 @@ void WorkerPool::Run(int taskCount, TaskFn fn, void* context) {
   context_ = context;
   runId_ = (runId_ + 1) & ((1ull << 12) - 1);
   pending_.store(taskCount, std::memory_order_release);
-  active_.store(std::min(threadCount_, (taskCount + kTasksPerThread - 1) / kTasksPerThread),
+  active_.store(std::min(threadCount_, (taskCount + tasksPerThread - 1) / tasksPerThread),
                 std::memory_order_release);
   claim_.store((runId_ << 52) | (static_cast<unsigned long long>(taskCount) << 32),
                std::memory_order_release);

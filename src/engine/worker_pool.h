@@ -29,8 +29,10 @@ class WorkerPool {
   // The calling thread takes part, with at most one more thread per
   // kTasksPerThread tasks (a short run is not worth waking every core for,
   // and every extra thread is one more that can be preempted mid-task).
+  // Long tasks may ask for fewer per thread (1: every thread takes part
+  // once there are as many tasks as threads).
   static constexpr int kTasksPerThread = 4;
-  void Run(int taskCount, TaskFn fn, void* context);
+  void Run(int taskCount, TaskFn fn, void* context, int tasksPerThread = kTasksPerThread);
 
  private:
   void WorkerLoop(int id);
