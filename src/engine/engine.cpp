@@ -38,6 +38,7 @@ void BindEngine(Engine& e, BodySet& bodies, SessionState& state, const Dynamical
   Size(e.snapSun, 4 * static_cast<size_t>(kMaxEvaluationsPerStep));
   Size(e.snapH2, kMaxEvaluationsPerStep);
   Size(e.snapPerturbers, kMaxEvaluationsPerStep);
+  Size(e.snapPerturberList, n);
   e.snapshotStride = 0;
   e.partialD.clear();
   e.partialL.clear();

@@ -6,6 +6,8 @@
 // Units: Gm, days of TT, 10^24 kg. Accelerations are returned multiplied by the
 // square of the current substep H, in Gm. State arithmetic is 80-bit (Real).
 #pragma once
+#include <array>
+#include <atomic>
 #include <vector>
 
 #include "core/body_set.h"
@@ -139,6 +141,11 @@ struct Engine {
   std::vector<Real> snapSun;       // slot x 4: the Sun's x, y, z and scaledGM
   std::vector<double> snapH2;      // slot: H^2 of that evaluation, days^2
   std::vector<int> snapPerturbers; // slot: number of attracting major bodies
+  std::vector<int> snapPerturberList;  // the attracting major bodies (recorded with slot 0)
+  // The minor bodies' tasks start with the step and follow the major bodies'
+  // pass: slot s may be read once snapReady[s] holds the step's generation.
+  std::array<std::atomic<unsigned>, kMaxEvaluationsPerStep> snapReady{};
+  unsigned snapGeneration = 0;
   std::vector<Real> chunkWorst;    // per whole-step task (kWholeStepMinChunk bodies at least): largest error estimate
   std::vector<int> chunkWorstBody; //   and its body
 

@@ -218,11 +218,11 @@ void MajorPairs(const Ctx& c, const T* px, const T* py, const T* pz, const T* pg
 // bodies at a time (SSE2). Per body these are the operations of the scalar
 // loop in the same order, and SSE2 square roots and divisions are correctly
 // rounded like the scalar ones, so the sums are identical.
-// X, Y, Z: positions of the minor bodies, element 0 being body j0;
-// perturberCount entries of e.perturbers attract.
-void MinorPairsPacked(const Ctx& c, int j0, int j1, const Real* X, const Real* Y, const Real* Z,
+// X, Y, Z: positions of the minor bodies, element 0 being body j0; the
+// perturberCount major bodies listed in pert attract.
+void MinorPairsPacked(int j0, int j1, const Real* X, const Real* Y, const Real* Z,
                       const double* px, const double* py, const double* pz, const double* pgm,
-                      int perturberCount, double* sx, double* sy, double* sz) {
+                      const int* pert, int perturberCount, double* sx, double* sy, double* sz) {
   const int count = j1 - j0 + 1;
   alignas(16) double xj[kMinorChunk + 2], yj[kMinorChunk + 2], zj[kMinorChunk + 2];
   for (int k = 0; k < count; ++k) {
@@ -236,7 +236,6 @@ void MinorPairsPacked(const Ctx& c, int j0, int j1, const Real* X, const Real* Y
     yj[count] = zj[count] = 0;
   }
   for (int k = 0; k < m; ++k) sx[k] = sy[k] = sz[k] = 0;
-  const int* pert = c.e->perturbers.data();
   const __m128d one = _mm_set1_pd(1.0);
   for (int p = 0; p < perturberCount; ++p) {
     const int i = pert[p];
@@ -288,8 +287,8 @@ void MinorChunk(const Ctx& c, int task, const T* px, const T* py, const T* pz, c
         c.AZ[j] = az;
       }
       alignas(16) double sx[kMinorChunk + 2], sy[kMinorChunk + 2], sz[kMinorChunk + 2];
-      MinorPairsPacked(c, j0, j1, c.X + j0, c.Y + j0, c.Z + j0, px, py, pz, pgm, c.perturberCount,
-                       sx, sy, sz);
+      MinorPairsPacked(j0, j1, c.X + j0, c.Y + j0, c.Z + j0, px, py, pz, pgm,
+                       e.perturbers.data(), c.perturberCount, sx, sy, sz);
       for (int j = j0; j <= j1; ++j) {
         c.AX[j] += sx[j - j0];
         c.AY[j] += sy[j - j0];
@@ -483,6 +482,10 @@ void ComputeAccelerations(Engine& e, int n, double h2, Real* X, Real* Y, Real* Z
     sun[3] = c.gm[0];
     e.snapH2[e.recordSlot] = h2;
     e.snapPerturbers[e.recordSlot] = pc;
+    // The list is the same all through a step; the tasks read it from slot 0 on.
+    if (e.recordSlot == 0) std::copy(e.perturbers.begin(), e.perturbers.begin() + pc,
+                                     e.snapPerturberList.begin());
+    e.snapReady[e.recordSlot].store(e.snapGeneration, std::memory_order_release);
   }
 
   // 3. The Sun on the major bodies (80-bit), with the reactions on the Sun.
@@ -643,8 +646,9 @@ void MinorAccelerationsAt(Engine& e, int n, int slot, int j0, int j1, const Real
   }
   const size_t off = static_cast<size_t>(slot) * e.snapshotStride;
   alignas(16) double sx[kMinorChunk + 2], sy[kMinorChunk + 2], sz[kMinorChunk + 2];
-  MinorPairsPacked(c, j0, j1, X, Y, Z, e.snapPx.data() + off, e.snapPy.data() + off,
-                   e.snapPz.data() + off, e.snapPgm.data() + off, c.perturberCount, sx, sy, sz);
+  MinorPairsPacked(j0, j1, X, Y, Z, e.snapPx.data() + off, e.snapPy.data() + off,
+                   e.snapPz.data() + off, e.snapPgm.data() + off, e.snapPerturberList.data(),
+                   c.perturberCount, sx, sy, sz);
   for (int k = 0; k <= j1 - j0; ++k) {
     AX[k] += sx[k];
     AY[k] += sy[k];

@@ -2,8 +2,11 @@
 // derivatives: Stoermer's rule with n = 1, 2, 3, 4, 5, 6, 8, 10, 12 substeps,
 // combined by polynomial extrapolation in h^2 with precomputed integer
 // weights (no tableau). Row k uses k + 1 stages and has order 2k + 2.
+#include <immintrin.h>
+
 #include <algorithm>
 #include <cmath>
+#include <thread>
 
 #include "engine/body_loops.h"
 #include "engine/engine.h"
@@ -179,6 +182,14 @@ struct MinorStep {
   Real gh2;  // G h^2 for the scaled masses after the step
 };
 
+// Waits until the major bodies' pass has recorded `slot` for this step.
+void AwaitSlot(const Engine& e, int slot) {
+  for (int spin = 1; e.snapReady[slot].load(std::memory_order_acquire) != e.snapGeneration;
+       ++spin) {
+    if ((spin & 63) == 0) std::this_thread::yield(); else _mm_pause();
+  }
+}
+
 void MinorStepTask(void* context, int task) {
   const MinorStep& m = *static_cast<const MinorStep*>(context);
   Engine& e = *m.e;
@@ -206,14 +217,17 @@ void MinorStepTask(void* context, int task) {
                      t.ex, t.ey, t.ez};
   ClearSums(p, 0, last, m.adaptive);
   int slot = 0;
+  AwaitSlot(e, slot);
   MinorAccelerationsAt(e, n, slot++, a, z, p.x, p.y, p.z, p.a0x, p.a0y, p.a0z);
   for (int j = 0; j <= k; ++j) {
     const int nj = kStepNumbers[j];
     StartStage(p, 0, last, 1 / static_cast<Real>(2 * nj), 1 / static_cast<Real>(nj));
     for (int rep = 1; rep < nj; ++rep) {
+      AwaitSlot(e, slot);
       MinorAccelerationsAt(e, n, slot++, a, z, p.wx, p.wy, p.wz, p.fx, p.fy, p.fz);
       Substep(p, 0, last);
     }
+    AwaitSlot(e, slot);
     MinorAccelerationsAt(e, n, slot++, a, z, p.wx, p.wy, p.wz, p.fx, p.fy, p.fz);
     const Real w = kExtrapolationTable[k][j + 1];
     Accumulate(p, 0, last, w, w * nj, m.hasErrorRow ? kErrorTable[k][j + 1] : 0, m.adaptive);
@@ -262,6 +276,23 @@ StepResult IntegrateStep(Engine& e, int k) {
 
   const StepArrays p = ArraysOf(e);
 
+  // The minor bodies' whole step starts on the pool now and follows the
+  // major bodies' pass below slot by slot (their error estimates are joined
+  // in chunk order, so the worst body is the first of the largest, as in one
+  // pass). The pass itself uses the pool no more until Finish.
+  const Real D = kExtrapolationTable[k][0];
+  const Real gh2 = s.G * (h * h);
+  const int minorCount = n - major;
+  const int threads = e.pool.ThreadCount();
+  const bool parallel = alone && minorCount >= kParallelThreshold && threads > 1;
+  const int chunk =
+      parallel ? std::clamp(minorCount / (4 * threads) / 4 * 4, kWholeStepMinChunk, kWholeStepChunk)
+               : kWholeStepChunk;
+  MinorStep m{&e, k, n, major + 1, chunk, adaptive, hasErrorRow, D, gh2};
+  const int tasks = alone ? (minorCount + chunk - 1) / chunk : 0;
+  if (alone) ++e.snapGeneration;
+  if (parallel) e.pool.Start(tasks, MinorStepTask, &m, 1);  // long tasks: every thread takes part
+
   // 2. Clear the sums.
   ForBodies(e, last, [&](int a, int z) { ClearSums(p, a, z, adaptive); });
 
@@ -305,7 +336,6 @@ StepResult IntegrateStep(Engine& e, int k) {
   }
 
   // 5. The extrapolated state.
-  const Real D = kExtrapolationTable[k][0];
   const Real Dm = moonTable ? static_cast<Real>(kMoonThreeDayTable[k][0]) : D;
   ForBodies(e, last, [&](int a, int z) {
     if (moonTable && moon >= a && moon <= z) {
@@ -332,22 +362,12 @@ StepResult IntegrateStep(Engine& e, int k) {
   }
 
   // 7. Masses scaled for the whole step again.
-  const Real gh2 = s.G * (h * h);
   for (int i = 0; i <= last; ++i) b.scaledGM[i] = b.mass[i] * gh2;
 
-  // 8. The minor bodies' whole step (their error estimates joined in chunk
-  //    order, so the worst body is the first of the largest, as in one pass).
+  // 8. The minor bodies' whole step: the rest of its tasks, or all of them.
   if (alone) {
-    const int minorCount = n - major;
-    const int threads = e.pool.ThreadCount();
-    const bool parallel = minorCount >= kParallelThreshold && threads > 1;
-    const int chunk =
-        parallel ? std::clamp(minorCount / (4 * threads) / 4 * 4, kWholeStepMinChunk, kWholeStepChunk)
-                 : kWholeStepChunk;
-    MinorStep m{&e, k, n, major + 1, chunk, adaptive, hasErrorRow, D, gh2};
-    const int tasks = (minorCount + chunk - 1) / chunk;
     if (parallel)
-      e.pool.Run(tasks, MinorStepTask, &m, 1);  // long tasks: every thread takes part
+      e.pool.Finish();
     else
       for (int t = 0; t < tasks; ++t) MinorStepTask(&m, t);
     if (adaptive) {

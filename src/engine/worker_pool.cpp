@@ -86,12 +86,25 @@ void WorkerPool::WorkerLoop(int id) {
 }
 
 void WorkerPool::Run(int taskCount, TaskFn fn, void* context, int tasksPerThread) {
-  tasksPerThread = std::max(tasksPerThread, 1);
-  if (taskCount <= 0) return;
-  if (workers_.empty() || taskCount == 1 || taskCount > static_cast<int>(kCountMask)) {
+  if (started_) {  // inside a started run: inline
     for (int t = 0; t < taskCount; ++t) fn(context, t);
     return;
   }
+  Start(taskCount, fn, context, tasksPerThread);
+  Finish();
+}
+
+void WorkerPool::Start(int taskCount, TaskFn fn, void* context, int tasksPerThread) {
+  started_ = true;
+  inlineTasks_ = 0;
+  if (taskCount <= 0) return;
+  if (workers_.empty() || taskCount == 1 || taskCount > static_cast<int>(kCountMask)) {
+    inlineFn_ = fn;
+    inlineContext_ = context;
+    inlineTasks_ = taskCount;
+    return;
+  }
+  tasksPerThread = std::max(tasksPerThread, 1);
   fn_ = fn;
   context_ = context;
   runId_ = (runId_ + 1) & ((1ull << 12) - 1);
@@ -102,6 +115,17 @@ void WorkerPool::Run(int taskCount, TaskFn fn, void* context, int tasksPerThread
                std::memory_order_release);
   generation_.fetch_add(1, std::memory_order_acq_rel);
   Wake();
+}
+
+void WorkerPool::Finish() {
+  if (!started_) return;
+  started_ = false;
+  if (inlineTasks_ > 0) {
+    for (int t = 0; t < inlineTasks_; ++t) inlineFn_(inlineContext_, t);
+    inlineTasks_ = 0;
+    return;
+  }
+  // With no tasks this finds the last run fully claimed and pending_ at 0.
   Drain();
   for (int spin = 1; pending_.load(std::memory_order_acquire) != 0; ++spin) {
     if ((spin & 63) == 0) std::this_thread::yield(); else _mm_pause();

@@ -34,6 +34,12 @@ class WorkerPool {
   static constexpr int kTasksPerThread = 4;
   void Run(int taskCount, TaskFn fn, void* context, int tasksPerThread = kTasksPerThread);
 
+  // The same in two halves: Start sets the workers going and returns at once,
+  // so the caller can do other work meanwhile; Finish joins in and returns
+  // when every task is done. Between the two, Run runs its tasks inline.
+  void Start(int taskCount, TaskFn fn, void* context, int tasksPerThread = kTasksPerThread);
+  void Finish();
+
  private:
   void WorkerLoop(int id);
   void Drain();
@@ -56,6 +62,12 @@ class WorkerPool {
   unsigned long long runId_ = 0;
   TaskFn fn_ = nullptr;
   void* context_ = nullptr;
+  // Caller's side only: a run is between Start and Finish; tasks Finish
+  // runs inline (no workers, or too few tasks to share).
+  bool started_ = false;
+  int inlineTasks_ = 0;
+  TaskFn inlineFn_ = nullptr;
+  void* inlineContext_ = nullptr;
 };
 
 }  // namespace travo::engine
