@@ -378,4 +378,18 @@ reduce::EphemerisResult ShowGraphicView(Session& session, const std::string& not
   return result;
 }
 
+void ApplyTextScreenRequests(Session& session, const reduce::EphemerisResult& result) {
+  GraphicView& v = session.graphic.model.view;
+  if (result.graphicStarsOff) v.showStars = false;
+  if (result.graphicPreset == reduce::GraphicPreset::MainMenu) {
+    v.viewHalfWidth = kPiD;
+    v.viewHalfHeight = kPiD / 2;
+    v.baseHalfHeight = kPiD / 2;
+    v.zoomLevel = 0;
+    v.gfxRows = 26;
+    v.orbitView = false;
+    v.viewReset = true;
+  }
+}
+
 }  // namespace travo::session

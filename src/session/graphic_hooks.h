@@ -26,6 +26,11 @@ std::string OpenGraphicView(Session& session, reduce::EphemerisResult& result);
 // text screen's does.
 reduce::EphemerisResult ShowGraphicView(Session& session, const std::string& notice);
 
+// What a command of the text screen asks of the view: the star display off
+// (J), and on the way back to the main menu the view's extents reset to the
+// whole sky (pi, pi/2, base pi/2, 26 rows).
+void ApplyTextScreenRequests(Session& session, const reduce::EphemerisResult& result);
+
 // The pass without the command: reduction, picture coordinates, the picture
 // and the status line (for tests and benchmarks).
 void DrawGraphicView(Session& session);

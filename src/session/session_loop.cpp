@@ -793,6 +793,7 @@ void RunSessionLoop(Session& session) {
         result = ShowElementsScreen(session, notice);
       else
         result = ShowEphemeris(session, notice);
+      ApplyTextScreenRequests(session, result);
       notice.clear();
       if (s.returnToMenu || result.command == reduce::EphemerisCommand::ReturnToMenu) {
         s.returnToMenu = kOff;
