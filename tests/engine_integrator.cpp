@@ -317,6 +317,8 @@ struct BeltCase {
   Real step;             // days; 3 with k >= 6 uses the Moon's table
   int comets;            // minor bodies with cometary forces
   bool searchActive;     // the end-of-step accelerations as well
+  Flag minorRelativity = kOn;
+  double massLoss = 0;   // the run's solar mass-loss term
 };
 
 std::vector<Real> RunBelt(const BeltCase& c, int threads, bool wholeStep, int count = 1100,
@@ -333,6 +335,7 @@ std::vector<Real> RunBelt(const BeltCase& c, int threads, bool wholeStep, int co
   s.adaptiveStep = c.adaptive;
   o.minorBodiesAttract = c.attract;
   o.fullModel = c.fullModel;
+  o.minorRelativity = c.minorRelativity;
   e.searchActive = c.searchActive;
   LoadFullSet(e, 2451545.0, 1);
   AddBelt(b, s, count);
@@ -345,6 +348,7 @@ std::vector<Real> RunBelt(const BeltCase& c, int threads, bool wholeStep, int co
     b.ngA3[j] = 1e-9;
   }
   ReserveForRun(e);
+  e.model.massLossTerm = c.massLoss;
   StepControl control;
   StartStepControl(control, s.stepSize);
   for (int i = 0; i < steps; ++i) TakeStep(e, c.k, control);
@@ -363,6 +367,8 @@ const BeltCase kBeltCases[] = {
     {"row 8 adaptive, 10-day step", 8, kOn, kOff, kOn, 1, 10, 0, false},
     {"row 7 adaptive with comets, search", 7, kOn, kOff, kOn, 1, 3, 5, true},
     {"Newtonian model, row 6", 6, kOff, kOff, kOff, 1, 4, 0, false},
+    {"no relativity on minor bodies, mass loss, row 5", 5, kOff, kOff, kOn, 1, 3, 1, false, kOff,
+     -2.5e-16 * 3650},
     {"minor bodies attract, row 6", 6, kOff, kOn, kOn, 1, 3, 2, false},
 };
 
