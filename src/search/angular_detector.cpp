@@ -52,8 +52,10 @@ Mode ModeOf(const SearchSettings& s) {
 // Projection of a vector on the plane whose longitudes are compared:
 // equator (x, y) or ecliptic (x, y cos e + z sin e).
 inline void Projected(const double v[3], const AngularInputs& in, double& px, double& py) {
-  px = v[0];
-  py = in.ecliptic ? v[1] * std::cos(in.obliquity) + v[2] * std::sin(in.obliquity) : v[1];
+  double r[3] = {v[0], v[1], v[2]};
+  in.rotation.Apply(r);
+  px = r[0];
+  py = in.ecliptic ? r[1] * std::cos(in.obliquity) + r[2] * std::sin(in.obliquity) : r[1];
 }
 
 // The function whose sign change marks the event, for directions a and b

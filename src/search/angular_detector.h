@@ -36,6 +36,20 @@ struct ObserverTrack {
 void ObserverAt(const StepSnapshot& snapshot, const ObserverTrack& observer, double x, double p[3],
                 double v[3], double* error);
 
+// A fixed rotation from the integration frame (the equator of the last frame
+// update, up to a refresh interval away, with the single-term nutation) to
+// the frame the coordinates are asked in: the true (or mean) equator of the
+// step's date, or J2000. Inactive: the integration frame itself.
+struct FrameRotation {
+  bool active = false;
+  double m[3][3] = {{1, 0, 0}, {0, 1, 0}, {0, 0, 1}};
+  void Apply(double v[3]) const {
+    if (!active) return;
+    const double x = v[0], y = v[1], z = v[2];
+    for (int i = 0; i < 3; ++i) v[i] = m[i][0] * x + m[i][1] * y + m[i][2] * z;
+  }
+};
+
 // Everything the angular detectors read besides the snapshot and the pairs.
 struct AngularInputs {
   ObserverTrack observer;
@@ -43,7 +57,10 @@ struct AngularInputs {
   bool lightTime = true;
   double lightSpeed = 25902.06837;  // Gm/day
   bool ecliptic = false;            // longitudes in the ecliptic (else the equator)
-  double obliquity = 0.4090928;     // radians, of the integration frame
+  double obliquity = 0.4090928;     // radians, of the frame the longitudes are taken in
+  // The longitudes and right ascensions are taken after this rotation (the
+  // least separation does not depend on the frame).
+  FrameRotation rotation;
   bool topocentric = false;         // drop events with body 1 more than 30 deg below the horizon
   int sunIndex = 0;
   // Star searches: fixed unit vectors in the integration frame, slot 0 the

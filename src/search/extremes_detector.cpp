@@ -73,8 +73,16 @@ void RelativeAt(const StepSnapshot& s, const ExtremesInputs& in, int body, doubl
     a[k] = p[k] - o[k];
     da[k] = v[k] * stretch - dO[k];
   }
-  InFrame(in, a);
-  InFrame(in, da);
+}
+
+// The function in the frame asked for: rotated, then turned to the ecliptic.
+double EvaluateIn(Function f, const ExtremesInputs& in, const double a[3], const double da[3]) {
+  double r[3] = {a[0], a[1], a[2]}, dr[3] = {da[0], da[1], da[2]};
+  in.rotation.Apply(r);
+  in.rotation.Apply(dr);
+  InFrame(in, r);
+  InFrame(in, dr);
+  return Evaluate(f, r, dr);
 }
 
 }  // namespace
@@ -96,16 +104,16 @@ int DetectExtremes(const SearchSettings& settings, const StepSnapshot& snap,
     if (body == in.observer.centre || Hidden(in, body)) continue;
     double a[3], da[3];
     RelativeAt(snap, in, body, 0, false, a, da, nullptr, nullptr);
-    const double f0 = Evaluate(f, a, da);
+    const double f0 = EvaluateIn(f, in, a, da);
     RelativeAt(snap, in, body, 1, false, a, da, nullptr, nullptr);
-    const double f1 = Evaluate(f, a, da);
+    const double f1 = EvaluateIn(f, in, a, da);
     // Zeros: a zero exactly at a step end is seen by both steps.
     const bool bracketed = zero ? f0 * f1 <= 0 : f0 * f1 < 0;
     if (!bracketed) continue;
     const double direction = f0 > 0 ? 1 : (f0 < 0 ? -1 : (f1 < 0 ? 1 : -1));
     auto eval = [&](double x, double* error, double* lightTime) {
       RelativeAt(snap, in, body, x, true, a, da, error, lightTime);
-      return Evaluate(f, a, da);
+      return EvaluateIn(f, in, a, da);
     };
     const RefineResult root = Refine(eval, f0, f1, direction, options);
     if (!std::isfinite(root.x)) continue;
@@ -122,6 +130,7 @@ int DetectExtremes(const SearchSettings& settings, const StepSnapshot& snap,
       e.kind = ExtremeKind::Zero;
     else
       e.kind = direction > 0 ? ExtremeKind::Maximum : ExtremeKind::Minimum;
+    InFrame(in, a);
     for (int k = 0; k < 3; ++k) e.vector[k] = a[k];
     if (static_cast<size_t>(body) < flags.approached.size()) flags.approached[body] = 1;
     ++flags.eventCount;

@@ -23,7 +23,11 @@ struct ExtremesInputs {
   bool aberration = true;  // the light time is applied only with both on
   double lightSpeed = 25902.06837;  // Gm/day
   bool ecliptic = false;
-  double obliquity = 0.4090928;  // radians
+  double obliquity = 0.4090928;  // radians, of the frame the coordinates are taken in
+  // The coordinates are taken after this rotation of the integration frame;
+  // the events' vectors stay in the integration frame (turned to the
+  // ecliptic by the obliquity when asked).
+  FrameRotation rotation;
   double deltaT = 0;  // days subtracted from the event time (topocentric: UT)
 };
 

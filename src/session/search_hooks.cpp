@@ -74,6 +74,27 @@ double EventDateObliquity(Session& session, double jd2000) {
   return FrameObliquity(date);
 }
 
+// The rotation from the integration frame to the frame a step's coordinates
+// are asked in: the equator of the step's date (true with the nutation
+// toggle on), or J2000; and that frame's obliquity.
+search::FrameRotation StepRotation(Session& session, double jd2000, bool ofDate, double* obliquity) {
+  search::FrameRotation r;
+  r.active = true;
+  for (int k = 0; k < 3; ++k) {
+    double v[3] = {0, 0, 0};
+    v[k] = 1;
+    if (ofDate) {
+      ToEventDate(session, v, jd2000);
+    } else {
+      ToJ2000(session.run.frame, v);
+    }
+    for (int i = 0; i < 3; ++i) r.m[i][k] = v[i];
+  }
+  *obliquity = ofDate ? EventDateObliquity(session, jd2000)
+                      : static_cast<double>(session.state.obliquityJ2000) * kArcsecToRad;
+  return r;
+}
+
 // Whether the run must use 1-day steps (searches involving the Moon).
 bool MoonSearchStep(const Session& session) {
   const SearchSettings& s = session.search.settings;
@@ -322,6 +343,11 @@ void StepDetectors(Session& session, const engine::StepReport& rep, engine::RunH
   ain.lightSpeed = static_cast<double>(session.state.lightSpeed);
   ain.ecliptic = session.run.ephemeris.ecliptic != kOff;
   ain.obliquity = FrameObliquity(session.run.frame);
+  // Longitudes and right ascensions of the step's own date (or of J2000),
+  // not of the frame epoch.
+  const double midStep = snap.stepEnd - 0.5 * snap.step;
+  if (s.longitudeMode && (s.angleLimit != 0 || s.starAngleLimit != 0))
+    ain.rotation = StepRotation(session, midStep, r.report.precession, &ain.obliquity);
   ain.topocentric = r.report.topocentric;
   ain.starX = &r.starX;
   ain.starY = &r.starY;
@@ -388,7 +414,8 @@ void StepDetectors(Session& session, const engine::StepReport& rep, engine::RunH
     ein.aberration = session.run.ephemeris.aberration != kOff;
     ein.lightSpeed = ain.lightSpeed;
     ein.ecliptic = ain.ecliptic;
-    ein.obliquity = ain.obliquity;
+    // Latitudes and longitudes of the step's date.
+    ein.rotation = StepRotation(session, midStep, true, &ein.obliquity);
     if (r.report.topocentric) ein.deltaT = reduce::DeltaTDays(snap.stepEnd, session.run.deltaT);
     search::DetectExtremes(s, snap, ein, r.flags, [&](const search::ExtremesFound& f) {
       // The vector comes in the toggles' frame of the integration epoch:
