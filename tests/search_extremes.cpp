@@ -167,5 +167,20 @@ TEST(ExtremesDetector, EclipticFrameAndTopocentricTime) {
   EXPECT_NEAR(run.found[0].event.vector[2], 0, 1e-6);
 }
 
+TEST(ExtremesDetector, CoordinatesAreTakenAfterTheFrameRotation) {
+  // The rotation turns y into z: the body moving along y at z = 40 crosses
+  // the rotated equator when y = 0; the reported vector stays unrotated.
+  ExtremesRun run('0');
+  run.inputs.lightTime = false;
+  run.inputs.rotation.active = true;
+  const double m[3][3] = {{1, 0, 0}, {0, 0, -1}, {0, 1, 0}};
+  for (int i = 0; i < 3; ++i)
+    for (int j = 0; j < 3; ++j) run.inputs.rotation.m[i][j] = m[i][j];
+  run.Steps({Linear(0, 0, 0, 0, 0, 0), Linear(1000, -3 * 10.4, 40, 0, 3, 0)}, 10, 0.9, -4, 4);
+  ASSERT_EQ(run.found.size(), 1u);
+  EXPECT_NEAR(run.found[0].event.time - 0.5, 10.4, 1e-9);
+  EXPECT_NEAR(run.found[0].event.vector[2], 40, 1e-9);
+}
+
 }  // namespace
 }  // namespace travo::search
