@@ -22,9 +22,9 @@ struct Fixture {
   DynamicalOptions o;
   Engine e;
   std::filesystem::path dir, old;
-  Fixture() {
-    b.Allocate(30);
-    BindEngine(e, b, s, o, 1);
+  explicit Fixture(int capacity = 30, int threads = 1) {
+    b.Allocate(capacity);
+    BindEngine(e, b, s, o, threads);
     // Logs go to the current directory: use a private one.
     old = std::filesystem::current_path();
     dir = std::filesystem::temp_directory_path() /
@@ -206,4 +206,51 @@ TEST(Collisions, LogsStartWithTheirHeaders) {
   StartCollisionLogs();
   EXPECT_EQ(ReadAll("COLLIS.LOG"), std::string(kCollisionLogHeader) + "\n");
   EXPECT_EQ(ReadAll("EJECTED.LOG"), std::string(kEjectionLogHeader) + "\n");
+}
+
+TEST(Collisions, ManyBodiesSameEventsOnAnyThreadCount) {
+  // 1200 minor bodies: the scan runs in ranges on the pool, and the serial
+  // scan takes over when something touches. The same marks, merges and log
+  // lines whatever the thread count, with and without contacts.
+  for (bool contact : {false, true}) {
+    std::vector<int> refMarks;
+    std::vector<Real> refState;
+    std::string refCollis, refEjected;
+    for (int threads : {1, 2, 7, 15}) {
+      Fixture f(1300, threads);
+      f.Planets();
+      f.o.minorBodiesAttract = kOn;
+      for (int k = 0; k < 1200; ++k) f.Add("Belt", 200 + 0.01L * k, 2, 1e-6L, 0.0001);
+      // The farthest body, unbound: ejected.
+      f.b.x[900] = 5000;
+      f.b.vy[900] = 100;
+      if (contact) {
+        f.b.x[300] = 108.002L;  // touching Venus
+        f.b.x[1000] = 58.0001L;  // touching Mercury
+      }
+      std::vector<int> marks;
+      EXPECT_TRUE(TrapCollisions(f.e, 50, marks));
+      EXPECT_EQ(marks[900], kMarkEjected);
+      if (contact) {
+        EXPECT_EQ(marks[300], kMarkAbsorbed);
+        EXPECT_EQ(marks[1000], kMarkAbsorbed);
+      }
+      std::vector<Real> state;
+      for (auto* v : {&f.b.x, &f.b.y, &f.b.vy, &f.b.mass})
+        state.insert(state.end(), v->begin(), v->begin() + f.b.bodyCount + 1);
+      marks.resize(f.b.bodyCount + 1);
+      if (threads == 1) {
+        refMarks = marks;
+        refState = state;
+        refCollis = ReadAll("COLLIS.LOG");
+        refEjected = ReadAll("EJECTED.DAT");
+        EXPECT_EQ(refCollis.empty(), !contact);
+      } else {
+        EXPECT_EQ(marks, refMarks) << threads << " threads";
+        EXPECT_TRUE(state == refState) << threads << " threads";
+        EXPECT_EQ(ReadAll("COLLIS.LOG"), refCollis) << threads << " threads";
+        EXPECT_EQ(ReadAll("EJECTED.DAT"), refEjected) << threads << " threads";
+      }
+    }
+  }
 }

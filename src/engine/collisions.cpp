@@ -1,5 +1,6 @@
 #include "engine/collisions.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <string>
@@ -40,6 +41,44 @@ void AbsoluteState(const Engine& e, int i, Real p[3], Real v[3]) {
     p[0] += b.x[g], p[1] += b.y[g], p[2] += b.z[g];
     v[0] += b.vx[g], v[1] += b.vy[g], v[2] += b.vz[g];
   }
+}
+
+// The trap's scan without its merges, over bodies j0..j1 of one range: is any
+// body within touching distance of a major body before it, and which is the
+// first of the farthest from the Sun (the Moon excepted in both). With no
+// contact anywhere the serial scan merges nothing, so these give its result.
+struct TrapScan {
+  Engine* e;
+  int n, lastFirst;
+};
+
+void TrapScanTask(void* context, int task) {
+  const TrapScan& c = *static_cast<const TrapScan*>(context);
+  Engine& e = *c.e;
+  const BodySet& b = *e.bodies;
+  const int j0 = 1 + task * kTrapScanRange, j1 = std::min(j0 + kTrapScanRange - 1, c.n);
+  Real farthest = -1;
+  int candidate = -1;
+  bool contact = false;
+  for (int j = j0; j <= j1; ++j) {
+    if (j == b.moonIndex) continue;
+    Real q[3], w[3];
+    AbsoluteState(e, j, q, w);
+    for (int i = 0; i <= std::min(c.lastFirst, j - 1); ++i) {
+      Real p[3], v[3];
+      AbsoluteState(e, i, p, v);
+      const Real dx = q[0] - p[0], dy = q[1] - p[1], dz = q[2] - p[2];
+      const Real d = sqrtl(dx * dx + dy * dy + dz * dz);
+      if (i == 0 && d > farthest) {
+        farthest = d;
+        candidate = j;
+      }
+      if (d < static_cast<Real>(b.radius[i]) + static_cast<Real>(b.radius[j])) contact = true;
+    }
+  }
+  e.trapFarthest[task] = farthest;
+  e.trapCandidate[task] = candidate;
+  e.trapContact[task] = contact;
 }
 
 }  // namespace
@@ -100,7 +139,28 @@ bool TrapCollisions(Engine& e, double t, std::vector<int>& markers) {
   int candidate = -1;
   Real farthest = -1;
   const int lastFirst = std::min(b.majorCount, n);
-  for (int i = 0; i <= lastFirst; ++i) {
+  // Many bodies: the scan in ranges on the pool first; the serial scan below
+  // (with its merges, in order) runs only when some body touches another.
+  const int ranges = (n + kTrapScanRange - 1) / kTrapScanRange;
+  bool serial = true;
+  if (n >= 2 * kTrapScanRange && e.pool.ThreadCount() > 1 &&
+      static_cast<int>(e.trapContact.size()) >= ranges) {
+    TrapScan scan{&e, n, lastFirst};
+    e.pool.Run(ranges, TrapScanTask, &scan, 1);
+    serial = false;
+    for (int r = 0; r < ranges; ++r) {
+      if (e.trapContact[r]) serial = true;
+      if (e.trapFarthest[r] > farthest) {
+        farthest = e.trapFarthest[r];
+        candidate = e.trapCandidate[r];
+      }
+    }
+    if (serial) {
+      candidate = -1;
+      farthest = -1;
+    }
+  }
+  for (int i = 0; serial && i <= lastFirst; ++i) {
     if (markers[i] != kMarkNone) continue;  // already absorbed: it merges nothing more
     for (int j = i + 1; j <= n; ++j) {
       if (j == b.moonIndex) continue;

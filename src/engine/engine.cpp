@@ -33,6 +33,8 @@ void BindEngine(Engine& e, BodySet& bodies, SessionState& state, const Dynamical
   Size(e.perturbers, n);
   const size_t chunks = n / kMinorChunk + 1;
   Size(e.partialSun, 3 * chunks);
+  for (auto* v : {&e.trapCandidate, &e.trapContact}) Size(*v, n / kTrapScanRange + 1);
+  Size(e.trapFarthest, n / kTrapScanRange + 1);
   Size(e.chunkWorst, n / kWholeStepMinChunk + 1);
   Size(e.chunkWorstBody, n / kWholeStepMinChunk + 1);
   Size(e.snapSun, 4 * static_cast<size_t>(kMaxEvaluationsPerStep));

@@ -74,6 +74,8 @@ constexpr int kWholeStepChunk = 32;
 constexpr int kWholeStepMinChunk = 8;
 // Force evaluations of one step at the highest row (1 + 1 + 2 + ... + 12).
 constexpr int kMaxEvaluationsPerStep = 52;
+// Bodies per range of the collision trap's scan on the pool.
+constexpr int kTrapScanRange = 256;
 
 struct StepResult {
   Real error = 0;        // error estimate of the step (0 without adaptive control)
@@ -146,6 +148,10 @@ struct Engine {
   // pass: slot s may be read once snapReady[s] holds the step's generation.
   std::array<std::atomic<unsigned>, kMaxEvaluationsPerStep> snapReady{};
   unsigned snapGeneration = 0;
+  // The collision trap's scan in ranges: farthest body from the Sun, and
+  // whether any body touches a major one.
+  std::vector<Real> trapFarthest;
+  std::vector<int> trapCandidate, trapContact;
   std::vector<Real> chunkWorst;    // per whole-step task (kWholeStepMinChunk bodies at least): largest error estimate
   std::vector<int> chunkWorstBody; //   and its body
 
