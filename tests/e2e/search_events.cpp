@@ -323,6 +323,22 @@ TEST(SearchEvents, TheMoonPassingRegulus) {
     EXPECT_LT(std::fabs(std::atof(r[5].c_str()) - sep(tMin)) * 3600, 0.5);
   }
   EXPECT_EQ(found, 1);
+
+  // The listing pages through the report: a key shows the next screenful.
+  const char* prompt = " Press a key to continue, Esc to terminate output ... ";
+  const int page1 = run.Find(prompt), page2 = run.Find(prompt, page1 + 1);
+  ASSERT_GT(page1, 0);
+  ASSERT_GT(page2, page1);
+  const e2e::Screen first = run.Dump(page1), second = run.Dump(page2);
+  const int perScreen = first.Rows() - 2;
+  ASSERT_GT(static_cast<int>(lines.size()), 2 * perScreen);
+  auto trimmed = [](std::string t) {
+    t.erase(t.find_last_not_of(' ') + 1);
+    return t;
+  };
+  EXPECT_EQ(trimmed(first.Row(perScreen)), trimmed(lines[perScreen - 1]));
+  EXPECT_EQ(trimmed(second.Row(1)), trimmed(lines[perScreen]));
+  EXPECT_NE(second.Row(perScreen + 2).find(prompt), std::string::npos);
 }
 
 TEST(SearchEvents, NothingFoundLeavesTheHeadersOnly) {
