@@ -113,6 +113,14 @@ void FillReportContext(Session& session, SearchRunState& r) {
   const BodySet& b = session.bodies;
   search::ReportContext& c = r.report;
   r.identities = search::BodyIdentitiesFromSet(b);
+  // The pseudo-body at the origin of the integration frame (the barycentre).
+  if (session.search.settings.originBody) {
+    const size_t origin = static_cast<size_t>(b.bodyCount) + 1;
+    if (r.identities.size() <= origin) r.identities.resize(origin + 1);
+    r.identities[origin].name = "Baryc";
+    r.identities[origin].catalogueNumber = -static_cast<double>(origin);
+    r.identities[origin].radius = 0;
+  }
   c.dir = "";
   c.settings = &session.search.settings;
   c.bodies = &r.identities;

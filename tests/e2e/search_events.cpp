@@ -341,6 +341,28 @@ TEST(SearchEvents, TheMoonPassingRegulus) {
   EXPECT_NE(second.Row(perScreen + 2).find(prompt), std::string::npos);
 }
 
+TEST(SearchEvents, DistancesFromTheOriginPseudoBody) {
+  TravoRun run = e2e::MakeRun("search-origin", true);
+  // A body number above N: the bodies' distance minima from the origin of
+  // the integration frame (the barycentre), as body N + 1 = 14.
+  e2e::Start(run, Script("2000.0101", "YS99{Enter}9999999{Enter}", "2000.0401{Enter}"));
+  ASSERT_EQ(run.status, 0) << run.stderrText;
+  const std::vector<std::vector<std::string>> rows = EventRows(run, "MINDIST.DAT", 2);
+  ASSERT_GE(rows.size(), 3u);
+  for (const auto& r : rows) {
+    EXPECT_EQ(r[1], "-14");
+    EXPECT_EQ(r.back(), "Baryc");
+  }
+  // The Moon's monthly minima about 1 AU from it.
+  int moon = 0;
+  for (const auto& r : rows)
+    if (r[0] == "-10") {
+      ++moon;
+      EXPECT_NEAR(std::atof(r[5].c_str()), 147, 3);
+    }
+  EXPECT_GE(moon, 2);
+}
+
 TEST(SearchEvents, NothingFoundLeavesTheHeadersOnly) {
   TravoRun run = e2e::MakeRun("search-none", true);
   // Y, spatial, all bodies, within 1000 km: no pair comes that close.
