@@ -353,12 +353,12 @@ TEST(SearchEvents, DistancesFromTheOriginPseudoBody) {
     EXPECT_EQ(r[1], "-14");
     EXPECT_EQ(r.back(), "Baryc");
   }
-  // The Moon's monthly minima about 1 AU from it.
+  // The Moon's monthly minima about 1 AU (146 to 153 Gm) from it.
   int moon = 0;
   for (const auto& r : rows)
     if (r[0] == "-10") {
       ++moon;
-      EXPECT_NEAR(std::atof(r[5].c_str()), 147, 3);
+      EXPECT_NEAR(std::atof(r[5].c_str()), 149, 4);
     }
   EXPECT_GE(moon, 2);
 }
