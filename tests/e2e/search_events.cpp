@@ -67,14 +67,14 @@ TEST(SearchEvents, GreatConjunctionOfJupiterAndSaturn) {
   EXPECT_NE(screen.find("Jumping to Epoch  2021/01/03 ..."), std::string::npos) << screen;
   EXPECT_NE(screen.find("between Jupiter & Saturn"), std::string::npos) << screen;
   EXPECT_NE(screen.find("within distance <    3600\""), std::string::npos) << screen;
-  // The progress display counts the candidate pairs of the last step and
-  // the events found so far.
+  // The progress display counts the candidate pairs of the last step (none
+  // yet at the first update, where the Esc was read) and the events found.
   const size_t checks = screen.find("checks:");
   ASSERT_NE(checks, std::string::npos);
   const size_t found = screen.find("found:", checks);
   ASSERT_NE(found, std::string::npos);
-  EXPECT_EQ(std::atoi(screen.substr(checks + 7, found - checks - 7).c_str()), 1);
-  EXPECT_EQ(std::atoi(screen.substr(found + 6, 8).c_str()), 0);
+  EXPECT_EQ(screen.substr(checks + 7, found - checks - 7), "       0 ");
+  EXPECT_EQ(screen.substr(found + 6, 6), "     0");
 
   const std::vector<std::string> lines = ReportLines(run, "MINDIST.DAT");
   ASSERT_EQ(lines.size(), 3u);
