@@ -176,7 +176,8 @@ void WorstError(const StepArrays& p, int a, int z, Real D, Real& worst, int& wor
 struct MinorStep {
   Engine* e;
   int k, n, firstMinor;
-  int chunk;  // bodies per task
+  int chunk;      // bodies per task of the first bigTasks tasks
+  int bigTasks;   // then tasks of kWholeStepMinChunk bodies, so the last to finish are short
   bool adaptive, hasErrorRow;
   Real D;    // denominator of the extrapolation row
   Real gh2;  // G h^2 for the scaled masses after the step
@@ -195,8 +196,10 @@ void MinorStepTask(void* context, int task) {
   Engine& e = *m.e;
   BodySet& b = *e.bodies;
   const int k = m.k, n = m.n;
-  const int a = m.firstMinor + task * m.chunk;
-  const int z = std::min(a + m.chunk - 1, n);
+  const int a = task < m.bigTasks
+                    ? m.firstMinor + task * m.chunk
+                    : m.firstMinor + m.bigTasks * m.chunk + (task - m.bigTasks) * kWholeStepMinChunk;
+  const int z = std::min(a + (task < m.bigTasks ? m.chunk : kWholeStepMinChunk) - 1, n);
   const int last = z - a;  // local index of body z
   // The stage arrays of this chunk live on this thread's stack, in whole
   // cache lines of their own: tasks on other cores never share a line of
@@ -288,8 +291,12 @@ StepResult IntegrateStep(Engine& e, int k) {
   const int chunk =
       parallel ? std::clamp(minorCount / (4 * threads) / 4 * 4, kWholeStepMinChunk, kWholeStepChunk)
                : kWholeStepChunk;
-  MinorStep m{&e, k, n, major + 1, chunk, adaptive, hasErrorRow, D, gh2};
-  const int tasks = alone ? (minorCount + chunk - 1) / chunk : 0;
+  // On the pool, the last quarter of the bodies in the smallest tasks.
+  const int bigTasks = parallel ? minorCount * 3 / 4 / chunk : (minorCount + chunk - 1) / chunk;
+  const int rest = std::max(minorCount - bigTasks * chunk, 0);
+  MinorStep m{&e, k, n, major + 1, chunk, bigTasks, adaptive, hasErrorRow, D, gh2};
+  const int tasks =
+      alone ? bigTasks + (rest + kWholeStepMinChunk - 1) / kWholeStepMinChunk : 0;
   if (alone) ++e.snapGeneration;
   if (parallel) e.pool.Start(tasks, MinorStepTask, &m, 1);  // long tasks: every thread takes part
 
