@@ -46,9 +46,11 @@ using Ctx = Engine::CallContext;
 
 // The Sun's attraction on body i (80-bit) at d = r(i) - r(Sun) = (dx, dy, dz).
 // Returns in (vx, vy, vz) the vector d f + q, so that A(i) = -scaledGM(Sun) (d f + q),
-// and notes 1/r^2 of the Moon for the Earth-Moon pair.
-inline void SunTermAt(const Ctx& c, int i, bool isMinor, Real dx, Real dy, Real dz, Real& vx,
-                      Real& vy, Real& vz, Real* invMoonSun2) {
+// and notes 1/r^2 of the Moon for the Earth-Moon pair. Always inlined: an
+// out-of-line call passes its 80-bit arguments and results through memory.
+__attribute__((always_inline)) inline void SunTermAt(const Ctx& c, int i, bool isMinor, Real dx,
+                                                     Real dy, Real dz, Real& vx, Real& vy,
+                                                     Real& vz, Real* invMoonSun2) {
   const Engine& e = *c.e;
   const ForceModel& m = e.model;
   const Real r2 = dx * dx + dy * dy + dz * dz;
