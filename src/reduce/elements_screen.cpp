@@ -20,10 +20,7 @@ std::string Pad(std::string text, size_t width) {
   return text;
 }
 
-std::string NameText(const BodySet& b, int i) {
-  std::string n = i >= 0 && i < static_cast<int>(b.name.size()) ? b.name[i] : std::string();
-  return Pad(n.substr(0, 9), 9);
-}
+std::string NameText(const BodySet& b, int i) { return TableName(b, i); }
 
 // R1(a) then R3(b) written as rows acting on column vectors.
 void Multiply(const double a[3][3], const double b[3][3], double out[3][3]) {

@@ -87,18 +87,7 @@ std::vector<MenuItem> MenuItems(const EphemerisScreenContext& c) {
 
 const char kPrompt[] = " Press a Key to select Option, Spacebar for Next Step";
 
-bool IsMinorRow(int body, const SessionState& s) {
-  return body > s.majorCount || body > s.moonIndex;
-}
-
-// Catalogue number or designation of a minor body, shown when its name is clicked.
-std::string BodyLabel(const BodySet& b, int body) {
-  const size_t i = static_cast<size_t>(body);
-  if (i < b.bodyNumber.size() && b.bodyNumber[i] > 0) return FormatMask("######", b.bodyNumber[i]);
-  std::string name = i < b.name.size() ? b.name[i] : std::string();
-  while (!name.empty() && name.back() == ' ') name.pop_back();
-  return name;
-}
+bool IsMinorRow(int body, const SessionState& s) { return IsMinorBody(body, s.majorCount, s.moonIndex); }
 
 void TurnDeltaTAutomatic(EphemerisScreenContext& c) {
   if (c.deltaT.mode == 0) {
@@ -389,7 +378,7 @@ Translation TranslateClick(EphemerisScreenContext& c, const platform::InputEvent
   }
   const int body = bodyAt(row);
   if (col >= 1 && col <= 9 && body >= 0 && IsMinorRow(body, c.state)) {
-    std::string label = BodyLabel(c.bodies, body).substr(0, 9);
+    std::string label = MinorBodyLabel(c.bodies, body).substr(0, 9);
     label.resize(9, ' ');
     console.PrintAt(row, 1, label, kLightCyan, kBlack);
   }

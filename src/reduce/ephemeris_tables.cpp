@@ -65,17 +65,14 @@ std::string SiderealText(Real angle) {
   return TwoDigits(h) + ":" + TwoDigits(m) + ":" + FormatMask("00.0", s);
 }
 
-bool IsMinorRow(int i, const BodySet& b) { return i > b.moonIndex || i > b.majorCount; }
+bool IsMinorRow(int i, const BodySet& b) { return IsMinorBody(i, b); }
 
 int NameBackground(int i, const BodySet& b) {
   if (i >= 0 && i < kPerturberSlots && b.perturberExcluded[i] != 0) return kBlack;
   return IsMinorRow(i, b) ? kGreen : kBlue;
 }
 
-std::string NameText(const BodySet& b, int i) {
-  std::string n = i >= 0 && i < static_cast<int>(b.name.size()) ? b.name[i] : std::string();
-  return Pad(n.substr(0, 9), 9);
-}
+std::string NameText(const BodySet& b, int i) { return TableName(b, i); }
 
 double Norm(const double v[3]) { return std::sqrt(v[0] * v[0] + v[1] * v[1] + v[2] * v[2]); }
 
@@ -602,6 +599,22 @@ RiseSetTimes RiseTransitSetTimes(const TableContext& c, int body, double ra, dou
   }
   ObserverState(st, c.options, c.frame, c.searchRunning, t - dt, st.siteHeight, c.observer);
   return out;
+}
+
+std::string TableName(const BodySet& b, int body) {
+  std::string n = body >= 0 && body < static_cast<int>(b.name.size()) ? b.name[static_cast<size_t>(body)]
+                                                                     : std::string();
+  n = n.substr(0, 9);
+  if (n.size() < 9) n.append(9 - n.size(), ' ');
+  return n;
+}
+
+std::string MinorBodyLabel(const BodySet& b, int body) {
+  const size_t i = static_cast<size_t>(body);
+  if (i < b.bodyNumber.size() && b.bodyNumber[i] > 0) return FormatMask("######", b.bodyNumber[i]);
+  std::string name = i < b.name.size() ? b.name[i] : std::string();
+  while (!name.empty() && name.back() == ' ') name.pop_back();
+  return name;
 }
 
 }  // namespace travo::reduce

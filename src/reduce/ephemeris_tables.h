@@ -51,6 +51,20 @@ struct Page {
   int LastRow() const;
 };
 
+// Rows of minor bodies (beyond the major bodies or the Moon) take their colours
+// and their click behaviour from this.
+inline bool IsMinorBody(int body, int majorCount, int moonIndex) {
+  return body > majorCount || body > moonIndex;
+}
+inline bool IsMinorBody(int body, const BodySet& b) {
+  return IsMinorBody(body, b.majorCount, b.moonIndex);
+}
+// A body's name in its 9-character table column (blank-padded, cut).
+std::string TableName(const BodySet& b, int body);
+// Catalogue number ("######") or the trimmed designation of a minor body,
+// shown when its name is clicked.
+std::string MinorBodyLabel(const BodySet& b, int body);
+
 void PaintPage(platform::Console& console, const Page& page);
 // Rows first..last of the page as UTF-8 lines (trailing blanks removed).
 std::vector<std::string> PageLines(const Page& page, int firstRow, int lastRow);

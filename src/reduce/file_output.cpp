@@ -31,10 +31,7 @@ std::string Pad(std::string text, size_t width) {
   return text;
 }
 
-std::string NameText(const BodySet& b, int i) {
-  std::string n = i >= 0 && i < static_cast<int>(b.name.size()) ? b.name[i] : std::string();
-  return Pad(n.substr(0, 9), 9);
-}
+std::string NameText(const BodySet& b, int i) { return TableName(b, i); }
 
 std::string Upper(std::string s) {
   for (char& c : s)

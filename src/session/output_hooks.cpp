@@ -25,16 +25,7 @@ void PrepareScene(Session& session) {
                                run.ephemeris, session.output.elements, session.output.scene);
 }
 
-bool IsMinorRow(int body, const BodySet& b) { return body > b.majorCount || body > b.moonIndex; }
-
-// Catalogue number or designation of a minor body, shown when its name is clicked.
-std::string BodyLabel(const BodySet& b, int body) {
-  const size_t i = static_cast<size_t>(body);
-  if (i < b.bodyNumber.size() && b.bodyNumber[i] > 0) return FormatMask("######", b.bodyNumber[i]);
-  std::string name = i < b.name.size() ? b.name[i] : std::string();
-  while (!name.empty() && name.back() == ' ') name.pop_back();
-  return name;
-}
+bool IsMinorRow(int body, const BodySet& b) { return reduce::IsMinorBody(body, b); }
 
 void NegateVelocities(BodySet& b) {
   for (int i = 0; i <= b.bodyCount; ++i) {
@@ -127,7 +118,7 @@ reduce::EphemerisResult ShowElementsScreen(Session& session, const std::string& 
       key = e.key.size() == 1 ? e.key[0] : reduce::kLeaveKey;
     } else if (e.kind == InputEvent::Kind::Click && onName && e.col < 10 && IsMinorRow(body, b)) {
       // The body's catalogue number or designation; the next key counts.
-      console.PrintAt(e.row, 1, BodyLabel(b, body), 11, 0);
+      console.PrintAt(e.row, 1, reduce::MinorBodyLabel(b, body), 11, 0);
     } else if (e.kind == InputEvent::Kind::Click) {
       key = reduce::ElementsClickKey(e.row, e.col, help, console.Height());
     } else if (e.kind == InputEvent::Kind::RightClick && onName && e.col < 6 &&
