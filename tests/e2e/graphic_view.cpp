@@ -9,6 +9,7 @@
 #include <cstdint>
 #include <string>
 
+#include "search_oracle.h"
 #include "travo_run.h"
 
 namespace {
@@ -20,14 +21,9 @@ constexpr int32_t kBackground = 1 + 256 * 1 + 65536 * 1;  // RGB(1, 1, 1)
 
 // Apparent right ascension and declination of date (radians), geocentric.
 void SweApparent(double jdTT, int body, double& ra, double& dec) {
-  static char path[] = "/usr/share/libswe/ephe";
-  swe_set_ephe_path(path);
-  double x[6];
-  char err[AS_MAXCH] = {0};
-  const int flags = swe_calc(jdTT, body, SEFLG_SWIEPH | SEFLG_EQUATORIAL | SEFLG_NOGDEFL, x, err);
-  ASSERT_GE(flags, 0) << err;
-  ra = x[0] * kPi / 180;
-  dec = x[1] * kPi / 180;
+  oracle::Apparent(jdTT, body, ra, dec);
+  ra *= kPi / 180;
+  dec *= kPi / 180;
 }
 
 // A 24-bit bottom-up BMP, read here without the program's code.

@@ -20,6 +20,19 @@ constexpr double kPi = 3.14159265358979323846;
 constexpr double kDeg = 180 / kPi;
 constexpr double kArcsec = kPi / 648000;
 
+// Apparent geocentric right ascension and declination of date (degrees),
+// without light deflection (the program applies none).
+inline void Apparent(double jdTT, int body, double& raDeg, double& decDeg) {
+  static char path[] = "/usr/share/libswe/ephe";
+  swe_set_ephe_path(path);
+  double x[6];
+  char err[AS_MAXCH] = {0};
+  const int got = swe_calc(jdTT, body, SEFLG_SWIEPH | SEFLG_EQUATORIAL | SEFLG_NOGDEFL, x, err);
+  if (got < 0 || !(got & SEFLG_SWIEPH)) throw std::runtime_error(std::string("swe_calc: ") + err);
+  raDeg = x[0];
+  decDeg = x[1];
+}
+
 // Geocentric position (AU, J2000 equator) of a Swiss Ephemeris body.
 inline void Geocentric(double jdTT, int body, bool lightTime, double out[3]) {
   static char path[] = "/usr/share/libswe/ephe";

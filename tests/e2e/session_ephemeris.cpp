@@ -14,6 +14,7 @@
 #include <string>
 #include <utility>
 
+#include "search_oracle.h"
 #include "travo_run.h"
 
 namespace {
@@ -24,15 +25,8 @@ using e2e::TravoRun;
 // Apparent right ascension (hours) and declination (degrees) of date,
 // geocentric, without light deflection (the program applies none).
 void SweApparent(double jdTT, int body, double& raHours, double& decDeg) {
-  static char path[] = "/usr/share/libswe/ephe";
-  swe_set_ephe_path(path);
-  double x[6];
-  char err[AS_MAXCH] = {0};
-  const int flags = swe_calc(jdTT, body, SEFLG_SWIEPH | SEFLG_EQUATORIAL | SEFLG_NOGDEFL, x, err);
-  ASSERT_GE(flags, 0) << err;
-  ASSERT_TRUE(flags & SEFLG_SWIEPH) << "the Swiss Ephemeris fell back to an analytical theory";
-  raHours = x[0] / 15;
-  decDeg = x[1];
+  oracle::Apparent(jdTT, body, raHours, decDeg);  // throws when it falls back to a theory
+  raHours /= 15;
 }
 
 // "18 42 54.056   -23  4 16.24" at columns 12..38 of a body row.
