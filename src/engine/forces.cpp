@@ -410,6 +410,8 @@ void ComputeAccelerations(Engine& e, int n, double h2, Real* X, Real* Y, Real* Z
   c.ext = o.extendedPairs != 0;
   c.fuse = e.fuseStoermerUpdate && !c.sat && !(c.moonIn && c.moon > c.major);
   e.lastCallFused = c.fuse;
+  const bool fuseMajors = e.fuseStoermerUpdate;
+  e.lastCallFusedMajors = fuseMajors;
   c.direction = e.state->direction;
   c.h2 = h2;
   c.X = X;
@@ -561,18 +563,36 @@ void ComputeAccelerations(Engine& e, int n, double h2, Real* X, Real* Y, Real* Z
   AX[0] = sunAx;
   AY[0] = sunAy;
   AZ[0] = sunAz;
+  // The integrator's substep of a major body (Delta += A, Y += Delta), done
+  // here while its acceleration is at hand; nothing below reads Y.
+  const auto substep = [&](int i, Real ax, Real ay, Real az) {
+    const Real ddx = e.dx[i] + ax, ddy = e.dy[i] + ay, ddz = e.dz[i] + az;
+    e.dx[i] = ddx;
+    e.dy[i] = ddy;
+    e.dz[i] = ddz;
+    X[i] += ddx;
+    Y[i] += ddy;
+    Z[i] += ddz;
+  };
+  if (fuseMajors) substep(0, sunAx, sunAy, sunAz);
 
-  // 7. The pair accumulators of the major bodies.
+  // 7. The pair accumulators of the major bodies (the Moon completed in step 8).
+  const bool moonLater = c.moonIn && c.moon <= c.major;
   for (int i = 1; i <= c.major; ++i) {
+    Real ax, ay, az;
     if (c.ext) {
-      AX[i] += e.accXl[i];
-      AY[i] += e.accYl[i];
-      AZ[i] += e.accZl[i];
+      ax = AX[i] + e.accXl[i];
+      ay = AY[i] + e.accYl[i];
+      az = AZ[i] + e.accZl[i];
     } else {
-      AX[i] += e.accX[i];
-      AY[i] += e.accY[i];
-      AZ[i] += e.accZ[i];
+      ax = AX[i] + e.accX[i];
+      ay = AY[i] + e.accY[i];
+      az = AZ[i] + e.accZ[i];
     }
+    AX[i] = ax;
+    AY[i] = ay;
+    AZ[i] = az;
+    if (fuseMajors && !(moonLater && i == c.moon)) substep(i, ax, ay, az);
   }
 
   // 8. Back to the stored geocentric form, accelerations relative to the Earth.
@@ -583,6 +603,7 @@ void ComputeAccelerations(Engine& e, int n, double h2, Real* X, Real* Y, Real* Z
     AX[c.moon] -= AX[c.earth];
     AY[c.moon] -= AY[c.earth];
     AZ[c.moon] -= AZ[c.earth];
+    if (fuseMajors && moonLater) substep(c.moon, AX[c.moon], AY[c.moon], AZ[c.moon]);
   }
   if (c.sat) {
     for (int j = c.firstMinor; j <= n; ++j) {
