@@ -20,7 +20,7 @@
 //     central line as for the solar eclipses.
 //  4. Transits of Mercury and Venus 1900-2100, found by a daily scan: the
 //     geocentric contacts I and IV as the report line estimates them
-//     (greatest time -+ tm/2 with the tm(s) formula of the angle report)
+//     (greatest time -+ tm/2 with the angle report's ContactDuration)
 //     against the contacts from the library's apparent positions (roots of
 //     the separation = sum of the semi-diameters).
 //
@@ -38,6 +38,7 @@
 #include <vector>
 
 #include "search/eclipse.h"
+#include "search/reports.h"
 
 using namespace travo;
 
@@ -331,7 +332,7 @@ void Transits(double from, double to) {
     double radius;  // Gm
   };
   const Planet planets[] = {{SE_MERCURY, "Mercury", 0.0024397}, {SE_VENUS, "Venus", 0.0060518}};
-  const double sunRadius = 0.696, earthRadius = 0.00637814;
+  const double sunRadius = 0.696;
   Stats contacts, greatest;
   for (const Planet& p : planets) {
     auto sepAt = [&](double t, int32 flags) {
@@ -377,8 +378,7 @@ void Transits(double from, double to) {
           const double dn = std::sqrt(a[0] * a[0] + a[1] * a[1] + a[2] * a[2]);
           const double df = std::sqrt(sun[0] * sun[0] + sun[1] * sun[1] + sun[2] * sun[2]);
           const double dm = Separation(a, sun) * kDeg;
-          const double limit = kDeg * ((sunRadius + earthRadius) / df + (p.radius - earthRadius) / dn);
-          const double r = 2 * kDeg * (p.radius / dn + sunRadius / df);
+          const double contact = kDeg * (p.radius / dn + sunRadius / df);
           // Relative angular speed (deg/s) from the motion of the separation vector.
           double a1[3], s1[3], a2[3], s2[3];
           Geocentric(p.id, tm - 0.01, a1);
@@ -393,7 +393,7 @@ void Transits(double from, double to) {
           double dv[3];
           for (int k = 0; k < 3; ++k) dv[k] = (a2[k] - s2[k]) - (a1[k] - s1[k]);
           const double w = std::sqrt(dv[0] * dv[0] + dv[1] * dv[1] + dv[2] * dv[2]) / 0.02 * kDeg / 86400;
-          const double duration = r * std::sqrt(std::max(0.0, 1 - dm * dm / (limit * limit))) / w;  // s
+          const double duration = search::ContactDuration(dm, contact, w);  // s
           const double ours1 = tm - duration / 2 / 86400, ours4 = tm + duration / 2 / 86400;
           contacts.Add((ours1 - c1) * 86400);
           contacts.Add((ours4 - c4) * 86400);

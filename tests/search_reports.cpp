@@ -3,8 +3,10 @@
 // appends to, the empty search, and the end-of-run listing's paging on a
 // headless console.
 #include <gtest/gtest.h>
+#include <swephexp.h>
 
 #include <cmath>
+#include <functional>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
@@ -252,6 +254,110 @@ TEST_F(ReportTest, ASolarEclipseIsFlaggedFromTheEarth) {
   e.separation = 1.6;
   AngleLine(context_, e, &eclipse);
   EXPECT_FALSE(eclipse);
+}
+
+// Geocentric place (Gm, J2000 equator, light time, no aberration) of a
+// Swiss Ephemeris body at a TT Julian Day.
+void SwissGeocentric(int body, double tt, double p[3]) {
+  double xx[6];
+  char err[256];
+  ASSERT_GE(swe_calc(tt, body, SEFLG_SWIEPH | SEFLG_EQUATORIAL | SEFLG_XYZ | SEFLG_NOABERR | SEFLG_NOGDEFL, xx, err),
+            0)
+      << err;
+  for (int k = 0; k < 3; ++k) p[k] = xx[k] * 149.5978707;
+}
+
+double SeparationDegrees(const double a[3], const double b[3]) {
+  const double c[3] = {a[1] * b[2] - a[2] * b[1], a[2] * b[0] - a[0] * b[2], a[0] * b[1] - a[1] * b[0]};
+  return std::atan2(std::sqrt(c[0] * c[0] + c[1] * c[1] + c[2] * c[2]), a[0] * b[0] + a[1] * b[1] + a[2] * b[2]) *
+         180 / M_PI;
+}
+
+double Bisect(const std::function<double(double)>& f, double a, double b) {
+  const double fa = f(a);
+  for (int n = 0; n < 60; ++n) {
+    const double m = 0.5 * (a + b);
+    if ((f(m) < 0) == (fa < 0)) a = m; else b = m;
+  }
+  return 0.5 * (a + b);
+}
+
+TEST_F(ReportTest, TransitDurationIsFromContactIToContactIV) {
+  // Geocentric transits of Mercury and Venus: the tm(s) column against the
+  // contacts I and IV found on the Swiss Ephemeris' places (separation = the
+  // sum of the semi-diameters). The eclipse limit, wider by the parallaxes,
+  // must not stretch the duration: the grazing transit of 1999 shows it most.
+  char path[] = "/usr/share/libswe/ephe";
+  swe_set_ephe_path(path);
+  struct Case {
+    const char* what;
+    int body, index;
+    double radius;  // Gm
+    int year, month, day;
+  };
+  const Case cases[] = {
+      {"Venus 2012", SE_VENUS, 2, 0.0060518, 2012, 6, 6},
+      {"Mercury 2019", SE_MERCURY, 1, 0.0024397, 2019, 11, 11},
+      {"Mercury 1999 (grazing)", SE_MERCURY, 1, 0.0024397, 1999, 11, 15},
+  };
+  settings_.angleLimit = 1000;
+  bodies_[0].radius = 0.696;
+  bodies_[3].radius = 0.00637814;
+  for (const Case& c : cases) {
+    bodies_[c.index].radius = c.radius;
+    auto separation = [&](double tt) {
+      double a[3], s[3];
+      SwissGeocentric(c.body, tt, a);
+      SwissGeocentric(SE_SUN, tt, s);
+      return SeparationDegrees(a, s);
+    };
+    auto contactFunction = [&](double tt) {
+      double a[3], s[3];
+      SwissGeocentric(c.body, tt, a);
+      SwissGeocentric(SE_SUN, tt, s);
+      const double da = std::sqrt(a[0] * a[0] + a[1] * a[1] + a[2] * a[2]);
+      const double ds = std::sqrt(s[0] * s[0] + s[1] * s[1] + s[2] * s[2]);
+      return SeparationDegrees(a, s) - (std::asin(0.696 / ds) + std::asin(c.radius / da)) * 180 / M_PI;
+    };
+    // Least separation by golden section over the day.
+    double lo = swe_julday(c.year, c.month, c.day, 0, SE_GREG_CAL) - 1, hi = lo + 2;
+    const double g = (std::sqrt(5.0) - 1) / 2;
+    while (hi - lo > 1e-8) {
+      const double m1 = hi - g * (hi - lo), m2 = lo + g * (hi - lo);
+      if (separation(m1) < separation(m2)) hi = m2; else lo = m1;
+    }
+    const double tm = 0.5 * (lo + hi);
+    ASSERT_LT(contactFunction(tm), 0) << c.what;
+    const double first = Bisect(contactFunction, tm - 0.5, tm);
+    const double last = Bisect(contactFunction, tm, tm + 0.5);
+
+    AngularEvent e;
+    e.time = tm - 2451545.0 + 0.5;
+    e.pairKey = MakePairKey(c.index, 0);
+    SwissGeocentric(c.body, tm, e.vector1);
+    SwissGeocentric(SE_SUN, tm, e.vector2);
+    e.separation = separation(tm);
+    // Angular speed of the relative motion, degrees per second.
+    double a1[3], s1[3], a2[3], s2[3], rel[3];
+    SwissGeocentric(c.body, tm - 0.01, a1);
+    SwissGeocentric(SE_SUN, tm - 0.01, s1);
+    SwissGeocentric(c.body, tm + 0.01, a2);
+    SwissGeocentric(SE_SUN, tm + 0.01, s2);
+    for (double* v : {a1, s1, a2, s2}) {
+      const double n = std::sqrt(v[0] * v[0] + v[1] * v[1] + v[2] * v[2]);
+      for (int k = 0; k < 3; ++k) v[k] /= n;
+    }
+    for (int k = 0; k < 3; ++k) rel[k] = (a2[k] - s2[k]) - (a1[k] - s1[k]);
+    e.angularSpeed = std::sqrt(rel[0] * rel[0] + rel[1] * rel[1] + rel[2] * rel[2]) / 0.02 * 180 / M_PI / 86400;
+    bool eclipse = false;
+    const std::string line = AngleLine(context_, e, &eclipse);
+    ASSERT_TRUE(eclipse) << c.what;
+    // tm(s) is the 8-character field before tw(h) (10) and the names (19).
+    ASSERT_GT(line.size(), 37u);
+    const double duration = std::atof(line.substr(line.size() - 37, 8).c_str());
+    EXPECT_NEAR(duration, (last - first) * 86400, 10) << c.what << ": " << line;
+  }
+  swe_close();
 }
 
 TEST_F(ReportTest, StarLineIdentifiesTheStar) {

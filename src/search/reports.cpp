@@ -243,6 +243,11 @@ std::string ReportTitle(const ReportContext& c) {
   return t + within + ")";
 }
 
+double ContactDuration(double separation, double contact, double angularSpeed) {
+  if (!(angularSpeed > 0) || !(contact > std::fabs(separation))) return 0;
+  return 2 * std::sqrt(contact * contact - separation * separation) / angularSpeed;
+}
+
 std::string BodyIdentifier(const BodyIdentity& b, int bodyNumber) {
   if (b.catalogueNumber != std::trunc(b.catalogueNumber)) return FormatMask("#####", bodyNumber) + "C ";
   return FormatMask("###### ", b.catalogueNumber);
@@ -368,12 +373,16 @@ std::string AngleLine(const ReportContext& c, const AngularEvent& e, bool* eclip
   line += e.magnitude1 < -99.95 ? std::string(6, ' ') : FormatMask(" ###.#", e.magnitude1);
   line += e.magnitude2 < -99.95 ? std::string(6, ' ') : FormatMask(" ###.#", e.magnitude2);
 
-  // Duration of the eclipse and half-width of the time window; both need the
-  // angular speed (an event without one leaves the columns blank).
+  // Duration of the passage from the observer's centre (contacts I to IV)
+  // and half-width of the time window; both need the angular speed (an event
+  // without one leaves the columns blank). The contacts are where the
+  // separation equals the sum of the apparent semi-diameters; the eclipse
+  // limit S, wider by the parallaxes, only decides whether the line is an
+  // eclipse somewhere on the observer's body.
   const double w = std::fabs(e.angularSpeed);
-  if (eclipse && w > 0 && limit > 0) {
-    const double r = 2 * kDegPerRad * ((d1 > 0 ? b1.radius / d1 : 0) + (d2 > 0 ? b2.radius / d2 : 0));
-    const double tm = r * std::sqrt(std::max(0.0, 1 - dm * dm / (limit * limit))) / w;
+  if (eclipse && w > 0) {
+    const double contact = kDegPerRad * ((d1 > 0 ? b1.radius / d1 : 0) + (d2 > 0 ? b2.radius / d2 : 0));
+    const double tm = ContactDuration(dm, contact, w);
     line += tm > 999.94 ? FormatMask(" ###### ", tm) : FormatMask(" ####.# ", tm);
   } else {
     line += std::string(8, ' ');

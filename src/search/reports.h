@@ -102,6 +102,13 @@ std::string ReportTitle(const ReportContext& context);
 // modes add 0.0018 rad for the Moon's parallax).
 double AngleLimitDegrees(const SearchSettings& settings);
 
+// Duration (seconds) of a passage seen from the observer's centre, from the
+// first to the last contact of the two disks: 2 sqrt(C^2 - Dm^2) / w, with C
+// the contact separation (the sum of the apparent semi-diameters, degrees),
+// Dm the least separation (degrees) and w the angular speed (degrees per
+// second). 0 when the disks do not touch from there (or w is not positive).
+double ContactDuration(double separation, double contact, double angularSpeed);
+
 // "#1"/"#2": a comet by its body number + "C ", others by catalogue number.
 std::string BodyIdentifier(const BodyIdentity& body, int bodyNumber);
 // Date and time of an event time (JD2000 + 0.5): "  2000/01/01 12:00:00".
