@@ -52,10 +52,20 @@ void IntoEcliptic(double v[3], double eps) {
 }
 void FromEcliptic(double v[3], double eps) { IntoEcliptic(v, -eps); }
 
+// The epoch of the equator and equinox the pair-search reports are referred
+// to with precession on: the fixed reference epoch of key R when a year is
+// set, else the event's own date. The custom direction is given in the
+// toggles' frame of date and the extremes are of date whatever the year.
+double ReportEquinoxEpoch(const Session& session, double jd2000) {
+  const reduce::EphemerisOptions& o = session.run.ephemeris;
+  if (o.refEquinoxYear == 0 || session.search.settings.customDirection) return jd2000;
+  return o.refEquinoxJD;
+}
+
 // Integration frame -> true equator and equinox of the event's date (the
 // integration frame is that of the last frame update, up to a refresh
 // interval away, with the single-term nutation); with the nutation toggle
-// off the mean equator of date.
+// off the mean equator of date. jd2000 may also be a fixed reference epoch.
 void ToEventDate(Session& session, double v[3], double jd2000) {
   frame::EpochFrame date = session.run.frame;
   const bool nutation = session.run.ephemeris.nutation != kOff;
@@ -239,13 +249,16 @@ void WriteAngular(Session& session, SearchRunState& r, const search::StepSnapsho
   const SearchSettings& s = session.search.settings;
   const double tt = found.event.time - 0.5;
   search::ReportContext report = r.report;
+  // Both vectors, the star's direction too (it is held in the integration
+  // frame like the bodies).
   if (!r.report.precession && !s.customDirection) {
     ToJ2000(session.run.frame, e.vector1);
-    if (!star) ToJ2000(session.run.frame, e.vector2);
+    ToJ2000(session.run.frame, e.vector2);
   } else if (r.report.precession) {
-    ToEventDate(session, e.vector1, tt);
-    if (!star) ToEventDate(session, e.vector2, tt);
-    report.obliquity = EventDateObliquity(session, tt);
+    const double epoch = ReportEquinoxEpoch(session, tt);
+    ToEventDate(session, e.vector1, epoch);
+    ToEventDate(session, e.vector2, epoch);
+    report.obliquity = EventDateObliquity(session, epoch);
   }
   std::string line, summary;
   if (!search::WriteContact(report, e, &line, &summary)) return;
@@ -355,7 +368,8 @@ void StepDetectors(Session& session, const engine::StepReport& rep, engine::RunH
   // not of the frame epoch.
   const double midStep = snap.stepEnd - 0.5 * snap.step;
   if (s.longitudeMode && (s.angleLimit != 0 || s.starAngleLimit != 0))
-    ain.rotation = StepRotation(session, midStep, r.report.precession, &ain.obliquity);
+    ain.rotation = StepRotation(session, ReportEquinoxEpoch(session, midStep), r.report.precession,
+                                &ain.obliquity);
   ain.topocentric = r.report.topocentric;
   ain.starX = &r.starX;
   ain.starY = &r.starY;
@@ -383,17 +397,18 @@ void StepDetectors(Session& session, const engine::StepReport& rep, engine::RunH
     search::DetectDistanceEvents(
         s, r.limits, snap, r.spatial, db, r.flags,
         [&](const search::DistanceEvent& e) {
-          // Of date: the event's own equator and equinox, not the frame epoch's.
+          // Of date: the event's own equator and equinox, not the frame
+          // epoch's; or those of the fixed reference epoch.
           if (!r.report.precession) {
             search::WriteContact(r.report, e);
             return;
           }
           search::DistanceEvent d = e;
-          const double tt = e.time - 0.5;
-          ToEventDate(session, d.helio1, tt);
-          ToEventDate(session, d.helio2, tt);
+          const double epoch = ReportEquinoxEpoch(session, e.time - 0.5);
+          ToEventDate(session, d.helio1, epoch);
+          ToEventDate(session, d.helio2, epoch);
           search::ReportContext report = r.report;
-          report.obliquity = EventDateObliquity(session, tt);
+          report.obliquity = EventDateObliquity(session, epoch);
           search::WriteContact(report, d);
         },
         [&](int i, int j, double upper) {

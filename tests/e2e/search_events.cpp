@@ -200,6 +200,66 @@ TEST(SearchEvents, EarthMoonDistanceMinimaInThousandsOfKm) {
   EXPECT_EQ(ReportLines(run, "IMPACT.DAT").size(), 1u);
 }
 
+TEST(SearchEvents, AFixedReferenceEquinoxRefersTheDistanceReport) {
+  TravoRun run = e2e::MakeRun("search-refyear", true);
+  // R: the mean equator and equinox of 2050 (nutation off); then the
+  // Earth-Moon perigees as above.
+  e2e::Start(run, Script("2021.0101", "R2050{Enter}YS3/10{Enter}500{Enter}", "2021.0301{Enter}"));
+  ASSERT_EQ(run.status, 0) << run.stderrText;
+  const std::vector<std::vector<std::string>> rows = EventRows(run, "MINDIST.DAT", 2);
+  ASSERT_EQ(rows.size(), 2u);
+  const oracle::Frame fixed = oracle::FrameOfDate(2469807.5, false);  // 2050 January 1
+  for (const auto& r : rows) {
+    ASSERT_GE(r.size(), 17u);
+    const double jd = std::atof(r[4].c_str()) + kJd2000Field;
+    double sun[3], lon, lat, lonOfDate;
+    oracle::Geocentric(jd, SE_SUN, false, sun);
+    const double earth[3] = {-sun[0], -sun[1], -sun[2]};
+    oracle::Spherical(fixed, earth, true, lon, lat);
+    oracle::Spherical(oracle::FrameOfDate(jd), earth, true, lonOfDate, lat);
+    EXPECT_NEAR(std::atof(r[13].c_str()), lon, 2e-4) << r[13] << " (of date " << lonOfDate << ")";
+  }
+}
+
+TEST(SearchEvents, StarReportsReferBothDirectionsToTheEquinox) {
+  // The Moon passing Regulus (as below) with the reports referred to J2000
+  // (P: precession off) and to the fixed equinox of 2050 (R): the Moon's
+  // right ascension and declination and the star's declination.
+  struct Case {
+    const char* keys;
+    bool j2000;
+  };
+  for (const Case& c : {Case{"P", true}, Case{"R2050{Enter}", false}}) {
+    TravoRun run = e2e::MakeRun(c.j2000 ? "search-star-j2000" : "search-star-2050", true);
+    e2e::Start(run, Script("2024.0101", std::string(c.keys) + "Y*10{Enter}4{Enter}", "2024.0201{Enter}"));
+    ASSERT_EQ(run.status, 0) << run.stderrText;
+    int found = 0;
+    for (const auto& r : EventRows(run, "MINDIST.DAT", 2)) {
+      if (r[1] != "87901") continue;
+      ++found;
+      ASSERT_GE(r.size(), 11u);
+      const double jd = std::atof(r[4].c_str()) + kJd2000Field;
+      const double years = (jd - 2451545.0) / 365.25;
+      const double dec = (11.9672083 + 5.59e-3 * years / 3600) / oracle::kDeg;
+      const double ra = (152.0929625 - 248.73e-3 * years / 3600 / std::cos(dec)) / oracle::kDeg;
+      const double star[3] = {std::cos(ra) * std::cos(dec), std::sin(ra) * std::cos(dec), std::sin(dec)};
+      oracle::Frame f = oracle::FrameOfDate(2469807.5, false);
+      if (c.j2000) {
+        for (int i = 0; i < 3; ++i)
+          for (int k = 0; k < 3; ++k) f.m[i][k] = i == k;
+      }
+      double moon[3], moonRa, moonDec, starRa, starDec;
+      oracle::Geocentric(jd, SE_MOON, true, moon);
+      oracle::Spherical(f, moon, false, moonRa, moonDec);
+      oracle::Spherical(f, star, false, starRa, starDec);
+      EXPECT_NEAR(std::atof(r[8].c_str()), moonRa, 0.003) << c.keys;
+      EXPECT_NEAR(std::atof(r[9].c_str()), moonDec, 0.003) << c.keys;
+      EXPECT_NEAR(std::atof(r[10].c_str()), starDec, 0.0015) << c.keys;
+    }
+    EXPECT_EQ(found, 1) << c.keys;
+  }
+}
+
 TEST(SearchEvents, MarsOppositionInLongitude) {
   TravoRun run = e2e::MakeRun("search-opp", true);
   // E: ecliptic; Y, angular, Mars with every body, oppositions.

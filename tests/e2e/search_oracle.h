@@ -51,7 +51,8 @@ inline void Geocentric(double jdTT, int body, bool lightTime, double out[3]) {
   out[0] = x[0], out[1] = x[1], out[2] = x[2];
 }
 
-// J2000 equator -> true equator and equinox of date, as a fixed matrix.
+// J2000 equator -> true equator and equinox of date (or, without the
+// nutation, the mean equator and equinox), as a fixed matrix.
 struct Frame {
   double m[3][3];
   double obliquity;  // true obliquity of date, radians
@@ -83,7 +84,7 @@ inline void RotY(double a, double r[3][3]) {
     for (int j = 0; j < 3; ++j) r[i][j] = m[i][j];
 }
 
-inline Frame FrameOfDate(double jdTT) {
+inline Frame FrameOfDate(double jdTT, bool nutation = true) {
   const double t = (jdTT - 2451545.0) / 36525;
   // IAU 1976 precession (Lieske et al. 1977), arcseconds.
   const double zeta = (2306.2181 + (0.30188 + 0.017998 * t) * t) * t * kArcsec;
@@ -99,10 +100,12 @@ inline Frame FrameOfDate(double jdTT) {
   const double om = (125.04452 - 1934.136261 * t) / kDeg;
   const double ls = (280.4665 + 36000.7698 * t) / kDeg;
   const double lm = (218.3165 + 481267.8813 * t) / kDeg;
-  const double dpsi = (-17.20 * std::sin(om) - 1.32 * std::sin(2 * ls) - 0.23 * std::sin(2 * lm) +
-                       0.21 * std::sin(2 * om)) * kArcsec;
-  const double deps = (9.20 * std::cos(om) + 0.57 * std::cos(2 * ls) + 0.10 * std::cos(2 * lm) -
-                       0.09 * std::cos(2 * om)) * kArcsec;
+  const double dpsi = nutation ? (-17.20 * std::sin(om) - 1.32 * std::sin(2 * ls) - 0.23 * std::sin(2 * lm) +
+                                  0.21 * std::sin(2 * om)) * kArcsec
+                             : 0;
+  const double deps = nutation ? (9.20 * std::cos(om) + 0.57 * std::cos(2 * ls) + 0.10 * std::cos(2 * lm) -
+                                  0.09 * std::cos(2 * om)) * kArcsec
+                             : 0;
   const double eps0 = (84381.448 - 46.8150 * t) * kArcsec;
   const double eps = eps0 + deps;
   double n[3][3];
