@@ -461,6 +461,14 @@ void StepDetectors(Session& session, const engine::StepReport& rep, engine::RunH
 
 }  // namespace
 
+void ApplySearchRequests(Session& session, const reduce::EphemerisResult& result) {
+  if (!result.clearSearches && result.command != reduce::EphemerisCommand::Jump) return;
+  SearchSessionState& ss = session.search;
+  search::ClearSearchLimits(ss.settings);
+  ss.settings.extremaOn = kOff;
+  ss.justConfigured = false;
+}
+
 bool SearchJustConfigured(const Session& session) { return session.search.justConfigured; }
 
 double WholeStepInterval(double interval, double step) {

@@ -56,6 +56,13 @@ void AddSearchHooks(Session& session, engine::RunHooks& hooks);
 // listing, the star list prepared again).
 void FinishSearchJump(Session& session);
 
+// The requests of a screen's command that concern the searches, applied as
+// soon as the screen returns: key J (of the text screen, or the graphic
+// view's jump) switches the event searches off, so that the jump it asks
+// for runs without one left over. A search set up by Y or I is configured
+// after this, by the command itself.
+void ApplySearchRequests(Session& session, const reduce::EphemerisResult& result);
+
 // Whether the next jump was asked for by a search set-up.
 bool SearchJustConfigured(const Session& session);
 // A jump interval I made a whole number of steps h: d = trunc(I / h) h, and

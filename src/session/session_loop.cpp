@@ -794,6 +794,7 @@ void RunSessionLoop(Session& session) {
       else
         result = ShowEphemeris(session, notice);
       ApplyTextScreenRequests(session, result);
+      ApplySearchRequests(session, result);
       notice.clear();
       if (s.returnToMenu || result.command == reduce::EphemerisCommand::ReturnToMenu) {
         s.returnToMenu = kOff;
