@@ -7,17 +7,45 @@
 
 namespace travo::reduce {
 
-Sexagesimal SplitSexagesimal(Real v, int p) {
+namespace {
+
+// floor(x) for 0 <= x < 2^62 without touching the x87 control word: the
+// truncating conversions and floorl each switch the rounding mode twice,
+// and those switches stall the pipeline (they were most of the cost of a
+// table row). Rounding in the current mode and stepping down when that went
+// up is floor in every rounding mode, and exact.
+inline long long FloorNonNegative(Real x) {
+  long long n;
+#if defined(__x86_64__) || defined(__i386__)
+  __asm__("fistpll %0" : "=m"(n) : "t"(x) : "st");
+#else
+  n = llrintl(x);
+#endif
+  if (static_cast<Real>(n) > x) --n;
+  return n;
+}
+
+void Carry(Sexagesimal& s, int p);
+
+// SplitSexagesimal for 0 <= |v| < 1e15, where every integer part is a floor
+// of a non-negative value.
+Sexagesimal SplitFast(Real v, int p) {
   Sexagesimal s;
   Real a = fabsl(v);
-  s.whole = static_cast<long long>(truncl(a));
+  s.whole = FloorNonNegative(a);
   Real frac = a - s.whole;
   const Real m = 60 * frac;
-  s.minutes = static_cast<int>(floorl(m));
+  s.minutes = static_cast<int>(FloorNonNegative(m));
   const Real sec = 60 * (m - s.minutes);
-  s.seconds = static_cast<int>(floorl(sec));
+  s.seconds = static_cast<int>(FloorNonNegative(sec));
   const Real rest = sec - s.seconds;
-  s.fraction = static_cast<int>(floorl(p * rest + 0.5L));
+  s.fraction = static_cast<int>(FloorNonNegative(p * rest + 0.5L));
+  Carry(s, p);
+  return s;
+}
+
+// Rounding carries 60 seconds into the minutes and 60 minutes into the degrees.
+void Carry(Sexagesimal& s, int p) {
   if (s.fraction >= p) {
     s.seconds += 1;
     s.fraction = 0;
@@ -30,34 +58,79 @@ Sexagesimal SplitSexagesimal(Real v, int p) {
     s.minutes -= 60;
     s.whole += 1;
   }
-  return s;
 }
 
-namespace {
+// A value of the mask "##" or "###" (width digit positions, literal tail
+// after them), right-aligned; values the field cannot hold take FormatMask's
+// way (its overflow text).
+void AppendField(std::string& out, long long v, int width, const char* mask) {
+  if (v < 0 || v >= (width == 2 ? 100 : 1000)) {
+    out += FormatMask(mask, static_cast<double>(v));
+    return;
+  }
+  char buf[3];
+  int n = 0;
+  do {
+    buf[n++] = static_cast<char>('0' + v % 10);
+    v /= 10;
+  } while (v != 0);
+  for (int k = n; k < width; ++k) out += ' ';
+  while (n > 0) out += buf[--n];
+  for (const char* c = mask + width; *c != '\0'; ++c) out += *c;
+}
 
 // The seconds with their fraction, built from integers so the carry made in
-// SplitSexagesimal is never undone by a second rounding.
-std::string SecondsText(const Sexagesimal& s, int p, int decimals, int width) {
-  std::string text = FormatMask("##", s.seconds);
+// SplitSexagesimal is never undone by a second rounding: "##", then the
+// leading `decimals` digits of the fraction written with as many digits as
+// 1/p has, padded with blanks to width.
+void AppendSeconds(std::string& out, const Sexagesimal& s, int p, int decimals, int width) {
+  const size_t start = out.size();
+  AppendField(out, s.seconds, 2, "##");
   if (decimals > 0) {
-    std::string frac = std::to_string(s.fraction);
     int digits = 0;
     for (int q = p; q > 1; q /= 10) ++digits;
-    while (static_cast<int>(frac.size()) < digits) frac.insert(frac.begin(), '0');
-    // Show the leading `decimals` digits of the 1/p fraction.
-    frac = frac.substr(0, static_cast<size_t>(decimals));
-    while (static_cast<int>(frac.size()) < decimals) frac += '0';
-    text += '.';
-    text += frac;
+    const std::string number = std::to_string(s.fraction);
+    const int pad = digits > static_cast<int>(number.size()) ? digits - static_cast<int>(number.size()) : 0;
+    out += '.';
+    for (int k = 0; k < decimals; ++k) {
+      // Character k of the zero-padded number, '0' past its end.
+      const int at = k - pad;
+      out += k < pad ? '0' : (at < static_cast<int>(number.size()) ? number[static_cast<size_t>(at)] : '0');
+    }
   }
-  while (static_cast<int>(text.size()) < width) text += ' ';
-  return text;
+  while (out.size() - start < static_cast<size_t>(width)) out += ' ';
+}
+
+// Within this range the fast floor is exact and the fields are integers.
+bool FastRange(Real value) { return value >= 0 && value < 1e15L; }
+
+// Values far outside a turn (or infinite) would keep the stepwise reductions
+// below looping for ever: those are brought into one turn first. Ordinary
+// values take the steps alone, as they always did.
+Real ReduceHuge(Real v, Real turn) {
+  return fabsl(v) < 1e9L ? v : fmodl(v, turn);
 }
 
 }  // namespace
 
+Sexagesimal SplitSexagesimal(Real v, int p) {
+  if (FastRange(fabsl(v))) return SplitFast(v, p);
+  // Infinite, NaN or huge: the library's conversions, whatever they give.
+  Sexagesimal s;
+  Real a = fabsl(v);
+  s.whole = static_cast<long long>(truncl(a));
+  Real frac = a - s.whole;
+  const Real m = 60 * frac;
+  s.minutes = static_cast<int>(floorl(m));
+  const Real sec = 60 * (m - s.minutes);
+  s.seconds = static_cast<int>(floorl(sec));
+  s.fraction = static_cast<int>(floorl(p * (sec - s.seconds) + 0.5L));
+  Carry(s, p);
+  return s;
+}
+
 std::string FormatAngle(Real x, AngleForm form, int p) {
-  Real d = x * 180 / kPi;
+  Real d = ReduceHuge(x * 180 / kPi, 360);
   char sign = 0;
   if (form == AngleForm::kLatitude) {
     while (d < -90) d += 180;
@@ -69,31 +142,27 @@ std::string FormatAngle(Real x, AngleForm form, int p) {
   }
   const Sexagesimal s = SplitSexagesimal(d, p);
   std::string text;
+  text.reserve(15);
   if (sign) text.push_back(sign);
-  text += FormatMask(form == AngleForm::kLatitude ? "## " : "### ", static_cast<double>(s.whole));
-  text += FormatMask("## ", s.minutes);
-  if (p >= 100)
-    text += SecondsText(s, p, 2, 5);
-  else if (p >= 5)
-    text += SecondsText(s, p, 1, 5);
+  if (form == AngleForm::kLatitude)
+    AppendField(text, s.whole, 2, "## ");
   else
-    text += SecondsText(s, p, 0, 5);
+    AppendField(text, s.whole, 3, "### ");
+  AppendField(text, s.minutes, 2, "## ");
+  AppendSeconds(text, s, p, p >= 100 ? 2 : (p >= 5 ? 1 : 0), 5);
   return text;
 }
 
 std::string FormatRightAscension(Real alpha, int p) {
-  Real h = 12 * alpha / kPi;
+  Real h = ReduceHuge(12 * alpha / kPi, 24);
   while (h < 0) h += 24;
   while (h > 24) h -= 24;
   const Sexagesimal s = SplitSexagesimal(h, p);
-  std::string text = FormatMask("## ", static_cast<double>(s.whole));
-  text += FormatMask("## ", s.minutes);
-  if (p >= 1000)
-    text += SecondsText(s, p, 3, 6);
-  else if (p >= 50)
-    text += SecondsText(s, p, 2, 6);
-  else
-    text += SecondsText(s, p, 1, 6);
+  std::string text;
+  text.reserve(15);
+  AppendField(text, s.whole, 2, "## ");
+  AppendField(text, s.minutes, 2, "## ");
+  AppendSeconds(text, s, p, p >= 1000 ? 3 : (p >= 50 ? 2 : 1), 6);
   return text;
 }
 
