@@ -92,7 +92,14 @@ Split TimedRun(session::Session& s, int records, bool elements) {
       t.reduce += t1 - t0;
       error = reduce::WriteElementRecords(out.scene, out.elements, s.bodies, run.ephemeris, rc,
                                           out.file, *out.files);
-      t.format += Now() - t1;
+      const double t2 = Now();
+      t.format += t2 - t1;
+      // The element rows alone (the conversion from the states), once more.
+      double sink = 0;
+      for (int i = 1; i <= out.scene.bodyCount; ++i)
+        sink += static_cast<double>(reduce::ComputeElementRow(out.scene, out.elements, i).el.e);
+      t.rows += Now() - t2;
+      if (sink == 12345.678) std::printf(" ");
     } else {
       reduce::ReductionContext red{s.state, s.bodies, run.frame, s.tables.precession,
                                    run.ephemeris, run.deltaT, run.observer, run.display};
@@ -124,7 +131,7 @@ Split TimedRun(session::Session& s, int records, bool elements) {
   return t;
 }
 
-void Report(const char* what, int records, const Split& t) {
+void Report(const char* what, const char* rows, int records, const Split& t) {
   const double total = t.integrate + t.reduce + t.format;
   std::printf("%s, %d records timed step by step: %.0f records/s\n", what, records, records / total);
   std::printf("  integrating %.2f s (%.1f %%), reduction %.2f s (%.1f %%), formatting and writing "
@@ -132,9 +139,8 @@ void Report(const char* what, int records, const Split& t) {
               t.integrate, 100 * t.integrate / total, t.reduce, 100 * t.reduce / total, t.format,
               100 * t.format / total);
   if (t.rows > 0)
-    std::printf("  of the formatting, the table rows (values and texts shared with the screen): "
-                "%.2f s (%.0f %%)\n",
-                t.rows, 100 * t.rows / t.format);
+    std::printf("  of the formatting, %s: %.2f s (%.0f %%)\n", rows, t.rows,
+                100 * t.rows / t.format);
 }
 
 }  // namespace
@@ -165,20 +171,21 @@ int main(int argc, char** argv) {
   // 2. The same run timed by its parts, equatorial layout.
   LoadAt(s, 2451545.0);
   SetUpRun(s, records);
-  Report("Equatorial files", records, TimedRun(s, records, false));
+  const char* tableRows = "the table rows (values and texts shared with the screen)";
+  Report("Equatorial files", tableRows, records, TimedRun(s, records, false));
 
   // 3. Rectangular layout (all eight values per record).
   LoadAt(s, 2451545.0);
   s.run.ephemeris.orthogonal = kOn;
   SetUpRun(s, records);
-  Report("Rectangular files", records, TimedRun(s, records, false));
+  Report("Rectangular files", tableRows, records, TimedRun(s, records, false));
   s.run.ephemeris.orthogonal = kOff;
 
   // 4. Element files.
   LoadAt(s, 2451545.0);
   s.state.elementsMode = kOn;
   SetUpRun(s, records);
-  Report("Element files", records, TimedRun(s, records, true));
+  Report("Element files", "the element rows (elements from the states, as on the screen)", records, TimedRun(s, records, true));
 
   std::error_code ec;
   std::filesystem::remove_all(work, ec);

@@ -224,24 +224,27 @@ BodyRow ComputeBodyRow(const TableContext& c, int i, bool withRiseSet, double su
   }
   const bool sat = st.satelliteMode != kOff;
   const bool coarse = sat || o.horizontal != kOff;
-  if (decimal) {
-    r.firstText = FormatMask("####.####### ", static_cast<double>(ReduceDegrees(r.ra * 180 / M_PI)));
-    r.secondText = FormatMask("####.####### ", r.dec * 180 / M_PI);
-  } else {
-    r.firstText = o.ecliptic != kOff ? FormatAngle(r.ra, AngleForm::kLongitude, coarse ? 1 : 100)
-                                     : FormatRightAscension(r.ra, coarse ? 10 : 1000);
-    r.secondText = FormatAngle(r.dec, AngleForm::kLatitude, coarse ? 1 : 100);
-  }
   const double dist = d.distance[i];
   const bool distGm = decimal && o.distanceInGm != kOff;
-  if (r.geocentricRow)
-    r.distanceText = FormatMask("###.########", dist);
-  else if (sat)
-    r.distanceText = distGm ? FormatMask("#####.##### ", dist) : FormatMask("###.####### ", dist / au);
-  else if (distGm)
-    r.distanceText = FormatMask(i == b.moonIndex ? "###.########" : "#####.######", dist);
-  else
-    r.distanceText = FormatMask("###.########", dist / au);
+  // The rectangular layout shows none of the texts: they are left empty there.
+  if (o.orthogonal == kOff) {
+    if (decimal) {
+      r.firstText = FormatMask("####.####### ", static_cast<double>(ReduceDegrees(r.ra * 180 / M_PI)));
+      r.secondText = FormatMask("####.####### ", r.dec * 180 / M_PI);
+    } else {
+      r.firstText = o.ecliptic != kOff ? FormatAngle(r.ra, AngleForm::kLongitude, coarse ? 1 : 100)
+                                       : FormatRightAscension(r.ra, coarse ? 10 : 1000);
+      r.secondText = FormatAngle(r.dec, AngleForm::kLatitude, coarse ? 1 : 100);
+    }
+    if (r.geocentricRow)
+      r.distanceText = FormatMask("###.########", dist);
+    else if (sat)
+      r.distanceText = distGm ? FormatMask("#####.##### ", dist) : FormatMask("###.####### ", dist / au);
+    else if (distGm)
+      r.distanceText = FormatMask(i == b.moonIndex ? "###.########" : "#####.######", dist);
+    else
+      r.distanceText = FormatMask("###.########", dist / au);
+  }
   r.distanceInGm = r.geocentricRow || distGm;
 
   // Horizontal quantities.

@@ -161,6 +161,7 @@ struct BodyRow {
   // when either exceeds 1000"/h.
   double ra = 0, dec = 0, rateRa = 0, rateDec = 0;
   bool degreesPerHour = false;
+  // The texts are made for the angular layouts only (empty when orthogonal).
   std::string firstText, secondText;  // the angle fields as shown
   std::string distanceText;           // the true-distance field with its mask
   bool distanceInGm = false;          // the distance is given in Gm

@@ -50,6 +50,15 @@ bool WriteAll(int fd, const std::string& text) {
   return true;
 }
 
+// Lines are plain ASCII but for a name's CP437 letters: only those lines are converted.
+void ToUtf8InPlace(std::string& text) {
+  for (char c : text)
+    if (static_cast<unsigned char>(c) >= 0x80) {
+      text = platform::Cp437ToUtf8(text);
+      return;
+    }
+}
+
 std::string Utf8(const std::string& cp437) {
   for (char c : cp437)
     if (static_cast<unsigned char>(c) >= 0x80) return platform::Cp437ToUtf8(cp437);
@@ -225,19 +234,36 @@ Layout LayoutOf(const EphemerisOptions& o) {
   return o.ecliptic != kOff ? Layout::Ecliptic : Layout::Equatorial;
 }
 
-std::string RectangularRecord(const BodyRow& r, bool moreDecimals) {
-  const std::string extra = moreDecimals ? "#####" : "###";
-  const std::string pm = std::string(r.positionMask) + extra;
-  const std::string vm = std::string(r.velocityMask) + extra;
-  std::string out;
-  for (int k = 0; k < 4; ++k) out += FormatMask(pm, r.positionValues[k]);
-  for (int k = 0; k < 4; ++k) out += FormatMask(vm, r.velocityValues[k]);
-  return out;
+// A row mask with three (or five) more decimals. The row masks are a few
+// literals, so the extended ones are made once and kept at fixed addresses,
+// where the mask formatter finds them again without parsing.
+std::string_view ExtendedMask(const char* mask, bool moreDecimals) {
+  struct Entry {
+    const char* base = nullptr;
+    std::string three, five;
+  };
+  thread_local Entry entries[8];
+  for (Entry& e : entries) {
+    if (e.base == nullptr) {
+      e.base = mask;
+      e.three = std::string(mask) + "###";
+      e.five = std::string(mask) + "#####";
+    } else if (e.base != mask && std::strcmp(e.base, mask) != 0) {
+      continue;
+    }
+    return moreDecimals ? e.five : e.three;
+  }
+  // More distinct masks than slots (never with the tables' masks): built each time.
+  thread_local std::string spare;
+  spare = std::string(mask) + (moreDecimals ? "#####" : "###");
+  return spare;
 }
 
-// Decimal degrees as the masks leave them, or the sexagesimal texts four blanks apart.
-std::string AngleFields(const BodyRow& r, bool decimal) {
-  return decimal ? r.firstText + r.secondText : r.firstText + "    " + r.secondText;
+void AppendRectangularRecord(std::string& out, const BodyRow& r, bool moreDecimals) {
+  const std::string_view pm = ExtendedMask(r.positionMask, moreDecimals);
+  for (int k = 0; k < 4; ++k) out += FormatMask(pm, r.positionValues[k]);
+  const std::string_view vm = ExtendedMask(r.velocityMask, moreDecimals);
+  for (int k = 0; k < 4; ++k) out += FormatMask(vm, r.velocityValues[k]);
 }
 
 std::string HorizontalTail(const BodyRow& r) {
@@ -317,6 +343,8 @@ std::string WriteEphemerisRecords(const TableContext& c, const FileRecordContext
     const char* label = horizontal ? "LT:" : (rc.deltaTOn ? "UT:" : "TT:");
     logText = "\nDate:" + Utf8(cp.dateText) + "   " + label + "   " + cp.timeText + "\n\n";
   }
+  std::string line;  // one record, reused for every body
+  line.reserve(256);
   size_t next = 0;  // files are in the order of the listed bodies
   bool lastWasMajor = false, any = false;
   bool ok = true;
@@ -325,19 +353,27 @@ std::string WriteEphemerisRecords(const TableContext& c, const FileRecordContext
     if (!hasFile && log < 0) continue;
     const BodyRow r = ComputeBodyRow(c, i, horizontal, sunAlt);
     if (hasFile) {
-      std::string line = time;
+      line.assign(time);
       switch (layout) {
         case Layout::Rectangular:
-          line += " " + RectangularRecord(r, st.satelliteMode != kOff && i > b.moonIndex);
+          line += ' ';
+          AppendRectangularRecord(line, r, st.satelliteMode != kOff && i > b.moonIndex);
           break;
         case Layout::Horizontal:
-          line += HorizontalAngles(r) + HorizontalTail(r);
+          line += HorizontalAngles(r);
+          line += HorizontalTail(r);
           break;
         default:
-          line += AngleFields(r, decimal) + "   " + r.distanceText;
+          line += r.firstText;
+          if (!decimal) line += "    ";
+          line += r.secondText;
+          line += "   ";
+          line += r.distanceText;
           break;
       }
-      ok = files.Append(next, Utf8(line) + "\n") && ok;
+      ToUtf8InPlace(line);
+      line += '\n';
+      ok = files.Append(next, line) && ok;
       ++next;
     }
     if (log >= 0 && o.Shown(i)) {
