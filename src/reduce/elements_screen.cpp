@@ -204,17 +204,17 @@ ElementRow ComputeElementRow(const ElementsScene& s, const ElementsSettings& set
   row.el = ofDate ? files::StateToElements(files::ElementPlane::kEclipticOfDate, m, sv, ctx,
                                            s.cosEps, s.sinEps)
                   : files::StateToElements(files::ElementPlane::kEclipticJ2000, m, sv, ctx);
-  const double eps = kRectangularObliquityDeg * M_PI / 180;
-  const double c = ofDate ? s.cosEps : std::cos(eps), sn = ofDate ? s.sinEps : std::sin(eps);
+  static const double kCos = std::cos(kRectangularObliquityDeg * M_PI / 180);
+  static const double kSin = std::sin(kRectangularObliquityDeg * M_PI / 180);
+  const double c = ofDate ? s.cosEps : kCos, sn = ofDate ? s.sinEps : kSin;
   ToEcliptic(c, sn, p, row.r);
   ToEcliptic(c, sn, v, row.v);
   return row;
 }
 
-std::string ElementColumns(const ElementRow& row, const ElementsScene& scene,
-                           const ElementsSettings& settings, ElementStyle style) {
+void AppendElementColumns(std::string& out, const ElementRow& row, const ElementsScene& scene,
+                          const ElementsSettings& settings, ElementStyle style) {
   const files::OsculatingElements& el = row.el;
-  std::string out;
   if (settings.elementPair == 3) {
     const char* pm = style == ElementStyle::Screen   ? " #####.####### "
                      : style == ElementStyle::Record ? " ######.############"
@@ -224,14 +224,19 @@ std::string ElementColumns(const ElementRow& row, const ElementsScene& scene,
                                                      : " ####.########";
     for (int k = 0; k < 3; ++k) out += FormatMask(pm, row.r[k]);
     for (int k = 0; k < 3; ++k) out += FormatMask(vm, row.v[k]);
-    return out + " ";
+    out += ' ';
+    return;
   }
   const bool dump = style == ElementStyle::Dump;
-  const std::string gap = dump ? " " : "  ";
-  out = FormatMask("###.######### ", static_cast<double>(el.e)) + (dump ? "" : " ") +
-        FormatMask("###.####### ", static_cast<double>(el.i)) + gap +
-        FormatMask("###.####### ", static_cast<double>(el.argPerihelion)) + gap +
-        FormatMask("###.####### ", static_cast<double>(el.node)) + " ";
+  const char* gap = dump ? " " : "  ";
+  out += FormatMask("###.######### ", static_cast<double>(el.e));
+  if (!dump) out += ' ';
+  out += FormatMask("###.####### ", static_cast<double>(el.i));
+  out += gap;
+  out += FormatMask("###.####### ", static_cast<double>(el.argPerihelion));
+  out += gap;
+  out += FormatMask("###.####### ", static_cast<double>(el.node));
+  out += ' ';
   // Geocentric rows: a and q in thousands of km, periods in days; else AU and years.
   const double Q = row.geocentric ? 1000 * scene.AU : 1;
   const double R = row.geocentric ? 1 : 1 / 365.25;
@@ -240,10 +245,12 @@ std::string ElementColumns(const ElementRow& row, const ElementsScene& scene,
   const double e = static_cast<double>(el.e);
   switch (settings.elementPair) {
     case 0:
-      if (std::fabs(a) >= 10000)
-        out += std::string(dump ? 17 : 18, ' ');
-      else
-        out += FormatMask(dump ? "#####.######### " : "#####.#########  ", Q * a) + " ";
+      if (std::fabs(a) >= 10000) {
+        out.append(dump ? 17 : 18, ' ');
+      } else {
+        out += FormatMask(dump ? "#####.######### " : "#####.#########  ", Q * a);
+        out += ' ';
+      }
       out += FormatMask("* 0.0000000", M0);
       break;
     case 1: {
@@ -251,7 +258,8 @@ std::string ElementColumns(const ElementRow& row, const ElementsScene& scene,
       double m = M0;
       if (e < 1 && m > 180) m -= 360;
       const double sinceTp = n != 0 ? m / n : 0;
-      out += FormatMask("###.######### ", Q * q) + " ";
+      out += FormatMask("###.######### ", Q * q);
+      out += ' ';
       out += FormatMask(sinceTp <= -100000 || sinceTp >= 1000000 ? "########.####" : "######.#######",
                         sinceTp);
       break;
@@ -260,14 +268,23 @@ std::string ElementColumns(const ElementRow& row, const ElementsScene& scene,
       // No period for an open orbit.
       const double period = n > 0 ? 360 / n * R : 0;
       if (n <= 0 || e >= 1 || period >= 100000)
-        out += std::string(17, ' ');
+        out.append(17, ' ');
       else
         out += FormatMask("#####.#########  ", period);
-      out += " " + FormatMask("* 0.0000000", M0);
+      out += ' ';
+      out += FormatMask("* 0.0000000", M0);
       break;
     }
   }
-  return out + " ";
+  out += ' ';
+}
+
+std::string ElementColumns(const ElementRow& row, const ElementsScene& scene,
+                           const ElementsSettings& settings, ElementStyle style) {
+  std::string out;
+  out.reserve(128);
+  AppendElementColumns(out, row, scene, settings, style);
+  return out;
 }
 
 std::string ElementsColumnHeader(int pair) {

@@ -93,6 +93,9 @@ enum class ElementStyle { Screen, Record, Dump };
 // shown on the screen and written to the files.
 std::string ElementColumns(const ElementRow& row, const ElementsScene& scene,
                            const ElementsSettings& settings, ElementStyle style);
+// The same columns appended to out.
+void AppendElementColumns(std::string& out, const ElementRow& row, const ElementsScene& scene,
+                          const ElementsSettings& settings, ElementStyle style);
 
 // The column header after "Body            " (screen) for the element pair.
 std::string ElementsColumnHeader(int elementPair);

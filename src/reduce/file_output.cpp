@@ -422,13 +422,17 @@ std::string WriteElementRecords(const ElementsScene& scene, const ElementsSettin
   const double J = 2451545.0 + scene.epoch - rc.deltaTDays;
   const std::string time = TimeColumn(s.timeColumnKind, J, false);
   bool ok = true;
+  std::string line;  // one record, reused for every body
+  line.reserve(256);
   for (size_t k = 0; k < files.Count(); ++k) {
     const int i = files.Body(k);
     if (i < 1 || i > scene.bodyCount) continue;
     const ElementRow r = ComputeElementRow(scene, elements, i);
-    ok = files.Append(k, time + " " + ElementColumns(r, scene, elements, ElementStyle::Record) +
-                             "\n") &&
-         ok;
+    line.assign(time);
+    line += ' ';
+    AppendElementColumns(line, r, scene, elements, ElementStyle::Record);
+    line += '\n';
+    ok = files.Append(k, line) && ok;
   }
   return ok ? "" : CreateError("DrawElementsScreen", __LINE__, "a record could not be written");
 }
