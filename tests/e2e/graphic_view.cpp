@@ -7,6 +7,8 @@
 
 #include <cmath>
 #include <cstdint>
+#include <cstdio>
+#include <sstream>
 #include <string>
 
 #include "search_oracle.h"
@@ -174,6 +176,77 @@ TEST(GraphicViewE2E, OrbitViewPlacesTheSunAndJupiterAroundTheEarth) {
     const double py = 320 - x[1] * au * 320 / halfHeight;
     EXPECT_TRUE(bmp.DrawnNear(px, py, 1)) << body.name << " at " << px << "," << py;
   }
+}
+
+// A program directory of its own: the build's BIN, ASC and IMG linked, its
+// CFG copied, so a site set in the run is written to the copy only.
+e2e::TravoRun ScratchDataRun(const std::string& name) {
+  TravoRun run = e2e::MakeRun(name, false);
+  namespace fs = e2e::fs;
+  fs::remove_all(run.prog);
+  fs::create_directories(run.prog);
+  const fs::path build = TRAVO_BUILD_DIR;
+  for (const char* dir : {"BIN", "ASC", "IMG"}) fs::create_directory_symlink(build / dir, run.prog / dir);
+  fs::copy(build / "CFG", run.prog / "CFG", fs::copy_options::recursive);
+  return run;
+}
+
+// The size of the newest picture dumped with a screen that shows `text`.
+bool PictureWith(const TravoRun& run, const std::string& text, int& w, int& h) {
+  for (int n = run.Dumps(); n >= 1; --n) {
+    if (e2e::ReadText(run.ScreenPath(n, ".txt")).find(text) == std::string::npos) continue;
+    char name[32];
+    std::snprintf(name, sizeof name, "picture-%04d.png", n);
+    if (!e2e::fs::exists(run.dump / name)) continue;
+    PngSize(e2e::ReadText(run.dump / name), w, h);
+    return w > 0;
+  }
+  return false;
+}
+
+TEST(GraphicViewE2E, KeyGPicksTheSiteOnTheWorldMap) {
+  TravoRun run = ScratchDataRun("graphic-site");
+  const std::string buildSite = e2e::ReadText(e2e::fs::path(TRAVO_BUILD_DIR) / "CFG/GEOLOC.CRD");
+  e2e::Start(run, std::string(kStart) +
+                      "WG{GfxMove 300,100}{GfxClick 300,100}{GfxRightClick 200,150}{Esc}");
+  ASSERT_EQ(run.status, 0) << run.stderrText;
+
+  // The full map fills the picker's window: plate carree, the pixel centres
+  // at (x + 0.5) / W of 360 degrees from -180, (y + 0.5) / H of 180 from +90.
+  int w = 0, h = 0;
+  ASSERT_TRUE(PictureWith(run, "Left Click: Zoom on Location", w, h));
+  const double lon0 = -180 + 360 * 300.5 / w, lat0 = 90 - 180 * 100.5 / h;
+  // The pointer's read-out over (300, 100), before the click.
+  const int shown = run.Find("Lat:");
+  ASSERT_GT(shown, 0);
+  const std::string readout = e2e::ReadText(run.ScreenPath(shown, ".txt"));
+  const size_t at = readout.find("Lat:");
+  double lat = 0, lon = 0;
+  char ns = 0, ew = 0;
+  ASSERT_EQ(std::sscanf(readout.c_str() + at, "Lat:%lf %c Lon:%lf %c", &lat, &ns, &lon, &ew), 4)
+      << readout.substr(at, 40);
+  EXPECT_NEAR(ns == 'S' ? -lat : lat, lat0, 0.06);
+  EXPECT_NEAR(ew == 'W' ? -lon : lon, lon0, 0.06);
+
+  // The click zooms into the 9600 x 6000 detail map, one map pixel per
+  // window pixel, centred on the clicked point; the right click sets the site.
+  const double perX = 360.0 / 9600, perY = 180.0 / 6000;
+  const double west = -180 + perX * std::round((lon0 + 180) / perX - w / 2.0);
+  const double north = 90 - perY * std::round((90 - lat0) / perY - h / 2.0);
+  const double wantLon = west + perX * 200.5, wantLat = north - perY * 150.5;
+
+  std::istringstream site(e2e::ReadText(run.prog / "CFG/GEOLOC.CRD"));
+  double siteLat = 0, siteLon = 0, height = 0;
+  std::string name;
+  ASSERT_TRUE(site >> siteLat >> siteLon >> height);
+  std::getline(site, name);
+  std::getline(site, name);
+  EXPECT_EQ(name, "Custom Site");
+  EXPECT_NEAR(siteLat, wantLat, 2 * perY);
+  EXPECT_NEAR(siteLon, wantLon, 2 * perX);
+  EXPECT_DOUBLE_EQ(height, 46.0);  // the height is kept
+  // The build's own site file is untouched.
+  EXPECT_EQ(e2e::ReadText(e2e::fs::path(TRAVO_BUILD_DIR) / "CFG/GEOLOC.CRD"), buildSite);
 }
 
 }  // namespace
