@@ -304,6 +304,34 @@ TEST(GraphicClockLock, AdvancesOnceTheComputerClockPassesTheDisplayedLocalTime) 
   EXPECT_TRUE(ClockLockDue(early, dt, 1, step, 4));
 }
 
+TEST(GraphicRefresh, ContinuousMotionShowsTheWindowAtMostEvery45Milliseconds) {
+  struct Case {
+    bool horizontal;
+    int grid;
+    bool stars;
+    double sinceLast;
+    bool due;
+  };
+  const Case cases[] = {
+      {false, kGridEqu, true, 0.044, false},  // sky view: the interval holds
+      {false, kGridEqu, true, 0.046, true},
+      {false, kGridOff, false, 0.045, false},  // exactly the interval: not yet
+      {false, kGridOff, false, 1.0, true},
+      {true, kGridHor, false, 0.001, true},   // horizontal view with its grid: every frame
+      {true, kGridOff, true, 0.001, true},    // horizontal, no grid, stars: every frame
+      {true, kGridOff, false, 0.001, false},  // horizontal, neither: the interval holds
+      {true, kGridOff, false, 0.05, true},
+  };
+  for (const Case& c : cases) {
+    GraphicView v;
+    v.horizontalView = c.horizontal;
+    v.gridMode = c.grid;
+    v.showStars = c.stars;
+    EXPECT_EQ(RefreshDue(v, c.sinceLast), c.due)
+        << c.horizontal << " " << c.grid << " " << c.stars << " " << c.sinceLast;
+  }
+}
+
 TEST(GraphicClockLock, KeyColonSetsFiveSecondStepsAndAJump) {
   Fixture f;
   const GraphicResult r = f.Key(":");

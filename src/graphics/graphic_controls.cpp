@@ -1463,6 +1463,11 @@ bool ConsoleClick(GraphicContext& c, const InputEvent& e, const std::string& row
 
 }  // namespace
 
+bool RefreshDue(const GraphicView& v, double sinceLast) {
+  if (sinceLast > kRefreshInterval) return true;
+  return v.horizontalView && (v.gridMode != kGridOff || v.showStars);
+}
+
 GraphicResult GraphicToggles(GraphicContext& c) {
   GraphicModel& m = c.model;
   GraphicView& v = m.view;
@@ -1483,7 +1488,11 @@ GraphicResult GraphicToggles(GraphicContext& c) {
         if (console.PollEvent(e)) break;
         if (console.Scripted() && console.ScriptFinished()) throw platform::ScriptExhausted{};
         if (v.continuousMotion) {
-          console.Refresh();
+          const double now = console.system().MonotonicSeconds();
+          if (m.lastRefresh < 0 || RefreshDue(v, now - m.lastRefresh)) {
+            console.Refresh();
+            m.lastRefresh = now;
+          }
           console.DumpFrame();  // with --dump: one picture per frame
           m.lastReturnedWithoutKey = true;
           GraphicResult r;

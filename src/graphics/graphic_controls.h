@@ -127,6 +127,13 @@ bool ClockLockDue(double epoch, double deltaTDays, double timeZoneHours, double 
 // The saved picture's name: "TRAVO" + the counter with "000" + ".BMP".
 std::string SavedPictureName(int counter);
 
+// Continuous motion: whether the window is shown after this frame, with
+// sinceLast seconds since it was last shown. At most one refresh every
+// kRefreshInterval, except in the horizontal view with the grid on, or with
+// the grid off and stars shown, which is shown at every frame.
+constexpr double kRefreshInterval = 0.045;
+bool RefreshDue(const GraphicView& view, double sinceLast);
+
 // Text of the field ratio of the "V" row.
 std::string FieldRatioText(const GraphicView& view, double AU);
 
