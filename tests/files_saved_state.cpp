@@ -283,8 +283,10 @@ TEST_F(SavedState, FinstatBinaryReplacesTheTextValuesBitForBit) {
   Write("FINSTAT.SLF",
         "2451545.0\n3\n"
         "1989100 0.7 0 0  SUN\n0 0 0\n0 0 0\n"
-        "5.97 0.0064 0 1e-9  EARTH\n-27 144 62\n-29.8 -5 -2.2\n");
-  // Values no double can hold.
+        "5.97 0.0064 0 1e-9  EARTH\n"
+        "-9.0000000000000000 20.571428571428571 5.6363636363636364\n"
+        "-2.2923076923076923 -0.29411764705882353 0.33333333333333333\n");
+  // The same numbers to 80 bits: values no double (and no 17-digit text) can hold.
   const Real values[12] = {0,       0,       0,       0, 0, 0,
                            -27.0L / 3, 144.0L / 7, 62.0L / 11, -29.8L / 13, -5.0L / 17, 1.0L / 3};
   std::string bin;
@@ -310,6 +312,31 @@ TEST_F(SavedState, FinstatBinaryReplacesTheTextValuesBitForBit) {
   EXPECT_EQ(missing.errorNumber, 53);
   EXPECT_EQ(missing.message, "Error in ReadFile 53");
   EXPECT_EQ(missing.count, 0);
+}
+
+// A pair cut between its two renames: FINSTAT.BIN of another save. The text
+// file's own values are used, never states of another epoch.
+TEST_F(SavedState, FinstatBinaryOfAnotherSaveIsNotUsed) {
+  s.fullStateFile = kOn;
+  Write("FINSTAT.SLF",
+        "2451545.0\n3\n"
+        "1989100 0.7 0 0  SUN\n0 0 0\n0 0 0\n"
+        "5.97 0.0064 0 1e-9  EARTH\n-27 144 62\n-29.8 -5 -2.2\n");
+  // The Earth 300 s of motion further on (about 9000 km), the Sun moved too.
+  const Real values[12] = {1e-6L, 2e-6L, 0, 1e-8L, 0, 0, -27.009L, 143.998L, 62, -29.8L, -5, -2.2L};
+  std::string bin;
+  for (Real v : values) {
+    unsigned char bytes[16] = {};
+    std::memcpy(bytes, &v, sizeof v);
+    bin.append(reinterpret_cast<const char*>(bytes), 10);
+  }
+  Write("FINSTAT.BIN", bin);
+  const ReadFileResult r = Read("FINSTAT.SLF");
+  ASSERT_TRUE(r.ok) << r.message;
+  EXPECT_EQ(b.x[0], 0);
+  EXPECT_EQ(b.x[1], -27);
+  EXPECT_EQ(b.y[1], 144);
+  EXPECT_EQ(b.vx[1], -29.8L);
 }
 
 // ------------------------------------------------------------- bad input

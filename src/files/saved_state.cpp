@@ -133,6 +133,7 @@ ReadFileResult ReadFile(SessionState& s, BodySet& b, const std::string& path,
     StateTextReader in = StateTextReader::FromFile(path);
     std::ifstream bin;
     const bool useBin = IsFinstatName(path);
+    bool binConsistent = true;  // FINSTAT.BIN belongs to this FINSTAT.SLF
     if (useBin) {
       bin.open(DirectoryOf(path) + "FINSTAT.BIN", std::ios::binary);
       if (!bin) TRAVO_FAIL(kErrFileNotFound, "FINSTAT.BIN not found");
@@ -176,8 +177,21 @@ ReadFileResult ReadFile(SessionState& s, BodySet& b, const std::string& path,
       if (in.AtEnd()) break;  // a name without its state
       Real st[6];
       for (Real& v : st) v = in.ReadNumber();
-      if (useBin)
-        for (Real& v : st) ReadExtended(bin, v);
+      if (useBin) {
+        // The 80-bit values stand in for the text's only when they are the
+        // same numbers: a pair cut between its two renames (a kill at that
+        // moment) holds values of another epoch, and the text file alone is
+        // then the consistent save.
+        Real extended[6];
+        for (Real& v : extended) ReadExtended(bin, v);
+        bool same = binConsistent;
+        for (int k = 0; k < 6 && same; ++k)
+          same = fabsl(extended[k] - st[k]) <= 1e-13L * fabsl(st[k]) + 1e-30L;
+        if (same)
+          for (int k = 0; k < 6; ++k) st[k] = extended[k];
+        else
+          binConsistent = false;
+      }
       Real ng[4] = {0, 0, 0, 0};
       if (!full)
         for (Real& v : ng) v = in.ReadNumber();
