@@ -126,16 +126,15 @@ void PrepareStars(Session& session, reduce::StarVectors& sv) {
   sv.count = static_cast<int>(m.selectedStars.size());
 }
 
-// The invariable plane's axes (rows x', y', z', equatorial components) from
-// the bodies' angular momentum; positions and velocities equatorial.
-void MeanPlaneAxes(Session& session, const std::vector<double>& x, const std::vector<double>& y,
-                   const std::vector<double>& z, const std::vector<double>& vx,
-                   const std::vector<double>& vy, const std::vector<double>& vz, int last,
-                   double axes[3][3]) {
-  const BodySet& b = session.bodies;
+}  // namespace
+
+void MeanPlaneAxes(const std::vector<Real>& mass, int direction, const std::vector<double>& x,
+                   const std::vector<double>& y, const std::vector<double>& z,
+                   const std::vector<double>& vx, const std::vector<double>& vy,
+                   const std::vector<double>& vz, int last, double axes[3][3]) {
   double M = 0, R[3] = {0, 0, 0}, V[3] = {0, 0, 0};
   for (int j = 0; j <= last; ++j) {
-    const double mj = j < static_cast<int>(b.mass.size()) ? static_cast<double>(b.mass[j]) : 0;
+    const double mj = j < static_cast<int>(mass.size()) ? static_cast<double>(mass[j]) : 0;
     M += mj;
     R[0] += mj * x[j], R[1] += mj * y[j], R[2] += mj * z[j];
     V[0] += mj * vx[j], V[1] += mj * vy[j], V[2] += mj * vz[j];
@@ -144,7 +143,7 @@ void MeanPlaneAxes(Session& session, const std::vector<double>& x, const std::ve
     for (int k = 0; k < 3; ++k) R[k] /= M, V[k] /= M;
   double L[3] = {0, 0, 0};
   for (int j = 0; j <= last; ++j) {
-    const double mj = j < static_cast<int>(b.mass.size()) ? static_cast<double>(b.mass[j]) : 0;
+    const double mj = j < static_cast<int>(mass.size()) ? static_cast<double>(mass[j]) : 0;
     const double r[3] = {x[j] - R[0], y[j] - R[1], z[j] - R[2]};
     const double v[3] = {vx[j] - V[0], vy[j] - V[1], vz[j] - V[2]};
     L[0] += mj * (r[1] * v[2] - r[2] * v[1]);
@@ -157,7 +156,7 @@ void MeanPlaneAxes(Session& session, const std::vector<double>& x, const std::ve
       for (int k = 0; k < 3; ++k) axes[i][k] = i == k;
     return;
   }
-  if (session.state.direction < 0) n = -n;  // velocities are per signed step
+  if (direction < 0) n = -n;  // velocities are per signed step
   const double zA[3] = {L[0] / n, L[1] / n, L[2] / n};
   // x' towards the ascending node on the equator: z x z'.
   double xA[3] = {-zA[1], zA[0], 0};
@@ -168,8 +167,6 @@ void MeanPlaneAxes(Session& session, const std::vector<double>& x, const std::ve
                         zA[0] * xA[1] - zA[1] * xA[0]};
   for (int k = 0; k < 3; ++k) axes[0][k] = xA[k], axes[1][k] = yA[k], axes[2][k] = zA[k];
 }
-
-}  // namespace
 
 void DrawGraphicView(Session& session) {
   platform::Console& console = *session.console;
@@ -266,7 +263,7 @@ void DrawGraphicView(Session& session) {
         }
       }
       double axes[3][3];
-      MeanPlaneAxes(session, x, y, z, vx, vy, vz, last, axes);
+      MeanPlaneAxes(session.bodies.mass, session.state.direction, x, y, z, vx, vy, vz, last, axes);
       in.x = x.data(), in.y = y.data(), in.z = z.data();
       graphics::OrbitCoordinates(v, in, axes, m.bodies);
     } else {
