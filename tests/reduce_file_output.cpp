@@ -281,8 +281,9 @@ TEST(EphemerisFiles, SelectionHiddenBodiesAndTheLog) {
     files.CloseAll();
     for (const std::string& n : c.present) EXPECT_TRUE(fs::exists(dir.path / n)) << c.what << " " << n;
     for (const std::string& n : c.absent) EXPECT_FALSE(fs::exists(dir.path / n)) << c.what << " " << n;
-    if (c.hideMars)
+    if (c.hideMars) {
       EXPECT_EQ(scratch::ReadWholeFile(dir.path / "OUTPUT.LOG").find("MARS"), std::string::npos);
+    }
   }
 }
 
