@@ -11,9 +11,13 @@
 //     300 frames, without and with the stars to magnitude 7.
 //
 // Usage: bench_graphics [BUILD_DIR]   (the directory holding BIN/ ASC/ CFG/)
+#include <stdlib.h>
+#include <unistd.h>
+
 #include <chrono>
 #include <cmath>
 #include <cstdio>
+#include <filesystem>
 #include <random>
 #include <string>
 
@@ -49,7 +53,11 @@ void LoadStarsTo(session::Session& s, const std::string& dir, double magnitude) 
 }  // namespace
 
 int main(int argc, char** argv) {
-  const std::string dir = argc > 1 ? argv[1] : ".";
+  const std::string dir = std::filesystem::absolute(argc > 1 ? argv[1] : ".").string();
+  // The jumps write their FINAL files to the current directory: a scratch one.
+  char pattern[] = "/tmp/travo-bench-graphics-XXXXXX";
+  const char* work = ::mkdtemp(pattern);
+  if (work == nullptr || ::chdir(work) != 0) return 1;
   platform::Console console(platform::MakeHeadlessBackend());
   session::Session s;
   s.console = &console;
@@ -174,5 +182,7 @@ int main(int argc, char** argv) {
                 v.width, v.height, stars ? ", stars to magnitude 7" : "", frames / seconds,
                 s.state.epoch - startEpoch);
   }
+  std::error_code ec;
+  std::filesystem::remove_all(work, ec);
   return 0;
 }
