@@ -54,6 +54,18 @@ void ClearWindow(GraphicContext& c) {
   m.view.traceJoin = false;
 }
 
+// J and the clock lock: the jump request of the text screen (searches and a
+// back-step cleared), and the window cleared for the jump.
+void RequestGraphicJump(GraphicContext& c, GraphicResult& r) {
+  reduce::EphemerisResult er;
+  reduce::RequestJump(er, c.state, c.options);
+  r.command = GraphicCommand::Jump;
+  r.advance = true;
+  r.jumpRequest = true;
+  r.reverseDirection = er.reverseDirection;
+  ClearWindow(c);
+}
+
 void RestartTraces(GraphicContext& c) { c.model.view.traceJoin = false; }
 
 // The centre body of the output, as the reduction takes it.
@@ -1152,29 +1164,16 @@ GraphicResult ApplyGraphicKey(GraphicContext& c, const std::string& rawKey) {
     case 'S':
       r.command = GraphicCommand::AskScaleFactor;
       break;
-    case 'J': {
-      reduce::EphemerisResult er;
-      reduce::RequestJump(er, s, o);
-      r.command = GraphicCommand::Jump;
-      r.advance = true;
-      r.jumpRequest = true;
-      r.reverseDirection = er.reverseDirection;
-      ClearWindow(c);
+    case 'J':
+      RequestGraphicJump(c, r);
       break;
-    }
     case ':':
       v.clockLock = !v.clockLock;
       if (v.clockLock) {
         s.timeUnit = 3;
         s.stepScale = 5;
         s.outputStep = reduce::OutputStep(s, c.unitsPerDay);
-        reduce::EphemerisResult er;
-        reduce::RequestJump(er, s, o);
-        r.command = GraphicCommand::Jump;
-        r.advance = true;
-        r.jumpRequest = true;
-        r.reverseDirection = er.reverseDirection;
-        ClearWindow(c);
+        RequestGraphicJump(c, r);
       }
       break;
     case 'K':
