@@ -278,6 +278,18 @@ TEST_F(SavedState, FullFileWithoutEarthAndWithAnEndMarker) {
   EXPECT_EQ(s.moonIndex, s.bodyCapacity);
 }
 
+// FINSTAT.BIN's layout: each value as 10 bytes of an 80-bit number.
+template <size_t N>
+std::string ExtendedBytes(const Real (&values)[N]) {
+  std::string bin;
+  for (Real v : values) {
+    unsigned char bytes[16] = {};
+    std::memcpy(bytes, &v, sizeof v);
+    bin.append(reinterpret_cast<const char*>(bytes), 10);
+  }
+  return bin;
+}
+
 TEST_F(SavedState, FinstatBinaryReplacesTheTextValuesBitForBit) {
   s.fullStateFile = kOn;
   Write("FINSTAT.SLF",
@@ -289,13 +301,7 @@ TEST_F(SavedState, FinstatBinaryReplacesTheTextValuesBitForBit) {
   // The same numbers to 80 bits: values no double (and no 17-digit text) can hold.
   const Real values[12] = {0,       0,       0,       0, 0, 0,
                            -27.0L / 3, 144.0L / 7, 62.0L / 11, -29.8L / 13, -5.0L / 17, 1.0L / 3};
-  std::string bin;
-  for (Real v : values) {
-    unsigned char bytes[16] = {};
-    std::memcpy(bytes, &v, sizeof v);
-    bin.append(reinterpret_cast<const char*>(bytes), 10);
-  }
-  Write("FINSTAT.BIN", bin);
+  Write("FINSTAT.BIN", ExtendedBytes(values));
   const ReadFileResult r = Read("FINSTAT.SLF");
   ASSERT_TRUE(r.ok) << r.message;
   const Real* got[6] = {&b.x[1], &b.y[1], &b.z[1], &b.vx[1], &b.vy[1], &b.vz[1]};
@@ -324,13 +330,7 @@ TEST_F(SavedState, FinstatBinaryOfAnotherSaveIsNotUsed) {
         "5.97 0.0064 0 1e-9  EARTH\n-27 144 62\n-29.8 -5 -2.2\n");
   // The Earth 300 s of motion further on (about 9000 km), the Sun moved too.
   const Real values[12] = {1e-6L, 2e-6L, 0, 1e-8L, 0, 0, -27.009L, 143.998L, 62, -29.8L, -5, -2.2L};
-  std::string bin;
-  for (Real v : values) {
-    unsigned char bytes[16] = {};
-    std::memcpy(bytes, &v, sizeof v);
-    bin.append(reinterpret_cast<const char*>(bytes), 10);
-  }
-  Write("FINSTAT.BIN", bin);
+  Write("FINSTAT.BIN", ExtendedBytes(values));
   const ReadFileResult r = Read("FINSTAT.SLF");
   ASSERT_TRUE(r.ok) << r.message;
   EXPECT_EQ(b.x[0], 0);
