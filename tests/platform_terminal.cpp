@@ -16,6 +16,7 @@
 #include <thread>
 
 #include "platform/backend.h"
+#include "pty_child.h"
 #include "platform/console.h"
 
 using namespace travo::platform;
@@ -69,7 +70,7 @@ enum class Ending { Normal, Exception, Terminate, Interrupt, Crash };
   ::_exit(status);
 }
 
-class Pty {
+class Pty : public pty_test::PtyChild {
  public:
   explicit Pty(Ending ending, int columns = 20, int rows = 5) {
     int report[2];
@@ -77,35 +78,19 @@ class Pty {
     struct winsize size{};
     size.ws_row = 10;
     size.ws_col = 40;
-    pid_ = ::forkpty(&master_, nullptr, nullptr, &size);
-    if (pid_ == 0) {
+    int master = -1;
+    const pid_t pid = ::forkpty(&master, nullptr, nullptr, &size);
+    if (pid == 0) {
       ::close(report[0]);
       Child(report[1], ending, columns, rows);
     }
     ::close(report[1]);
     report_ = report[0];
-    ::fcntl(master_, F_SETFL, O_NONBLOCK);
+    Adopt(pid, master);
     ::fcntl(report_, F_SETFL, O_NONBLOCK);
   }
-  ~Pty() {
-    if (pid_ > 0 && !reaped_) {
-      ::kill(pid_, SIGKILL);
-      ::waitpid(pid_, nullptr, 0);
-    }
-    ::close(master_);
-    ::close(report_);
-  }
+  ~Pty() { ::close(report_); }
 
-  // Reads the screen output until it contains text (or two seconds pass).
-  bool WaitOutput(const std::string& text) {
-    for (int i = 0; i < 200; ++i) {
-      Drain();
-      if (output_.find(text) != std::string::npos) return true;
-      std::this_thread::sleep_for(std::chrono::milliseconds(10));
-    }
-    return false;
-  }
-  void Send(const std::string& bytes) { ASSERT_EQ(::write(master_, bytes.data(), bytes.size()), static_cast<ssize_t>(bytes.size())); }
   // The next line the child reported.
   std::string Report() {
     for (int i = 0; i < 200; ++i) {
@@ -123,40 +108,9 @@ class Pty {
     }
     return "(none)";
   }
-  int Wait() {
-    int status = 0;
-    for (int i = 0; i < 300; ++i) {
-      Drain();
-      if (::waitpid(pid_, &status, WNOHANG) == pid_) {
-        reaped_ = true;
-        return status;
-      }
-      std::this_thread::sleep_for(std::chrono::milliseconds(10));
-    }
-    return -1;
-  }
-  // The pseudo-terminal's modes as the child left them.
-  termios Modes() const {
-    termios t{};
-    ::tcgetattr(master_, &t);
-    return t;
-  }
-  const std::string& Output() const { return output_; }
 
  private:
-  void Drain() {
-    char buf[4096];
-    for (;;) {
-      const ssize_t n = ::read(master_, buf, sizeof buf);
-      if (n <= 0) break;
-      output_.append(buf, static_cast<size_t>(n));
-    }
-  }
-  pid_t pid_ = -1;
-  int master_ = -1;
   int report_ = -1;
-  bool reaped_ = false;
-  std::string output_;
   std::string reports_;
 };
 

@@ -16,20 +16,22 @@
 #include <string>
 #include <thread>
 
+#include "pty_child.h"
 #include "travo_run.h"
 
 namespace {
 
 namespace fs = e2e::fs;
 
-class TravoOnPty {
+class TravoOnPty : public pty_test::PtyChild {
  public:
   explicit TravoOnPty(const fs::path& cwd) {
     struct winsize size{};
     size.ws_row = 30;
     size.ws_col = 100;
-    pid_ = ::forkpty(&master_, nullptr, nullptr, &size);
-    if (pid_ == 0) {
+    int master = -1;
+    const pid_t pid = ::forkpty(&master, nullptr, nullptr, &size);
+    if (pid == 0) {
       if (::chdir(cwd.c_str()) != 0) ::_exit(126);
       ::setenv("TERM", "xterm-256color", 1);
       ::unsetenv("DISPLAY");
@@ -44,64 +46,8 @@ class TravoOnPty {
       ::execv(TRAVO_BIN, argv);
       ::_exit(127);
     }
-    ::fcntl(master_, F_SETFL, O_NONBLOCK);
+    Adopt(pid, master);
   }
-  ~TravoOnPty() {
-    if (pid_ > 0 && !reaped_) {
-      ::kill(pid_, SIGKILL);
-      ::waitpid(pid_, nullptr, 0);
-    }
-    ::close(master_);
-  }
-  pid_t Pid() const { return pid_; }
-
-  // Reads the output until it holds the text after `from` (or 10 s pass).
-  bool WaitOutput(const std::string& text, size_t from = 0) {
-    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
-    while (std::chrono::steady_clock::now() < deadline) {
-      Drain();
-      if (output_.find(text, from) != std::string::npos) return true;
-      std::this_thread::sleep_for(std::chrono::milliseconds(10));
-    }
-    return false;
-  }
-  void Send(const std::string& bytes) {
-    ASSERT_EQ(::write(master_, bytes.data(), bytes.size()), static_cast<ssize_t>(bytes.size()));
-  }
-  // Waits for the end; -1 when it did not end within 10 s.
-  int Wait() {
-    int status = 0;
-    for (int i = 0; i < 1000; ++i) {
-      Drain();
-      if (::waitpid(pid_, &status, WNOHANG) == pid_) {
-        reaped_ = true;
-        Drain();
-        return status;
-      }
-      std::this_thread::sleep_for(std::chrono::milliseconds(10));
-    }
-    return -1;
-  }
-  termios Modes() const {
-    termios t{};
-    ::tcgetattr(master_, &t);
-    return t;
-  }
-  const std::string& Output() const { return output_; }
-
- private:
-  void Drain() {
-    char buf[8192];
-    for (;;) {
-      const ssize_t n = ::read(master_, buf, sizeof buf);
-      if (n <= 0) break;
-      output_.append(buf, static_cast<size_t>(n));
-    }
-  }
-  pid_t pid_ = -1;
-  int master_ = -1;
-  bool reaped_ = false;
-  std::string output_;
 };
 
 enum class Screen { Title, Menu, Ephemeris, Run };
