@@ -42,7 +42,7 @@ TEST(ReliabilityInstall, AnInstalledProgramFindsItsDataUnderShare) {
   int status = -1;
   const std::string version = Capture("env -u TRAVO11DIR '" + travo + "' --version", status);
   EXPECT_EQ(status, 0);
-  EXPECT_TRUE(std::regex_match(version, std::regex("travo [0-9]+\\.[0-9]+\\.[0-9]+\n"))) << version;
+  EXPECT_EQ(version, "travo " TRAVO_VERSION "\n");
 
   const std::string session = Capture(
       "cd '" + run.cwd.string() + "' && env -u TRAVO11DIR '" + travo + "' --headless --dump '" +
