@@ -18,6 +18,7 @@ namespace {
 constexpr int32_t kBlack = 0;
 constexpr int32_t kRed = Rgb(255, 0, 0);
 constexpr int32_t kBlue = Rgb(0, 0, 255);
+constexpr int32_t kGreen = Rgb(0, 255, 0);
 constexpr int32_t kWhite = Rgb(255, 255, 255);
 
 fs::path TempFile(const std::string& name) {
@@ -86,6 +87,25 @@ TEST(Canvas, HorizontalAndVerticalLinesCoverTheirPixelsExactly) {
   for (int y = 10; y <= 20; ++y) EXPECT_EQ(c.GetPixel(30, y), kBlue) << y;
   for (int x = 30; x <= 35; ++x) EXPECT_EQ(c.GetPixel(x, 20), kBlue) << x;
   EXPECT_EQ(c.GetPixel(30, 9), kBlack);
+}
+
+// A polyline is the same pixels as its segments drawn one by one.
+TEST(Canvas, PolylineCoversTheSamePixelsAsItsSegments) {
+  const double x[] = {5, 15, 15, 5};
+  const double y[] = {5, 5, 15, 15};
+  Canvas one(30, 30), each(30, 30);
+  one.Pen(1, kGreen);
+  each.Pen(1, kGreen);
+  one.DrawPolyline(x, y, 4);
+  each.DrawFrom(x[0], y[0]);
+  for (int k = 1; k < 4; ++k) each.DrawTo(x[k], y[k]);
+  for (int py = 0; py < 30; ++py)
+    for (int px = 0; px < 30; ++px) ASSERT_EQ(one.GetPixel(px, py), each.GetPixel(px, py)) << px << "," << py;
+  EXPECT_EQ(one.GetPixel(15, 10), kGreen);
+  EXPECT_EQ(one.GetPixel(10, 10), kBlack);
+  // The last point is the current one.
+  one.DrawTo(5, 25);
+  EXPECT_EQ(one.GetPixel(5, 20), kGreen);
 }
 
 TEST(Canvas, DashedPenLeavesGaps) {

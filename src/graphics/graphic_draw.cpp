@@ -226,11 +226,11 @@ void DrawCoordinateGrid(Canvas& canvas, const Scale& sc, const GraphicView& v,
 
 void Diamond(Canvas& canvas, int x, int y, int r, int32_t colour) {
   canvas.PenColor(colour);
-  canvas.DrawFrom(x - r, y);
-  canvas.DrawTo(x, y - r);
-  canvas.DrawTo(x + r, y);
-  canvas.DrawTo(x, y + r);
-  canvas.DrawTo(x - r, y);
+  const double px[5] = {static_cast<double>(x - r), static_cast<double>(x), static_cast<double>(x + r),
+                        static_cast<double>(x), static_cast<double>(x - r)};
+  const double py[5] = {static_cast<double>(y), static_cast<double>(y - r), static_cast<double>(y),
+                        static_cast<double>(y + r), static_cast<double>(y)};
+  canvas.DrawPolyline(px, py, 5);
 }
 
 void Ring(Canvas& canvas, int x, int y, int r, int32_t colour) {

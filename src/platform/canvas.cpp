@@ -109,6 +109,16 @@ void Canvas::DrawTo(double x, double y) {
   curY_ = y;
 }
 
+void Canvas::DrawPolyline(const double* x, const double* y, int n) {
+  if (n < 2) return;
+  cairo_new_path(cr_);
+  cairo_move_to(cr_, x[0] + 0.5, y[0] + 0.5);
+  for (int k = 1; k < n; ++k) cairo_line_to(cr_, x[k] + 0.5, y[k] + 0.5);
+  Stroke();
+  curX_ = x[n - 1];
+  curY_ = y[n - 1];
+}
+
 void Canvas::DrawLine(double x1, double y1, double x2, double y2) {
   cairo_new_path(cr_);
   cairo_move_to(cr_, x1 + 0.5, y1 + 0.5);

@@ -43,6 +43,9 @@ class Canvas {
   void DrawFrom(double x, double y);  // sets the current point
   void DrawTo(double x, double y);    // line from the current point; x, y becomes it
   void DrawLine(double x1, double y1, double x2, double y2);
+  // Lines through n points in one stroke (joined at the inner points); the
+  // last point becomes the current one.
+  void DrawPolyline(const double* x, const double* y, int n);
   void DrawPixel(int x, int y);       // in the pen colour
   void DrawPixel(int x, int y, int32_t colour);
   // Circle outline in the pen; filled with the brush when the brush is solid.
