@@ -389,13 +389,11 @@ void AddPartials(const Ctx& c, const T* partial, T* accX, T* accY, T* accZ) {
   }
 }
 
-}  // namespace
-
-void ComputeAccelerations(Engine& e, int n, double h2, Real* X, Real* Y, Real* Z, Real* AX,
-                          Real* AY, Real* AZ) {
-  BodySet& b = *e.bodies;
+// The fields of a call's context that depend only on the body set, the
+// options and h2 (ComputeAccelerations sets the rest itself).
+void StartContext(Ctx& c, Engine& e, int n, double h2) {
+  const BodySet& b = *e.bodies;
   const DynamicalOptions& o = *e.options;
-  Ctx c;
   c.e = &e;
   c.n = n;
   c.major = std::min(b.majorCount, n);
@@ -403,17 +401,27 @@ void ComputeAccelerations(Engine& e, int n, double h2, Real* X, Real* Y, Real* Z
   c.earth = b.earthIndex;
   c.moon = b.moonIndex;
   c.moonIn = c.moon >= 1 && c.moon <= n && c.earth >= 1 && c.earth <= n && c.moon != c.earth;
-  c.sat = e.state->satelliteMode != 0 && c.earth >= 1 && c.earth <= n;
   c.full = o.fullModel != 0;
-  c.attract = o.minorBodiesAttract != 0;
   c.minorRel = o.minorRelativity != 0;
+  c.direction = e.state->direction;
+  c.h2 = h2;
+}
+
+}  // namespace
+
+void ComputeAccelerations(Engine& e, int n, double h2, Real* X, Real* Y, Real* Z, Real* AX,
+                          Real* AY, Real* AZ) {
+  BodySet& b = *e.bodies;
+  const DynamicalOptions& o = *e.options;
+  Ctx c;
+  StartContext(c, e, n, h2);
+  c.sat = e.state->satelliteMode != 0 && c.earth >= 1 && c.earth <= n;
+  c.attract = o.minorBodiesAttract != 0;
   c.ext = o.extendedPairs != 0;
   c.fuse = e.fuseStoermerUpdate && !c.sat && !(c.moonIn && c.moon > c.major);
   e.lastCallFused = c.fuse;
   const bool fuseMajors = e.fuseStoermerUpdate;
   e.lastCallFusedMajors = fuseMajors;
-  c.direction = e.state->direction;
-  c.h2 = h2;
   c.X = X;
   c.Y = Y;
   c.Z = Z;
@@ -640,19 +648,8 @@ bool MinorBodiesRunAlone(const Engine& e, int n, int k) {
 void MinorAccelerationsAt(Engine& e, int n, int slot, int j0, int j1, const Real* X,
                           const Real* Y, const Real* Z, Real* AX, Real* AY, Real* AZ) {
   const BodySet& b = *e.bodies;
-  const DynamicalOptions& o = *e.options;
   Ctx c{};
-  c.e = &e;
-  c.n = n;
-  c.major = std::min(b.majorCount, n);
-  c.firstMinor = c.major + 1;
-  c.earth = b.earthIndex;
-  c.moon = b.moonIndex;
-  c.moonIn = c.moon >= 1 && c.moon <= n && c.earth >= 1 && c.earth <= n && c.moon != c.earth;
-  c.full = o.fullModel != 0;
-  c.minorRel = o.minorRelativity != 0;
-  c.direction = e.state->direction;
-  c.h2 = e.snapH2[slot];
+  StartContext(c, e, n, e.snapH2[slot]);
   c.perturberCount = e.snapPerturbers[slot];
   const Real* sun = e.snapSun.data() + 4 * slot;
   const Real gmSun = sun[3];
