@@ -43,6 +43,12 @@ void AbsoluteState(const Engine& e, int i, Real p[3], Real v[3]) {
   }
 }
 
+// Distance between two absolute positions, Gm.
+Real Distance(const Real p[3], const Real q[3]) {
+  const Real dx = q[0] - p[0], dy = q[1] - p[1], dz = q[2] - p[2];
+  return sqrtl(dx * dx + dy * dy + dz * dz);
+}
+
 // The trap's scan without its merges, over bodies j0..j1 of one range: is any
 // body within touching distance of a major body before it, and which is the
 // first of the farthest from the Sun (the Moon excepted in both). With no
@@ -67,8 +73,7 @@ void TrapScanTask(void* context, int task) {
     for (int i = 0; i <= std::min(c.lastFirst, j - 1); ++i) {
       Real p[3], v[3];
       AbsoluteState(e, i, p, v);
-      const Real dx = q[0] - p[0], dy = q[1] - p[1], dz = q[2] - p[2];
-      const Real d = sqrtl(dx * dx + dy * dy + dz * dz);
+      const Real d = Distance(p, q);
       if (i == 0 && d > farthest) {
         farthest = d;
         candidate = j;
@@ -167,8 +172,7 @@ bool TrapCollisions(Engine& e, double t, std::vector<int>& markers) {
       Real p[3], v[3], q[3], w[3];
       AbsoluteState(e, i, p, v);
       AbsoluteState(e, j, q, w);
-      const Real dx = q[0] - p[0], dy = q[1] - p[1], dz = q[2] - p[2];
-      const Real d = sqrtl(dx * dx + dy * dy + dz * dz);
+      const Real d = Distance(p, q);
       if (i == 0 && d > farthest) {
         farthest = d;
         candidate = j;
