@@ -2,11 +2,8 @@
 // derivatives: Stoermer's rule with n = 1, 2, 3, 4, 5, 6, 8, 10, 12 substeps,
 // combined by polynomial extrapolation in h^2 with precomputed integer
 // weights (no tableau). Row k uses k + 1 stages and has order 2k + 2.
-#include <immintrin.h>
-
 #include <algorithm>
 #include <cmath>
-#include <thread>
 
 #include "engine/body_loops.h"
 #include "engine/engine.h"
@@ -187,7 +184,7 @@ struct MinorStep {
 void AwaitSlot(const Engine& e, int slot) {
   for (int spin = 1; e.snapReady[slot].load(std::memory_order_acquire) != e.snapGeneration;
        ++spin) {
-    if ((spin & 63) == 0) std::this_thread::yield(); else _mm_pause();
+    WorkerPool::Backoff(spin);
   }
 }
 

@@ -2,8 +2,6 @@
 
 #include <algorithm>
 
-#include <immintrin.h>
-
 namespace travo::engine {
 
 namespace {
@@ -68,7 +66,7 @@ void WorkerPool::WorkerLoop(int id) {
     // when the machine has more runnable threads than cores.
     unsigned g = generation_.load(std::memory_order_acquire);
     for (int spin = 0; g == seen && spin < 20000; ++spin) {
-      if ((spin & 63) == 63) std::this_thread::yield(); else _mm_pause();
+      Backoff(spin + 1);
       g = generation_.load(std::memory_order_acquire);
     }
     if (g == seen) {
@@ -128,7 +126,7 @@ void WorkerPool::Finish() {
   // With no tasks this finds the last run fully claimed and pending_ at 0.
   Drain();
   for (int spin = 1; pending_.load(std::memory_order_acquire) != 0; ++spin) {
-    if ((spin & 63) == 0) std::this_thread::yield(); else _mm_pause();
+    Backoff(spin);
   }
 }
 

@@ -3,6 +3,8 @@
 // the thread count), and every task writes only its own slots, so results are
 // identical whatever the number of threads. Dispatch allocates nothing.
 #pragma once
+#include <immintrin.h>
+
 #include <atomic>
 #include <condition_variable>
 #include <mutex>
@@ -39,6 +41,12 @@ class WorkerPool {
   // when every task is done. Between the two, Run runs its tasks inline.
   void Start(int taskCount, TaskFn fn, void* context, int tasksPerThread = kTasksPerThread);
   void Finish();
+
+  // One round of a busy wait, spin = 1, 2, ...: a pause, and every 64th round
+  // a yield, so that a preempted thread being waited for gets to run.
+  static void Backoff(int spin) {
+    if ((spin & 63) == 0) std::this_thread::yield(); else _mm_pause();
+  }
 
  private:
   void WorkerLoop(int id);
