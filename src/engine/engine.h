@@ -126,10 +126,9 @@ struct Engine {
   // lastCallFused tells whether it did (never with satellites or a minor Moon,
   // whose accelerations are completed only after the chunks).
   // The major bodies' update is then always done inside the call, each body's
-  // as soon as its acceleration is complete (lastCallFusedMajors).
+  // as soon as its acceleration is complete.
   bool fuseStoermerUpdate = false;
   bool lastCallFused = false;
-  bool lastCallFusedMajors = false;
 
   // The minor bodies' whole step. When they attract nothing and neither the
   // Moon nor satellites are among them, nothing the major bodies feel depends

@@ -421,7 +421,6 @@ void ComputeAccelerations(Engine& e, int n, double h2, Real* X, Real* Y, Real* Z
   c.fuse = e.fuseStoermerUpdate && !c.sat && !(c.moonIn && c.moon > c.major);
   e.lastCallFused = c.fuse;
   const bool fuseMajors = e.fuseStoermerUpdate;
-  e.lastCallFusedMajors = fuseMajors;
   c.X = X;
   c.Y = Y;
   c.Z = Z;

@@ -318,11 +318,10 @@ StepResult IntegrateStep(Engine& e, int k) {
       e.recordSlot = alone ? slot++ : -1;
       ComputeAccelerations(e, last, H2, p.wx, p.wy, p.wz, p.fx, p.fy, p.fz);
       e.fuseStoermerUpdate = false;
-      // What the call did not update: the minor bodies unless fused in their
-      // chunks, the major bodies unless fused as their accelerations completed.
-      const int from = e.lastCallFusedMajors ? major + 1 : 0;
-      ForBodies(e, e.lastCallFused ? major : last,
-                [&](int a, int z) { Substep(p, std::max(a, from), z); });
+      // The call updated the major bodies as their accelerations completed;
+      // the minor bodies too unless it could not fuse that into their chunks.
+      if (!e.lastCallFused)
+        ForBodies(e, last, [&](int a, int z) { Substep(p, std::max(a, major + 1), z); });
     }
     e.recordSlot = alone ? slot++ : -1;
     ComputeAccelerations(e, last, H2, p.wx, p.wy, p.wz, p.fx, p.fy, p.fz);
