@@ -20,8 +20,6 @@ std::string Pad(std::string text, size_t width) {
   return text;
 }
 
-std::string NameText(const BodySet& b, int i) { return TableName(b, i); }
-
 // R1(a) then R3(b) written as rows acting on column vectors.
 void Multiply(const double a[3][3], const double b[3][3], double out[3][3]) {
   double t[3][3];
@@ -336,7 +334,7 @@ int DrawElementsScreen(const ElementsScene& s, const ElementsSettings& settings,
     const ElementRow r = ComputeElementRow(s, settings, i);
     const bool excluded = i < kPerturberSlots && b.perturberExcluded[i] != 0;
     const int nameBg = excluded ? kBlack : (r.geocentric ? kGreen : kBlue);
-    page.Add(row, 1, NameText(b, i), kLightCyan, nameBg);
+    page.Add(row, 1, TableName(b, i), kLightCyan, nameBg);
     page.Add(row, 10, ElementColumns(r, s, settings, ElementStyle::Screen),
              Shown(c.options, i) ? kYellow : kBrown, kBlue);
   }
@@ -363,7 +361,7 @@ std::string WriteOscelDat(const std::string& path, const ElementsScene& s,
   for (int i = 1; i <= s.bodyCount; ++i) {
     const ElementRow r = ComputeElementRow(s, settings, i);
     const int number = i < static_cast<int>(b.bodyNumber.size()) ? b.bodyNumber[i] : 0;
-    const std::string line = FormatMask("#######  ", number) + NameText(b, i) +
+    const std::string line = FormatMask("#######  ", number) + TableName(b, i) +
                              ElementColumns(r, s, settings, ElementStyle::Dump) + "\n";
     ok = ok && std::fwrite(line.data(), 1, line.size(), f) == line.size();
   }

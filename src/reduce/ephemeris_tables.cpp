@@ -65,14 +65,10 @@ std::string SiderealText(Real angle) {
   return TwoDigits(h) + ":" + TwoDigits(m) + ":" + FormatMask("00.0", s);
 }
 
-bool IsMinorRow(int i, const BodySet& b) { return IsMinorBody(i, b); }
-
 int NameBackground(int i, const BodySet& b) {
   if (i >= 0 && i < kPerturberSlots && b.perturberExcluded[i] != 0) return kBlack;
-  return IsMinorRow(i, b) ? kGreen : kBlue;
+  return IsMinorBody(i, b) ? kGreen : kBlue;
 }
-
-std::string NameText(const BodySet& b, int i) { return TableName(b, i); }
 
 double Norm(const double v[3]) { return std::sqrt(v[0] * v[0] + v[1] * v[1] + v[2] * v[2]); }
 
@@ -179,7 +175,7 @@ BodyRow ComputeBodyRow(const TableContext& c, int i, bool withRiseSet, double su
   BodyRow r;
   r.body = i;
   r.shown = o.Shown(i);
-  r.minorRow = IsMinorRow(i, b);
+  r.minorRow = IsMinorBody(i, b);
   r.geocentricRow = HeldGeocentric(i, st, b);
   const int centre = CentreBody(st, b, o);
   const int k = r.geocentricRow ? b.earthIndex : centre;
@@ -298,7 +294,7 @@ HeaderTexts DrawFrameHeader(const TableContext& c, Page& page) {
   const BodySet& b = c.bodies;
   HeaderTexts h;
   if (o.planetocentric != kOff)
-    h.centre = Pad(NameText(b, CentreBody(st, b, o)).substr(0, 5), 5) + "Centric ";
+    h.centre = Pad(TableName(b, CentreBody(st, b, o)).substr(0, 5), 5) + "Centric ";
   else if (o.topocentric != kOff)
     h.centre = "Topocentric ";
   else
@@ -373,7 +369,7 @@ int DrawAngularTable(const TableContext& c, Page& page) {
   int row = 6;
   for (int i : ListedBodies(c)) {
     const BodyRow r = ComputeBodyRow(c, i, horizontal, sunAlt);
-    page.Add(row, 1, NameText(b, i), r.shown ? (r.minorRow ? kLightCyan : kLightGreen) : kBrown,
+    page.Add(row, 1, TableName(b, i), r.shown ? (r.minorRow ? kLightCyan : kLightGreen) : kBrown,
              NameBackground(i, b));
     if (horizontal)
       PaintHorizontal(r, row, page);
@@ -439,7 +435,7 @@ void DrawEphemerisPage(const TableContext& c, Page& page) {
   if (rectangular) {
     for (int i : ListedBodies(c)) {
       const BodyRow r = ComputeBodyRow(c, i, false);
-      page.Add(row, 1, NameText(b, i), r.minorRow ? kLightCyan : kLightGreen, NameBackground(i, b));
+      page.Add(row, 1, TableName(b, i), r.minorRow ? kLightCyan : kLightGreen, NameBackground(i, b));
       PaintRectangular(c, r, row, page);
       ++row;
     }

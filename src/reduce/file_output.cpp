@@ -31,8 +31,6 @@ std::string Pad(std::string text, size_t width) {
   return text;
 }
 
-std::string NameText(const BodySet& b, int i) { return TableName(b, i); }
-
 std::string Upper(std::string s) {
   for (char& c : s)
     if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
@@ -310,7 +308,7 @@ std::string WriteEphemerisRecords(const TableContext& c, const FileRecordContext
       const bool geo = HeldGeocentric(i, st, b);
       const std::string centre = layout == Layout::Rectangular && geo ? "Geocentric " : h.centre;
       std::vector<std::string> header = {
-          centre + h.layout + h.frame + "Coordinates " + " of " + NameText(b, i),
+          centre + h.layout + h.frame + "Coordinates " + " of " + TableName(b, i),
           h.equinox + h.corrections, timeLine};
       if (layout == Layout::Rectangular)
         header.push_back(
@@ -378,7 +376,7 @@ std::string WriteEphemerisRecords(const TableContext& c, const FileRecordContext
     }
     if (log >= 0 && o.Shown(i)) {
       if (any && lastWasMajor && i > b.majorCount) logText += "\n";
-      std::string line = FormatMask("#### ", i) + NameText(b, i) + " ";
+      std::string line = FormatMask("#### ", i) + TableName(b, i) + " ";
       if (layout == Layout::Rectangular) {
         for (int k = 0; k < 4; ++k) line += FormatMask(r.positionMask, r.positionValues[k]);
         if (r.geocentricRow || decimal) line += " (Gm)";
@@ -413,7 +411,7 @@ std::string WriteElementRecords(const ElementsScene& scene, const ElementsSettin
       if (!SelectedForOutput(i, s.outputSelection, b.majorCount) || !o.Shown(i)) continue;
       std::string error;
       if (!files.Create(rc.dir, names[static_cast<size_t>(i)], i,
-                        ElementsFileHeader(NameText(b, i), s.timeColumnKind, elements.elementPair),
+                        ElementsFileHeader(TableName(b, i), s.timeColumnKind, elements.elementPair),
                         error))
         return CreateError("DrawElementsScreen", __LINE__, error);
     }
