@@ -369,24 +369,41 @@ std::string PathSampleLine(double ut, const Spot& s) {
          FormatMask(" #####.#", s.hwMax) + FormatMask(" #####.#", s.hwErr);
 }
 
+namespace {
+// Body `body` seen from body `centre` (plus the site offset, Gm, when one is
+// given) at a TT epoch, interpolated in the step snapshot; the body retarded
+// by the light time (two passes) when lightTime is on. False (and rel zero)
+// when either body is not in the snapshot or the step is empty.
+bool RelativeAt(const StepSnapshot& s, int centre, int body, double tt, bool lightTime, double lightSpeed,
+                const std::function<void(double tt, double p[3])>* siteOffset, double rel[3]) {
+  rel[0] = rel[1] = rel[2] = 0;
+  if (!InSnapshot(s, body) || !InSnapshot(s, centre) || s.step == 0) return false;
+  const double h = s.step;
+  const double x = (tt - (s.stepEnd - h)) / h;
+  double o[3], b[3];
+  StateAt(s, centre, x, o, nullptr, nullptr);
+  if (siteOffset && *siteOffset) {
+    double site[3];
+    (*siteOffset)(tt, site);
+    for (int k = 0; k < 3; ++k) o[k] += site[k];
+  }
+  StateAt(s, body, x, b, nullptr, nullptr);
+  if (lightTime && lightSpeed > 0) {
+    for (int pass = 0; pass < 2; ++pass) {
+      const double g[3] = {b[0] - o[0], b[1] - o[1], b[2] - o[2]};
+      StateAt(s, body, x - Norm(g) / lightSpeed / h, b, nullptr, nullptr);
+    }
+  }
+  for (int k = 0; k < 3; ++k) rel[k] = b[k] - o[k];
+  return true;
+}
+}  // namespace
+
 GeocentricPosition SnapshotPositions(const StepSnapshot& snapshot, int earthIndex, bool lightTime,
                                      double lightSpeed) {
   const StepSnapshot* s = &snapshot;
   return [s, earthIndex, lightTime, lightSpeed](int body, double tt, double p[3]) {
-    p[0] = p[1] = p[2] = 0;
-    if (!InSnapshot(*s, body) || !InSnapshot(*s, earthIndex) || s->step == 0) return;
-    const double h = s->step;
-    const double x = (tt - (s->stepEnd - h)) / h;
-    double e[3], b[3];
-    StateAt(*s, earthIndex, x, e, nullptr, nullptr);
-    StateAt(*s, body, x, b, nullptr, nullptr);
-    if (lightTime && lightSpeed > 0) {
-      for (int pass = 0; pass < 2; ++pass) {
-        const double g[3] = {b[0] - e[0], b[1] - e[1], b[2] - e[2]};
-        StateAt(*s, body, x - Norm(g) / lightSpeed / h, b, nullptr, nullptr);
-      }
-    }
-    for (int k = 0; k < 3; ++k) p[k] = b[k] - e[k];
+    RelativeAt(*s, earthIndex, body, tt, lightTime, lightSpeed, nullptr, p);
   };
 }
 
@@ -636,26 +653,7 @@ DirectionAt SnapshotDirections(const StepSnapshot& snapshot, int centre, bool li
                                std::function<void(double tt, double p[3])> siteOffset) {
   const StepSnapshot* s = &snapshot;
   return [s, centre, lightTime, lightSpeed, siteOffset](int body, double tt, double u[3]) {
-    u[0] = u[1] = u[2] = 0;
-    if (!InSnapshot(*s, body) || !InSnapshot(*s, centre) || s->step == 0) return;
-    const double h = s->step;
-    const double x = (tt - (s->stepEnd - h)) / h;
-    double o[3], b[3];
-    StateAt(*s, centre, x, o, nullptr, nullptr);
-    if (siteOffset) {
-      double site[3];
-      siteOffset(tt, site);
-      for (int k = 0; k < 3; ++k) o[k] += site[k];
-    }
-    StateAt(*s, body, x, b, nullptr, nullptr);
-    if (lightTime && lightSpeed > 0) {
-      for (int pass = 0; pass < 2; ++pass) {
-        const double g[3] = {b[0] - o[0], b[1] - o[1], b[2] - o[2]};
-        StateAt(*s, body, x - Norm(g) / lightSpeed / h, b, nullptr, nullptr);
-      }
-    }
-    for (int k = 0; k < 3; ++k) u[k] = b[k] - o[k];
-    Normalize(u);
+    if (RelativeAt(*s, centre, body, tt, lightTime, lightSpeed, &siteOffset, u)) Normalize(u);
   };
 }
 
