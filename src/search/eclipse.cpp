@@ -6,7 +6,6 @@
 #include <array>
 #include <cctype>
 #include <cmath>
-#include <fstream>
 
 #include "catalog/stars.h"
 #include "core/errors.h"
@@ -79,17 +78,6 @@ bool InSnapshot(const StepSnapshot& s, int b) {
   return b >= 0 && static_cast<size_t>(b) < s.start.x.size() && static_cast<size_t>(b) < s.end.x.size();
 }
 
-std::string PathOf(const std::string& dir, const std::string& name) {
-  if (dir.empty()) return name;
-  return dir.back() == '/' ? dir + name : dir + "/" + name;
-}
-void Append(const std::string& path, const std::string& line) {
-  std::ofstream out(path, std::ios::binary | std::ios::app);
-  if (!out) TRAVO_FAIL(kErrPermissionDenied, path);
-  out << line << '\n';
-  out.close();
-  if (!out) TRAVO_FAIL(kErrPermissionDenied, path);
-}
 std::string Padded(std::string s, size_t width) {
   s.resize(width, ' ');
   return s;
@@ -547,13 +535,13 @@ PathResult TracePath(const PathInputs& in, const EclipseEvent& ev, PathFileState
           path = PairPathFileName(c, ev.first, ev.second, ev.star);
         }
         result.fileName = path;
-        Append(PathOf(c.dir, path), PathHeaderLine(ev.summary, deltaT * 86400));
+        AppendReportLine(ReportPath(c.dir, path), PathHeaderLine(ev.summary, deltaT * 86400));
       }
-      Append(PathOf(c.dir, path), PathSampleLine(ut, hit));
+      AppendReportLine(ReportPath(c.dir, path), PathSampleLine(ut, hit));
       state.written = true;
       ++result.kept;
     }
-    if (result.selectedOccultation && !ev.eventLine.empty()) Append(PathOf(c.dir, kSelOccFile), ev.eventLine);
+    if (result.selectedOccultation && !ev.eventLine.empty()) AppendReportLine(ReportPath(c.dir, kSelOccFile), ev.eventLine);
   } catch (const RunError& err) {
     if (in.console) {
       in.console->PrintAt(24, 1, "Error " + std::to_string(err.number()) + " is in FindSpot", 12, 1);
@@ -607,7 +595,7 @@ std::vector<std::string> PathViewerCommand(const std::string& dir) {
   std::vector<std::string> argv = {program};
   for (const std::string& name : platform::ListFiles(dir.empty() ? "." : dir, "*.OCC")) {
     // A file name starting with "-" must not read as an option.
-    std::string arg = dir.empty() ? name : PathOf(dir, name);
+    std::string arg = dir.empty() ? name : ReportPath(dir, name);
     if (!arg.empty() && arg[0] == '-') arg = "./" + arg;
     argv.push_back(arg);
   }
@@ -800,7 +788,7 @@ int CollectMultipleConjunction(const MultipleInputs& in, int i, int j, double tt
     }
     line += settled ? " " : " * ";
     try {
-      Append(PathOf(c.dir, kMultipleFile), line);
+      AppendReportLine(ReportPath(c.dir, kMultipleFile), line);
     } catch (const RunError&) {
       return;
     }

@@ -18,25 +18,13 @@ namespace {
 constexpr const char* kDeg = "\u00B0";  // degree sign, UTF-8 in the files
 constexpr double kDegPerRad = 180 / M_PI;
 
-std::string PathOf(const ReportContext& c, const std::string& name) {
-  if (c.dir.empty()) return name;
-  return c.dir.back() == '/' ? c.dir + name : c.dir + "/" + name;
-}
+std::string PathOf(const ReportContext& c, const std::string& name) { return ReportPath(c.dir, name); }
 
 // Creates (or empties) a file and writes the lines.
 void CreateFile(const std::string& path, const std::vector<std::string>& lines) {
   std::ofstream out(path, std::ios::binary | std::ios::trunc);
   if (!out) TRAVO_FAIL(kErrPermissionDenied, path);
   for (const std::string& l : lines) out << l << '\n';
-  out.close();
-  if (!out) TRAVO_FAIL(kErrPermissionDenied, path);
-}
-
-// One record: open for appending, write the line, close.
-void AppendLine(const std::string& path, const std::string& line) {
-  std::ofstream out(path, std::ios::binary | std::ios::app);
-  if (!out) TRAVO_FAIL(kErrPermissionDenied, path);
-  out << line << '\n';
   out.close();
   if (!out) TRAVO_FAIL(kErrPermissionDenied, path);
 }
@@ -164,6 +152,21 @@ std::string ExtremesFileName(const SearchSettings& s) {
 }
 
 }  // namespace
+
+// ---------------------------------------------------------------- files
+
+std::string ReportPath(const std::string& dir, const std::string& name) {
+  if (dir.empty()) return name;
+  return dir.back() == '/' ? dir + name : dir + "/" + name;
+}
+
+void AppendReportLine(const std::string& path, const std::string& line) {
+  std::ofstream out(path, std::ios::binary | std::ios::app);
+  if (!out) TRAVO_FAIL(kErrPermissionDenied, path);
+  out << line << '\n';
+  out.close();
+  if (!out) TRAVO_FAIL(kErrPermissionDenied, path);
+}
 
 // ---------------------------------------------------------------- lines
 
@@ -471,7 +474,7 @@ bool WriteContact(const ReportContext& c, const DistanceEvent& e, std::string* l
     const std::string line = DistanceLine(c, e);
     if (lineOut) *lineOut = line;
     if (summary) *summary = ContactSummary(c, e.pairKey, false);
-    AppendLine(PathOf(c, kMinDistFile), line);
+    AppendReportLine(PathOf(c, kMinDistFile), line);
     return true;
   } catch (const RunError& err) {
     ShowWriteError(c, err);
@@ -485,14 +488,14 @@ bool WriteContact(const ReportContext& c, const AngularEvent& e, std::string* li
     std::string line = AngleLine(c, e, &eclipse, &overlap);
     if (lineOut) *lineOut = line;
     if (summary) *summary = ContactSummary(c, e.pairKey, StarSearch(*c.settings));
-    AppendLine(PathOf(c, kMinDistFile), line);
-    if (eclipse && !c.topocentric) AppendLine(PathOf(c, kEclipsesFile), line);
-    if (overlap && c.topocentric) AppendLine(PathOf(c, kTopoEclFile), line);
+    AppendReportLine(PathOf(c, kMinDistFile), line);
+    if (eclipse && !c.topocentric) AppendReportLine(PathOf(c, kEclipsesFile), line);
+    if (overlap && c.topocentric) AppendReportLine(PathOf(c, kTopoEclFile), line);
     if (e.inaccurate) {
       // The warning report holds the line without its mark.
       AngularEvent plain = e;
       plain.inaccurate = false;
-      AppendLine(PathOf(c, kWarningFile), AngleLine(c, plain));
+      AppendReportLine(PathOf(c, kWarningFile), AngleLine(c, plain));
     }
     return true;
   } catch (const RunError& err) {
@@ -503,7 +506,7 @@ bool WriteContact(const ReportContext& c, const AngularEvent& e, std::string* li
 
 bool WriteImpact(const ReportContext& c, const ImpactEvent& e) {
   try {
-    AppendLine(PathOf(c, kImpactFile), ImpactLine(c, e));
+    AppendReportLine(PathOf(c, kImpactFile), ImpactLine(c, e));
     return true;
   } catch (const RunError& err) {
     ShowWriteError(c, err);
@@ -513,7 +516,7 @@ bool WriteImpact(const ReportContext& c, const ImpactEvent& e) {
 
 bool WriteExtremes(const ReportContext& c, const ExtremesEvent& e) {
   try {
-    AppendLine(PathOf(c, ExtremesFileName(*c.settings)), ExtremesLine(c, e));
+    AppendReportLine(PathOf(c, ExtremesFileName(*c.settings)), ExtremesLine(c, e));
     return true;
   } catch (const RunError& err) {
     ShowWriteError(c, err);

@@ -126,6 +126,12 @@ std::string ContactSummary(const ReportContext& context, int64_t pairKey, bool s
 
 // ---------------------------------------------------------------- files
 
+// The file `name` in the report directory `dir` ("" = the working directory).
+std::string ReportPath(const std::string& dir, const std::string& name);
+// One record: opens the file for appending, writes the line and a newline,
+// closes it. Throws RunError when the file cannot be written.
+void AppendReportLine(const std::string& path, const std::string& line);
+
 // The main report of the search: MINDIST.DAT or the file of the extremes mode.
 std::string MainReportName(const SearchSettings& settings);
 
