@@ -26,9 +26,8 @@ namespace {
 // so a run over a thousand bodies stays inside the descriptor limit.
 constexpr size_t kKeptOpen = 200;
 
-std::string Pad(std::string text, size_t width) {
+void PadTo(std::string& text, size_t width) {
   if (text.size() < width) text.append(width - text.size(), ' ');
-  return text;
 }
 
 std::string Upper(std::string s) {
@@ -57,9 +56,8 @@ void ToUtf8InPlace(std::string& text) {
     }
 }
 
-std::string Utf8(const std::string& cp437) {
-  for (char c : cp437)
-    if (static_cast<unsigned char>(c) >= 0x80) return platform::Cp437ToUtf8(cp437);
+std::string Utf8(std::string cp437) {
+  ToUtf8InPlace(cp437);
   return cp437;
 }
 
@@ -341,7 +339,8 @@ std::string WriteEphemerisRecords(const TableContext& c, const FileRecordContext
     const char* label = horizontal ? "LT:" : (rc.deltaTOn ? "UT:" : "TT:");
     logText = "\nDate:" + Utf8(cp.dateText) + "   " + label + "   " + cp.timeText + "\n\n";
   }
-  std::string line;  // one record, reused for every body
+  std::string line;   // one record, reused for every body
+  std::string entry;  // one body's log line, reused likewise
   line.reserve(256);
   size_t next = 0;  // files are in the order of the listed bodies
   bool lastWasMajor = false, any = false;
@@ -376,18 +375,28 @@ std::string WriteEphemerisRecords(const TableContext& c, const FileRecordContext
     }
     if (log >= 0 && o.Shown(i)) {
       if (any && lastWasMajor && i > b.majorCount) logText += "\n";
-      std::string line = FormatMask("#### ", i) + TableName(b, i) + " ";
+      entry.assign(FormatMask("#### ", i));
+      entry += TableName(b, i);
+      entry += ' ';
       if (layout == Layout::Rectangular) {
-        for (int k = 0; k < 4; ++k) line += FormatMask(r.positionMask, r.positionValues[k]);
-        if (r.geocentricRow || decimal) line += " (Gm)";
+        for (int k = 0; k < 4; ++k) entry += FormatMask(r.positionMask, r.positionValues[k]);
+        if (r.geocentricRow || decimal) entry += " (Gm)";
       } else if (horizontal) {
-        line = Pad(line + HorizontalAngles(r), 50) + HorizontalTail(r);
+        entry += HorizontalAngles(r);
+        PadTo(entry, 50);
+        entry += HorizontalTail(r);
       } else {
         // The declination from column 32, the distance from column 51.
-        line = decimal ? line + r.firstText + r.secondText : Pad(line + r.firstText, 31) + r.secondText;
-        line = Pad(line, 50) + r.distanceText + (r.distanceInGm ? " (Gm)" : "");
+        entry += r.firstText;
+        if (!decimal) PadTo(entry, 31);
+        entry += r.secondText;
+        PadTo(entry, 50);
+        entry += r.distanceText;
+        if (r.distanceInGm) entry += " (Gm)";
       }
-      logText += Utf8(line) + "\n";
+      ToUtf8InPlace(entry);
+      logText += entry;
+      logText += '\n';
       lastWasMajor = i <= b.majorCount;
       any = true;
     }
