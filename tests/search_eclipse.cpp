@@ -20,6 +20,7 @@
 #include "search/distance_detector.h"
 #include "search/eclipse.h"
 #include "search/reports.h"
+#include "search_motion.h"
 
 namespace travo::search {
 namespace {
@@ -175,39 +176,21 @@ TEST(FindSpot, AnAnnularShadowHasANegativeWidthAndTheErrorGrowsWithTheLever) {
 
 // ---------------------------------------------------------------- impacts
 
-struct State {
-  double p[3], v[3];
-};
-using Motion = std::function<State(double t)>;
-
-// Linear motions sampled into the snapshot of the step (tEnd - h, tEnd).
-StepSnapshot MakeSnapshot(const std::vector<Motion>& bodies, double tEnd, double h) {
-  StepSnapshot s;
-  const int n = static_cast<int>(bodies.size()) - 1;
-  s.Allocate(n);
-  s.bodyCount = n;
-  s.stepEnd = tEnd;
-  s.step = h;
-  for (int k = 0; k <= n; ++k)
-    for (int end = 0; end < 2; ++end) {
-      const State st = bodies[k](end ? tEnd : tEnd - h);
-      StepEnd& e = end ? s.end : s.start;
-      e.x[k] = st.p[0], e.y[k] = st.p[1], e.z[k] = st.p[2];
-      e.vx[k] = st.v[0] * h, e.vy[k] = st.v[1] * h, e.vz[k] = st.v[2] * h;
-      e.ax[k] = e.ay[k] = e.az[k] = 0;
-    }
-  s.CopyPositionsToSingle();
-  return s;
-}
+// Linear motions sampled into the snapshot of a step (no accelerations).
+using testing::MakeSnapshot;
+using testing::Motion;
+using testing::State;
 
 Motion Linear(const double p0[3], const double v[3], double t0) {
   const double a[3] = {p0[0], p0[1], p0[2]}, w[3] = {v[0], v[1], v[2]};
   return [=](double t) {
-    return State{{a[0] + w[0] * (t - t0), a[1] + w[1] * (t - t0), a[2] + w[2] * (t - t0)}, {w[0], w[1], w[2]}};
+    return State{{a[0] + w[0] * (t - t0), a[1] + w[1] * (t - t0), a[2] + w[2] * (t - t0)},
+                 {w[0], w[1], w[2]},
+                 {0, 0, 0}};
   };
 }
 Motion AtRest() {
-  return [](double) { return State{{0, 0, 0}, {0, 0, 0}}; };
+  return [](double) { return State{{0, 0, 0}, {0, 0, 0}, {0, 0, 0}}; };
 }
 
 // An asteroid (body 4) that strikes the Earth (body 3) at lon/lat, arriving
