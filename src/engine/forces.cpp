@@ -258,6 +258,37 @@ void MinorPairsPacked(int j0, int j1, const Real* X, const Real* Y, const Real* 
   }
 }
 
+// Accelerations x H^2 of minor bodies j0..j1 (at most kMinorChunk of them)
+// that feel the Sun, their cometary forces and the perturberCount major
+// bodies listed in pert, nothing else. X, Y, Z, AX, AY, AZ hold body j0 in
+// element 0; sun: the Sun's 80-bit x, y, z and scaled mass; px..pgm: the
+// major bodies' 64-bit positions and scaled masses.
+__attribute__((always_inline)) inline void MinorSunAndPairs(
+    const Ctx& c, int j0, int j1, const Real* X, const Real* Y, const Real* Z, const Real sun[4],
+    const double* px, const double* py, const double* pz, const double* pgm, const int* pert,
+    int perturberCount, Real* AX, Real* AY, Real* AZ) {
+  const BodySet& b = *c.e->bodies;
+  const Real gmSun = sun[3];
+  for (int j = j0; j <= j1; ++j) {
+    const int k = j - j0;
+    const Real dx = X[k] - sun[0], dy = Y[k] - sun[1], dz = Z[k] - sun[2];
+    Real vx, vy, vz;
+    SunTermAt(c, j, true, dx, dy, dz, vx, vy, vz, nullptr);
+    Real ax = -gmSun * vx, ay = -gmSun * vy, az = -gmSun * vz;
+    if (b.nonGravFlag[j]) NonGravTermAt(c, j, dx, dy, dz, ax, ay, az);
+    AX[k] = ax;
+    AY[k] = ay;
+    AZ[k] = az;
+  }
+  alignas(16) double sx[kMinorChunk + 2], sy[kMinorChunk + 2], sz[kMinorChunk + 2];
+  MinorPairsPacked(j0, j1, X, Y, Z, px, py, pz, pgm, pert, perturberCount, sx, sy, sz);
+  for (int k = 0; k <= j1 - j0; ++k) {
+    AX[k] += sx[k];
+    AY[k] += sy[k];
+    AZ[k] += sz[k];
+  }
+}
+
 // One fixed chunk of minor bodies: the Sun's pull, cometary forces, the pull
 // of the major bodies (and, with minorBodiesAttract, the reactions into this
 // chunk's partial sums). T is the pair-sum type (double, or Real with extendedPairs).
@@ -279,23 +310,11 @@ void MinorChunk(const Ctx& c, int task, const T* px, const T* py, const T* pz, c
   if constexpr (std::is_same_v<T, double>) {
     if (!c.attract && !c.sat) {
       // The common case: the Sun's terms body by body, the major bodies' pull packed.
-      for (int j = j0; j <= j1; ++j) {
-        Real vx, vy, vz;
-        SunTerm(c, j, true, vx, vy, vz, nullptr);
-        Real ax = -gmSun * vx, ay = -gmSun * vy, az = -gmSun * vz;
-        if (ngAllowed && b.nonGravFlag[j]) NonGravTerm(c, j, ax, ay, az);
-        c.AX[j] = ax;
-        c.AY[j] = ay;
-        c.AZ[j] = az;
-      }
-      alignas(16) double sx[kMinorChunk + 2], sy[kMinorChunk + 2], sz[kMinorChunk + 2];
-      MinorPairsPacked(j0, j1, c.X + j0, c.Y + j0, c.Z + j0, px, py, pz, pgm,
-                       e.perturbers.data(), c.perturberCount, sx, sy, sz);
-      for (int j = j0; j <= j1; ++j) {
-        c.AX[j] += sx[j - j0];
-        c.AY[j] += sy[j - j0];
-        c.AZ[j] += sz[j - j0];
-        if (c.fuse) {
+      const Real sun[4] = {c.X[0], c.Y[0], c.Z[0], gmSun};
+      MinorSunAndPairs(c, j0, j1, c.X + j0, c.Y + j0, c.Z + j0, sun, px, py, pz, pgm, pert, pc,
+                       c.AX + j0, c.AY + j0, c.AZ + j0);
+      if (c.fuse) {
+        for (int j = j0; j <= j1; ++j) {
           e.dx[j] += c.AX[j];
           e.dy[j] += c.AY[j];
           e.dz[j] += c.AZ[j];
@@ -646,33 +665,12 @@ bool MinorBodiesRunAlone(const Engine& e, int n, int k) {
 
 void MinorAccelerationsAt(Engine& e, int n, int slot, int j0, int j1, const Real* X,
                           const Real* Y, const Real* Z, Real* AX, Real* AY, Real* AZ) {
-  const BodySet& b = *e.bodies;
   Ctx c{};
   StartContext(c, e, n, e.snapH2[slot]);
-  c.perturberCount = e.snapPerturbers[slot];
-  const Real* sun = e.snapSun.data() + 4 * slot;
-  const Real gmSun = sun[3];
-  for (int j = j0; j <= j1; ++j) {
-    const int k = j - j0;
-    const Real dx = X[k] - sun[0], dy = Y[k] - sun[1], dz = Z[k] - sun[2];
-    Real vx, vy, vz;
-    SunTermAt(c, j, true, dx, dy, dz, vx, vy, vz, nullptr);
-    Real ax = -gmSun * vx, ay = -gmSun * vy, az = -gmSun * vz;
-    if (b.nonGravFlag[j]) NonGravTermAt(c, j, dx, dy, dz, ax, ay, az);
-    AX[k] = ax;
-    AY[k] = ay;
-    AZ[k] = az;
-  }
   const size_t off = static_cast<size_t>(slot) * e.snapshotStride;
-  alignas(16) double sx[kMinorChunk + 2], sy[kMinorChunk + 2], sz[kMinorChunk + 2];
-  MinorPairsPacked(j0, j1, X, Y, Z, e.snapPx.data() + off, e.snapPy.data() + off,
-                   e.snapPz.data() + off, e.snapPgm.data() + off, e.snapPerturberList.data(),
-                   c.perturberCount, sx, sy, sz);
-  for (int k = 0; k <= j1 - j0; ++k) {
-    AX[k] += sx[k];
-    AY[k] += sy[k];
-    AZ[k] += sz[k];
-  }
+  MinorSunAndPairs(c, j0, j1, X, Y, Z, e.snapSun.data() + 4 * slot, e.snapPx.data() + off,
+                   e.snapPy.data() + off, e.snapPz.data() + off, e.snapPgm.data() + off,
+                   e.snapPerturberList.data(), e.snapPerturbers[slot], AX, AY, AZ);
 }
 
 void PrepareOsculatingOrbits(Engine& e, int n) {
