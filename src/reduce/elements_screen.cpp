@@ -55,8 +55,6 @@ void ToEcliptic(double c, double s, const double in[3], double out[3]) {
   out[2] = z;
 }
 
-bool Shown(const EphemerisOptions& o, int body) { return o.Shown(body); }
-
 }  // namespace
 
 // ------------------------------------------------------------------ scene
@@ -336,7 +334,7 @@ int DrawElementsScreen(const ElementsScene& s, const ElementsSettings& settings,
     const int nameBg = excluded ? kBlack : (r.geocentric ? kGreen : kBlue);
     page.Add(row, 1, TableName(b, i), kLightCyan, nameBg);
     page.Add(row, 10, ElementColumns(r, s, settings, ElementStyle::Screen),
-             Shown(c.options, i) ? kYellow : kBrown, kBlue);
+             c.options.Shown(i) ? kYellow : kBrown, kBlue);
   }
   const int help = row;
   page.Add(help, 6, "&   Toggle (a,M0), (q,Tp), (T0,M0) or (R, V) ", kLightGreen, kBlack);
