@@ -229,21 +229,19 @@ int main(int argc, char** argv) {
         // Five runs, the evaluation timed in between, both in thread CPU time:
         // the medians of the runs' speeds and of the cost ratios.
         std::vector<double> perYear, ratio;
-        unsigned long long steps = 0;
+        const int kUsed = adaptive ? std::max(k, 7) : k;
+        int evals = 1;
+        for (int j = 0; j <= kUsed; ++j) evals += kStepNumbers[j];
         for (int rep = 0; rep < 5; ++rep) {
           Session sess(kind, 0, 1);
           sess.s.adaptiveStep = adaptive ? kOn : kOff;
           double cpu = 0;
           sess.Run(years, k, &cpu);
-          steps = sess.counters.totalSteps;
           perYear.push_back(cpu / years);
           if (kind != 1) continue;
           const double tEvalHere = ForceEvaluationSeconds(1, 20000);
-          const int kUsed = adaptive ? std::max(k, 7) : k;
-          int evals = 1;
-          for (int j = 0; j <= kUsed; ++j) evals += kStepNumbers[j];
           // Steps actually taken (adaptive control may split or join them).
-          const double stepsPerYear = static_cast<double>(steps) / years;
+          const double stepsPerYear = static_cast<double>(sess.counters.totalSteps) / years;
           ratio.push_back(cpu / years / (stepsPerYear * evals * tEvalHere));
         }
         const double py = Median(perYear);
