@@ -303,10 +303,7 @@ TEST(LongRuns, HundredYearsForwardAndBackReturnsWithin10m) {
 
 namespace {
 
-
-
-// Runs `steps` steps of the kind-1 set plus a belt of minor bodies and
-// returns every body's final state (all six components, 80-bit).
+// One configuration of the belt runs below.
 struct BeltCase {
   const char* what;
   int k;
@@ -321,6 +318,8 @@ struct BeltCase {
   double massLoss = 0;   // the run's solar mass-loss term
 };
 
+// Runs `steps` steps of the kind-1 set plus a belt of minor bodies and
+// returns every body's final state (all six components, 80-bit).
 std::vector<Real> RunBelt(const BeltCase& c, int threads, bool wholeStep, int count = 1100,
                           int steps = 3) {
   BodySet b;
