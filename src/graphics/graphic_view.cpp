@@ -18,6 +18,10 @@ ProjectionFrame MakeProjectionFrame(const GraphicView& view) {
   f.recentredHorizontal = view.horizontalView && view.viewRotated;
   f.halfWidth = view.viewHalfWidth;
   f.halfHeight = view.viewHalfHeight;
+  f.polarLimit =
+      std::max(std::cos(std::sqrt(f.halfWidth * f.halfWidth + f.halfHeight * f.halfHeight)), 0.0) -
+      1e-5;
+  f.plainLimit = std::cos(f.halfWidth) - 0.1;
   f.zenith = view.zenithDirection;
   if (view.horizontalView)
     f.centre = f.recentredHorizontal ? view.savedHorizontalView : std::array<double, 3>{0, 0, 1};
@@ -75,10 +79,7 @@ void ProjectDirection(const ProjectionFrame& f, double ux, double uy, double uz,
   // The horizontal view takes the polar form of the view frame in both projections.
   ViewFrame(f.centre, f.polar || f.horizontal, ux, uy, uz, x1, y1, z1);
   if (f.polar) {
-    const double limit =
-        std::max(std::cos(std::sqrt(f.halfWidth * f.halfWidth + f.halfHeight * f.halfHeight)),
-                 0.0) - 1e-5;
-    if (!(z1 > limit)) {
+    if (!(z1 > f.polarLimit)) {
       X = Y = kNotVisible;
       return;
     }
@@ -97,7 +98,7 @@ void ProjectDirection(const ProjectionFrame& f, double ux, double uy, double uz,
     x1 = z1;
     z1 = -t;
   }
-  if (!(x1 > std::cos(f.halfWidth) - 0.1)) {
+  if (!(x1 > f.plainLimit)) {
     X = Y = kNotVisible;
     return;
   }

@@ -110,6 +110,11 @@ struct ProjectionFrame {
   std::array<double, 3> zenith{0, 0, 1};  // display frame, for the horizontal frame
   int southUpSign = 1;
   int width = 704, height = 416;
+  // Visibility bounds on the view-frame component along the centre, fixed by
+  // the half widths and kept here so that projecting a star costs no cosine:
+  // the azimuthal projection keeps z1 > polarLimit, the plain one x1 > plainLimit.
+  double polarLimit = -1e-5;     // max(cos(sqrt(halfWidth^2 + halfHeight^2)), 0) - 1e-5
+  double plainLimit = -1.0 - 0.1;  // cos(halfWidth) - 0.1
 };
 // The projection frame of the view as it stands.
 ProjectionFrame MakeProjectionFrame(const GraphicView& view);
