@@ -99,6 +99,20 @@ class PairEvaluator {
   // States at x; with light time each body is taken at x - LT, LT = |a| / (c h).
   void At(double x, bool lightTime, double* error, PairState& st) const {
     ObserverAt(s_, in_.observer, x, st.observer, st.dObserver, error);
+    Bodies(x, lightTime, error, st);
+  }
+  // The same with the observer's state at x already known (the step's ends,
+  // shared by every pair).
+  void At(double x, bool lightTime, const PairState& observer, PairState& st) const {
+    for (int k = 0; k < 3; ++k) {
+      st.observer[k] = observer.observer[k];
+      st.dObserver[k] = observer.dObserver[k];
+    }
+    Bodies(x, lightTime, nullptr, st);
+  }
+
+ private:
+  void Bodies(double x, bool lightTime, double* error, PairState& st) const {
     st.lightTime = 0;
     Body(i_, x, lightTime, st.observer, st.dObserver, st.a, st.da, error, st.lightTime);
     if (star_ != nullptr) {
@@ -111,7 +125,6 @@ class PairEvaluator {
     }
   }
 
- private:
   void Body(int k, double x, bool lightTime, const double o[3], const double dO[3], double r[3],
             double dr[3], double* error, double& largest) const {
     double p[3], v[3];
@@ -166,6 +179,10 @@ int Detect(const SearchSettings& settings, const SearchLimits& limits, const Ste
   options.farHi = starSearch ? 1.5 : 2;
   options.farLo = starSearch ? -0.5 : -1;
   int found = 0;
+  // The observer at the step's ends, for the brackets of all pairs.
+  PairState observer0, observer1;
+  ObserverAt(snap, in.observer, 0, observer0.observer, observer0.dObserver, nullptr);
+  ObserverAt(snap, in.observer, 1, observer1.observer, observer1.dObserver, nullptr);
 
   for (int c = 0; c < candidates.count; ++c) {
     const int i = candidates.first[c];
@@ -188,8 +205,8 @@ int Detect(const SearchSettings& settings, const SearchLimits& limits, const Ste
 
     // The bracket from the geometric states at both ends.
     PairState s0, s1;
-    pair.At(0, false, nullptr, s0);
-    pair.At(1, false, nullptr, s1);
+    pair.At(0, false, observer0, s0);
+    pair.At(1, false, observer1, s1);
     const double f0 = EventFunction(mode.kind, s0.a, s0.da, s0.b, s0.db, in, starSearch);
     const double f1 = EventFunction(mode.kind, s1.a, s1.da, s1.b, s1.db, in, starSearch);
     double direction = mode.direction;
