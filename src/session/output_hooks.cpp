@@ -25,8 +25,6 @@ void PrepareScene(Session& session) {
                                run.ephemeris, session.output.elements, session.output.scene);
 }
 
-bool IsMinorRow(int body, const BodySet& b) { return reduce::IsMinorBody(body, b); }
-
 void NegateVelocities(BodySet& b) {
   for (int i = 0; i <= b.bodyCount; ++i) {
     b.vx[i] = -b.vx[i];
@@ -116,13 +114,13 @@ reduce::EphemerisResult ShowElementsScreen(Session& session, const std::string& 
     const bool onName = !e.graphics && body >= 1 && body <= listed;
     if (e.kind == InputEvent::Kind::Key) {
       key = e.key.size() == 1 ? e.key[0] : reduce::kLeaveKey;
-    } else if (e.kind == InputEvent::Kind::Click && onName && e.col < 10 && IsMinorRow(body, b)) {
+    } else if (e.kind == InputEvent::Kind::Click && onName && e.col < 10 && reduce::IsMinorBody(body, b)) {
       // The body's catalogue number or designation; the next key counts.
       console.PrintAt(e.row, 1, reduce::MinorBodyLabel(b, body), 11, 0);
     } else if (e.kind == InputEvent::Kind::Click) {
       key = reduce::ElementsClickKey(e.row, e.col, help, console.Height());
     } else if (e.kind == InputEvent::Kind::RightClick && onName && e.col < 6 &&
-               b.bodyCount > b.majorCount && !IsMinorRow(body, b) && body < kPerturberSlots) {
+               b.bodyCount > b.majorCount && !reduce::IsMinorBody(body, b) && body < kPerturberSlots) {
       b.perturberExcluded[body] = b.perturberExcluded[body] != 0 ? 0 : -1;
       b.perturberExcluded[0] = 0;
       s.advanceFlag = kOff;
