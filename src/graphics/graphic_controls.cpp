@@ -953,23 +953,12 @@ GraphicResult ApplyGraphicKey(GraphicContext& c, const std::string& rawKey) {
     case 'O':
       o.orthogonal = Toggle(o.orthogonal);
       o.showVelocity = kOff;
-      v.viewReset = true;
-      v.viewRotated = false;
-      v.followBody = false;
-      v.orbitView = o.orthogonal != kOff;
+      SetOrbitView(v, o.orthogonal != kOff);
       if (v.orbitView) {
         HorizontalOff(c);
         v.horizontalView = false;
-        v.showStars = false;
-        v.gridMode = kGridOff;
         v.gridLabels = false;
-        v.viewHalfWidth = 1000;
-        v.viewHalfHeight = 800;
-      } else {
-        v.viewHalfWidth = kPiD;
-        v.viewHalfHeight = kPiD / 2;
       }
-      v.baseHalfHeight = v.viewHalfHeight;
       v.viewCentre = DefaultViewCentre(v);
       OpenGraphicsWindow(c.console, m);
       RecomputeZoom(v);

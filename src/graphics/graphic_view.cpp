@@ -191,6 +191,20 @@ std::array<double, 3> DefaultViewCentre(const GraphicView& view) {
   return {1, 0, 0};
 }
 
+void SetOrbitView(GraphicView& view, bool orbit) {
+  view.orbitView = orbit;
+  if (orbit) {
+    view.viewHalfWidth = 1000, view.viewHalfHeight = 800;
+    view.showStars = false;
+    view.gridMode = kGridOff;
+  } else {
+    view.viewHalfWidth = kPiD, view.viewHalfHeight = kPiD / 2;
+  }
+  view.baseHalfHeight = view.viewHalfHeight;
+  view.viewRotated = view.followBody = false;
+  view.viewReset = true;
+}
+
 void RecomputeZoom(GraphicView& view) {
   const double ratio = view.baseHalfHeight / view.viewHalfHeight;
   view.zoomLevel = static_cast<int>(std::lround(2 * std::log2(ratio)));

@@ -153,6 +153,11 @@ void DirectionToPixel(const ProjectionFrame& f, const std::array<double, 3>& u, 
 // polar (0, 0, 1); horizontal: the zenith).
 std::array<double, 3> DefaultViewCentre(const GraphicView& view);
 
+// Switches between the sky view and the orbit view: the field of the new kind
+// (sky: 2 pi x pi radians; orbit: 2000 x 1600 Gm, without stars and grid),
+// unrotated and unfollowed, with the centre to be reset on the next picture.
+void SetOrbitView(GraphicView& view, bool orbit);
+
 // Zoom level round(2 log2(base / half-height)) and the star level offset
 // -brightness - min(40, round(4 log2(base / half-height))), brightness
 // raised to at least -(zoom bonus) - 8.

@@ -57,17 +57,7 @@ void SyncWithOptions(Session& session) {
   const bool orbit = o.orthogonal != kOff;
   bool reopen = false;
   if (orbit != v.orbitView) {
-    v.orbitView = orbit;
-    if (orbit) {
-      v.viewHalfWidth = 1000, v.viewHalfHeight = 800;
-      v.showStars = false;
-      v.gridMode = graphics::kGridOff;
-    } else {
-      v.viewHalfWidth = kPiD, v.viewHalfHeight = kPiD / 2;
-    }
-    v.baseHalfHeight = v.viewHalfHeight;
-    v.viewRotated = v.followBody = false;
-    v.viewReset = true;
+    graphics::SetOrbitView(v, orbit);
     reopen = true;
   }
   const bool horizontal = o.horizontal != kOff && !orbit;
