@@ -46,12 +46,12 @@ inline bool Hidden(const ExtremesInputs& in, int k) {
          (*in.hidden)[k] != 0;
 }
 
-// The body relative to the observer at x, in the frame of the toggles; with
-// light time the body is taken at x - LT.
-void RelativeAt(const StepSnapshot& s, const ExtremesInputs& in, int body, double x, bool lightTime,
-                double a[3], double da[3], double* error, double* lt) {
-  double o[3], dO[3], p[3], v[3];
-  ObserverAt(s, in.observer, x, o, dO, error);
+// The body relative to the observer (state o, dO at x), in the frame of the
+// toggles; with light time the body is taken at x - LT.
+void RelativeFrom(const StepSnapshot& s, const ExtremesInputs& in, int body, double x, bool lightTime,
+                  const double o[3], const double dO[3], double a[3], double da[3], double* error,
+                  double* lt) {
+  double p[3], v[3];
   double t = x, stretch = 1;
   if (lightTime && in.lightTime && in.aberration && in.lightSpeed > 0 && s.step != 0) {
     BodyStateAt(s, body, x, p, v, nullptr);
@@ -73,6 +73,13 @@ void RelativeAt(const StepSnapshot& s, const ExtremesInputs& in, int body, doubl
     a[k] = p[k] - o[k];
     da[k] = v[k] * stretch - dO[k];
   }
+}
+
+void RelativeAt(const StepSnapshot& s, const ExtremesInputs& in, int body, double x, bool lightTime,
+                double a[3], double da[3], double* error, double* lt) {
+  double o[3], dO[3];
+  ObserverAt(s, in.observer, x, o, dO, error);
+  RelativeFrom(s, in, body, x, lightTime, o, dO, a, da, error, lt);
 }
 
 // The function in the frame asked for: rotated, then turned to the ecliptic.
@@ -99,13 +106,17 @@ int DetectExtremes(const SearchSettings& settings, const StepSnapshot& snap,
   options.farHi = 1.5;
   options.farLo = -0.5;
   int found = 0;
+  // The observer at the step's ends, for the brackets of all bodies.
+  double o0[3], dO0[3], o1[3], dO1[3];
+  ObserverAt(snap, in.observer, 0, o0, dO0, nullptr);
+  ObserverAt(snap, in.observer, 1, o1, dO1, nullptr);
   for (int body = first; body <= last; ++body) {
     if (body < 0 || body > n || static_cast<size_t>(body) >= snap.start.x.size()) continue;
     if (body == in.observer.centre || Hidden(in, body)) continue;
     double a[3], da[3];
-    RelativeAt(snap, in, body, 0, false, a, da, nullptr, nullptr);
+    RelativeFrom(snap, in, body, 0, false, o0, dO0, a, da, nullptr, nullptr);
     const double f0 = EvaluateIn(f, in, a, da);
-    RelativeAt(snap, in, body, 1, false, a, da, nullptr, nullptr);
+    RelativeFrom(snap, in, body, 1, false, o1, dO1, a, da, nullptr, nullptr);
     const double f1 = EvaluateIn(f, in, a, da);
     // Zeros: a zero exactly at a step end is seen by both steps.
     const bool bracketed = zero ? f0 * f1 <= 0 : f0 * f1 < 0;
