@@ -47,6 +47,16 @@ int Red(int32_t c) { return c & 255; }
 int Green(int32_t c) { return (c >> 8) & 255; }
 int Blue(int32_t c) { return (c >> 16) & 255; }
 
+// Sea, from the deep ocean's near-black blue to shelf blue: blue leads.
+bool SeaBlue(int32_t c) { return Blue(c) > Green(c) && Blue(c) > 1.5 * Red(c) + 5; }
+
+// A point well inside sea or land, with what it is for the failure message.
+struct GeoPoint {
+  double lat, lon;
+  bool water;
+  const char* what;
+};
+
 }  // namespace
 
 // ---------------------------------------------------------------- pixels
@@ -433,11 +443,7 @@ TEST(WorldMapData, ZoomedPictureIsTheRightPartOfTheDetailMap) {
   double lat0 = 0, lon0 = 0;
   ASSERT_TRUE(PixelToLatLon(kFullMap, 800, 448, int(x), int(y), lat0, lon0));
   const MapView view = ZoomCrop(detail.width, detail.height, 800, 448, lat0, lon0).view;
-  const struct {
-    double lat, lon;
-    bool water;
-    const char* what;
-  } points[] = {
+  const GeoPoint points[] = {
       {36.2, -3.5, true, "Alboran Sea"},
       {34.6, -5.0, false, "northern Morocco"},
       {37.6, -4.5, false, "Andalusia"},
@@ -446,7 +452,7 @@ TEST(WorldMapData, ZoomedPictureIsTheRightPartOfTheDetailMap) {
   for (const auto& p : points) {
     LatLonToPixel(view, 800, 448, p.lat, p.lon, x, y);
     const int32_t c = window.canvas().GetPixel(int(x), int(y));
-    const bool blue = Blue(c) > Green(c) && Blue(c) > 1.5 * Red(c) + 5;
+    const bool blue = SeaBlue(c);
     EXPECT_EQ(blue, p.water) << p.what << ": rgb " << Red(c) << "," << Green(c) << "," << Blue(c);
   }
 }
@@ -458,11 +464,7 @@ TEST(WorldMapData, SizesAndKnownGeography) {
     int width, height;
   } maps[] = {{"WMAPSM.PNG", 1600, 1000}, {"WMAPMED.PNG", 3200, 2000}, {"WMAPBIG.PNG", 9600, 6000}};
   // Points well inside sea or land at the detail maps' scale (known geography).
-  const struct {
-    double lat, lon;
-    bool water;
-    const char* what;
-  } points[] = {
+  const GeoPoint points[] = {
       {0, -160, true, "central Pacific"},
       {23, 10, false, "Sahara"},
       {-25, -45, true, "South Atlantic off Brazil"},
@@ -484,8 +486,7 @@ TEST(WorldMapData, SizesAndKnownGeography) {
       double x = 0, y = 0;
       LatLonToPixel(kFullMap, w, h, p.lat, p.lon, x, y);
       const int32_t c = canvas.GetPixel(static_cast<int>(x), static_cast<int>(y));
-      // Sea, from the deep ocean's near-black blue to shelf blue: blue leads.
-      const bool blue = Blue(c) > Green(c) && Blue(c) > 1.5 * Red(c) + 5;
+      const bool blue = SeaBlue(c);
       EXPECT_EQ(blue, p.water) << m.file << " " << p.what << ": rgb " << Red(c) << ","
                                << Green(c) << "," << Blue(c);
     }
