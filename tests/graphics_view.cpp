@@ -27,6 +27,15 @@ GraphicView DefaultView(int w = 704, int h = 416) {
   return v;
 }
 
+// The polar view of a 640 x 640 window about the north pole, 90 degrees to the edge.
+GraphicView PolarViewOfTheNorthPole() {
+  GraphicView v = DefaultView(640, 640);
+  v.polarView = true;
+  v.viewCentre = {0, 0, 1};
+  v.viewHalfWidth = v.viewHalfHeight = kPi / 2;
+  return v;
+}
+
 void Pixel(const GraphicView& v, const std::array<double, 3>& u, double& px, double& py) {
   const ProjectionFrame f = MakeProjectionFrame(v);
   double X, Y;
@@ -63,10 +72,7 @@ TEST(GraphicProjection, PlainViewLongitudeGrowsToTheLeftAndLatitudeUp) {
 }
 
 TEST(GraphicProjection, PolarViewPutsTheEquatorOnTheCircleOfNinetyDegrees) {
-  GraphicView v = DefaultView(640, 640);
-  v.polarView = true;
-  v.viewCentre = {0, 0, 1};
-  v.viewHalfWidth = v.viewHalfHeight = kPi / 2;
+  GraphicView v = PolarViewOfTheNorthPole();
   const double radius = (kPi / 2) * 320 / v.viewHalfWidth;
   for (double ra = 0; ra < 24; ra += 1.5) {
     double px, py;
@@ -132,10 +138,7 @@ TEST(GraphicProjection, PixelToDirectionInvertsTheProjection) {
 }
 
 TEST(GraphicProjection, DirectionBehindThePolarViewGivesItsMarkerPixel) {
-  GraphicView v = DefaultView(640, 640);
-  v.polarView = true;
-  v.viewCentre = {0, 0, 1};
-  v.viewHalfWidth = v.viewHalfHeight = kPi / 2;
+  const GraphicView v = PolarViewOfTheNorthPole();
   const ProjectionFrame f = MakeProjectionFrame(v);
   double px, py, ex, ey;
   DirectionToPixel(f, RaDec(2, -30), px, py);
