@@ -285,8 +285,8 @@ struct MultipleConjunctionMemory {
 using DirectionAt = std::function<void(int body, double tt, double u[3])>;
 
 // A provider from the step snapshot: the body seen from the centre body (plus
-// the site offset at tt, Gm, when one is given), light time iterated once
-// when lightTime is on.
+// the site offset at tt, Gm, when one is given), the body retarded by the
+// light time (two passes) when lightTime is on.
 DirectionAt SnapshotDirections(const StepSnapshot& snapshot, int centre, bool lightTime,
                                double lightSpeed,
                                std::function<void(double tt, double p[3])> siteOffset = nullptr);
