@@ -611,7 +611,9 @@ TEST(PathTracing, AStarOccultationByAnAsteroidNeedsTheSunDown) {
     ASSERT_TRUE(r.axisHitsEarth);
     EXPECT_EQ(r.selectedOccultation, night);
     EXPECT_EQ(rig.state.written, night);
-    if (night) EXPECT_EQ(r.fileName, "body_I7.OCC");
+    if (night) {
+      EXPECT_EQ(r.fileName, "body_I7.OCC");
+    }
   }
 }
 
