@@ -9,10 +9,7 @@ namespace travo::graphics {
 
 namespace {
 
-std::string JoinPath(const std::string& dir, const std::string& name) {
-  if (dir.empty() || dir.back() == '/') return dir + name;
-  return dir + "/" + name;
-}
+using platform::JoinPath;
 
 // "NGC 5128      " -> "NGC5128"; "" when the designation holds anything but
 // letters, digits and blanks.

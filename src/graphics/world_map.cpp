@@ -20,6 +20,8 @@ namespace travo::graphics {
 
 namespace {
 
+using platform::JoinPath;
+
 constexpr double kPi = 3.14159265358979323846;
 constexpr double kDeg = 180 / kPi;
 
@@ -33,11 +35,6 @@ constexpr int32_t kMainLineColour = platform::Rgb(255, 255, 255);
 constexpr int32_t kGridLineColour = platform::Rgb(190, 190, 150);
 constexpr int32_t kSiteColour = platform::Rgb(255, 40, 40);
 constexpr int32_t kNoMapColour = platform::Rgb(0, 0, 90);
-
-std::string JoinPath(const std::string& dir, const std::string& name) {
-  if (dir.empty() || dir.back() == '/') return dir + name;
-  return dir + "/" + name;
-}
 
 // Width and height from a PNG's IHDR chunk; false when the file is not a PNG.
 bool PngSize(const std::string& path, int& width, int& height) {

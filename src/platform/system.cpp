@@ -59,6 +59,11 @@ LocalTime LocalTimeNow() {
           local.tm_sec + (now - static_cast<double>(t))};
 }
 
+std::string JoinPath(const std::string& dir, const std::string& name) {
+  if (dir.empty() || dir.back() == '/') return dir + name;
+  return dir + "/" + name;
+}
+
 bool FileExists(const std::string& path) {
   struct stat st{};
   return ::stat(path.c_str(), &st) == 0;

@@ -36,6 +36,8 @@ struct LocalTime {
 LocalTime LocalTimeNow();
 
 bool FileExists(const std::string& path);
+// dir + "/" + name, without doubling a trailing "/"; name alone for an empty dir.
+std::string JoinPath(const std::string& dir, const std::string& name);
 // Size in bytes; -1 when the file does not exist or is not a regular file.
 int64_t FileSize(const std::string& path);
 // Replaces a file with content through path + ".tmp" and a rename, so the
