@@ -62,26 +62,22 @@ double ReportEquinoxEpoch(const Session& session, double jd2000) {
   return o.refEquinoxJD;
 }
 
-// Integration frame -> true equator and equinox of the event's date (the
-// integration frame is that of the last frame update, up to a refresh
-// interval away, with the single-term nutation); with the nutation toggle
-// off the mean equator of date. jd2000 may also be a fixed reference epoch.
-void ToEventDate(Session& session, double v[3], double jd2000) {
+// The true equator and equinox of the event's date (the integration frame
+// is that of the last frame update, up to a refresh interval away, with the
+// single-term nutation); with the nutation toggle off the mean equator of
+// date. jd2000 may also be a fixed reference epoch. ToDateFrame refers an
+// integration-frame vector to it.
+frame::EpochFrame EventDateFrame(Session& session, double jd2000) {
   frame::EpochFrame date = session.run.frame;
   const bool nutation = session.run.ephemeris.nutation != kOff;
   frame::UpdateEpochRotation(jd2000, 0, nutation ? 1 : 0, session.tables.precession, date);
+  return date;
+}
+void ToDateFrame(const Session& session, const frame::EpochFrame& date, double v[3]) {
   ToJ2000(session.run.frame, v);
   double x = v[0], y = v[1], z = v[2];
   frame::RotateToDate(date, 0, 0, &x, &y, &z, 0);
   v[0] = x, v[1] = y, v[2] = z;
-}
-
-// The obliquity of the event's date (true with the nutation toggle on).
-double EventDateObliquity(Session& session, double jd2000) {
-  frame::EpochFrame date = session.run.frame;
-  const bool nutation = session.run.ephemeris.nutation != kOff;
-  frame::UpdateEpochRotation(jd2000, 0, nutation ? 1 : 0, session.tables.precession, date);
-  return FrameObliquity(date);
 }
 
 // The rotation from the integration frame to the frame a step's coordinates
@@ -90,18 +86,18 @@ double EventDateObliquity(Session& session, double jd2000) {
 search::FrameRotation StepRotation(Session& session, double jd2000, bool ofDate, double* obliquity) {
   search::FrameRotation r;
   r.active = true;
+  const frame::EpochFrame date = ofDate ? EventDateFrame(session, jd2000) : session.run.frame;
   for (int k = 0; k < 3; ++k) {
     double v[3] = {0, 0, 0};
     v[k] = 1;
     if (ofDate) {
-      ToEventDate(session, v, jd2000);
+      ToDateFrame(session, date, v);
     } else {
       ToJ2000(session.run.frame, v);
     }
     for (int i = 0; i < 3; ++i) r.m[i][k] = v[i];
   }
-  *obliquity = ofDate ? EventDateObliquity(session, jd2000)
-                      : static_cast<double>(session.state.obliquityJ2000) * kArcsecToRad;
+  *obliquity = ofDate ? FrameObliquity(date) : static_cast<double>(session.state.obliquityJ2000) * kArcsecToRad;
   return r;
 }
 
@@ -256,9 +252,10 @@ void WriteAngular(Session& session, SearchRunState& r, const search::StepSnapsho
     ToJ2000(session.run.frame, e.vector2);
   } else if (r.report.precession) {
     const double epoch = ReportEquinoxEpoch(session, tt);
-    ToEventDate(session, e.vector1, epoch);
-    ToEventDate(session, e.vector2, epoch);
-    report.obliquity = EventDateObliquity(session, epoch);
+    const frame::EpochFrame date = EventDateFrame(session, epoch);
+    ToDateFrame(session, date, e.vector1);
+    ToDateFrame(session, date, e.vector2);
+    report.obliquity = FrameObliquity(date);
   }
   std::string line, summary;
   if (!search::WriteContact(report, e, &line, &summary)) return;
@@ -405,10 +402,11 @@ void StepDetectors(Session& session, const engine::StepReport& rep, engine::RunH
           }
           search::DistanceEvent d = e;
           const double epoch = ReportEquinoxEpoch(session, e.time - 0.5);
-          ToEventDate(session, d.helio1, epoch);
-          ToEventDate(session, d.helio2, epoch);
+          const frame::EpochFrame date = EventDateFrame(session, epoch);
+          ToDateFrame(session, date, d.helio1);
+          ToDateFrame(session, date, d.helio2);
           search::ReportContext report = r.report;
-          report.obliquity = EventDateObliquity(session, epoch);
+          report.obliquity = FrameObliquity(date);
           search::WriteContact(report, d);
         },
         [&](int i, int j, double upper) {
@@ -447,8 +445,9 @@ void StepDetectors(Session& session, const engine::StepReport& rep, engine::RunH
       if (r.report.precession) {
         const double tt = snap.stepEnd - snap.step + snap.step * f.x;
         if (ein.ecliptic) FromEcliptic(e.vector, ein.obliquity);
-        ToEventDate(session, e.vector, tt);
-        if (ein.ecliptic) IntoEcliptic(e.vector, EventDateObliquity(session, tt));
+        const frame::EpochFrame date = EventDateFrame(session, tt);
+        ToDateFrame(session, date, e.vector);
+        if (ein.ecliptic) IntoEcliptic(e.vector, FrameObliquity(date));
       }
       search::WriteExtremes(r.report, e);
     });
