@@ -25,25 +25,6 @@ inline long long FloorNonNegative(Real x) {
   return n;
 }
 
-void Carry(Sexagesimal& s, int p);
-
-// SplitSexagesimal for 0 <= |v| < 1e15, where every integer part is a floor
-// of a non-negative value.
-Sexagesimal SplitFast(Real v, int p) {
-  Sexagesimal s;
-  Real a = fabsl(v);
-  s.whole = FloorNonNegative(a);
-  Real frac = a - s.whole;
-  const Real m = 60 * frac;
-  s.minutes = static_cast<int>(FloorNonNegative(m));
-  const Real sec = 60 * (m - s.minutes);
-  s.seconds = static_cast<int>(FloorNonNegative(sec));
-  const Real rest = sec - s.seconds;
-  s.fraction = static_cast<int>(FloorNonNegative(p * rest + 0.5L));
-  Carry(s, p);
-  return s;
-}
-
 // Rounding carries 60 seconds into the minutes and 60 minutes into the degrees.
 void Carry(Sexagesimal& s, int p) {
   if (s.fraction >= p) {
@@ -58,6 +39,22 @@ void Carry(Sexagesimal& s, int p) {
     s.minutes -= 60;
     s.whole += 1;
   }
+}
+
+// Degrees (or hours), minutes, seconds and the rounded 1/p fraction of |v|,
+// each integer part taken by floorOf (applied to non-negative values only).
+template <class Floor>
+Sexagesimal Split(Real v, int p, Floor floorOf) {
+  Sexagesimal s;
+  const Real a = fabsl(v);
+  s.whole = static_cast<long long>(floorOf(a));
+  const Real m = 60 * (a - s.whole);
+  s.minutes = static_cast<int>(floorOf(m));
+  const Real sec = 60 * (m - s.minutes);
+  s.seconds = static_cast<int>(floorOf(sec));
+  s.fraction = static_cast<int>(floorOf(p * (sec - s.seconds) + 0.5L));
+  Carry(s, p);
+  return s;
 }
 
 // A value of the mask "##" or "###" (width digit positions, literal tail
@@ -114,19 +111,9 @@ Real ReduceHuge(Real v, Real turn) {
 }  // namespace
 
 Sexagesimal SplitSexagesimal(Real v, int p) {
-  if (FastRange(fabsl(v))) return SplitFast(v, p);
+  if (FastRange(fabsl(v))) return Split(v, p, [](Real x) { return FloorNonNegative(x); });
   // Infinite, NaN or huge: the library's conversions, whatever they give.
-  Sexagesimal s;
-  Real a = fabsl(v);
-  s.whole = static_cast<long long>(truncl(a));
-  Real frac = a - s.whole;
-  const Real m = 60 * frac;
-  s.minutes = static_cast<int>(floorl(m));
-  const Real sec = 60 * (m - s.minutes);
-  s.seconds = static_cast<int>(floorl(sec));
-  s.fraction = static_cast<int>(floorl(p * (sec - s.seconds) + 0.5L));
-  Carry(s, p);
-  return s;
+  return Split(v, p, [](Real x) { return floorl(x); });
 }
 
 std::string FormatAngle(Real x, AngleForm form, int p) {
