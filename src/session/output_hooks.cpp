@@ -25,14 +25,6 @@ void PrepareScene(Session& session) {
                                run.ephemeris, session.output.elements, session.output.scene);
 }
 
-void NegateVelocities(BodySet& b) {
-  for (int i = 0; i <= b.bodyCount; ++i) {
-    b.vx[i] = -b.vx[i];
-    b.vy[i] = -b.vy[i];
-    b.vz[i] = -b.vz[i];
-  }
-}
-
 double Now(Session& session) { return session.console->system().MonotonicSeconds(); }
 
 // One record of every file at the current epoch.
@@ -189,7 +181,6 @@ std::string SetUpFileOutput(Session& session, reduce::EphemerisResult& result) {
   out.active = true;
   // The run counts from the epoch of its first record (the screen's epoch).
   out.runStart = s.epoch;
-  session.run.runStart = s.epoch;
   out.recordsWritten = 0;
   out.progress.Reset(Now(session));
   s.advanceFlag = kOn;

@@ -28,6 +28,14 @@
 
 namespace travo::session {
 
+void NegateVelocities(BodySet& b) {
+  for (int i = 0; i <= b.bodyCount; ++i) {
+    b.vx[i] = -b.vx[i];
+    b.vy[i] = -b.vy[i];
+    b.vz[i] = -b.vz[i];
+  }
+}
+
 namespace {
 
 using platform::Console;
@@ -53,14 +61,6 @@ void BindRun(Session& session) {
   run.display.Allocate(session.state.bodyCapacity);
   reduce::ResetEphemerisOptions(run.ephemeris, session.state.bodyCapacity);
   run.engineBound = true;
-}
-
-void NegateVelocities(BodySet& b) {
-  for (int i = 0; i <= b.bodyCount; ++i) {
-    b.vx[i] = -b.vx[i];
-    b.vy[i] = -b.vy[i];
-    b.vz[i] = -b.vz[i];
-  }
 }
 
 // "  2000/01/01" of an epoch, the year in six places (the "* * * " mask).
@@ -491,7 +491,6 @@ void JumpToEpoch(Session& session, double interval, bool returning) {
 
   s.outputStep = s.tabStep;
   s.runSpan = s.tabStep * s.recordCount;
-  run.runStart = s.epoch;
   WriteFinalFiles(session);
   if (s.ownMajorBodies) ChooseSatelliteStep(session);
   const int wanted = run.ephemeris.backStep ? -1 : 1;

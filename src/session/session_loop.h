@@ -31,6 +31,9 @@ void LoadDataSetAndJump(Session& session, int kind);
 // ephemeris tables drawn on the console (no command read).
 void DrawEphemeris(Session& session);
 
+// Turns the direction of motion: every velocity of bodies 0..bodyCount negated.
+void NegateVelocities(BodySet& b);
+
 // Integrates from the current epoch to the next output epoch.
 void AdvanceOutputStep(Session& session);
 

@@ -31,7 +31,6 @@ struct SessionRun {
   bool coloursInNames = false;     // the loaded file's names carried colour codes: keep them
 
   bool firstJump = true;           // the state is still in the loader's units
-  double runStart = 0;             // epoch where the current output run began
   double lastLegSeconds = 0;       // wall-clock seconds of the last integration leg
   double lastLegDays = 0;          // its length in days
   std::string finalFilesMessage;   // the last FINAL-file write failure ("" when fine)
