@@ -4,12 +4,16 @@
 #include <cstdio>
 #include <stdexcept>
 #include <string>
+#include <algorithm>
+#include <filesystem>
+#include <thread>
 
 #include "core/session_state.h"
 #include "data_set_kinds.h"
 #include "mkdata.h"
 #include "files/data_set.h"
 #include "output.h"
+#include "dynamics.h"
 
 namespace mkdata {
 
@@ -108,62 +112,116 @@ std::string ColourFile(const DataSetKind& k) {
   return text;
 }
 
-void BuildKind(const Context& ctx, const DataSetKind& k) {
+// The reference states of every record: the scales (largest value of each
+// body) and the solar-term coefficients at E = 0 come from them.
+struct KindScales {
+  std::vector<long double> pos, vel;
+  std::vector<double> solarTerm;
+};
+
+KindScales ScalesFromReference(const DataSetKind& k) {
   const size_t n = k.bodies.size();
   const size_t records = static_cast<size_t>((k.lastE - k.firstE) / k.spacing + 1);
-  // All states first: the scales depend on the largest value of each body.
-  std::vector<double> states(records * n * 6);
-  std::vector<double> maxPos(n, 0), maxVel(n, 0), solarTerm(n, 0);
+  std::vector<double> maxPos(n, 0), maxVel(n, 0);
+  KindScales sc;
+  sc.solarTerm.assign(n, 0);
   const double kms = static_cast<double>(travo::SessionState{}.kmsToGmPerDay);
   for (size_t r = 0; r < records; ++r) {
     const int e = k.firstE + static_cast<int>(r) * k.spacing;
     for (size_t j = 0; j < n; ++j) {
-      double* st = &states[(r * n + j) * 6];
+      double st[6];
       ReferenceState(k.bodies[j], e + 2451545.5, st);
       for (int c = 0; c < 3; ++c) maxPos[j] = std::fmax(maxPos[j], std::fabs(st[c]));
       for (int c = 3; c < 6; ++c) maxVel[j] = std::fmax(maxVel[j], std::fabs(st[c]));
       if (e == 0 && k.bodies[j] != RefBody::kMoon)
-        solarTerm[j] = SolarTermFromOrbit(st[0], st[1], st[2], st[3] * kms, st[4] * kms, st[5] * kms);
+        sc.solarTerm[j] = SolarTermFromOrbit(st[0], st[1], st[2], st[3] * kms, st[4] * kms, st[5] * kms);
     }
   }
   // The Moon carries the Earth's coefficient (the force model copies it anyway).
   for (size_t j = 0; j < n; ++j)
     if (k.bodies[j] == RefBody::kMoon)
       for (size_t i = 0; i < n; ++i)
-        if (k.bodies[i] == RefBody::kEarth) solarTerm[j] = solarTerm[i];
-
-  std::vector<long double> posScale(n), velScale(n);
+        if (k.bodies[i] == RefBody::kEarth) sc.solarTerm[j] = sc.solarTerm[i];
+  // A record on the program's dynamics differs from the reference by
+  // kilometres and millimetres per second: 0.1 % of room keeps it in range.
+  sc.pos.resize(n);
+  sc.vel.resize(n);
   for (size_t j = 0; j < n; ++j) {
-    posScale[j] = ScaleFor(maxPos[j]);
-    velScale[j] = ScaleFor(maxVel[j]);
+    sc.pos[j] = ScaleFor(maxPos[j] * 1.001);
+    sc.vel[j] = ScaleFor(maxVel[j] * 1.001);
   }
+  return sc;
+}
 
+void WriteStateFile(const Context& ctx, const DataSetKind& k, const KindScales& sc,
+                    const std::vector<RecordState>& states) {
+  const size_t n = k.bodies.size();
+  const size_t records = states.size();
   std::string bin;
   bin.reserve(2 + records * (4 + 36 * n));
   PutInt16(bin, static_cast<int16_t>(n));
   for (size_t r = 0; r < records; ++r) {
     PutInt32(bin, k.firstE + static_cast<int>(r) * k.spacing);
     for (size_t j = 0; j < n; ++j) {
-      const double* st = &states[(r * n + j) * 6];
-      for (int c = 0; c < 3; ++c) PutComponent(bin, st[c], posScale[j]);
-      for (int c = 3; c < 6; ++c) PutComponent(bin, st[c], velScale[j]);
+      const double* st = &states[r][j * 6];
+      for (int c = 0; c < 3; ++c) PutComponent(bin, st[c], sc.pos[j]);
+      for (int c = 3; c < 6; ++c) PutComponent(bin, st[c], sc.vel[j]);
     }
   }
-
-  const auto names = travo::files::DataSetFileNames(k.kind);
   char note[160];
   std::snprintf(note, sizeof note, "kind %d: %zu bodies, %zu records, JD %.1f..%.1f every %d days",
                 k.kind, n, records, k.firstE + 2451545.5, k.lastE + 2451545.5, k.spacing);
-  WriteOutputFile(ctx, "BIN", names.stateFile, bin, note);
-  WriteOutputFile(ctx, "ASC", names.parameterFile, ParameterFile(k, posScale, velScale, solarTerm),
+  WriteOutputFile(ctx, "BIN", travo::files::DataSetFileNames(k.kind).stateFile, bin, note);
+}
+
+KindBodies WriteParameters(const Context& ctx, const DataSetKind& k, const KindScales& sc) {
+  const auto names = travo::files::DataSetFileNames(k.kind);
+  WriteOutputFile(ctx, "ASC", names.parameterFile, ParameterFile(k, sc.pos, sc.vel, sc.solarTerm),
                   "kind " + std::to_string(k.kind) + " parameters");
   // PLCOL.DAT serves kinds 1 to 4; it is written with kind 1's fourteen entries.
+  // The loader reads the colour file of the kind it loads: kinds 2..4 take
+  // kind 1's, so that one is written before them.
   if (k.kind != 2 && k.kind != 3 && k.kind != 4)
     WriteOutputFile(ctx, "ASC", names.colourFile, ColourFile(k),
                     "kind " + std::to_string(k.kind) + " colours");
+  else if (!std::filesystem::exists(OutputPath(ctx, "ASC", names.colourFile)))
+    WriteOutputFile(ctx, "ASC", names.colourFile, ColourFile(DataSetKinds()[0]), "kind 1 colours");
+  return LoadKindBodies(k, (std::filesystem::path(ctx.outDir) / "ASC").string(),
+                        (std::filesystem::path(ctx.outDir) / ".mkdata-scratch").string());
+}
+
+// Builds one kind; `done` holds the records of the kinds built before it
+// (kind 6 takes kind 5's).
+void BuildKind(const Context& ctx, const DataSetKind& k, const AnchorTable& table, int threads,
+               std::vector<std::vector<RecordState>>& done) {
+  const KindScales sc = ScalesFromReference(k);
+  const KindBodies kb = WriteParameters(ctx, k, sc);
+  std::vector<RecordState> states;
+  if (AnchorsInTable(k)) {
+    states = FillRecords(kb, AnchorEpochs(k), table.StatesOf(k), threads);
+  } else {
+    const DataSetKind& five = DataSetKinds()[4];
+    if (done.size() < 5 || five.firstE != k.firstE || five.spacing != k.spacing)
+      throw std::logic_error("kind 6 takes kind 5's records: build kind 5 first");
+    for (const RecordState& r : done[4]) {
+      RecordState mine;
+      for (RefBody b : k.bodies) {
+        const size_t j = static_cast<size_t>(std::find(five.bodies.begin(), five.bodies.end(), b) -
+                                             five.bodies.begin());
+        mine.insert(mine.end(), r.begin() + static_cast<long>(j * 6), r.begin() + static_cast<long>(j * 6 + 6));
+      }
+      states.push_back(mine);
+    }
+  }
+  WriteStateFile(ctx, k, sc, states);
+  done.push_back(std::move(states));
 }
 
 }  // namespace
+
+KindBodies WriteKindParameters(const Context& ctx, const DataSetKind& k) {
+  return WriteParameters(ctx, k, ScalesFromReference(k));
+}
 
 const std::vector<DataSetKind>& DataSetKinds() {
   static const std::vector<DataSetKind> kinds = {
@@ -176,7 +234,12 @@ const std::vector<DataSetKind>& DataSetKinds() {
 
 void BuildPlanetaryDataSets(const Context& ctx) {
   OpenReference(ctx.ephePath);
-  for (const DataSetKind& k : DataSetKinds()) BuildKind(ctx, k);
+  const AnchorTable table = ReadAnchorTable(ctx.anchorTablePath.empty() ? DefaultAnchorTablePath()
+                                                                        : ctx.anchorTablePath);
+  const int threads = static_cast<int>(std::max(1u, std::thread::hardware_concurrency()));
+  std::vector<std::vector<RecordState>> done;
+  for (const DataSetKind& k : DataSetKinds()) BuildKind(ctx, k, table, threads, done);
+  std::filesystem::remove_all(std::filesystem::path(ctx.outDir) / ".mkdata-scratch");
 }
 
 }  // namespace mkdata

@@ -3,13 +3,17 @@
 #include <cstring>
 #include <exception>
 #include <string>
+#include <thread>
+#include <algorithm>
 
+#include "dynamics.h"
 #include "mkdata.h"
 
 int main(int argc, char** argv) {
   mkdata::Context ctx;
   ctx.outDir = ".";
   bool check = false;
+  std::string fitAnchors;  // --fit-anchors FILE: remake the anchor table
   std::string only;  // one builder: small, precession, datasets, frames, stars, sites
   for (int i = 1; i < argc; ++i) {
     std::string a = argv[i];
@@ -25,6 +29,10 @@ int main(int argc, char** argv) {
       ctx.cometElsPath = argv[++i];
     } else if (a == "--obscodes" && i + 1 < argc) {
       ctx.obsCodesPath = argv[++i];
+    } else if (a == "--anchors" && i + 1 < argc) {
+      ctx.anchorTablePath = argv[++i];
+    } else if (a == "--fit-anchors" && i + 1 < argc) {
+      fitAnchors = argv[++i];
     } else if (a == "--only" && i + 1 < argc) {
       only = argv[++i];
     } else if (a == "--check") {
@@ -34,7 +42,8 @@ int main(int argc, char** argv) {
     } else if (a == "--help" || a == "-h") {
       std::puts("usage: travo-mkdata [--out DIR] [--check] [--ephe-path DIR] [--only NAME] [-v]\n"
                 "       [--mpcorb MPCORB.DAT] [--astorb astorb.dat] [--comets CometEls.txt]\n"
-                "       [--obscodes ObsCodes.html]\n"
+                "       [--obscodes ObsCodes.html] [--anchors FILE]\n"
+                "       travo-mkdata --fit-anchors FILE [--ephe-path DIR]\n"
                 "  builds DIR/BIN, DIR/ASC, DIR/IMG, DIR/CFG from Debian's data packages;\n"
                 "  --check re-reads the planetary data sets and compares them with the\n"
                 "  reference ephemeris, and checks the world maps' sizes and known places;\n"
@@ -44,7 +53,11 @@ int main(int argc, char** argv) {
                 "  demo, maps or nebulae; --mpcorb, --astorb and --comets import the MPC's\n"
                 "  and Lowell's element files into the asteroid and comet libraries;\n"
                 "  --obscodes converts the MPC's list of observatory codes into\n"
-                "  CFG/OBSCODES.DIS and .NAM.");
+                "  CFG/OBSCODES.DIS and .NAM; --anchors names the table of fitted anchor\n"
+                "  states the data sets are integrated from (default: the source tree's\n"
+                "  tools/mkdata/anchor_states.txt); --fit-anchors fits every anchor anew\n"
+                "  against the reference ephemeris and writes the table to FILE (minutes,\n"
+                "  on every core).");
       return 0;
     } else {
       std::fprintf(stderr, "travo-mkdata: unknown argument '%s' (try --help)\n", a.c_str());
@@ -52,6 +65,11 @@ int main(int argc, char** argv) {
     }
   }
   try {
+    if (!fitAnchors.empty()) {
+      mkdata::FitAnchorTable(fitAnchors, ctx.ephePath,
+                             static_cast<int>(std::max(1u, std::thread::hardware_concurrency())));
+      return 0;
+    }
     if (check) {
       const int dataSets = mkdata::CheckPlanetaryDataSets(ctx);
       return mkdata::CheckWorldMaps(ctx) | dataSets;

@@ -16,6 +16,7 @@ struct Context {
   std::string astorbPath;    // --astorb: astorb.dat
   std::string cometElsPath;  // --comets: CometEls.txt
   std::string obsCodesPath;  // --obscodes: the MPC's list of observatory codes
+  std::string anchorTablePath;  // --anchors: the fitted anchor states (default: the source tree's)
 };
 
 // Planetary data sets, PRECDAT.BIN, the small fixed files and the title frames.
