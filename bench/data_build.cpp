@@ -1,5 +1,5 @@
 // Times the data build and the data-set loader.
-//   bench_data_build [BUILD_DIR]     (default: build)
+// Usage: bench_data_build [BUILD_DIR]     (default: build)
 // Runs BUILD_DIR/travo-mkdata into a scratch directory and reports its wall
 // time (the target is well under a minute), then times ScanDataSet and
 // LoadDataSet on every kind of the scratch copy.
@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "bench_args.h"
 #include "core/body_set.h"
 #include "core/session_state.h"
 #include "files/data_set.h"
@@ -21,7 +22,13 @@ static double Seconds(Clock::time_point a, Clock::time_point b) {
   return std::chrono::duration<double>(b - a).count();
 }
 
+constexpr char kUsage[] =
+    "usage: bench_data_build [BUILD_DIR]\n"
+    "Wall time of BUILD_DIR/travo-mkdata (default BUILD_DIR: build) into a scratch\n"
+    "directory, then of ScanDataSet and LoadDataSet on every data-set kind it made.\n";
+
 int main(int argc, char** argv) {
+  bench::CheckArgs(argc, argv, kUsage, true);
   const std::string build = argc > 1 ? argv[1] : "build";
   const fs::path scratch = fs::temp_directory_path() / "travo_bench_data";
   fs::remove_all(scratch);

@@ -37,6 +37,7 @@
 #include <string>
 #include <vector>
 
+#include "bench_args.h"
 #include "search/eclipse.h"
 #include "search/reports.h"
 
@@ -418,13 +419,22 @@ double JulianDayOfYear(int year) { return swe_julday(year, 1, 1, 0, SE_GREG_CAL)
 
 }  // namespace
 
+constexpr char kUsage[] =
+    "usage: bench_eclipses [--from YEAR] [--to YEAR] [--verbose] [--apparent]\n"
+    "Eclipse, occultation and transit times and central lines against the Swiss Ephemeris,\n"
+    "years --from to --to (default 1900 to 2100).\n"
+    "  --verbose   a line for each solar eclipse, central-line point and transit\n"
+    "  --apparent  positions with aberration as well, for both bodies\n";
+
 int main(int argc, char** argv) {
+  bench::CheckArgs(argc, argv, kUsage, false);
   int from = 1900, to = 2100;
   for (int k = 1; k < argc; ++k) {
-    if (!std::strcmp(argv[k], "--from") && k + 1 < argc) from = std::atoi(argv[++k]);
-    else if (!std::strcmp(argv[k], "--to") && k + 1 < argc) to = std::atoi(argv[++k]);
+    if (!std::strcmp(argv[k], "--from")) from = std::atoi(bench::Value(argc, argv, k));
+    else if (!std::strcmp(argv[k], "--to")) to = std::atoi(bench::Value(argc, argv, k));
     else if (!std::strcmp(argv[k], "--verbose")) gVerbose = true;
     else if (!std::strcmp(argv[k], "--apparent")) kFlags = SEFLG_SWIEPH | SEFLG_EQUATORIAL | SEFLG_XYZ;
+    else bench::Unknown(argv[0], argv[k]);
   }
   char path[] = "/usr/share/libswe/ephe";
   swe_set_ephe_path(path);

@@ -16,6 +16,7 @@
 #include <memory>
 #include <string>
 
+#include "bench_args.h"
 #include "platform/backend.h"
 #include "reduce/elements_screen.h"
 #include "reduce/file_output.h"
@@ -145,7 +146,14 @@ void Report(const char* what, const char* rows, int records, const Split& t) {
 
 }  // namespace
 
+constexpr char kUsage[] =
+    "usage: bench_file_output [BUILD_DIR] [RECORDS]\n"
+    "A file-output run of RECORDS records (default 100000) of the 13-body DE421 set, 1-day\n"
+    "step: records per second, and the shares of the integration, the reduction and the\n"
+    "formatting. BUILD_DIR holds BIN/ ASC/ CFG/ (default: the current directory).\n";
+
 int main(int argc, char** argv) {
+  bench::CheckArgs(argc, argv, kUsage, true);
   const std::string dataDir = std::filesystem::absolute(argc > 1 ? argv[1] : ".").string();
   const int records = argc > 2 ? std::atoi(argv[2]) : 100000;
   char pattern[] = "/tmp/travo-bench-output-XXXXXX";

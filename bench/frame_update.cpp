@@ -1,10 +1,12 @@
 // Cost of the epoch-frame refresh and of the rotations of the integration
 // state. Prints what it measured: nanoseconds per UpdateEpochFrame call (with
 // the force-model terms for a body set) and per rotated body.
+// Usage: bench_frame_update   (no arguments)
 #include <chrono>
 #include <cstdio>
 #include <vector>
 
+#include "bench_args.h"
 #include "frame/epoch_frame.h"
 
 using namespace travo;
@@ -22,7 +24,13 @@ double NanosecondsPer(int repeats, F&& work) {
 
 }  // namespace
 
-int main() {
+constexpr char kUsage[] =
+    "usage: bench_frame_update\n"
+    "Nanoseconds per UpdateEpochFrame and UpdateEpochRotation call, and per body rotated\n"
+    "to the frame of date and back (80-bit and double). Takes no arguments.\n";
+
+int main(int argc, char** argv) {
+  bench::CheckArgs(argc, argv, kUsage, true);
   constexpr int kBodies = 8000;
   BodySet bodies;
   bodies.Allocate(kBodies);

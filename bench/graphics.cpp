@@ -10,7 +10,8 @@
 //     by the picture of the default window (688 x 400): frames per second over
 //     300 frames, without and with the stars to magnitude 7.
 //
-// Usage: bench_graphics [BUILD_DIR]   (the directory holding BIN/ ASC/ CFG/)
+// Usage: bench_graphics [BUILD_DIR] [PNG_FILE]   (BUILD_DIR holds BIN/ ASC/ CFG/;
+//        PNG_FILE, when given, receives the full sky picture of item 1)
 #include <stdlib.h>
 #include <unistd.h>
 
@@ -21,6 +22,7 @@
 #include <random>
 #include <string>
 
+#include "bench_args.h"
 #include "graphics/graphic_controls.h"
 #include "graphics/graphic_draw.h"
 #include "platform/backend.h"
@@ -52,7 +54,14 @@ void LoadStarsTo(session::Session& s, const std::string& dir, double magnitude) 
 
 }  // namespace
 
+constexpr char kUsage[] =
+    "usage: bench_graphics [BUILD_DIR] [PNG_FILE]\n"
+    "The graphic view's speed: ms per full-sky picture (1600 x 1000, stars to magnitude 9)\n"
+    "and frames per second of continuous motion. BUILD_DIR holds BIN/ ASC/ CFG/ (default:\n"
+    "the current directory); PNG_FILE, when given, receives the full-sky picture.\n";
+
 int main(int argc, char** argv) {
+  bench::CheckArgs(argc, argv, kUsage, true);
   const std::string dir = std::filesystem::absolute(argc > 1 ? argv[1] : ".").string();
   // The jumps write their FINAL files to the current directory: a scratch one.
   char pattern[] = "/tmp/travo-bench-graphics-XXXXXX";

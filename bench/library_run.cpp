@@ -18,6 +18,7 @@
 #include <thread>
 #include <vector>
 
+#include "bench_args.h"
 #include "catalog/asteroids.h"
 #include "platform/backend.h"
 #include "platform/key_script.h"
@@ -47,7 +48,14 @@ long PeakKiB() {
 
 }  // namespace
 
+constexpr char kUsage[] =
+    "usage: bench_library_run [BUILD_DIR]\n"
+    "8000 minor bodies from the asteroid library through the program's path, then 10 years\n"
+    "of integration: time of the start, of the 10 years, and peak memory. BUILD_DIR holds\n"
+    "BIN/ ASC/ CFG/ (default: the current directory).\n";
+
 int main(int argc, char** argv) {
+  bench::CheckArgs(argc, argv, kUsage, true);
   const std::string dir = std::filesystem::absolute(argc > 1 ? argv[1] : ".").string();
   const std::filesystem::path work = std::filesystem::temp_directory_path() /
                                      ("travo-bench-library-" + std::to_string(::getpid()));

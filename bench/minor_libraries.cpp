@@ -1,6 +1,6 @@
 // Times the minor-body libraries: their build, loading, the name search over
 // every record, clone generation and the element files.
-//   bench_minor_libraries [BUILD_DIR] [MPCORB_FILE]     (default: build)
+// Usage: bench_minor_libraries [BUILD_DIR] [MPCORB_FILE]     (default: build)
 // Runs BUILD_DIR/travo-mkdata --only asteroids / comets into a scratch
 // directory (with --mpcorb when a file is given, to time the integration of
 // elements at other epochs), then times the library operations on the result.
@@ -12,6 +12,7 @@
 #include <string>
 #include <vector>
 
+#include "bench_args.h"
 #include "catalog/asteroids.h"
 #include "catalog/comets.h"
 
@@ -23,7 +24,13 @@ static double Seconds(Clock::time_point a, Clock::time_point b) {
   return std::chrono::duration<double>(b - a).count();
 }
 
+constexpr char kUsage[] =
+    "usage: bench_minor_libraries [BUILD_DIR] [MPCORB_FILE]\n"
+    "Times the asteroid and comet library builds (BUILD_DIR/travo-mkdata, default BUILD_DIR:\n"
+    "build; --mpcorb MPCORB_FILE when given), loading, name searches and clone generation.\n";
+
 int main(int argc, char** argv) {
+  bench::CheckArgs(argc, argv, kUsage, true);
   const std::string build = argc > 1 ? argv[1] : "build";
   const std::string mpcorb = argc > 2 ? argv[2] : "";
   const fs::path scratch = fs::temp_directory_path() / "travo_bench_minor";

@@ -1,5 +1,5 @@
 // Times the reduction for display and the ephemeris page.
-//   bench_reduce
+// Usage: bench_reduce   (no arguments)
 // ReduceForDisplay (light-time, aberration, topocentric observer, rotation
 // to the true equator of date) for 1000 and 8000 bodies, to show the cost
 // per body and that it stays linear; then the page of a 26-row console in
@@ -9,6 +9,7 @@
 #include <cmath>
 #include <cstdio>
 
+#include "bench_args.h"
 #include "core/body_set.h"
 #include "core/session_state.h"
 #include "frame/epoch_frame.h"
@@ -77,7 +78,13 @@ double MicrosecondsPerCall(int calls, F f) {
 
 }  // namespace
 
-int main() {
+constexpr char kUsage[] =
+    "usage: bench_reduce\n"
+    "Cost of ReduceForDisplay for 1000 and 8000 bodies (per call, per body) and of a 26-row\n"
+    "ephemeris page, equatorial and horizontal (with rise/transit/set). Takes no arguments.\n";
+
+int main(int argc, char** argv) {
+  bench::CheckArgs(argc, argv, kUsage, true);
   for (int n : {1000, 8000}) {
     Setup s(n);
     auto ctx = s.Context();

@@ -32,6 +32,7 @@
 #include <vector>
 
 #include "../tests/e2e/search_oracle.h"
+#include "bench_args.h"
 #include "catalog/asteroids.h"
 #include "platform/backend.h"
 #include "platform/key_script.h"
@@ -417,9 +418,16 @@ void StarSpeed(const std::string& build, double years) {
 
 }  // namespace
 
+constexpr char kUsage[] =
+    "usage: bench_search_events BUILD_DIR [accuracy|speed|all] [YEARS]\n"
+    "accuracy: the program's event searches, every event located again on the Swiss Ephemeris;\n"
+    "speed: 8000 asteroids with and without the close-approach search, and the Moon against\n"
+    "the stars, over YEARS (default 10). Default: all.\n";
+
 int main(int argc, char** argv) {
+  bench::CheckArgs(argc, argv, kUsage, true);
   if (argc < 2) {
-    std::fprintf(stderr, "usage: %s BUILD_DIR [accuracy|speed|all] [years]\n", argv[0]);
+    std::fputs(kUsage, stderr);
     return 2;
   }
   const std::string build = fs::absolute(argv[1]).string();

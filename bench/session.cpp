@@ -18,6 +18,7 @@
 #include <cstdio>
 #include <string>
 
+#include "bench_args.h"
 #include "platform/backend.h"
 #include "reduce/ephemeris_tables.h"
 #include "session/driver.h"
@@ -119,7 +120,14 @@ double MeanMilliseconds(int repeats, F&& f) {
 
 }  // namespace
 
+constexpr char kUsage[] =
+    "usage: bench_session [BUILD_DIR]\n"
+    "Apparent places of the Sun, Moon and planets through the session's path against the\n"
+    "Swiss Ephemeris; the redraw after a toggle and one 1-day output step. BUILD_DIR holds\n"
+    "BIN/ ASC/ CFG/ (default: the current directory).\n";
+
 int main(int argc, char** argv) {
+  bench::CheckArgs(argc, argv, kUsage, true);
   const std::string dir = argc > 1 ? argv[1] : ".";
   static char ephe[] = "/usr/share/libswe/ephe";
   swe_set_ephe_path(ephe);

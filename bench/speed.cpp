@@ -30,6 +30,7 @@
 #include <vector>
 
 #include "../tests/engine_bodies.h"
+#include "bench_args.h"
 #include "engine/run.h"
 #include "frame/epoch_frame.h"
 
@@ -185,15 +186,26 @@ long PeakKilobytes() {
 
 }  // namespace
 
+constexpr char kUsage[] =
+    "usage: bench_speed [--years N] [--threads N] [--asteroids N] [--sweep N]\n"
+    "Integration speed in years per second by data-set kind, order and adaptive step; the\n"
+    "asteroid cases on 1 and N threads; one force evaluation; peak memory.\n"
+    "  --years N      years per run (default 50; the table's 1000 and 8000 asteroids: 1/5, 1/10)\n"
+    "  --threads N    threads of the multi-threaded cases (default: all hardware threads)\n"
+    "  --asteroids N  only kind 1 with N asteroids on --threads threads\n"
+    "  --sweep N      only the speed-up of N asteroids over thread counts up to --threads\n";
+
 int main(int argc, char** argv) {
+  bench::CheckArgs(argc, argv, kUsage, false);
   double years = 50;
   int cores = static_cast<int>(std::thread::hardware_concurrency());
   int onlyAsteroids = 0, sweep = 0;
   for (int i = 1; i < argc; ++i) {
-    if (!std::strcmp(argv[i], "--years") && i + 1 < argc) years = std::atof(argv[++i]);
-    else if (!std::strcmp(argv[i], "--threads") && i + 1 < argc) cores = std::atoi(argv[++i]);
-    else if (!std::strcmp(argv[i], "--asteroids") && i + 1 < argc) onlyAsteroids = std::atoi(argv[++i]);
-    else if (!std::strcmp(argv[i], "--sweep") && i + 1 < argc) sweep = std::atoi(argv[++i]);
+    if (!std::strcmp(argv[i], "--years")) years = std::atof(bench::Value(argc, argv, i));
+    else if (!std::strcmp(argv[i], "--threads")) cores = std::atoi(bench::Value(argc, argv, i));
+    else if (!std::strcmp(argv[i], "--asteroids")) onlyAsteroids = std::atoi(bench::Value(argc, argv, i));
+    else if (!std::strcmp(argv[i], "--sweep")) sweep = std::atoi(bench::Value(argc, argv, i));
+    else bench::Unknown(argv[0], argv[i]);
   }
   const char* scalingHeader = "%-10s %-8s %12s %12s %10s %10s %9s   %s\n";
   if (sweep > 0) {  // speed-up over thread counts, each against one thread back to back

@@ -5,9 +5,16 @@
 #include <cstdio>
 #include <string>
 
+#include "bench_args.h"
 #include "catalog/stars.h"
 
+constexpr char kUsage[] =
+    "usage: bench_stars [BUILD_DIR]\n"
+    "Star catalogue loads at limiting magnitudes 3 to 9: stars loaded and the best of five\n"
+    "load times. BUILD_DIR holds BIN/ (default: the current directory).\n";
+
 int main(int argc, char** argv) {
+  bench::CheckArgs(argc, argv, kUsage, true);
   const std::string build = argc > 1 ? argv[1] : ".";
   travo::catalog::StarCatalogue sizing;
   travo::catalog::SizeStarCatalogue(build + "/BIN/", sizing);

@@ -12,6 +12,8 @@
 //     includes writing the title's dump and picture);
 //   - "whole run": launch to exit without dumps ({Enter}{Esc});
 //   - VmRSS / VmHWM read from /proc/PID/status while the menu waits.
+//
+// Usage: bench_startup [RUNS]   (runs per configuration, default 15)
 #include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -24,6 +26,8 @@
 #include <string>
 #include <thread>
 #include <vector>
+
+#include "bench_args.h"
 
 namespace fs = std::filesystem;
 using Clock = std::chrono::steady_clock;
@@ -121,7 +125,13 @@ void Report(const char* name, std::vector<double> v, const char* unit) {
 
 }  // namespace
 
+constexpr char kUsage[] =
+    "usage: bench_startup [RUNS]\n"
+    "Launch-to-menu time and resident memory of the travo beside this program (headless),\n"
+    "RUNS runs (default 15) for the default body capacity and for 20000.\n";
+
 int main(int argc, char** argv) {
+  bench::CheckArgs(argc, argv, kUsage, true);
   const int runs = argc > 1 ? std::max(1, std::atoi(argv[1])) : 15;
   const std::string travo = TravoPath();
   std::printf("startup benchmark: %s, %d runs per configuration\n", travo.c_str(), runs);
