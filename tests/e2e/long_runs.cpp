@@ -25,41 +25,6 @@ namespace {
 using e2e::Screen;
 using e2e::TravoRun;
 
-// Runs travo as e2e::Start does, with a deadline for runs that integrate
-// for centuries (a busy machine may take several times the usual seconds).
-void StartLong(TravoRun& run, const std::string& keys, int seconds) {
-  const e2e::fs::path errPath = run.root / "stderr.txt";
-  const pid_t pid = ::fork();
-  if (pid == 0) {
-    if (::chdir(run.cwd.c_str()) != 0) ::_exit(126);
-    const int fd = ::open(errPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-    if (fd >= 0) ::dup2(fd, 2);
-    const int null = ::open("/dev/null", O_RDONLY);
-    if (null >= 0) ::dup2(null, 0);
-    ::setenv("TRAVO11DIR", run.prog.c_str(), 1);
-    std::vector<std::string> args = {TRAVO_BIN, "--headless", "--dump", run.dump.string(),
-                                     "--keys-text", keys};
-    std::vector<char*> argv;
-    for (auto& a : args) argv.push_back(a.data());
-    argv.push_back(nullptr);
-    ::execv(TRAVO_BIN, argv.data());
-    ::_exit(127);
-  }
-  int wstatus = 0;
-  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(seconds);
-  for (;;) {
-    if (::waitpid(pid, &wstatus, WNOHANG) == pid) break;
-    if (std::chrono::steady_clock::now() > deadline) {
-      ::kill(pid, SIGKILL);
-      ::waitpid(pid, &wstatus, 0);
-      break;
-    }
-    std::this_thread::sleep_for(std::chrono::milliseconds(10));
-  }
-  run.status = WIFEXITED(wstatus) ? WEXITSTATUS(wstatus) : -1;
-  run.stderrText = e2e::ReadText(errPath);
-}
-
 // Geometric J2000 (ICRS) equatorial position, AU: heliocentric, or
 // geocentric for the Moon; jdTT a full Julian Day (TT).
 void SwePosition(int body, double jdTT, double p[3]) {
@@ -145,8 +110,9 @@ const JumpCase kJumps[] = {
      {2, 2, 2, 25, 25, 25, 150, 150, 150, 2, 400, 400, 400}},
     // Mars: the goal was 500 km. Over a millennium the model, which lacks the
     // reference's hundreds of asteroids, drifts from it by about 0.5 km a
-    // year whatever the fit: 260 to 580 km from the anchors tried (584 km
-    // from this start's, at 985 AD). The limit holds that figure.
+    // year whatever the fit: about 300 to 600 km a millennium from the
+    // anchors tried (584 km on this run, from the anchor of 985). The limit
+    // holds that figure.
     {"DE406 1000 -> 2000", '3', "1000.0101", "2000.0101", 2451544.5, 149597870.691,
      {20, 20, 20, 650, 500, 500, 1000, 1000, 1000, 3, 0, 0, 0}},
 };
@@ -163,9 +129,9 @@ class LongJump : public ::testing::TestWithParam<JumpCase> {};
 TEST_P(LongJump, HeliocentricJ2000PositionsAgreeWithDe431) {
   const JumpCase& c = GetParam();
   TravoRun run = e2e::MakeRun(std::string("long-jump-") + c.kind + "-" + c.from, true);
-  StartLong(run, std::string("{Enter}{Enter}") + c.kind + c.from + "{Enter}{Enter}J" + c.to +
-                     "{Enter}OHPL{Esc}{Esc}",
-            240);
+  e2e::Start(run, std::string("{Enter}{Enter}") + c.kind + c.from + "{Enter}{Enter}J" + c.to +
+                      "{Enter}OHPL{Esc}{Esc}",
+             {}, true, 240);
   ASSERT_EQ(run.status, 0) << run.stderrText;
   const int n = run.FindLast("Mean Equinox of J2000 (Geometric Positions)");
   ASSERT_GT(n, 0) << "no heliocentric J2000 geometric screen";
@@ -223,8 +189,9 @@ TEST(LongSearch, TransitOfVenusFoundTheSameFromACenturyBefore) {
   const char* starts[2] = {"2012.0601", "1912.0101"};
   for (int k = 0; k < 2; ++k) {
     TravoRun run = e2e::MakeRun(std::string("long-search-") + starts[k], true);
-    StartLong(run, std::string("{Enter}{Enter}1") + starts[k] + "{Enter}{Enter}YA2/0{Enter}0.5{Enter}2012.0615{Enter}",
-              240);
+    e2e::Start(run, std::string("{Enter}{Enter}1") + starts[k] +
+                        "{Enter}{Enter}YA2/0{Enter}0.5{Enter}2012.0615{Enter}",
+               {}, true, 240);
     ASSERT_EQ(run.status, 0) << run.stderrText;
     int found = 0;
     for (const std::string& line : e2e::Lines(e2e::ReadText(run.cwd / "MINDIST.DAT"))) {

@@ -303,9 +303,10 @@ inline TravoRun MakeRun(const std::string& testName, bool realData = false) {
 }
 
 // Runs travo in run.cwd with TRAVO11DIR = run.prog, headless, the key script
-// and the dump directory; extra arguments after them. Killed after 30 s.
+// and the dump directory; extra arguments after them. Killed after `seconds`
+// (runs that integrate for centuries give a busy machine more time).
 inline void Start(TravoRun& run, const std::string& keys, const std::vector<std::string>& extra = {},
-                  bool setProgramDir = true) {
+                  bool setProgramDir = true, int seconds = 30) {
   const fs::path errPath = run.root / "stderr.txt";
   const pid_t pid = ::fork();
   if (pid == 0) {
@@ -326,7 +327,7 @@ inline void Start(TravoRun& run, const std::string& keys, const std::vector<std:
     ::_exit(127);
   }
   int wstatus = 0;
-  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(seconds);
   for (;;) {
     const pid_t r = ::waitpid(pid, &wstatus, WNOHANG);
     if (r == pid) break;
