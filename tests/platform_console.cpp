@@ -203,6 +203,33 @@ TEST(ConsoleInput, WaitHoldsKeysBackForWallClockTime) {
   EXPECT_EQ(c->InKey(), "b");
 }
 
+// A run asks for keys pressed since it started: the script's keys typed
+// ahead of it stay for the screen after the run; those a {Wait} releases
+// during the run, and device events that arrive during it, are the run's.
+TEST(ConsoleInput, KeyPressedSinceTheRunStartedLeavesTypedAheadKeys) {
+  FakeSystem clock;
+  auto c = Scripted("J{Esc}{Wait 500}{Esc}x");
+  c->UseSystem(clock);
+  EXPECT_EQ(c->WaitKey(), "J");
+  const double runStart = clock.now + 0.001;
+  clock.now += 0.1;
+  EXPECT_EQ(c->KeyPressedSince(runStart), "");  // {Esc} was typed ahead
+  EXPECT_EQ(c->InKey(), "\x1b");              // and is still there afterwards
+  EXPECT_EQ(c->KeyPressedSince(runStart), "");  // held by the {Wait}
+  clock.now += 0.5;
+  EXPECT_EQ(c->KeyPressedSince(runStart), "\x1b");
+  // "x" became the next key when the Esc was taken, during the run.
+  EXPECT_EQ(c->KeyPressedSince(runStart), "x");
+  EXPECT_TRUE(c->ScriptFinished());
+  InputEvent typed;
+  typed.key = "q";
+  c->UngetEvent(typed);  // read before and put back: typed ahead
+  EXPECT_EQ(c->KeyPressedSince(runStart), "");
+  EXPECT_EQ(c->InKey(), "q");
+  c->PushEvent(typed);  // arrives now, during the run
+  EXPECT_EQ(c->KeyPressedSince(runStart), "q");
+}
+
 TEST(ConsoleInput, WaitingThroughAWaitPollsUntilItEnds) {
   FakeSystem clock;
   auto c = Scripted("{Wait 300}k");

@@ -605,3 +605,28 @@ TEST(StarAberration, ShiftsTowardsTheApexByVOverC) {
 }
 
 }  // namespace
+
+// The status line of the last leg fits its field however long the leg: the
+// screen's unit while five digits hold it, then years, then thousands of years.
+TEST(LegStatusLine, UnitsThatFit) {
+  struct Case {
+    double days, unitsPerDay;
+    const char* unit;
+    double seconds;
+    bool stopped;
+    const char* text;
+  } cases[] = {
+      {3, 1, "d", 0.2, false, "    3 d jumped in 0.2s"},
+      {36525, 1, "d", 0.5, false, "36525 d jumped in 0.5s"},
+      {4467732, 1, "d", 111.4, false, "  12.2 ky jumped in 111.4s"},
+      {146100, 1, "d", 12, false, " 400.0 y jumped in 12s"},
+      {4467732, 1, "d", 135, false, "  12.2 ky jumped in  2.25 min"},
+      {36525, 1, "d", 135, false, " 100.0 y jumped in  2.25 min"},
+      {3652500, 1, "d", 90000, false, "  10.0 ky jumped in 25.00 h"},
+      {2, 24, "h", 1, false, "   48 h jumped in 1s"},
+      {123450, 1, "d", 2.8, true, " 338.0 y jumped in 2.8s, stopped here (Esc)"},
+  };
+  for (const Case& c : cases)
+    EXPECT_EQ(travo::reduce::LegStatus(c.days, c.unitsPerDay, c.unit, c.seconds, c.stopped), c.text)
+        << c.days << " d in " << c.seconds << " s";
+}

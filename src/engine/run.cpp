@@ -237,6 +237,15 @@ void Integrate(Engine& e, RunArgs& a, RunHooks& hooks, EngineCounters& counters)
     if (display) progress.Start(adaptive);
     std::vector<int> markers;
     markers.reserve(b.bodyCount + 2);
+    RunProgress beat;
+    beat.stepCount = a.stepCount;
+    beat.startEpoch = a.epoch;
+    beat.stepDays = static_cast<double>(h0);
+    beat.direction = s.direction;
+    beat.startedAt = Now();
+    double lastBeat = beat.startedAt;
+    const bool beating = !e.searchActive && hooks.heartbeat;
+    a.stopped = false;
 
     // Main loop.
     Real hUsed = h0;
@@ -245,6 +254,20 @@ void Integrate(Engine& e, RunArgs& a, RunHooks& hooks, EngineCounters& counters)
           progress.Update(e, step, a.stepCount, h0, hUsed, sc, hooks)) {
         a.remainder = 0;
         break;
+      }
+      if (beating) {
+        const double now = Now();
+        if (now - lastBeat >= hooks.heartbeatSeconds) {
+          lastBeat = now;
+          beat.step = step - 1;
+          beat.epoch = a.epoch;
+          beat.runSeconds = now - beat.startedAt;
+          if (hooks.heartbeat(beat)) {
+            a.remainder = 0;
+            a.stopped = true;
+            break;
+          }
+        }
       }
       if (e.searchActive) DeleteHitBodies(e, hooks);
       if (e.options->trapCollisions && TrapCollisions(e, a.epoch, markers))
@@ -256,7 +279,6 @@ void Integrate(Engine& e, RunArgs& a, RunHooks& hooks, EngineCounters& counters)
       hUsed = r.hUsed;
       if (!r.nominalComplete) --step;
       a.epoch += static_cast<double>(r.hUsed * s.direction);
-      if (con && counters.totalSteps % 1000 == 0) con->Sleep(10);
       if (e.searchActive && hooks.detectors) {
         const StepReport rep{&e, a.epoch, r.hUsed,
                              {&e.savedX, &e.savedY, &e.savedZ, &e.savedVx, &e.savedVy, &e.savedVz},

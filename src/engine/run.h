@@ -26,6 +26,18 @@ struct RunArgs {
   double epoch = 0;          // in/out: t, JD2000 days (TT)
   double referenceEpoch = 0; // in: equinox of the search report titles
   int referenceSwitch = 0;   // in: 0 = the titles say "Date"
+  bool stopped = false;      // out: the owner's heartbeat asked the run to stop
+};
+
+// Where a run stands, for the owner's heartbeat.
+struct RunProgress {
+  long step = 0, stepCount = 0;  // nominal steps done and asked for
+  double startEpoch = 0;         // JD2000 days (TT) at the start of the run
+  double epoch = 0;              // reached
+  double stepDays = 0;           // nominal step, days
+  int direction = 1;
+  double runSeconds = 0;         // wall-clock seconds since the run started
+  double startedAt = 0;          // monotonic seconds at the start of the run
 };
 
 // What one step hands to the search detectors. The state after the step is
@@ -67,6 +79,11 @@ struct RunHooks {
   bool rebaseFrameAtStart = false;
   // Searches involving the Moon run with 1-day steps (row 5, or 6 adaptive).
   bool moonSearchStep = false;
+  // Called between steps of a run without a search, at most every
+  // heartbeatSeconds of wall-clock time; returning true stops the run at the
+  // step reached (the remainder is dropped and RunArgs::stopped set).
+  std::function<bool(const RunProgress&)> heartbeat;
+  double heartbeatSeconds = 0.2;
   // Counters shown by the progress display of pair searches (negative: not shown).
   long candidatePairs = -1;
   long eventsFound = -1;

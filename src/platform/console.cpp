@@ -56,6 +56,7 @@ bool WriteFile(const std::string& path, const std::string& content) {
 struct Console::Impl {
   std::unique_ptr<Backend> backend;
   System* system = &RealSystem();
+  Console* owner = nullptr;
   int width = 80;
   int height = 25;
   std::vector<Cell> pages[kPages];
@@ -68,10 +69,12 @@ struct Console::Impl {
   std::string title;
 
   std::deque<InputEvent> queue;  // device and window events waiting
+  std::deque<double> arrivals;   // when each of them was read from the device, monotonic s
   bool scripted = false;
   std::vector<ScriptItem> script;
   size_t scriptPos = 0;
   double waitUntil = -1;  // end of the running {Wait}, monotonic seconds; -1 none
+  double headSince = 0;   // when the script's next item became the next one, monotonic s
 
   std::string dumpDir;
   int dumpCount = 0;
@@ -94,10 +97,20 @@ struct Console::Impl {
       const double now = system->MonotonicSeconds();
       if (waitUntil < 0) waitUntil = now + script[scriptPos].waitMs / 1000.0;
       if (now < waitUntil) return true;
+      headSince = waitUntil;  // the keys after a {Wait} are pressed when it ends
       waitUntil = -1;
       ++scriptPos;
     }
     return false;
+  }
+
+  void PollDevice() {
+    if (window) window->PumpEvents(*owner);
+    InputEvent device;
+    while (backend->Poll(device)) {
+      queue.push_back(device);
+      arrivals.push_back(system->MonotonicSeconds());
+    }
   }
 
   bool ScriptFinished() {
@@ -107,6 +120,7 @@ struct Console::Impl {
 };
 
 Console::Console(std::unique_ptr<Backend> backend) : impl_(std::make_unique<Impl>()) {
+  impl_->owner = this;
   impl_->backend = backend ? std::move(backend) : MakeHeadlessBackend();
   impl_->scripted = !impl_->backend->HasInput();
   Resize(80, 25);
@@ -238,19 +252,26 @@ void Console::SetScript(const std::vector<ScriptItem>& items) {
 bool Console::Scripted() const { return impl_->scripted; }
 bool Console::ScriptFinished() const { return impl_->ScriptFinished(); }
 
-void Console::PushEvent(const InputEvent& event) { impl_->queue.push_back(event); }
-void Console::UngetEvent(const InputEvent& event) { impl_->queue.push_front(event); }
+void Console::PushEvent(const InputEvent& event) {
+  impl_->queue.push_back(event);
+  impl_->arrivals.push_back(impl_->system->MonotonicSeconds());
+}
+// An event read before and put back counts as typed ahead.
+void Console::UngetEvent(const InputEvent& event) {
+  impl_->queue.push_front(event);
+  impl_->arrivals.push_front(-1e300);
+}
 
 bool Console::PollEvent(InputEvent& event) {
   Impl& m = *impl_;
-  if (m.window) m.window->PumpEvents(*this);
-  InputEvent device;
-  while (m.backend->Poll(device)) m.queue.push_back(device);
+  m.PollDevice();
   if (!m.queue.empty()) {
     event = m.queue.front();
     m.queue.pop_front();
+    m.arrivals.pop_front();
   } else if (m.scripted && !m.ScriptHeld() && m.scriptPos < m.script.size()) {
     event = m.script[m.scriptPos++].event;
+    m.headSince = m.system->MonotonicSeconds();
   } else {
     return false;
   }
@@ -259,6 +280,24 @@ bool Console::PollEvent(InputEvent& event) {
     m.pointerY = event.py;
   }
   return true;
+}
+
+std::string Console::KeyPressedSince(double since) {
+  Impl& m = *impl_;
+  m.PollDevice();
+  if (!m.queue.empty()) {
+    if (m.queue.front().kind != InputEvent::Kind::Key || m.arrivals.front() < since) return "";
+    const std::string key = m.queue.front().key;
+    m.queue.pop_front();
+    m.arrivals.pop_front();
+    return key;
+  }
+  if (!m.scripted || m.ScriptHeld() || m.scriptPos >= m.script.size()) return "";
+  const InputEvent& head = m.script[m.scriptPos].event;
+  if (head.kind != InputEvent::Kind::Key || m.headSince < since) return "";
+  ++m.scriptPos;
+  m.headSince = m.system->MonotonicSeconds();
+  return head.key;
 }
 
 std::string Console::InKey() {
@@ -295,6 +334,7 @@ void Console::DiscardInput() {
   while (m.backend->Poll(device)) {
   }
   m.queue.clear();
+  m.arrivals.clear();
 }
 
 std::string Console::ReadLine(int maxLength, bool* clicked) {

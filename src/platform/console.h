@@ -107,6 +107,11 @@ class Console {
   // Used by runs between steps; never throws, never dumps; shows the screen
   // at most every 50 ms.
   std::string InKey();
+  // Non-blocking: the next key when it was pressed at or after `since`
+  // (monotonic seconds), consumed; "" otherwise, and then nothing is consumed.
+  // A long run asks this for a stop request: keys typed ahead of it (a key
+  // script's included) stay queued for the screen that follows the run.
+  std::string KeyPressedSince(double since);
   // Non-blocking event poll (keys and clicks); false when nothing is waiting.
   bool PollEvent(InputEvent& event);
   // Waits for the next key or click, polling every 10 ms. Each time the program

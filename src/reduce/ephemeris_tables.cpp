@@ -443,20 +443,35 @@ void DrawEphemerisPage(const TableContext& c, Page& page) {
     row = DrawAngularTable(c, page);
   }
 
-  // Status line: the last integration leg.
-  const double w = std::nearbyint(c.legSeconds * 10) / 10;
-  char wbuf[32];
-  std::snprintf(wbuf, sizeof wbuf, "%.1f", w);
-  std::string wText = wbuf;
-  if (wText.size() > 2 && wText.compare(wText.size() - 2, 2, ".0") == 0) wText.resize(wText.size() - 2);
+  page.Add(row, 23, LegStatus(c.legDays, c.unitsPerDay, unitLetter, c.legSeconds, c.legStopped),
+           kWhite, kRed);
+}
+
+std::string LegStatus(double legDays, double unitsPerDay, const std::string& unitLetter,
+                      double legSeconds, bool stopped) {
+  const double w = std::nearbyint(legSeconds * 10) / 10;
+  const double years = legDays / 365.25;
+  // The span: "* * 0" holds five digits, "* * .0" four and a decimal.
+  auto span = [&](bool inYears) {
+    if (!inYears && std::nearbyint(legDays * unitsPerDay) < 99999.5)
+      return FormatMask("* * 0\\ ", legDays * unitsPerDay) + unitLetter;
+    if (years < 9999.95) return FormatMask("* * .0", years) + " y";
+    return FormatMask("* * .0", years / 1000) + " ky";
+  };
   std::string status;
-  if (w < 120.1)
-    status = FormatMask("* * 0\\ ", c.legDays * c.unitsPerDay) + unitLetter + " jumped in " +
-             wText + "s";
-  else
-    status = FormatMask("* * .0", c.legDays / 365.25) + " y jumped in" +
-             FormatMask("* 0.00", w / 60) + " min";
-  page.Add(row, 23, status, kWhite, kRed);
+  if (w < 120.1) {
+    char wbuf[32];
+    std::snprintf(wbuf, sizeof wbuf, "%.1f", w);
+    std::string wText = wbuf;
+    if (wText.size() > 2 && wText.compare(wText.size() - 2, 2, ".0") == 0) wText.resize(wText.size() - 2);
+    status = span(false) + " jumped in " + wText + "s";
+  } else if (w / 60 < 999.995) {
+    status = span(true) + " jumped in" + FormatMask("* 0.00", w / 60) + " min";
+  } else {
+    status = span(true) + " jumped in" + FormatMask("* 0.00", w / 3600) + " h";
+  }
+  if (stopped) status += ", stopped here (Esc)";
+  return status;
 }
 
 HeaderTexts DrawEphemerisTables(platform::Console& console, const TableContext& c) {

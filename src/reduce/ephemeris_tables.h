@@ -97,10 +97,20 @@ struct TableContext {
   // Per body, optional (empty: no comets): comet flag (non-zero) and slope K.
   std::vector<int> cometFlag;
   std::vector<double> cometSlope;
-  // The last integration leg: wall-clock seconds and length in days.
+  // The last integration leg: wall-clock seconds and length in days, and
+  // whether the user stopped it.
   double legSeconds = 0;
   double legDays = 0;
+  bool legStopped = false;
 };
+
+// The status line of the last leg, "   12 d jumped in 0.2s": the span in the
+// screen's time unit (unitLetter, unitsPerDay) while it fits in five digits,
+// else in years, else in thousands of years; the time in seconds up to two
+// minutes, then in minutes (the span in years), then in hours. A stopped leg
+// says so.
+std::string LegStatus(double legDays, double unitsPerDay, const std::string& unitLetter,
+                      double legSeconds, bool stopped);
 
 // Rows 1 to 4: what the coordinates are.
 HeaderTexts DrawFrameHeader(const TableContext& context, Page& page);

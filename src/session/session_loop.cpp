@@ -86,9 +86,67 @@ void DrawJumpScreen(Session& session, double target, bool returning) {
   console.Refresh();
 }
 
+// The progress of a jump that lasts more than a second, on the jump screen:
+// years and days done, years per second and seconds per year (row 13), the
+// bar and percentage of the interval (row 15), the date reached and the time
+// left (row 18). A key pressed during the run is read between steps: Esc
+// asks to stop, and Esc or F10 then stops the run at the step reached.
+class JumpProgress {
+ public:
+  JumpProgress(Console& console, bool stoppable, double since)
+      : console_(console), stoppable_(stoppable), since_(since), off_(LeftOffset(console)) {}
+
+  bool operator()(const engine::RunProgress& p) {
+    if (p.runSeconds >= 1) Draw(p);
+    const std::string key = console_.KeyPressedSince(since_);
+    if (key != "\x1b" || !stoppable_) return false;
+    console_.PrintAt(22, off_ + 10, " Press Esc again if you want to stop, any other key to continue ",
+                     14, 1);
+    const std::string again = console_.WaitKey();
+    if (again == "\x1b" || again == std::string("\0D", 2)) return true;
+    console_.PrintAt(22, off_ + 10, std::string(65, ' '), 14, 1);
+    since_ = console_.system().MonotonicSeconds();
+    return false;
+  }
+
+ private:
+  void Draw(const engine::RunProgress& p) {
+    const double f = p.stepCount > 0 ? static_cast<double>(p.step) / p.stepCount : 1;
+    const double years = std::fabs(p.epoch - p.startEpoch) / 365.25;
+    const double whole = std::floor(years);
+    char text[96];
+    std::snprintf(text, sizeof text, "%12.3f", whole + (years - whole) * 0.36525);
+    console_.PrintAt(13, off_ + 20, text, 14, 1);
+    const double rate = p.runSeconds > 0 ? years / p.runSeconds : 0;
+    std::snprintf(text, sizeof text, "%9.3f", std::min(rate, 999999.999));
+    console_.PrintAt(13, off_ + 39, text, 14, 1);
+    std::snprintf(text, sizeof text, "%9.3f", rate > 0 ? std::min(1 / rate, 99999.999) : 99999.999);
+    console_.PrintAt(13, off_ + 54, text, 14, 1);
+    console_.PrintAt(15, off_ + 14, std::string(static_cast<size_t>(std::lround(54 * f)), '\xB2'), 12, 1);
+    std::snprintf(text, sizeof text, "%3.0f%%", std::floor(100 * f));
+    console_.PrintAt(15, off_ + 69, text, 14, 1);
+    const double left = f > 0 ? (1 - f) * p.runSeconds / f : 0;
+    const long secs = std::lround(left);
+    if (secs >= 3600)
+      std::snprintf(text, sizeof text, "%ld h %02ld min", secs / 3600, secs / 60 % 60);
+    else
+      std::snprintf(text, sizeof text, "%ld min %02ld s", secs / 60, secs % 60);
+    console_.PrintAt(18, off_ + 15,
+                     "Reached " + JumpDateText(p.epoch) + "     time left " + text + "      ", 14, 1);
+    console_.Refresh();
+  }
+
+  Console& console_;
+  bool stoppable_;
+  double since_;
+  int off_;
+};
+
 // Runs the engine over n steps plus the remainder and keeps the epoch, the
-// order and the leg's timing.
-void RunIntegration(Session& session, long steps, double remainder) {
+// order and the leg's timing. A jump shows its progress after a second and,
+// when `stoppable`, stops at the step reached on Esc, Esc.
+void RunIntegration(Session& session, long steps, double remainder, bool jump = false,
+                    bool stoppable = false) {
   SessionRun& run = session.run;
   SessionState& state = session.state;
   engine::RunArgs args;
@@ -104,10 +162,13 @@ void RunIntegration(Session& session, long steps, double remainder) {
     files::WriteAutosave(w, run.autosave, epoch);
   };
   AddSearchHooks(session, hooks);
+  JumpProgress progress(*session.console, stoppable, session.console->system().MonotonicSeconds());
+  if (jump) hooks.heartbeat = [&progress](const engine::RunProgress& p) { return progress(p); };
   const double start = platform::RealSystem().MonotonicSeconds();
   engine::Integrate(run.engine, args, hooks, run.counters);
   run.lastLegSeconds = platform::RealSystem().MonotonicSeconds() - start;
   run.lastLegDays = std::fabs(args.epoch - state.epoch);
+  run.lastLegStopped = args.stopped;
   state.epoch = args.epoch;
   state.runOrder = args.runOrder;
 }
@@ -261,6 +322,7 @@ void DrawEphemeris(Session& session) {
   t.dayNames = session.tables.dayNames;
   t.legSeconds = run.lastLegSeconds;
   t.legDays = run.lastLegDays;
+  t.legStopped = run.lastLegStopped;
   t.stateFileName = session.loadedFileName;
   reduce::Page page;
   reduce::DrawFrameHeader(t, page);
@@ -479,7 +541,10 @@ void JumpToEpoch(Session& session, double interval, bool returning) {
 
   const int majorCount = b.majorCount;
   b.majorCount = std::min(b.majorCount, b.bodyCount);
-  RunIntegration(session, split.steps, split.remainder);
+  // Bodies waiting to join at the target epoch (a minor-body file, a reload)
+  // need the whole jump: only a plain jump can be stopped.
+  RunIntegration(session, split.steps, split.remainder, true,
+                 run.pending.count == 0 && run.reloadFile.empty());
   b.majorCount = majorCount;
   FinishSearchJump(session);
   if (!run.reloadFile.empty()) ReloadTemporaryFile(session);

@@ -33,6 +33,7 @@ struct SessionRun {
   bool firstJump = true;           // the state is still in the loader's units
   double lastLegSeconds = 0;       // wall-clock seconds of the last integration leg
   double lastLegDays = 0;          // its length in days
+  bool lastLegStopped = false;     // the user stopped it (Esc, Esc) at the epoch reached
   std::string finalFilesMessage;   // the last FINAL-file write failure ("" when fine)
 
   // Minor bodies read from a file at its own epoch, waiting for the major

@@ -221,3 +221,42 @@ TEST(LongSearch, TransitOfVenusFoundTheSameFromACenturyBefore) {
 }
 
 }  // namespace
+
+namespace {
+
+// The first number of FINAL.SLF: the Julian Day (TT) of the state it holds.
+double FinalJd(const TravoRun& run) { return std::atof(e2e::ReadText(run.cwd / "FINAL.SLF").c_str()); }
+
+}  // namespace
+
+// A jump of two millennia shows its progress, and Esc, Esc a few seconds in
+// stops it: the screen, the status line and the FINAL files all hold the
+// epoch reached, between the start and the target.
+TEST(LongJumpStop, EscEscStopsAtTheStepReached) {
+  TravoRun run = e2e::MakeRun("long-jump-stop", true);
+  e2e::Start(run, "{Enter}{Enter}31000.0101{Enter}{Enter}J2990.0101{Enter}{Wait 2500}{Esc}{Esc}{Esc}{Esc}",
+             {}, true, 240);
+  ASSERT_EQ(run.status, 0) << run.stderrText;
+  const int prompt = run.Find("Press Esc again if you want to stop");
+  ASSERT_GT(prompt, 0);
+  const std::string progress = ScreenText(run.Dump(prompt));
+  EXPECT_NE(progress.find("Reached "), std::string::npos) << progress;
+  EXPECT_NE(progress.find("time left"), std::string::npos) << progress;
+  EXPECT_NE(progress.find("%"), std::string::npos) << progress;
+  const int stopped = run.Find("stopped here (Esc)", prompt);
+  ASSERT_GT(stopped, 0);
+  const double jd = ScreenJd(run.Dump(stopped));
+  EXPECT_GT(jd, 2086307.5 + 365);   // well after 1000 January 1
+  EXPECT_LT(jd, 2813287.5 - 365);   // well before 2990 January 1
+  EXPECT_DOUBLE_EQ(FinalJd(run), jd);
+}
+
+// Keys typed ahead of a long jump are not a stop request: a key script's
+// Esc, Esc after it reaches the menu after the whole jump.
+TEST(LongJumpStop, TypedAheadEscDoesNotStopTheJump) {
+  TravoRun run = e2e::MakeRun("long-jump-typed-ahead", true);
+  e2e::Start(run, "{Enter}{Enter}32000.0101{Enter}{Enter}J2300.0101{Enter}{Esc}{Esc}", {}, true, 240);
+  ASSERT_EQ(run.status, 0) << run.stderrText;
+  EXPECT_DOUBLE_EQ(FinalJd(run), 2561117.5);
+  EXPECT_EQ(run.Find("Press Esc again if you want to stop"), 0);
+}
