@@ -15,7 +15,10 @@ configure: bootstrap
 
 # Files a session writes (FINAL.SLX, reports, logs) go to the current directory:
 # `make run` works in work/ so they never land in the source tree.
-run: all
+# Only what the program needs (not the test suite): the program, the path
+# viewer it starts, and the data directories.
+run: configure
+	cmake --build $(BUILD) -j $(JOBS) --target travo travo-paths data
 	@mkdir -p work
 	@test -f work/DEMO.SLX || cp -n $(BUILD)/DEMO.SLX work/ 2>/dev/null || true
 	cd work && ../$(BUILD)/travo
