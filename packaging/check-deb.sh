@@ -2,7 +2,8 @@
 # Installs a travo .deb into a scratch dpkg root (no change to this system)
 # and checks it: the files are where they belong, `travo --version` answers,
 # a headless scripted session from the installed data reaches the ephemeris,
-# and the manual page renders.
+# the path viewer travo-paths is installed beside the program and draws with
+# the installed world map, and the manual page renders.
 #   packaging/check-deb.sh travo_VERSION_ARCH.deb
 set -euo pipefail
 DEB=$(realpath "${1:?usage: check-deb.sh DEB}")
@@ -24,6 +25,7 @@ done
 dpkg --root="$ROOT" --force-depends --force-script-chrootless -i "$DEB" >"$RUN/dpkg.log" 2>&1 ||
   { cat "$RUN/dpkg.log" >&2; fail "dpkg -i failed"; }
 [ -x "$ROOT/usr/bin/travo" ] || fail "no /usr/bin/travo"
+[ -x "$ROOT/usr/bin/travo-paths" ] || fail "no /usr/bin/travo-paths (the path viewer)"
 for d in BIN ASC IMG CFG; do
   [ -d "$ROOT/usr/share/travo/$d" ] || fail "no /usr/share/travo/$d"
 done
@@ -40,6 +42,16 @@ VERSION=$(dpkg-deb -f "$DEB" Version)
   fail "the scripted session failed"
 grep -q "TT:  2024/03/16" "$RUN"/out/screen-*.txt || fail "no ephemeris of 2024/03/16 on the screens"
 [ -s "$RUN/FINAL.SLF" ] || fail "the session wrote no FINAL.SLF"
+
+# The path viewer from an empty directory: it finds the installed world map
+# (no "graticule alone" fallback) and writes its picture.
+mkdir -p "$RUN/paths"
+(cd "$RUN/paths" && env -u TRAVO11DIR "$ROOT/usr/bin/travo-paths" --png paths.png) \
+  >"$RUN/paths.log" 2>&1 || { cat "$RUN/paths.log" >&2; fail "travo-paths failed"; }
+grep -q "graticule alone" "$RUN/paths.log" && { cat "$RUN/paths.log" >&2; fail "travo-paths found no world map"; }
+[ -s "$RUN/paths/paths.png" ] || fail "travo-paths wrote no picture"
+file -b "$RUN/paths/paths.png" 2>/dev/null | grep -q PNG || [ "$(head -c 4 "$RUN/paths/paths.png" | tail -c 3)" = "PNG" ] ||
+  fail "travo-paths' picture is not a PNG"
 
 if command -v man >/dev/null; then
   man -l "$ROOT/usr/share/man/man1/travo.1.gz" 2>/dev/null | grep -q "high-precision" ||

@@ -1,7 +1,9 @@
 #!/usr/bin/env bash
 # Builds the Debian package of travo and its data from a finished build:
 #   packaging/make-deb.sh BUILD_DIR [OUT_DIR]
-# The program goes to /usr/bin/travo, the data directories BIN ASC IMG CFG to
+# The program goes to /usr/bin/travo and its path viewer (which "Display
+# Paths" starts from beside the program) to /usr/bin/travo-paths, the data
+# directories BIN ASC IMG CFG to
 # /usr/share/travo (where an installed /usr/bin/travo looks for them), the
 # manual page to /usr/share/man/man1, the demo state file and the README to
 # /usr/share/doc/travo. Prints the path of the .deb.
@@ -10,7 +12,9 @@ BUILD=$(cd "${1:?usage: make-deb.sh BUILD_DIR [OUT_DIR]}" && pwd)
 OUT=$(mkdir -p "${2:-$BUILD}" && cd "${2:-$BUILD}" && pwd)
 SRC=$(cd "$(dirname "$0")/.." && pwd)
 
-[ -x "$BUILD/travo" ] || { echo "make-deb: $BUILD/travo is not built" >&2; exit 1; }
+for p in travo travo-paths; do
+  [ -x "$BUILD/$p" ] || { echo "make-deb: $BUILD/$p is not built" >&2; exit 1; }
+done
 for d in BIN ASC IMG CFG; do
   [ -d "$BUILD/$d" ] || { echo "make-deb: $BUILD/$d is missing (build the data first)" >&2; exit 1; }
 done
@@ -22,8 +26,10 @@ rm -rf "$STAGE"
 mkdir -p "$STAGE/DEBIAN" "$STAGE/usr/bin" "$STAGE/usr/share/travo" \
          "$STAGE/usr/share/man/man1" "$STAGE/usr/share/doc/travo"
 
-install -m 0755 "$BUILD/travo" "$STAGE/usr/bin/travo"
-strip --strip-unneeded "$STAGE/usr/bin/travo"
+for p in travo travo-paths; do
+  install -m 0755 "$BUILD/$p" "$STAGE/usr/bin/$p"
+  strip --strip-unneeded "$STAGE/usr/bin/$p"
+done
 for d in BIN ASC IMG CFG; do
   cp -r "$BUILD/$d" "$STAGE/usr/share/travo/$d"
 done
@@ -52,7 +58,7 @@ if command -v dpkg-shlibdeps >/dev/null; then
   WORK=$(mktemp -d)
   mkdir -p "$WORK/debian"
   printf 'Source: travo\n\nPackage: travo\nArchitecture: any\n' > "$WORK/debian/control"
-  DEPENDS=$(cd "$WORK" && dpkg-shlibdeps -O "$STAGE/usr/bin/travo" 2>/dev/null |
+  DEPENDS=$(cd "$WORK" && dpkg-shlibdeps -O "$STAGE/usr/bin/travo" "$STAGE/usr/bin/travo-paths" 2>/dev/null |
             sed -n 's/^shlibs:Depends=//p')
   rm -rf "$WORK"
 fi

@@ -620,7 +620,8 @@ TEST_F(SavedState, AutosaveKeepsEighty_bitStatesAndCopiesEveryTwentyFourth) {
   EXPECT_EQ(a.counter, 24);
   EXPECT_TRUE(fs::exists(dir / "FINAL001.SLF"));
   EXPECT_EQ(Slurp("FINAL001.SLF"), Slurp("FINSTAT.SLF"));
-  EXPECT_EQ(fs::file_size(dir / "FINSTAT.BIN"), 4u * 60u);
+  // Four bodies of six 10-byte values, then the 16-byte stamp trailer.
+  EXPECT_EQ(fs::file_size(dir / "FINSTAT.BIN"), 4u * 60u + 16u);
 
   SessionState s2 = s;
   s2.fullStateFile = kOn;

@@ -12,6 +12,7 @@
 #include <sstream>
 
 #include "core/errors.h"
+#include "core/safe_write.h"
 #include "files/saved_state.h"
 #include "platform/console.h"
 #include "platform/system.h"
@@ -71,20 +72,8 @@ std::string Upper(const std::string& s) {
 }
 
 void WriteTextAtomically(const std::string& path, const std::string& content) {
-  const std::string tmp = path + ".tmp";
-  {
-    std::ofstream out(tmp, std::ios::binary | std::ios::trunc);
-    out << content;
-    out.flush();
-    if (!out) {
-      std::remove(tmp.c_str());
-      TRAVO_FAIL(kErrPermissionDenied, path);
-    }
-  }
-  if (std::rename(tmp.c_str(), path.c_str()) != 0) {
-    std::remove(tmp.c_str());
-    TRAVO_FAIL(kErrPermissionDenied, path);
-  }
+  int error = 0;
+  if (!ReplaceFile(path, content, &error)) TRAVO_FAIL(WriteErrorNumber(error), path);
 }
 
 // ---------------------------------------------------------------- layout

@@ -9,6 +9,7 @@
 #include <sstream>
 
 #include "core/errors.h"
+#include "core/safe_write.h"
 #include "platform/cp437.h"
 
 namespace travo::catalog {
@@ -131,20 +132,8 @@ void WriteSite(const std::string& path, const Site& site) {
   const std::string text = Format("%10.6f ", site.latitude / kRad) +
                            Format("%10.6f ", site.longitude / kRad) +
                            Format("%8.1f", site.height * 1e9) + "\n" + site.name + "\n";
-  const std::string temp = path + ".tmp";
-  {
-    std::ofstream out(temp, std::ios::binary | std::ios::trunc);
-    if (!out) TRAVO_FAIL(kErrPermissionDenied, temp);
-    out << text;
-    out.flush();
-    if (!out) TRAVO_FAIL(kErrPermissionDenied, temp);
-  }
-  std::error_code ec;
-  std::filesystem::rename(temp, path, ec);
-  if (ec) {
-    std::filesystem::remove(temp, ec);
-    TRAVO_FAIL(kErrPermissionDenied, path);
-  }
+  int error = 0;
+  if (!ReplaceFile(path, text, &error)) TRAVO_FAIL(WriteErrorNumber(error), path);
 }
 
 void ApplySite(const Site& site, SessionState& state) {

@@ -1,6 +1,10 @@
 #include "files/saved_state.h"
 
 #include <algorithm>
+#include <array>
+#include <atomic>
+#include <chrono>
+#include <cstdint>
 #include <cctype>
 #include <cmath>
 #include <cstdio>
@@ -9,6 +13,7 @@
 #include <sstream>
 
 #include "core/errors.h"
+#include "core/safe_write.h"
 #include "engine/engine.h"
 #include "files/state_text.h"
 #include "frame/epoch_frame.h"
@@ -81,6 +86,75 @@ void PutExtended(std::string& out, Real v) {
 
 bool IsFinstatName(const std::string& path) { return Upper(BaseName(path)) == "FINSTAT.SLF"; }
 
+// The autosave pair's common stamp. FINSTAT.SLF carries it after an end
+// marker that says what the file says without one (all bodies read count as
+// before), so readers that stop at the marker never see it; FINSTAT.BIN
+// carries it in a trailer after the body records, which readers of the
+// records alone never reach. A pair whose stamps differ (or of which only one
+// has a stamp) is of two different saves.
+constexpr char kStampMagic[8] = {'T', 'R', 'V', 'S', 'T', 'A', 'M', 'P'};
+constexpr size_t kStampTrailerBytes = 16;
+constexpr uint64_t kStampMask = (uint64_t{1} << 52) - 1;  // exact in any double
+
+uint64_t NewStamp() {
+  static std::atomic<uint64_t> counter{0};
+  uint64_t z = static_cast<uint64_t>(
+                   std::chrono::system_clock::now().time_since_epoch().count()) +
+               0x9E3779B97F4A7C15ull * (counter.fetch_add(1) + 1);
+  z = (z ^ (z >> 30)) * 0xBF58476D1CE4E5B9ull;
+  z = (z ^ (z >> 27)) * 0x94D049BB133111EBull;
+  z ^= z >> 31;
+  return (z & kStampMask) | 1;
+}
+
+void PutStampTrailer(std::string& bin, uint64_t stamp) {
+  bin.append(kStampMagic, sizeof kStampMagic);
+  for (int k = 0; k < 8; ++k) bin.push_back(static_cast<char>((stamp >> (8 * k)) & 0xFF));
+}
+
+// The stamp of FINSTAT.BIN's trailer, 0 when it has none (a file of an
+// older writer). The stream's position is kept.
+uint64_t ReadStampTrailer(std::ifstream& bin) {
+  const std::streampos here = bin.tellg();
+  bin.seekg(0, std::ios::end);
+  const std::streamoff size = bin.tellg();
+  uint64_t stamp = 0;
+  if (size >= static_cast<std::streamoff>(kStampTrailerBytes) &&
+      (size - static_cast<std::streamoff>(kStampTrailerBytes)) % 60 == 0) {
+    bin.seekg(size - static_cast<std::streamoff>(kStampTrailerBytes));
+    unsigned char t[kStampTrailerBytes] = {};
+    bin.read(reinterpret_cast<char*>(t), kStampTrailerBytes);
+    if (bin.gcount() == static_cast<std::streamsize>(kStampTrailerBytes) &&
+        std::memcmp(t, kStampMagic, sizeof kStampMagic) == 0)
+      for (int k = 0; k < 8; ++k) stamp |= static_cast<uint64_t>(t[8 + k]) << (8 * k);
+  }
+  bin.clear();
+  bin.seekg(here);
+  return stamp;
+}
+
+// Limits beyond which a saved state is damage, not a body set: about 5000
+// solar masses, 10^10 Gm (some 1000 light years) from the Sun, faster than
+// light; epochs are JDs below the own-major-bodies marker (some 240000
+// years) and steps below 10^6 days.
+constexpr Real kMaxMass = 1e10L;          // 10^24 kg
+constexpr Real kMaxDistance = 1e10L;      // Gm
+constexpr Real kMaxSpeed = 299792.458L;   // km/s
+constexpr Real kMaxStep = 1e6L;           // days
+constexpr Real kMaxRadius = 1e6L;         // Gm
+
+void RequirePlausible(bool ok, const std::string& what) {
+  if (!ok) TRAVO_FAIL(kErrOverflow, what);
+}
+
+bool PlausibleState(const Real (&st)[6]) {
+  for (int k = 0; k < 6; ++k) {
+    const Real limit = k < 3 ? kMaxDistance : kMaxSpeed;
+    if (!std::isfinite(st[k]) || fabsl(st[k]) > limit) return false;
+  }
+  return true;
+}
+
 // Bodies the set holds relative to the Earth.
 bool StoredGeocentric(const SessionState& s, const BodySet& b, int i) {
   return i == b.moonIndex || ((s.ownMajorBodies || s.satelliteMode) && i > b.majorCount);
@@ -128,15 +202,21 @@ ReadFileResult ReadFile(SessionState& s, BodySet& b, const std::string& path,
   res.firstIndex = index;
   s.planetsOnly = (s.dataSetKind == 2 || s.dataSetKind == 4) ? kOn : kOff;
   if (bodyColours.size() < b.x.size()) bodyColours.resize(b.x.size(), 0);
+  // FINSTAT.BIN: its values for the entries read, in order, and the stamps.
+  bool useBin = false;
+  bool binConsistent = true;
+  std::vector<std::array<Real, 6>> binValues;
+  uint64_t binStamp = 0, slfStamp = 0;
+  bool reachedEnd = false;  // the text was read to its end or its end marker
 
   try {
     StateTextReader in = StateTextReader::FromFile(path);
     std::ifstream bin;
-    const bool useBin = IsFinstatName(path);
-    bool binConsistent = true;  // FINSTAT.BIN belongs to this FINSTAT.SLF
+    useBin = IsFinstatName(path);
     if (useBin) {
       bin.open(DirectoryOf(path) + "FINSTAT.BIN", std::ios::binary);
       if (!bin) TRAVO_FAIL(kErrFileNotFound, "FINSTAT.BIN not found");
+      binStamp = ReadStampTrailer(bin);
     }
     opened = true;
     Real jd = in.ReadNumber();
@@ -147,6 +227,7 @@ ReadFileResult ReadFile(SessionState& s, BodySet& b, const std::string& path,
       s.satelliteMode = kOn;
       if (!full) s.bodyCapacity = std::min(s.bodyCapacity, kOwnMajorBodiesCapacity);
     }
+    RequirePlausible(fabsl(jd) < kOwnMajorBodiesMarker, "epoch out of range");
     res.loadEpoch = static_cast<double>(jd - 2451545 - 0.5L);
 
     int last;
@@ -154,7 +235,9 @@ ReadFileResult ReadFile(SessionState& s, BodySet& b, const std::string& path,
       last = s.bodyCapacity;
       s.majorCount = 0;
       s.planetsOnly = kOn;
-      res.step = static_cast<double>(in.ReadNumber());
+      const Real step = in.ReadNumber();
+      RequirePlausible(fabsl(step) <= kMaxStep, "step out of range");
+      res.step = static_cast<double>(step);
     } else {
       last = s.bodyCapacity - 3;
     }
@@ -165,10 +248,22 @@ ReadFileResult ReadFile(SessionState& s, BodySet& b, const std::string& path,
       const Real mass = in.ReadNumber();
       if (mass < 0) {
         res.endMarker = true;
+        RequirePlausible(-mass <= 1e9L, "end marker out of range");
         res.markerCount = static_cast<int>(std::llround(static_cast<double>(-mass)));
+        reachedEnd = true;
+        if (useBin && !in.AtEnd()) {
+          try {
+            const Real v = in.ReadNumber();
+            if (v >= 1 && v <= static_cast<Real>(kStampMask)) slfStamp = static_cast<uint64_t>(v);
+          } catch (const RunError&) {
+            slfStamp = 0;  // not a stamp: the pair counts as unstamped
+          }
+        }
         break;
       }
+      RequirePlausible(mass <= kMaxMass, "mass out of range");
       Real radius = in.ReadNumber();
+      RequirePlausible(fabsl(radius) <= kMaxRadius, "radius out of range");
       const bool radiusFlag = radius < 0;
       radius = fabsl(radius);
       const Real magnitude = in.ReadNumber();
@@ -177,18 +272,20 @@ ReadFileResult ReadFile(SessionState& s, BodySet& b, const std::string& path,
       if (in.AtEnd()) break;  // a name without its state
       Real st[6];
       for (Real& v : st) v = in.ReadNumber();
+      RequirePlausible(PlausibleState(st), "state out of range");
       if (useBin) {
         // The 80-bit values stand in for the text's only when they are the
-        // same numbers: a pair cut between its two renames (a kill at that
-        // moment) holds values of another epoch, and the text file alone is
-        // then the consistent save.
-        Real extended[6];
+        // same numbers (and, below, the pair's stamps agree): a pair cut
+        // between its two renames (a kill at that moment) holds values of
+        // another epoch, and the text file alone is then the consistent save.
+        std::array<Real, 6> extended{};
         for (Real& v : extended) ReadExtended(bin, v);
         bool same = binConsistent;
         for (int k = 0; k < 6 && same; ++k)
-          same = fabsl(extended[k] - st[k]) <= 1e-13L * fabsl(st[k]) + 1e-30L;
+          same = std::isfinite(extended[k]) &&
+                 fabsl(extended[k] - st[k]) <= 1e-13L * fabsl(st[k]) + 1e-30L;
         if (same)
-          for (int k = 0; k < 6; ++k) st[k] = extended[k];
+          binValues.push_back(extended);
         else
           binConsistent = false;
       }
@@ -260,11 +357,13 @@ ReadFileResult ReadFile(SessionState& s, BodySet& b, const std::string& path,
       ++res.count;
       ++index;
     }
+    if (in.AtEnd()) reachedEnd = true;
   } catch (const RunError& e) {
     res.ok = false;
     res.errorNumber = e.number();
     res.errorLine = e.line();
     res.message = std::string(kReadFileErrorText) + " " + std::to_string(e.number());
+    if (e.number() == kErrTypeMismatch || e.number() == kErrOverflow) res.badField = e.what();
     if (!opened) {
       s = before;
       b.bodyCount = countBefore;
@@ -273,6 +372,24 @@ ReadFileResult ReadFile(SessionState& s, BodySet& b, const std::string& path,
         console->Print(res.message);
       }
       return res;
+    }
+  }
+
+  if (useBin && opened) {
+    // Stamps decide when the text was read through; otherwise (an old pair,
+    // or a reading cut short) the agreement of the values alone.
+    const bool stampsKnown = reachedEnd && (slfStamp != 0 || binStamp != 0);
+    const bool stampsAgree = !stampsKnown || slfStamp == binStamp;
+    if (stampsAgree && binConsistent) {
+      for (int k = 0; k < res.count && k < static_cast<int>(binValues.size()); ++k) {
+        const int i = res.firstIndex + k;
+        const std::array<Real, 6>& v = binValues[static_cast<size_t>(k)];
+        b.x[i] = v[0], b.y[i] = v[1], b.z[i] = v[2];
+        b.vx[i] = v[3], b.vy[i] = v[4], b.vz[i] = v[5];
+      }
+    } else {
+      res.binaryMismatch = true;
+      res.warning = kFinstatMismatchText;
     }
   }
 
@@ -298,6 +415,10 @@ ReadFileResult ReadFile(SessionState& s, BodySet& b, const std::string& path,
   b.earthIndex = s.earthIndex;
   b.moonIndex = s.moonIndex;
 
+  if (!res.warning.empty() && console != nullptr) {
+    console->Locate(console->CursorRow() + 1, 1);
+    console->Print(res.warning);
+  }
   if (!res.ok && console != nullptr) {
     console->Locate(console->CursorRow() + 1, 1);
     console->Print(res.message);
@@ -425,22 +546,9 @@ ConvertResult ConvertElementFile(const SessionState& s, bool fullFile, const std
 // ===================================================================== writing
 
 void WriteFileAtomically(const std::string& path, const std::string& content) {
-  const std::string temp = path + ".tmp";
-  {
-    std::ofstream out(temp, std::ios::binary | std::ios::trunc);
-    if (!out) TRAVO_FAIL(kErrPermissionDenied, "cannot write " + temp);
-    out.write(content.data(), static_cast<std::streamsize>(content.size()));
-    out.flush();
-    if (!out) {
-      out.close();
-      std::remove(temp.c_str());
-      TRAVO_FAIL(kErrPermissionDenied, "cannot write " + temp);
-    }
-  }
-  if (std::rename(temp.c_str(), path.c_str()) != 0) {
-    std::remove(temp.c_str());
-    TRAVO_FAIL(kErrPermissionDenied, "cannot replace " + path);
-  }
+  int error = 0;
+  if (!ReplaceFile(path, content, &error))
+    TRAVO_FAIL(WriteErrorNumber(error), "cannot replace " + path + ": " + DescribeWriteError(error));
 }
 
 namespace {
@@ -518,6 +626,24 @@ std::string FullStateText(const WriteContext& w, int n, double epoch, double ste
   return t;
 }
 
+// Every value a state file would carry is a finite number.
+bool FiniteRows(const Rows& r, const BodySet& b, int n) {
+  for (int i = 0; i <= n; ++i) {
+    for (Real v : {r.x[i], r.y[i], r.z[i], r.vx[i], r.vy[i], r.vz[i], b.mass[i]})
+      if (!std::isfinite(v)) return false;
+    if (!std::isfinite(b.radius[i]) || !std::isfinite(b.magnitudeParameter[i]) ||
+        !std::isfinite(b.solarTermCorrectionBase[i]))
+      return false;
+  }
+  return true;
+}
+
+void RefuseNonFinite(WriteFileResult& res) {
+  res.ok = false;
+  res.errorNumber = kErrOverflow;
+  res.message = std::string(kWriteFileErrorText) + " " + std::to_string(kErrOverflow);
+}
+
 void Put(WriteFileResult& res, const std::string& dir, const std::string& name,
          const std::string& content) {
   try {
@@ -551,6 +677,10 @@ WriteFileResult WriteFinalFiles(const WriteContext& w, int n, double epoch, doub
   const BodySet& b = *w.bodies;
   n = std::min(n, static_cast<int>(copies.x.size()) - 1);
   const Rows r = RowsFromCopies(copies, n);
+  if (!FiniteRows(r, b, n) || !std::isfinite(epoch) || !std::isfinite(step)) {
+    RefuseNonFinite(res);  // a state gone bad is not saved over a good one
+    return res;
+  }
   const Real jd = FileJD(s, epoch);
   const Real fileEpoch = static_cast<Real>(epoch) + 2451545;
   const bool geocentric = s.ownMajorBodies != 0;
@@ -671,32 +801,39 @@ WriteFileResult WriteAutosave(const WriteContext& w, Autosave& a, double epoch) 
     for (Real v : {r.x[i], r.y[i], r.z[i], r.vx[i], r.vy[i], r.vz[i]}) PutExtended(bin, v);
   }
   const double step = s.nominalStep > 0 ? s.nominalStep : static_cast<double>(s.stepSize);
-  const std::string text = FullStateText(w, n, epoch, step, r);
-  // Both temporaries first, then the two renames: the pair is replaced together.
-  const std::string slf = JoinPath(w.directory, "FINSTAT.SLF");
-  const std::string binPath = JoinPath(w.directory, "FINSTAT.BIN");
-  try {
-    auto writeTemp = [](const std::string& p, const std::string& content) {
-      std::ofstream out(p + ".tmp", std::ios::binary | std::ios::trunc);
-      if (!out) TRAVO_FAIL(kErrPermissionDenied, "cannot write " + p + ".tmp");
-      out.write(content.data(), static_cast<std::streamsize>(content.size()));
-      out.flush();
-      if (!out) TRAVO_FAIL(kErrPermissionDenied, "cannot write " + p + ".tmp");
-    };
-    writeTemp(binPath, bin);
-    writeTemp(slf, text);
-    if (std::rename((binPath + ".tmp").c_str(), binPath.c_str()) != 0 ||
-        std::rename((slf + ".tmp").c_str(), slf.c_str()) != 0)
-      TRAVO_FAIL(kErrPermissionDenied, "cannot replace FINSTAT");
-    res.written = {"FINSTAT.BIN", "FINSTAT.SLF"};
-  } catch (const RunError& e) {
-    std::remove((binPath + ".tmp").c_str());
-    std::remove((slf + ".tmp").c_str());
-    res.ok = false;
-    res.errorNumber = e.number();
-    res.message = std::string(kWriteFileErrorText) + " " + std::to_string(e.number());
+  if (!FiniteRows(r, b, n) || !std::isfinite(epoch) || !std::isfinite(step)) {
+    RefuseNonFinite(res);
     return res;
   }
+  std::string text = FullStateText(w, n, epoch, step, r);
+  // The stamp follows an end marker that keeps the reading as it is without
+  // one: n + 1 bodies, all counted as read; a geocentric file (which counts
+  // up to the Moon) carries the Moon's index + 1, or no stamp when the
+  // Moon is not among its bodies.
+  const bool geocentric = s.ownMajorBodies != 0;
+  const bool moonListed = b.moonIndex >= 1 && b.moonIndex <= n &&
+                          Trim(Upper(b.name[b.moonIndex])) == "MOON";
+  if (!geocentric || moonListed) {
+    const uint64_t stamp = NewStamp();
+    const int marker = geocentric ? b.moonIndex + 1 : n + 1;
+    text += "-" + std::to_string(marker) + " " + std::to_string(stamp) + "\n";
+    PutStampTrailer(bin, stamp);
+  }
+  // Both temporaries first, then the two renames: the pair is replaced
+  // together, and a kill between the renames leaves a pair whose stamps
+  // differ, which the reader recognises.
+  const std::string slf = JoinPath(w.directory, "FINSTAT.SLF");
+  const std::string binPath = JoinPath(w.directory, "FINSTAT.BIN");
+  FileReplacement binOut(binPath), slfOut(slf);
+  const bool ok = binOut.Write(bin) && slfOut.Write(text) && binOut.Commit() && slfOut.Commit();
+  if (!ok) {
+    const int error = binOut.error() != 0 ? binOut.error() : slfOut.error();
+    res.ok = false;
+    res.errorNumber = WriteErrorNumber(error);
+    res.message = std::string(kWriteFileErrorText) + " " + std::to_string(res.errorNumber);
+    return res;
+  }
+  res.written = {"FINSTAT.BIN", "FINSTAT.SLF"};
   ++a.counter;
   if (a.counter % 24 == 0 && a.counter < 24000) {
     char name[32];

@@ -20,11 +20,14 @@
 //     minor-body files only: A1 A2 A3 s (non-gravitational coefficients; s is
 //     the body number when >= 1, else their scale, multiplied by AU).
 // FINSTAT.BIN: per body of FINSTAT.SLF, X Y Z VX VY VZ as little-endian
-//   80-bit extended values (10 bytes each), Gm and km/s, replacing the text.
+//   80-bit extended values (10 bytes each), Gm and km/s, replacing the text;
+//   then a 16-byte trailer: "TRVSTAMP" and the save's stamp (uint64 LE),
+//   which FINSTAT.SLF repeats after its end marker (-count stamp).
 //
-// Every file is written through a temporary file in the same directory and
-// renamed over the old one, so an interrupted or failed write leaves the old
-// file as it was.
+// Every file is written through a temporary file created exclusively in the
+// same directory and renamed over the old one (core/safe_write.h), so an
+// interrupted or failed write leaves the old file as it was. A state with a
+// non-finite value is never written (error 6; the old files stay).
 #pragma once
 #include <functional>
 #include <string>
@@ -46,6 +49,8 @@ namespace travo::files {
 
 inline constexpr const char* kReadFileErrorText = "Error in ReadFile";
 inline constexpr const char* kWriteFileErrorText = "Error is in WriteFile";
+inline constexpr const char* kFinstatMismatchText =
+    "FINSTAT.BIN is of another save: FINSTAT.SLF's values are used";
 constexpr double kOwnMajorBodiesMarker = 90000000;
 constexpr int kOwnMajorBodiesCapacity = 500;     // body slots of a geocentric file
 constexpr double kColourPercentScale = 2.575758; // 255 / 99
@@ -65,7 +70,10 @@ struct ReadFileResult {
   int errorNumber = 0;
   int errorLine = 0;
   std::string message;       // "Error in ReadFile 62" (printed by ReadFile when given a console)
-  std::string badField;      // the field that was not a number (error 13)
+  std::string badField;      // what was wrong: the field that was not a number (error 13),
+                             // the value out of range (error 6)
+  std::string warning;       // printed as the message is; the reading went on
+  bool binaryMismatch = false;  // FINSTAT.BIN was of another save and was not used
   int firstIndex = 0;        // bodies read occupy firstIndex .. firstIndex + count - 1
   int count = 0;             // complete entries read
   double loadEpoch = 0;      // JD - 2451545.5
@@ -93,6 +101,13 @@ struct ReadFileResult {
 // Faults do not escape: a missing file, a bad or missing number stop the
 // reading; the entry being read is dropped, the complete ones are kept and
 // the index rules still run. The message goes to the console when given.
+// A number that no body set holds is refused the same way (error 6): a mass
+// above 10^10 (10^24 kg), a radius above 10^6 Gm, a coordinate beyond
+// 10^10 Gm, a speed above that of light, an epoch beyond the 90000000
+// marker's range, a step above 10^6 days; non-finite values never read.
+// FINSTAT.BIN is used only when its stamp is FINSTAT.SLF's (or, for a pair
+// of an older writer without stamps, when its values agree with the text's);
+// otherwise the text values are kept and `warning` says so.
 ReadFileResult ReadFile(SessionState& s, BodySet& b, const std::string& path,
                         std::vector<int>& bodyColours, platform::Console* console = nullptr);
 
@@ -194,9 +209,9 @@ using AutosaveHook = std::function<bool(double epoch, bool searchActive)>;
 AutosaveHook MakeAutosaveHook(const WriteContext& w, Autosave& a,
                               std::function<double()> clock);
 
-// Replaces path with content through path + ".tmp" and a rename. RunError 70
-// when the temporary cannot be written or renamed (it is removed; the old
-// file stays).
+// Replaces path with content through a temporary and a rename. RunError
+// (61 for a full disk, 70 permission, else 57) when the temporary cannot be
+// written or renamed (it is removed; the old file stays).
 void WriteFileAtomically(const std::string& path, const std::string& content);
 
 // ---------------------------------------------------------------- selection

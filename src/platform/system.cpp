@@ -16,6 +16,7 @@
 #include <sstream>
 #include <thread>
 
+#include "core/safe_write.h"
 #include "platform/backend.h"
 #include "platform/console.h"
 
@@ -70,16 +71,7 @@ bool FileExists(const std::string& path) {
 }
 
 bool ReplaceFileContent(const std::string& path, const std::string& content) {
-  const std::string temp = path + ".tmp";
-  std::FILE* f = std::fopen(temp.c_str(), "wb");
-  if (f == nullptr) return false;
-  const bool written = std::fwrite(content.data(), 1, content.size(), f) == content.size();
-  const bool closed = std::fclose(f) == 0;
-  if (!written || !closed || std::rename(temp.c_str(), path.c_str()) != 0) {
-    std::remove(temp.c_str());
-    return false;
-  }
-  return true;
+  return ReplaceFile(path, content);
 }
 
 int64_t FileSize(const std::string& path) {

@@ -40,9 +40,10 @@ bool FileExists(const std::string& path);
 std::string JoinPath(const std::string& dir, const std::string& name);
 // Size in bytes; -1 when the file does not exist or is not a regular file.
 int64_t FileSize(const std::string& path);
-// Replaces a file with content through path + ".tmp" and a rename, so the
-// old file stays whole when the write fails or the program is stopped. False
-// (the temporary removed, the old file as it was) when that cannot be done.
+// Replaces a file with content through a temporary created exclusively
+// beside it and a rename (core/safe_write.h), so the old file stays whole
+// when the write fails or the program is stopped. False (the temporary
+// removed, the old file as it was) when that cannot be done.
 bool ReplaceFileContent(const std::string& path, const std::string& content);
 // Names (not paths) of the regular files in dir whose names match the pattern
 // ("*" and "?" wildcards, case-insensitive: "*.SLX" finds "final.slx"),

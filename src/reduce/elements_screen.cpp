@@ -5,6 +5,7 @@
 #include <cmath>
 #include <cstdio>
 
+#include "core/safe_write.h"
 #include "core/format_mask.h"
 #include "core/math_helpers.h"
 #include "files/saved_state.h"
@@ -352,22 +353,17 @@ int DrawElementsScreen(const ElementsScene& s, const ElementsSettings& settings,
 
 std::string WriteOscelDat(const std::string& path, const ElementsScene& s,
                           const ElementsSettings& settings, const BodySet& b) {
-  const std::string temp = path + ".tmp";
-  std::FILE* f = std::fopen(temp.c_str(), "wb");
-  if (f == nullptr) return "ERROR 70 is in DrawElementsScreen: cannot write " + path;
-  bool ok = true;
+  std::string text;
   for (int i = 1; i <= s.bodyCount; ++i) {
     const ElementRow r = ComputeElementRow(s, settings, i);
     const int number = i < static_cast<int>(b.bodyNumber.size()) ? b.bodyNumber[i] : 0;
-    const std::string line = FormatMask("#######  ", number) + TableName(b, i) +
-                             ElementColumns(r, s, settings, ElementStyle::Dump) + "\n";
-    ok = ok && std::fwrite(line.data(), 1, line.size(), f) == line.size();
+    text += FormatMask("#######  ", number) + TableName(b, i) +
+            ElementColumns(r, s, settings, ElementStyle::Dump) + "\n";
   }
-  ok = std::fclose(f) == 0 && ok;
-  if (!ok || std::rename(temp.c_str(), path.c_str()) != 0) {
-    std::remove(temp.c_str());
-    return "ERROR 70 is in DrawElementsScreen: cannot write " + path;
-  }
+  int error = 0;
+  if (!ReplaceFile(path, text, &error))
+    return "ERROR " + std::to_string(WriteErrorNumber(error)) +
+           " is in DrawElementsScreen: cannot write " + path + " (" + DescribeWriteError(error) + ")";
   return "";
 }
 

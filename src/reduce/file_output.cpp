@@ -1,9 +1,6 @@
 // Multi-record ephemeris files. See file_output.h.
 #include "reduce/file_output.h"
 
-#include <fcntl.h>
-#include <unistd.h>
-
 #include <algorithm>
 #include <chrono>
 #include <cerrno>
@@ -14,6 +11,7 @@
 
 #include "core/errors.h"
 #include "core/format_mask.h"
+#include "core/safe_write.h"
 #include "platform/console.h"
 #include "platform/cp437.h"
 #include "timescale/calendar.h"
@@ -34,17 +32,6 @@ std::string Upper(std::string s) {
   for (char& c : s)
     if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
   return s;
-}
-
-bool WriteAll(int fd, const std::string& text) {
-  size_t done = 0;
-  while (done < text.size()) {
-    const ssize_t n = ::write(fd, text.data() + done, text.size() - done);
-    if (n < 0 && errno == EINTR) continue;
-    if (n <= 0) return false;
-    done += static_cast<size_t>(n);
-  }
-  return true;
 }
 
 // Lines are plain ASCII but for a name's CP437 letters: only those lines are converted.
@@ -146,45 +133,34 @@ std::vector<std::string> ElementsFileHeader(const std::string& name9, int kind, 
 
 bool OutputFiles::Create(const std::string& dir, const std::string& name, int body,
                          const std::vector<std::string>& header, std::string& error) {
-  const std::string path = dir + name;
-  const std::string temp = path + ".tmp";
-  ::unlink(temp.c_str());
-  const int fd = ::open(temp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0644);
-  if (fd < 0) {
-    error = name + ": " + std::strerror(errno);
-    return false;
-  }
+  File f;
+  f.path = dir + name;
+  f.body = body;
+  f.out = FileReplacement(f.path);
   std::string text;
   for (const std::string& line : header) text += Utf8(line) + "\n";
-  if (!WriteAll(fd, text) || ::rename(temp.c_str(), path.c_str()) != 0) {
-    error = name + ": " + std::strerror(errno);
-    ::close(fd);
-    ::unlink(temp.c_str());
+  if (!f.out.ok() || !f.out.Write(text)) {
+    if (error_ == 0) error_ = f.out.error();
+    error = name + ": " + DescribeWriteError(f.out.error());
+    return false;  // f's temporary goes with it
+  }
+  if (files_.size() >= kKeptOpen && !f.out.Suspend()) {
+    if (error_ == 0) error_ = f.out.error();
+    error = name + ": " + DescribeWriteError(f.out.error());
     return false;
   }
-  File f;
-  f.path = path;
-  f.body = body;
-  if (files_.size() < kKeptOpen)
-    f.fd = fd;
-  else
-    ::close(fd);
   if (files_.empty()) lastFlush_ = MonotonicNow();
-  files_.push_back(f);
+  files_.push_back(std::move(f));
   return true;
 }
 
-bool OutputFiles::Write(File& f) {
+bool OutputFiles::Write(size_t k) {
+  File& f = files_[k];
   if (f.pending.empty()) return true;
-  bool ok;
-  if (f.fd >= 0) {
-    ok = WriteAll(f.fd, f.pending);
-  } else {
-    const int fd = ::open(f.path.c_str(), O_WRONLY | O_APPEND | O_NOFOLLOW | O_CLOEXEC);
-    ok = fd >= 0 && WriteAll(fd, f.pending);
-    if (fd >= 0) ok = ::close(fd) == 0 && ok;
-  }
+  bool ok = f.out.Write(f.pending);
+  if (ok && k >= kKeptOpen) ok = f.out.Suspend();
   f.pending.clear();
+  if (!ok && error_ == 0) error_ = f.out.error();
   return ok;
 }
 
@@ -192,24 +168,42 @@ bool OutputFiles::Append(size_t k, const std::string& lines) {
   if (k >= files_.size()) return false;
   File& f = files_[k];
   f.pending += lines;
-  if (flushInterval_ <= 0) return Write(f) && !failed_;
+  if (flushInterval_ <= 0) return Write(k) && !failed_;
   // Check the clock once per round of files, at the last one.
   if (k + 1 == files_.size() && MonotonicNow() - lastFlush_ >= flushInterval_) return FlushAll();
   return !failed_;
 }
 
 bool OutputFiles::FlushAll() {
-  for (File& f : files_) failed_ = !Write(f) || failed_;
+  for (size_t k = 0; k < files_.size(); ++k) failed_ = !Write(k) || failed_;
   lastFlush_ = MonotonicNow();
   return !failed_;
 }
 
-void OutputFiles::CloseAll() {
-  FlushAll();
-  for (File& f : files_)
-    if (f.fd >= 0) ::close(f.fd);
+bool OutputFiles::Commit() {
+  bool ok = FlushAll();
+  if (ok) {
+    for (File& f : files_) {
+      if (!f.out.Commit()) {
+        if (error_ == 0) error_ = f.out.error();
+        ok = false;
+      }
+    }
+  }
+  // After a failed write nothing is renamed; the temporaries go with files_.
   files_.clear();
   failed_ = false;
+  if (ok) error_ = 0;
+  return ok;
+}
+
+bool OutputFiles::CloseAll() { return Commit(); }
+
+void OutputFiles::Abandon() {
+  for (File& f : files_) f.out.Abandon();
+  files_.clear();
+  failed_ = false;
+  error_ = 0;
 }
 
 int OutputFiles::LogIndex() const {
@@ -273,8 +267,15 @@ std::string HorizontalAngles(const BodyRow& r) {
          FormatMask("###.###  ", r.altitude * 180 / M_PI);
 }
 
-std::string CreateError(const char* routine, int line, const std::string& detail) {
-  return FormatError(kErrPermissionDenied, routine, line) + " (" + detail + ")";
+std::string CreateError(const char* routine, int line, const std::string& detail,
+                        int error) {
+  return FormatError(WriteErrorNumber(error), routine, line) + " (" + detail + ")";
+}
+
+std::string RecordError(const char* routine, int line, const OutputFiles& files) {
+  return CreateError(routine, line,
+                     "a record could not be written: " + DescribeWriteError(files.Error()),
+                     files.Error());
 }
 
 }  // namespace
@@ -314,7 +315,7 @@ std::string WriteEphemerisRecords(const TableContext& c, const FileRecordContext
             "                 Vx                Vy                Vz               Vr");
       std::string error;
       if (!files.Create(rc.dir, names[static_cast<size_t>(i)], i, header, error))
-        return CreateError("DrawEphemerisPage", __LINE__, error);
+        return CreateError("DrawEphemerisPage", __LINE__, error, files.Error());
     }
     if (s.outputSelection == 0 && s.logEnabled) {
       std::string error;
@@ -322,7 +323,7 @@ std::string WriteEphemerisRecords(const TableContext& c, const FileRecordContext
                         {h.centre + h.layout + h.frame + "Coordinates " + std::string(10, ' '),
                          h.equinox + h.corrections},
                         error))
-        return CreateError("DrawEphemerisPage", __LINE__, error);
+        return CreateError("DrawEphemerisPage", __LINE__, error, files.Error());
     }
     s.firstRecord = false;
   }
@@ -405,7 +406,7 @@ std::string WriteEphemerisRecords(const TableContext& c, const FileRecordContext
     if (any && lastWasMajor) logText += "\n";
     ok = files.Append(static_cast<size_t>(log), logText) && ok;
   }
-  return ok ? "" : CreateError("DrawEphemerisPage", __LINE__, "a record could not be written");
+  return ok ? "" : RecordError("DrawEphemerisPage", __LINE__, files);
 }
 
 std::string WriteElementRecords(const ElementsScene& scene, const ElementsSettings& elements,
@@ -422,7 +423,7 @@ std::string WriteElementRecords(const ElementsScene& scene, const ElementsSettin
       if (!files.Create(rc.dir, names[static_cast<size_t>(i)], i,
                         ElementsFileHeader(TableName(b, i), s.timeColumnKind, elements.elementPair),
                         error))
-        return CreateError("DrawElementsScreen", __LINE__, error);
+        return CreateError("DrawElementsScreen", __LINE__, error, files.Error());
     }
     s.firstRecord = false;
   }
@@ -441,7 +442,7 @@ std::string WriteElementRecords(const ElementsScene& scene, const ElementsSettin
     line += '\n';
     ok = files.Append(k, line) && ok;
   }
-  return ok ? "" : CreateError("DrawElementsScreen", __LINE__, "a record could not be written");
+  return ok ? "" : RecordError("DrawElementsScreen", __LINE__, files);
 }
 
 // ---------------------------------------------------------------- set-up

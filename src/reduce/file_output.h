@@ -2,15 +2,16 @@
 // body with one record per output step, the log OUTPUT.LOG of all bodies,
 // and the progress display of the run.
 //
-// A run replaces its files when its first record is written (header to a
-// temporary, then renamed over the old file); every later record is one
-// line appended and flushed, so an interrupted run leaves complete lines.
+// A run writes every file to a temporary beside it (core/safe_write.h) and
+// replaces the old files only at its end (Commit): a run that is killed, or
+// that fails (a full disk), leaves the old files as they were.
 // File names come from the body names, reduced to safe characters.
 #pragma once
 #include <string>
 #include <vector>
 
 #include "core/body_set.h"
+#include "core/safe_write.h"
 #include "reduce/elements_screen.h"
 #include "reduce/ephemeris_tables.h"
 
@@ -66,21 +67,30 @@ class OutputFiles {
   OutputFiles() = default;
   OutputFiles(const OutputFiles&) = delete;
   OutputFiles& operator=(const OutputFiles&) = delete;
-  ~OutputFiles() { CloseAll(); }
+  // A run not finished with CloseAll replaces nothing.
+  ~OutputFiles() { Abandon(); }
 
-  // Replaces dir + name by a file holding the header lines and keeps it for
-  // appending. body is -1 for the log. Returns false (and the error text)
-  // when the file cannot be written; an old file of that name is then kept.
+  // Starts the replacement of dir + name with the header lines (written to
+  // its temporary) and keeps it for appending. body is -1 for the log.
+  // Returns false (and the error text) when the temporary cannot be written;
+  // the old file of that name is kept.
   bool Create(const std::string& dir, const std::string& name, int body,
               const std::vector<std::string>& header, std::string& error);
-  // Appends complete lines to file k. They reach the disk whole: at once
-  // when the flush interval is 0, else with the other files' pending lines
-  // once the interval has passed since the last flush (and at CloseAll), so
-  // a killed run loses at most that much and never leaves a partial line.
+  // Appends complete lines to file k's temporary: at once when the flush
+  // interval is 0, else with the other files' pending lines once the
+  // interval has passed since the last flush (and at Commit).
   bool Append(size_t k, const std::string& lines);
   // Writes every file's pending lines; false when a write failed.
   bool FlushAll();
-  void CloseAll();
+  // The run is complete (or was stopped by the user): the pending lines are
+  // written and every temporary is renamed over its file. When any write
+  // failed nothing is renamed and false is returned: the old files stay.
+  bool Commit();
+  bool CloseAll();  // the same as Commit (the end of a run, or a new run's first record)
+  // Drops the run: the temporaries are removed, the old files stay.
+  void Abandon();
+  // errno of the first failed write (0 none).
+  int Error() const { return error_; }
   void SetFlushInterval(double seconds) { flushInterval_ = seconds; }
 
   size_t Count() const { return files_.size(); }
@@ -93,14 +103,15 @@ class OutputFiles {
   struct File {
     std::string path;
     int body = -1;
-    int fd = -1;          // kept open for the first files; later ones are reopened
+    FileReplacement out;  // kept open for the first files; later ones are reopened
     std::string pending;  // complete lines not yet written
   };
-  bool Write(File& f);
+  bool Write(size_t k);
   std::vector<File> files_;
   double flushInterval_ = 0.25;  // seconds
   double lastFlush_ = 0;
   bool failed_ = false;
+  int error_ = 0;
 };
 
 // Everything a record needs besides the tables.

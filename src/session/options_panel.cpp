@@ -5,6 +5,7 @@
 #include <fstream>
 
 #include "core/errors.h"
+#include "core/safe_write.h"
 #include "engine/collisions.h"
 #include "session/screens.h"
 #include "session/text_value.h"
@@ -24,17 +25,8 @@ int OnOffColour(Flag value, Flag defaultValue) {
 }
 
 void WriteLog(const std::string& name, const std::string& header) {
-  const std::string temp = name + ".tmp";
-  {
-    std::ofstream out(temp, std::ios::binary | std::ios::trunc);
-    if (!out) TRAVO_FAIL(kErrPermissionDenied, name);
-    out << header << "\n";
-    if (!out.flush()) TRAVO_FAIL(kErrPermissionDenied, name);
-  }
-  if (std::rename(temp.c_str(), name.c_str()) != 0) {
-    std::remove(temp.c_str());
-    TRAVO_FAIL(kErrPermissionDenied, name);
-  }
+  int error = 0;
+  if (!ReplaceFile(name, header + "\n", &error)) TRAVO_FAIL(WriteErrorNumber(error), name);
 }
 
 Flag Invert(Flag f) { return f == kOff ? kOn : kOff; }

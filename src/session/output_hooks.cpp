@@ -4,6 +4,7 @@
 
 #include "core/errors.h"
 #include "core/format_mask.h"
+#include "core/safe_write.h"
 #include "platform/console.h"
 #include "platform/system.h"
 #include "reduce/apparent.h"
@@ -209,10 +210,18 @@ void RunFileOutput(Session& session) {
     }
     if (out.recordsWritten >= out.file.recordCount) break;
   }
-  if (!out.files->FlushAll() && error.empty())
-    error = FormatError(kErrPermissionDenied, "DrawEphemerisPage", __LINE__) +
-            " (a record could not be written)";
-  out.files->CloseAll();
+  // The old files are replaced only now, by a run that completed or that the
+  // user stopped; a failed run leaves them as they were.
+  const char* routine = s.elementsMode != kOff ? "DrawElementsScreen" : "DrawEphemerisPage";
+  if (!error.empty() || !out.files->Commit()) {
+    const int e = out.files->Error();
+    out.files->Abandon();
+    if (e != 0)
+      error = FormatError(WriteErrorNumber(e), routine, __LINE__) + " (" + DescribeWriteError(e) +
+              "): old files kept";
+    else
+      error += ": old files kept";
+  }
   out.active = false;
   session.run.ephemeris.fileOutput = kOff;
   console.SetColor(14, 1);

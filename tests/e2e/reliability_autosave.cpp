@@ -46,6 +46,7 @@ struct StateFile {
   double jd = 0, step = 0;
   std::vector<Body> bodies;
   bool complete = false;  // every line there and every field a number
+  unsigned long long stamp = 0;  // the autosave's stamp after its end marker (0 none)
 };
 
 bool ParseNumbers(const std::string& line, int count, double* out) {
@@ -56,11 +57,19 @@ bool ParseNumbers(const std::string& line, int count, double* out) {
 }
 
 // FINSTAT.SLF: JD, step, then per body a parameter line (mass, radius,
-// magnitude, solar term, name), the position line and the velocity line.
+// magnitude, solar term, name), the position line and the velocity line;
+// the autosave ends with "-count stamp".
 StateFile ReadStateFile(const std::string& text, int bodies) {
   StateFile f;
-  const std::vector<std::string> lines = e2e::Lines(text);
-  if (lines.size() != static_cast<size_t>(2 + 3 * bodies) || text.back() != '\n') return f;
+  std::vector<std::string> lines = e2e::Lines(text);
+  const size_t entries = static_cast<size_t>(2 + 3 * bodies);
+  if (lines.size() == entries + 1) {
+    std::istringstream marker(lines.back());
+    int count = 0;
+    if (!(marker >> count >> f.stamp) || count != -bodies) return f;
+    lines.pop_back();
+  }
+  if (lines.size() != entries || text.back() != '\n') return f;
   double v[4];
   if (!ParseNumbers(lines[0], 1, &f.jd) || !ParseNumbers(lines[1], 1, &f.step)) return f;
   for (int i = 0; i < bodies; ++i) {
@@ -183,7 +192,15 @@ TEST(ReliabilityAutosave, SurvivesAKillAndResumes) {
   const std::string raw = e2e::ReadText(bin);
   const StateFile f = ReadStateFile(text, kBodies);
   ASSERT_TRUE(f.complete) << text;
-  ASSERT_EQ(raw.size(), static_cast<size_t>(kBodies) * 60);
+  // The records, then the trailer with the same stamp as the text's.
+  ASSERT_EQ(raw.size(), static_cast<size_t>(kBodies) * 60 + 16);
+  EXPECT_EQ(raw.substr(kBodies * 60, 8), "TRVSTAMP");
+  unsigned long long binStamp = 0;
+  for (int k = 0; k < 8; ++k)
+    binStamp |= static_cast<unsigned long long>(static_cast<unsigned char>(raw[kBodies * 60 + 8 + k]))
+                << (8 * k);
+  EXPECT_NE(f.stamp, 0u);
+  EXPECT_EQ(binStamp, f.stamp);
   EXPECT_GT(f.jd, kStartJD);
   EXPECT_LT(f.jd, kTargetJD);
   for (int i = 0; i < kBodies; ++i)
@@ -205,6 +222,21 @@ TEST(ReliabilityAutosave, SurvivesAKillAndResumes) {
   swe_revjul(f.jd, SE_GREG_CAL, &year, &month, &day, &hour);
   char date[32];
   std::snprintf(date, sizeof date, "TT:  %04d/%02d/%02d", year, month, day);
+
+  // The same pair with the binary of another save (what a kill between the
+  // two renames leaves): the session starts from the text and says so.
+  {
+    TravoRun damaged = e2e::MakeRun("autosave-damaged", true);
+    e2e::WriteText(damaged.cwd / "FINSTAT.SLF", text);
+    std::string other = raw;
+    other[kBodies * 60 + 8] = static_cast<char>(other[kBodies * 60 + 8] ^ 0x5A);
+    e2e::WriteText(damaged.cwd / "FINSTAT.BIN", other);
+    e2e::Start(damaged, "{Enter}{Enter}7" + Erase(12) + "FINSTAT{Enter}1{Enter}{Esc}{Esc}");
+    ASSERT_EQ(damaged.status, 0) << damaged.stderrText;
+    const int shown = damaged.Find("FINSTAT.BIN is of another save");
+    ASSERT_GT(shown, 0);
+    EXPECT_NE(e2e::ReadText(damaged.ScreenPath(shown, ".txt")).find(date), std::string::npos);
+  }
   fs::remove_all(run.dump);
   e2e::Start(run, "{Enter}{Enter}7" + Erase(12) + "FINSTAT{Enter}1{Enter}J2900.0101{Enter}{Esc}{Esc}");
   ASSERT_EQ(run.status, 0) << run.stderrText;

@@ -55,6 +55,41 @@ TEST(ReliabilityInstall, AnInstalledProgramFindsItsDataUnderShare) {
   EXPECT_TRUE(fs::exists(run.cwd / "FINAL.SLF"));
 }
 
+// The package: make-deb.sh builds it from this build, check-deb.sh installs
+// it into a scratch root and checks it, the path viewer included; a package
+// without the viewer is refused by the check.
+TEST(ReliabilityInstall, ThePackageShipsThePathViewerAndTheCheckInsistsOnIt) {
+  int status = -1;
+  Capture("command -v dpkg-deb >/dev/null 2>&1", status);
+  if (status != 0) GTEST_SKIP() << "no dpkg-deb here";
+  e2e::TravoRun run = e2e::MakeRun("install-deb", true);
+  const std::string src = TRAVO_SOURCE_DIR;
+  const std::string out = (run.root / "deb").string();
+  std::string deb = Capture("'" + src + "/packaging/make-deb.sh' '" TRAVO_BUILD_DIR "' '" + out +
+                                "' 2>&1",
+                            status);
+  ASSERT_EQ(status, 0) << deb;
+  while (!deb.empty() && deb.back() == '\n') deb.pop_back();
+  deb = deb.substr(deb.find_last_of('\n') + 1);
+  const std::string contents = Capture("dpkg-deb -c '" + deb + "'", status);
+  EXPECT_NE(contents.find("./usr/bin/travo-paths"), std::string::npos) << contents;
+  const std::string check = Capture("'" + src + "/packaging/check-deb.sh' '" + deb + "' 2>&1", status);
+  EXPECT_EQ(status, 0) << check;
+
+  // The same package without the viewer.
+  const std::string tree = (run.root / "tree").string();
+  const std::string broken = (run.root / "broken.deb").string();
+  Capture("dpkg-deb -R '" + deb + "' '" + tree + "' && rm '" + tree +
+              "/usr/bin/travo-paths' && sed -i '/usr\\/bin\\/travo-paths/d' '" + tree +
+              "/DEBIAN/md5sums' && dpkg-deb --root-owner-group -b '" + tree + "' '" + broken +
+              "' >/dev/null 2>&1",
+          status);
+  ASSERT_EQ(status, 0);
+  const std::string refused = Capture("'" + src + "/packaging/check-deb.sh' '" + broken + "' 2>&1", status);
+  EXPECT_NE(status, 0);
+  EXPECT_NE(refused.find("no /usr/bin/travo-paths"), std::string::npos) << refused;
+}
+
 TEST(ReliabilityInstall, TheManualPageDocumentsEveryOption) {
   int status = -1;
   const std::string help = Capture(std::string("'") + TRAVO_BIN + "' --help", status);

@@ -240,6 +240,7 @@ std::string FindWorldMap(const std::string& programPath) {
     const std::string d = programPath.substr(0, programPath.find_last_of('/') + 1);
     dirs.push_back(d);
     dirs.push_back(d + "../");
+    dirs.push_back(d + "../share/travo/");  // installed: PREFIX/bin beside PREFIX/share/travo
   }
   dirs.push_back("./");
   dirs.push_back("../");

@@ -1,0 +1,81 @@
+// Replacing a file without ever losing the old one.
+//
+// The new content goes to a temporary created next to the target (same
+// directory, so the final rename stays on one file system) with
+// O_CREAT | O_EXCL | O_NOFOLLOW: the temporary is always a new file of this
+// program, never an existing file or whatever a symbolic link planted at its
+// name points to. Commit renames it over the target, which itself is
+// replaced as a name (a link there is replaced, not followed). Until then the
+// target is untouched; a failed write or a killed program leaves at most the
+// temporary, which the next replacement of the same target removes.
+//
+// This guards against a stopped program and a full disk, not against a power
+// cut (the data are not forced to the disk before the rename).
+#pragma once
+#include <string>
+#include <string_view>
+
+namespace travo {
+
+// Classic run-time error number of a full disk (the others are in errors.h).
+constexpr int kErrDiskFull = 61;
+
+// The name of the temporary of target: target + ".tmp".
+std::string TemporaryName(const std::string& target);
+
+class FileReplacement {
+ public:
+  FileReplacement() = default;
+  // Creates the temporary at once; ok() tells whether that worked.
+  explicit FileReplacement(const std::string& target);
+  FileReplacement(FileReplacement&& other) noexcept;
+  FileReplacement& operator=(FileReplacement&& other) noexcept;
+  FileReplacement(const FileReplacement&) = delete;
+  FileReplacement& operator=(const FileReplacement&) = delete;
+  // Abandons an uncommitted replacement.
+  ~FileReplacement();
+
+  bool ok() const { return error_ == 0 && !temporary_.empty(); }
+  // errno of the first failure (0 none).
+  int error() const { return error_; }
+  const std::string& target() const { return target_; }
+  const std::string& temporary() const { return temporary_; }
+
+  // Appends to the temporary; false (and error() set) when not all was written.
+  bool Write(std::string_view data);
+  // Closes the descriptor and keeps the temporary (many files at once stay
+  // inside the descriptor limit); Write reopens it for appending.
+  bool Suspend();
+  // Closes the temporary and renames it over the target. On failure the
+  // temporary is removed and the target stays as it was.
+  bool Commit();
+  // Removes the temporary; the target stays as it was.
+  void Abandon();
+
+ private:
+  bool Fail(int e);
+  std::string target_, temporary_;
+  int fd_ = -1;
+  int error_ = 0;
+  bool done_ = false;
+};
+
+// The whole replacement in one call. False (with *error the errno) when it
+// could not be done; the old file then stays as it was.
+bool ReplaceFile(const std::string& target, std::string_view content, int* error = nullptr);
+
+// Run-time error number for an errno of a failed write: kErrDiskFull for a
+// full disk, a quota or the file-size limit; 70 (permission denied) for
+// permissions, read-only file systems, a missing directory and a temporary
+// name that stays taken; 57 (device I/O error) otherwise.
+int WriteErrorNumber(int error);
+// Words for the screen: "disk full", "quota full", "size limit" (the
+// file-size limit), "permission denied", "read-only disk", otherwise
+// strerror's text.
+std::string DescribeWriteError(int error);
+
+// Tests only: after `bytes` more bytes have gone through FileReplacement
+// writes, every further write fails with `error` (0 turns this off).
+void InjectWriteFailureForTesting(int error, long long bytes);
+
+}  // namespace travo
