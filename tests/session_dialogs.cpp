@@ -53,7 +53,6 @@ TEST(ParseDateEntryTest, Forms) {
       {"J2451545.25/L", 2000, 1, 1.75, true, true},
       {"  1987.0410  ", 1987, 4, 10.0, false, false},
       {"2000", 2000, 1, 1.0, false, false},      // month 0 and day 0 become 1
-      {"abc", 0, 1, 1.0, false, false},          // not a number: 0
       {"2000.13", 2000, 13, 1.0, false, false},  // no range check on the month here
   };
   for (const auto& c : cases) {
@@ -65,6 +64,44 @@ TEST(ParseDateEntryTest, Forms) {
     EXPECT_EQ(e.startAtRecord, c.atRecord ? kOn : kOff) << c.entry;
     EXPECT_EQ(e.now, kOff) << c.entry;
   }
+}
+
+// Text that is no date is refused (the dialog reports it and asks again)
+// instead of being read as year 0.
+TEST(ParseDateEntryTest, TextThatIsNoDateIsRefused) {
+  for (const char* text : {"abc", "nan", "inf", "-nan", "2024x", "2024,abc", "2024,3,x", "1e",
+                           ".", "+", "2024..03", "0x1p99"}) {
+    try {
+      ParseDateEntry(text, "1900.0101", 0);
+      ADD_FAILURE() << text << " was taken as a date";
+    } catch (const travo::RunError& e) {
+      EXPECT_EQ(e.number(), travo::kErrTypeMismatch) << text;
+    }
+  }
+  EXPECT_EQ(ParseDateEntry("1e3", "1900.0101", 0).year, 1000);
+  EXPECT_EQ(ParseDateEntry(" -2024.0315 ", "1900.0101", 0).year, -2024);
+}
+
+// Output steps that are no number, or so long that a run would not end (or
+// leave nothing finite of the state), are refused.
+TEST(ParseTabStepTest, RefusesStepsThatAreNoNumberOrTooLong) {
+  struct Case {
+    const char* text;
+    int error;
+  } cases[] = {{"1e300", travo::kErrOverflow}, {"99999999", travo::kErrOverflow},
+               {"-3652501", travo::kErrOverflow}, {"abc", travo::kErrTypeMismatch},
+               {"nan", travo::kErrTypeMismatch}, {"x1.5", travo::kErrTypeMismatch}};
+  for (const Case& c : cases) {
+    try {
+      ParseTabStep(c.text);
+      ADD_FAILURE() << c.text << " was taken as a step";
+    } catch (const travo::RunError& e) {
+      EXPECT_EQ(e.number(), c.error) << c.text;
+    }
+  }
+  EXPECT_DOUBLE_EQ(ParseTabStep("3652500"), 3652500);
+  EXPECT_DOUBLE_EQ(ParseTabStep("-1.12"), -1.5);
+  EXPECT_DOUBLE_EQ(ParseTabStep(""), 0);
 }
 
 TEST(ParseDateEntryTest, EmptyEntryIsNow) {
@@ -165,8 +202,7 @@ TEST(ParseTabStepTest, DigitPairs) {
       {"0.00000150", 1.5 / 86400},  // seconds carry their decimals
       {"-0.0130", -1.5 / 24},
       {"", 0},
-      {"abc", 0},
-      {"10 days", 10},
+      {"10 days", 10},  // text after the number is ignored
   };
   for (const auto& c : cases) EXPECT_NEAR(ParseTabStep(c.entry), c.days, 1e-12) << c.entry;
   // Beyond the double range even where the extended type would still hold it.

@@ -1,6 +1,15 @@
-// The run-order rule and the split of an interval into whole steps.
+// The run-order rule, the split of an interval into whole steps, and the
+// jumps and steps that are refused.
 #include <gtest/gtest.h>
+#include <unistd.h>
 
+#include <cmath>
+#include <filesystem>
+
+#include "platform/backend.h"
+#include "platform/console.h"
+#include "session/driver.h"
+#include "session/session.h"
 #include "session/session_loop.h"
 
 namespace {
@@ -59,3 +68,47 @@ TEST(RunOrder, IntervalSplitsIntoWholeStepsAndARemainder) {
 }
 
 }  // namespace
+
+// A jump or an output step that no run could finish (a date that is no
+// number or a million years away, a step beyond ten thousand years) runs
+// nothing, leaves the state and the FINAL files as they were, and says why.
+
+TEST(RefusedRuns, JumpsAndStepsNoRunCouldFinish) {
+  namespace fs = std::filesystem;
+  const fs::path dir = fs::temp_directory_path() / ("travo-refused-" + std::to_string(::getpid()));
+  fs::create_directories(dir);
+  const fs::path old = fs::current_path();
+  fs::current_path(dir);
+  {
+    travo::platform::Console console(travo::platform::MakeHeadlessBackend());
+    travo::session::Session s;
+    s.console = &console;
+    travo::session::SetDirectories(s.state, std::string(TRAVO_BUILD_DIR) + "/");
+    travo::session::AllocateSessionArrays(s);
+    travo::session::LoadStartUpTables(s);
+    s.loadEpoch = 8840;  // 2024 March 15
+    travo::session::UseDataSetKind(s, 1);
+    travo::session::LoadDataSetAndJump(s, 1);
+    const double epoch = s.state.epoch;
+    const auto x = s.bodies.x[3];
+    const auto finalFile = fs::last_write_time("FINAL.SLF");
+    for (double interval : {std::nan(""), HUGE_VAL, -HUGE_VAL, 0x1p99, 4e8}) {
+      travo::session::JumpToEpoch(s, interval);
+      EXPECT_EQ(s.state.epoch, epoch) << interval;
+      EXPECT_EQ(s.bodies.x[3], x) << interval;
+      EXPECT_NE(s.run.jumpNotice.find("Jump refused"), std::string::npos) << interval;
+    }
+    s.state.stepScale = 1e300;
+    travo::session::AdvanceOutputStep(s);
+    EXPECT_EQ(s.state.epoch, epoch);
+    EXPECT_NE(s.run.jumpNotice.find("Step refused"), std::string::npos);
+    EXPECT_EQ(fs::last_write_time("FINAL.SLF"), finalFile);
+    // A sound jump still runs, and clears the notice.
+    s.state.stepScale = 1;
+    travo::session::JumpToEpoch(s, 10);
+    EXPECT_NEAR(s.state.epoch, epoch + 10, 1e-9);
+    EXPECT_TRUE(s.run.jumpNotice.empty());
+  }
+  fs::current_path(old);
+  fs::remove_all(dir);
+}

@@ -1,5 +1,6 @@
 // Calendar conversions against published Julian Days and the documented edge cases.
 #include <gtest/gtest.h>
+#include <swephexp.h>
 
 #include <cmath>
 
@@ -143,6 +144,35 @@ TEST(Calendar, DayOfWeek) {
 }  // namespace
 
 namespace {
+
+TEST(Calendar, DayOfWeekChangesAtMidnightExactly) {
+  // Around 0h of several dates, from 11 minutes before to 11 minutes after:
+  // the name is the Swiss Ephemeris' (0 = Monday there) and that of the date
+  // CalendarFromEpoch shows. 2024 April 8 is a Monday; at 23:58:45 the
+  // former large-offset sum read Tuesday.
+  struct Case {
+    int year, month, day;
+    bool swe;  // within the oracle's exact range of Julian Days
+  } cases[] = {
+      {2024, 4, 9, true}, {2000, 1, 1, true}, {1582, 10, 15, true}, {3000, 3, 1, true},
+      {-4712, 1, 2, false}, {-30000, 6, 1, false}, {200000, 1, 1, false},
+  };
+  const double offsets[] = {-660, -600, -75, -1, -0.01, -0.002, 0, 0.001, 0.01, 1, 75, 660};
+  for (const Case& c : cases) {
+    const double midnight = JulianFromCalendar(c.year, c.month, c.day) + kJ2000;
+    ASSERT_EQ(midnight - std::floor(midnight), 0.5);
+    for (double off : offsets) {
+      const double jd = midnight + off / 86400;
+      const int day = DayOfWeek(jd);
+      if (c.swe) EXPECT_EQ(day, (swe_day_of_week(jd) + 1) % 7) << c.year << " " << off;
+      const CalendarParts p = CalendarFromEpoch(jd - kJ2000 + 0.5);
+      const double shownNoon = JulianFromCalendar(p.year, p.month, p.day + 0.5) + kJ2000;
+      EXPECT_EQ(day, DayOfWeek(shownNoon)) << c.year << " " << off;
+      EXPECT_EQ(day, (DayOfWeek(midnight) + (off < 0 ? 6 : 0)) % 7) << c.year << " " << off;
+    }
+  }
+  EXPECT_EQ(DayOfWeek(JulianFromCalendar(2024, 4, 8.999131944) + kJ2000), 1);  // 23:58:45
+}
 
 TEST(Calendar, RoundTripOverTheWholeSpan) {
   // Both conversions use the mathematical floor, so they hold for negative

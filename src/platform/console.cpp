@@ -10,6 +10,7 @@
 #include <fstream>
 
 #include "core/errors.h"
+#include "core/safe_write.h"
 #include "platform/backend.h"
 #include "platform/cp437.h"
 #include "platform/key_script.h"
@@ -41,14 +42,7 @@ bool MakeDirectories(const std::string& dir) {
 }
 
 bool WriteFile(const std::string& path, const std::string& content) {
-  const std::string temp = path + ".tmp";
-  {
-    std::ofstream out(temp, std::ios::binary | std::ios::trunc);
-    if (!out) return false;
-    out << content;
-    if (!out.flush()) return false;
-  }
-  return std::rename(temp.c_str(), path.c_str()) == 0;
+  return ReplaceFile(path, content);
 }
 
 }  // namespace
@@ -337,8 +331,9 @@ void Console::DiscardInput() {
   m.arrivals.clear();
 }
 
-std::string Console::ReadLine(int maxLength, bool* clicked) {
+std::string Console::ReadLine(int maxLength, bool* clicked, bool* escaped) {
   if (clicked) *clicked = false;
+  if (escaped) *escaped = false;
   std::string text;
   bool first = true;
   for (;;) {
@@ -353,6 +348,10 @@ std::string Console::ReadLine(int maxLength, bool* clicked) {
     }
     const std::string& key = event.key;
     if (key == "\r") return text;
+    if (key == "\x1b" && escaped) {
+      *escaped = true;
+      return "";
+    }
     if (key == "\b") {
       if (!text.empty()) {
         text.pop_back();

@@ -126,7 +126,8 @@ class Console {
   // Line input with echo at the cursor in the current colours, at most maxLength
   // characters; Enter ends it; Backspace edits. A mouse click ends it with
   // clicked = true and an empty text.
-  std::string ReadLine(int maxLength, bool* clicked = nullptr);
+  // With `escaped`, Esc ends it too, with *escaped = true and an empty text.
+  std::string ReadLine(int maxLength, bool* clicked = nullptr, bool* escaped = nullptr);
 
   void Beep();
   void Sleep(int milliseconds);  // shows the screen first

@@ -1,5 +1,6 @@
 #include "session/dialogs.h"
 
+#include <cctype>
 #include <cmath>
 #include <cstdio>
 #include <limits>
@@ -56,6 +57,37 @@ double NowTimeOffset(const platform::LocalTime& local, double zoneHours) {
   return seconds / 86400.0 - zoneHours / 24.0;
 }
 
+namespace {
+
+// A date's numbers: an optional sign, digits with at most one point, and an
+// optional exponent ("2024.0315", "-500", "15.5", "1e3"). Anything else
+// ("abc", "nan", "inf", "2024x") is no date.
+bool IsDateNumber(std::string_view text) {
+  const std::string t = TrimBlanks(text);
+  size_t i = (!t.empty() && (t[0] == '+' || t[0] == '-')) ? 1 : 0;
+  bool digits = false, point = false;
+  for (; i < t.size() && ((t[i] >= '0' && t[i] <= '9') || (t[i] == '.' && !point)); ++i) {
+    if (t[i] == '.') point = true;
+    else digits = true;
+  }
+  if (!digits) return false;
+  if (i < t.size() && (t[i] == 'e' || t[i] == 'E' || t[i] == 'd' || t[i] == 'D')) {
+    ++i;
+    if (i < t.size() && (t[i] == '+' || t[i] == '-')) ++i;
+    const size_t start = i;
+    while (i < t.size() && t[i] >= '0' && t[i] <= '9') ++i;
+    if (i == start) return false;
+  }
+  return i == t.size();
+}
+
+void RequireDateNumber(std::string_view text) {
+  if (!IsDateNumber(text))
+    TRAVO_FAIL(kErrTypeMismatch, "not a date: " + std::string(text));
+}
+
+}  // namespace
+
 DateEntry ParseDateEntry(std::string_view entryText, const std::string& nowText, double nowOffset) {
   DateEntry entry;
   std::string t = TrimBlanks(entryText);
@@ -83,6 +115,13 @@ DateEntry ParseDateEntry(std::string_view entryText, const std::string& nowText,
 
   const size_t comma = t.find(',');
   if (comma != std::string::npos) {
+    {
+      const std::string rest = t.substr(comma + 1);
+      const size_t second = rest.find(',');
+      RequireDateNumber(std::string_view(t).substr(0, comma));
+      RequireDateNumber(std::string_view(rest).substr(0, second));
+      if (second != std::string::npos) RequireDateNumber(std::string_view(rest).substr(second + 1));
+    }
     entry.year = RoundToInt(TextValue(std::string_view(t).substr(0, comma)), __LINE__);
     const std::string rest = t.substr(comma + 1);
     const size_t second = rest.find(',');
@@ -98,6 +137,7 @@ DateEntry ParseDateEntry(std::string_view entryText, const std::string& nowText,
   // pairs are taken from the fraction rounded to 9 decimals after the month
   // pair (an integer count of 1e-11), so that 2011.123118 reads as December
   // 31.18 without binary round-off moving a digit.
+  RequireDateNumber(t);
   const long double v = TextValue(t);
   entry.year = ToInt(truncl(v), __LINE__);
   const long long n = static_cast<long long>(roundl(fabsl(v - entry.year) * 1e11L));
@@ -111,6 +151,15 @@ DateEntry ParseDateEntry(std::string_view entryText, const std::string& nowText,
 double EntryJD2000(const DateEntry& entry) {
   if (entry.julianDayEntered) return entry.julianDay - 2451545.0;
   return timescale::JulianFromCalendar(entry.year, entry.month, entry.day);
+}
+
+double EntryEpochTT(const DateEntry& entry, const timescale::DeltaTSettings& deltaT) {
+  const double ut = EntryJD2000(entry);
+  if (!entry.now) return ut;
+  timescale::DeltaTSettings mode = deltaT;
+  if (mode.mode == 0) mode.mode = 1;
+  // Delta-T taken at the UT instant: 70 s away from TT it changes by nanoseconds.
+  return ut + timescale::DeltaT(ut, mode);
 }
 
 DateEntry AskDate(Console& console, const AskDateOptions& options) {
@@ -134,8 +183,16 @@ DateEntry AskDate(Console& console, const AskDateOptions& options) {
       console.SetColor(15, 0);
       console.PrintAt(11, field, std::string(12, ' '));
       console.Locate(11, c0 + 41);
-      bool clicked = false;
-      line = console.ReadLine(24, &clicked);
+      bool clicked = false, escaped = false;
+      line = console.ReadLine(24, &clicked, options.escCancels ? &escaped : nullptr);
+      if (escaped) {
+        console.ShowCursor(false);
+        console.MouseOn(false);
+        console.SetColor(14, 1);
+        DateEntry cancelled;
+        cancelled.cancelled = kOn;
+        return cancelled;
+      }
       if (clicked) {
         line.clear();
         console.DiscardInput();
@@ -159,7 +216,17 @@ DateEntry AskDate(Console& console, const AskDateOptions& options) {
 // ---------------------------------------------------------------- output step
 
 double ParseTabStep(std::string_view entry) {
+  // Text after the number is ignored ("10 days"), text without one is refused.
+  const std::string t = TrimBlanks(entry);
+  const size_t i = (!t.empty() && (t[0] == '+' || t[0] == '-')) ? 1 : 0;
+  const bool number = i < t.size() && (std::isdigit(static_cast<unsigned char>(t[i])) ||
+                                       (t[i] == '.' && i + 1 < t.size() &&
+                                        std::isdigit(static_cast<unsigned char>(t[i + 1]))));
+  if (!t.empty() && !number) TRAVO_FAIL(kErrTypeMismatch, "not a step: " + t);
   const long double v = ToDouble(TextValue(entry), __LINE__);
+  // Ten thousand years between two tables is the longest step taken: longer
+  // ones run for hours, and 1e300 would leave nothing finite of the state.
+  if (fabsl(v) > kMaxOutputStepDays) TRAVO_FAIL(kErrOverflow, "output step beyond 10 000 years");
   const long double d = truncl(v);
   // The fraction as a count of 1e-9: hours are its first digit pair, minutes
   // the second, seconds the rest (with up to three decimals).

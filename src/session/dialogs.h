@@ -9,6 +9,7 @@
 #include "core/real.h"
 #include "platform/console.h"
 #include "platform/system.h"
+#include "timescale/delta_t.h"
 
 namespace travo::session {
 
@@ -22,6 +23,7 @@ struct DateEntry {
   Flag julianDayEntered = kOff;
   Flag startAtRecord = kOff;    // the entry ended in "/L"
   Flag now = kOff;              // the entry was empty: the current date and time
+  Flag cancelled = kOff;        // Esc left the dialog (AskDateOptions::escCancels)
 };
 
 // The entry "now" stands for: the local date as "YYYY.MMDD" and the UT time
@@ -39,15 +41,25 @@ DateEntry ParseDateEntry(std::string_view entry, const std::string& nowText, dou
 // JD2000 of an entry: JulianFromCalendar(year, month, day), or julianDay - 2451545.
 double EntryJD2000(const DateEntry& entry);
 
+// The TT epoch of a "now" entry: the system clock keeps UT, so Delta-T (the
+// session's mode, the automatic one when it is off) is added to EntryJD2000.
+// Any other entry: EntryJD2000 unchanged (a typed date is UT only when
+// Delta-T is on, which the caller applies).
+double EntryEpochTT(const DateEntry& entry, const timescale::DeltaTSettings& deltaT);
+
 struct AskDateOptions {
   int consoleWidth = 81;
   bool skipPrompt = false;        // not shown; the answer is "now"
   bool searchConfigured = false;  // the prompt reads "Input Final Date"
   double timeZoneHours = 0;
+  bool escCancels = false;        // Esc leaves the dialog with DateEntry::cancelled
 };
-// The date dialog (rows 9..11). An entry that overflows is reported as this
-// dialog's run-time error, and the date is asked again.
+// The date dialog (rows 9..11). An entry that overflows, or text that is no
+// date, is reported as this dialog's run-time error, and the date is asked again.
 DateEntry AskDate(platform::Console& console, const AskDateOptions& options);
+
+// The longest output step, days (ten thousand years).
+constexpr double kMaxOutputStepDays = 3652500;
 
 // ---------------------------------------------------------------- output step
 

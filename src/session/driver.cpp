@@ -22,6 +22,7 @@
 #include "session/screens.h"
 #include "session/session_loop.h"
 #include "session/text_value.h"
+#include "timescale/delta_t.h"
 
 namespace travo::session {
 
@@ -107,7 +108,7 @@ void StartFromDate(Session& session, int kind) {
     console.WaitKey();
   }
   session.startAtRecord = entry.startAtRecord;
-  session.loadEpoch = EntryJD2000(entry) - 0.5;
+  session.loadEpoch = EntryEpochTT(entry, session.run.deltaT) - 0.5;
 
   // The output step: 0 becomes 1 day; a negative step turns the back-step toggle on.
   double step = AskTabStep(console, console.Width());
@@ -279,6 +280,10 @@ void LoadStartUpTables(Session& session) {
   SessionState& state = session.state;
   BuildFixedTables(session.tables);
   session.tables.precession = frame::LoadPrecessionTable(state.binDir + "PRECDAT.BIN");
+  // Observed Delta-T for the automatic mode; a data directory made before the
+  // table existed keeps the built-in polynomials alone.
+  const std::string deltaTTable = state.ascDir + "DELTAT.DAT";
+  if (std::filesystem::exists(deltaTTable)) timescale::LoadDeltaTTable(deltaTTable);
   ReadBodyColours(state.ascDir + "COLORS.DAT", session.bodyColours);
 
   const Real obliquity = state.obliquityJ2000 * kPi / 648000;

@@ -190,6 +190,27 @@ void RotateRunStars(Session& session, SearchRunState& r) {
   r.prefilter.starOrder.clear();  // sorted again for the new frame
 }
 
+// The custom direction (slot 0 of the catalogue, typed as longitude and
+// latitude or right ascension and declination in the frame of the toggles)
+// in the integration frame at jd2000: of that date (the true equator with
+// nutation on; the ecliptic of date with the date's obliquity) when the
+// precession toggle is on, else of J2000.
+void CustomDirectionAt(Session& session, double jd2000, double out[3]) {
+  const catalog::StarCatalogue& cat = session.stars;
+  double v[3] = {cat.x[0], cat.y[0], cat.z[0]};
+  const bool ecliptic = session.run.ephemeris.ecliptic != kOff;
+  if (session.run.ephemeris.precession != kOff) {
+    const frame::EpochFrame date = EventDateFrame(session, jd2000);
+    if (ecliptic) FromEcliptic(v, FrameObliquity(date));
+    ToJ2000(date, v);  // of date -> J2000
+  } else if (ecliptic) {
+    FromEcliptic(v, static_cast<double>(session.state.obliquityJ2000) * kArcsecToRad);
+  }
+  double x = v[0], y = v[1], z = v[2];
+  frame::RotateToDate(session.run.frame, 0, 0, &x, &y, &z, 0);  // J2000 -> integration frame
+  out[0] = x, out[1] = y, out[2] = z;
+}
+
 search::ObserverTrack MakeObserver(Session& session, const search::StepSnapshot& snap) {
   search::ObserverTrack t;
   t.centre = reduce::CentreBody(session.state, session.bodies, session.run.ephemeris);
@@ -226,6 +247,7 @@ reduce::MagnitudePhase PhaseOf(Session& session, const search::StepSnapshot& sna
 
 void WriteAngular(Session& session, SearchRunState& r, const search::StepSnapshot& snap,
                   const search::AngularFound& found, bool star) {
+  if (PastSearchFinalDate(session, found.event.time - 0.5)) return;
   search::AngularEvent e = found.event;
   double observer[3], dObserver[3];
   search::ObserverAt(snap, MakeObserver(session, snap), found.x, observer, dObserver, nullptr);
@@ -247,10 +269,10 @@ void WriteAngular(Session& session, SearchRunState& r, const search::StepSnapsho
   search::ReportContext report = r.report;
   // Both vectors, the star's direction too (it is held in the integration
   // frame like the bodies).
-  if (!r.report.precession && !s.customDirection) {
+  if (!r.report.precession) {
     ToJ2000(session.run.frame, e.vector1);
     ToJ2000(session.run.frame, e.vector2);
-  } else if (r.report.precession) {
+  } else {
     const double epoch = ReportEquinoxEpoch(session, tt);
     const frame::EpochFrame date = EventDateFrame(session, epoch);
     ToDateFrame(session, date, e.vector1);
@@ -364,6 +386,13 @@ void StepDetectors(Session& session, const engine::StepReport& rep, engine::RunH
   // Longitudes and right ascensions of the step's own date (or of J2000),
   // not of the frame epoch.
   const double midStep = snap.stepEnd - 0.5 * snap.step;
+  // The custom direction is fixed in the toggles' frame of date, which turns
+  // against the integration frame: taken at every step's middle.
+  if (s.customDirection && !r.starX.empty() && !session.stars.x.empty()) {
+    double u[3];
+    CustomDirectionAt(session, midStep, u);
+    r.starX[0] = u[0], r.starY[0] = u[1], r.starZ[0] = u[2];
+  }
   if (s.longitudeMode && (s.angleLimit != 0 || s.starAngleLimit != 0))
     ain.rotation = StepRotation(session, ReportEquinoxEpoch(session, midStep), r.report.precession,
                                 &ain.obliquity);
@@ -394,6 +423,7 @@ void StepDetectors(Session& session, const engine::StepReport& rep, engine::RunH
     search::DetectDistanceEvents(
         s, r.limits, snap, r.spatial, db, r.flags,
         [&](const search::DistanceEvent& e) {
+          if (PastSearchFinalDate(session, e.time - 0.5)) return;
           // Of date: the event's own equator and equinox, not the frame
           // epoch's; or those of the fixed reference epoch.
           if (!r.report.precession) {
@@ -439,6 +469,7 @@ void StepDetectors(Session& session, const engine::StepReport& rep, engine::RunH
     ein.rotation = StepRotation(session, midStep, true, &ein.obliquity);
     if (r.report.topocentric) ein.deltaT = reduce::DeltaTDays(snap.stepEnd, session.run.deltaT);
     search::DetectExtremes(s, snap, ein, r.flags, [&](const search::ExtremesFound& f) {
+      if (PastSearchFinalDate(session, snap.stepEnd - snap.step + snap.step * f.x)) return;
       // The vector comes in the toggles' frame of the integration epoch:
       // refer it to the event's date when the equinox of date is asked for.
       search::ExtremesEvent e = f.event;
@@ -475,6 +506,19 @@ double WholeStepInterval(double interval, double step) {
   const double d = std::trunc(interval / step) * step;
   if (d == interval) return interval;
   return d + (d > 0 ? step : (d < 0 ? -step : 0));
+}
+
+double SearchJumpInterval(Session& session, double interval, double step) {
+  session.search.finalEpoch = session.state.epoch + interval;
+  session.search.finalDirection = interval < 0 ? -1 : 1;
+  return WholeStepInterval(interval, step);
+}
+
+bool PastSearchFinalDate(const Session& session, double tt) {
+  const SearchSessionState& ss = session.search;
+  if (ss.finalDirection > 0) return tt > ss.finalEpoch;
+  if (ss.finalDirection < 0) return tt < ss.finalEpoch;
+  return false;
 }
 
 std::string SetUpSearchRequest(Session& session, reduce::EphemerisResult& result, bool extremes) {
@@ -587,6 +631,7 @@ void FinishSearchJump(Session& session) {
   // directions were never changed, so the star list stands as loaded.
   ss.settings.starAngleLimit = 0;
   ss.justConfigured = false;
+  ss.finalDirection = 0;
   ss.run.reset();
   session.run.engine.searchActive = false;
 }

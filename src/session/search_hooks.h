@@ -43,6 +43,12 @@ struct SearchSessionState {
   // A search was configured by Y or I and the jump it asks for is not made
   // yet: the jump is then made a whole number of steps.
   bool justConfigured = false;
+  // The final date of the jump a search asked for (JD2000, TT; the date typed
+  // in the screen's time scale, converted), and the jump's direction (+1, -1;
+  // 0: no final date). The run covers whole steps, the last one reaching past
+  // this epoch; events after it are not reported.
+  double finalEpoch = 0;
+  int finalDirection = 0;
   std::unique_ptr<SearchRunState> run;
 };
 
@@ -68,5 +74,11 @@ bool SearchJustConfigured(const Session& session);
 // A jump interval I made a whole number of steps h: d = trunc(I / h) h, and
 // when d differs from I, d + sign(d) h (an interval shorter than a step gives 0).
 double WholeStepInterval(double interval, double step);
+// The interval of a search's jump to its final date: notes the final epoch
+// (the session epoch + interval) and returns WholeStepInterval(interval, step).
+double SearchJumpInterval(Session& session, double interval, double step);
+// Whether an event at tt (JD2000, TT) lies past the final date of the search
+// jump under way.
+bool PastSearchFinalDate(const Session& session, double tt);
 
 }  // namespace travo::session

@@ -227,6 +227,13 @@ void AdvanceOutputStep(Session& session) {
   SessionState& s = session.state;
   SessionRun& run = session.run;
   s.outputStep = s.stepScale * s.tabStep / session.tables.unitsPerDay[static_cast<size_t>(s.timeUnit)];
+  // The step scale can make any step: one that is no number or beyond ten
+  // thousand years runs nothing (the state stays finite and where it is).
+  run.jumpNotice.clear();
+  if (!std::isfinite(s.outputStep) || std::fabs(s.outputStep) > kMaxOutputStepDays) {
+    run.jumpNotice = "Step refused: the output step is more than 10 000 years or not a number";
+    return;
+  }
   const double outputStep = EquidistantUtStep(session, s.outputStep);
   long n = static_cast<long>(std::floor(outputStep / s.nominalStep));
   double r = outputStep - n * s.nominalStep;
@@ -256,9 +263,14 @@ void RequestedJump(Session& session) {
   options.consoleWidth = console.Width();
   options.timeZoneHours = s.timeZoneHours;
   options.searchConfigured = SearchJustConfigured(session);
+  options.escCancels = true;
   const DateEntry entry = AskDate(console, options);
+  if (entry.cancelled) return;  // Esc: no jump, the same epoch again
   double target = EntryJD2000(entry);
-  if (session.run.deltaT.mode != 0) target += DeltaTDays(session, target);
+  if (entry.now)
+    target = EntryEpochTT(entry, session.run.deltaT);  // the clock is UT
+  else if (session.run.deltaT.mode != 0)
+    target += DeltaTDays(session, target);
   double interval = target - s.epoch;
   s.previousStepSize = s.stepSize;
   s.stepSize = s.nominalStep;
@@ -266,9 +278,15 @@ void RequestedJump(Session& session) {
   engine::RescaleStepVelocities(session.run.engine, session.bodies.bodyCount);
   s.previousStepSize = 1;
   // A search covers whole steps, so its events come from complete step pairs.
-  if (SearchJustConfigured(session))
-    interval = WholeStepInterval(interval, static_cast<double>(s.stepSize));
+  bool shorterThanAStep = false;
+  if (SearchJustConfigured(session)) {
+    const double asked = interval;
+    interval = SearchJumpInterval(session, interval, static_cast<double>(s.stepSize));
+    shorterThanAStep = interval == 0 && asked != 0;
+  }
   JumpToEpoch(session, interval);
+  if (shorterThanAStep)
+    session.run.jumpNotice = "The final date is less than one step away: nothing was searched";
 }
 
 // Steps back to the nominal step and jumps over the interval (S7's tail).
@@ -340,7 +358,8 @@ reduce::EphemerisResult ShowEphemeris(Session& session, const std::string& notic
   SessionState& s = session.state;
   SessionRun& run = session.run;
   DrawEphemeris(session);
-  const std::string& message = notice.empty() ? run.finalFilesMessage : notice;
+  const std::string& message =
+      !notice.empty() ? notice : (!run.jumpNotice.empty() ? run.jumpNotice : run.finalFilesMessage);
   if (!message.empty()) console.PrintAt(console.Height() - 1, 1, message, 12, 1);
 
   reduce::EphemerisScreenContext sc{console, s, session.bodies, run.ephemeris, run.deltaT,
@@ -505,10 +524,27 @@ void ChooseSatelliteStep(Session& session) {
   s.checkpointInterval = 0.5;
 }
 
+// The longest jump taken, days: a million years (a longer one would run for
+// hours; the precession model ends there too).
+constexpr double kMaxJumpDays = 365.25e6;
+
 void JumpToEpoch(Session& session, double interval, bool returning) {
   SessionState& s = session.state;
   SessionRun& run = session.run;
   BodySet& b = session.bodies;
+
+  // A date that is no number (nan, inf) or lies absurdly far would make a run
+  // without end: nothing is run and nothing is written.
+  run.jumpNotice.clear();
+  if (!std::isfinite(interval) || std::fabs(interval) > kMaxJumpDays) {
+    run.jumpNotice = std::isfinite(interval)
+                         ? "Jump refused: the date is more than 1 000 000 years away"
+                         : "Jump refused: the date is not a number";
+    // The first jump also brings a freshly loaded state into the run's
+    // units: it stays at the record's epoch instead.
+    if (!run.firstJump) return;
+    interval = 0;
+  }
 
   s.direction = 1;
   s.checkpointInterval = s.planetsOnly ? 360 : (s.ownMajorBodies ? 0.5 : 30);
@@ -775,6 +811,8 @@ bool StartFromStateFile(Session& session, const std::string& name, bool fullFile
     interval = load.remainingInterval;
   }
   FirstJump(session, kind, in, interval);
+  // A FINSTAT pair of two saves: said on the first screen.
+  if (!read.warning.empty() && run.finalFilesMessage.empty()) run.finalFilesMessage = read.warning;
   if (runLoop) RunSessionLoop(session);
   return true;
 }

@@ -35,6 +35,7 @@ struct SessionRun {
   double lastLegDays = 0;          // its length in days
   bool lastLegStopped = false;     // the user stopped it (Esc, Esc) at the epoch reached
   std::string finalFilesMessage;   // the last FINAL-file write failure ("" when fine)
+  std::string jumpNotice;          // why the last jump was refused ("" when it ran)
 
   // Minor bodies read from a file at its own epoch, waiting for the major
   // bodies to get there (J2000, Sun-relative, Gm and km/s); merged into the

@@ -11,6 +11,9 @@ namespace travo::timescale {
 namespace {
 
 constexpr double kJ2000 = 2451545.0;
+// A quarter of a millisecond in days (2^-12 s): dates and times are shown
+// that much late, so whole seconds do not read as ...59.999.
+constexpr double kQuarterMillisecond = 1.0 / 4096 / 86400;
 // First day of the Gregorian calendar, 1582 October 15.0, as a full JD day number.
 constexpr double kLastJulianDayNumber = 2299160.0;
 
@@ -66,7 +69,7 @@ double JulianFromCalendar(int year, int month, double day) {
 
 CalendarParts CalendarFromEpoch(double x, double zoneOffsetDays) {
   // A quarter of a millisecond keeps whole seconds from showing as ...59.999.
-  const double m = kJ2000 + x + std::ldexp(1.0, -12) / 86400.0;
+  const double m = kJ2000 + x + kQuarterMillisecond;
   const double l = zoneOffsetDays;
   const double z = std::floor(m + l);
   const double f = l + m - z;
@@ -113,9 +116,13 @@ void CalendarFromJulianDay(double jd, int& year, int& month, double& day) {
 }
 
 int DayOfWeek(double jd) {
-  // The large multiple of 7 keeps the argument positive for negative Julian Days.
-  const double n = std::floor(jd + 70000000000001.5);
-  // Still a valid index for Julian Days below -7e13 days.
+  // floor(jd + 1.5) mod 7, in exact arithmetic: the day starts at the fraction
+  // 0.5 of the Julian Day, less the quarter millisecond CalendarFromEpoch adds,
+  // so the name changes with the date shown. (Adding a large multiple of 7
+  // instead would leave 1/64 day of resolution.) jd - floor(jd) is exact, and
+  // so are whole numbers up to 2^53; past 2^52 every double is whole.
+  const double whole = std::floor(jd);
+  const double n = whole + (jd - whole >= 0.5 - kQuarterMillisecond ? 2 : 1);
   const int d = static_cast<int>(std::fmod(n, 7.0));
   return d < 0 ? d + 7 : d;
 }

@@ -1,5 +1,5 @@
-// Delta-T: the built-in model (polynomials by rounded year), fixed and custom
-// modes, the coefficient file and the mode dialog.
+// Delta-T: the observed table joined to the built-in model (polynomials by
+// rounded year), fixed and custom modes, the coefficient file and the mode dialog.
 #include "timescale/delta_t.h"
 
 #include <cctype>
@@ -9,8 +9,11 @@
 #include <fstream>
 #include <sstream>
 #include <string_view>
+#include <utility>
+#include <vector>
 
 #include "core/errors.h"
+#include "core/safe_write.h"
 #include "platform/console.h"
 
 namespace travo::timescale {
@@ -100,13 +103,101 @@ double DeltaTModelSeconds(double y) {
   return Parabola(y);
 }
 
+namespace {
+
+// The loaded table: node i at firstYear + i * step, seconds[i] in seconds.
+struct ObservedTable {
+  double firstYear = 0, step = 0;
+  std::vector<double> seconds;
+  double LastYear() const { return firstYear + step * static_cast<double>(seconds.size() - 1); }
+};
+ObservedTable observed;  // loaded once at start-up, read-only afterwards
+
+// Cubic Hermite interpolation with central-difference slopes (one-sided at
+// the ends): continuous in value and rate at the nodes.
+double TableSeconds(const ObservedTable& t, double year) {
+  const size_t n = t.seconds.size();
+  double x = (year - t.firstYear) / t.step;
+  size_t i = static_cast<size_t>(std::floor(x));
+  if (i >= n - 1) i = n - 2;
+  x -= static_cast<double>(i);
+  auto slope = [&](size_t k) {  // seconds per node interval
+    if (k == 0) return t.seconds[1] - t.seconds[0];
+    if (k == n - 1) return t.seconds[n - 1] - t.seconds[n - 2];
+    return (t.seconds[k + 1] - t.seconds[k - 1]) / 2;
+  };
+  const double p0 = t.seconds[i], p1 = t.seconds[i + 1], m0 = slope(i), m1 = slope(i + 1);
+  const double x2 = x * x, x3 = x2 * x;
+  return (2 * x3 - 3 * x2 + 1) * p0 + (x3 - 2 * x2 + x) * m0 + (-2 * x3 + 3 * x2) * p1 +
+         (x3 - x2) * m1;
+}
+
+// 0 at x = 0, 1 at x = 1, with zero slope at both.
+double Smoothstep(double x) { return x * x * (3 - 2 * x); }
+
+}  // namespace
+
+void LoadDeltaTTable(const std::string& path) {
+  std::ifstream in(path, std::ios::binary);
+  if (!in) TRAVO_FAIL(kErrFileNotFound, path);
+  ObservedTable t;
+  std::string line;
+  double lastYear = 0;
+  while (std::getline(in, line)) {
+    if (!line.empty() && line.back() == '\r') line.pop_back();
+    size_t p = line.find_first_not_of(" \t");
+    if (p == std::string::npos || line[p] == '#') continue;
+    std::istringstream words(line);
+    double year = 0, seconds = 0;
+    std::string rest;
+    if (!(words >> year >> seconds) || (words >> rest) || !std::isfinite(year) ||
+        !std::isfinite(seconds))
+      TRAVO_FAIL(kErrInputPastEnd, path + ": " + line);
+    if (t.seconds.empty()) {
+      t.firstYear = year;
+    } else if (t.seconds.size() == 1) {
+      t.step = year - t.firstYear;
+      if (!(t.step > 0)) TRAVO_FAIL(kErrInputPastEnd, path + ": years not increasing");
+    } else if (std::fabs(year - lastYear - t.step) > 1e-6 * t.step) {
+      TRAVO_FAIL(kErrInputPastEnd, path + ": years not equally spaced at " + line);
+    }
+    lastYear = year;
+    t.seconds.push_back(seconds);
+  }
+  if (t.seconds.size() < 2 || t.LastYear() - t.firstYear < kDeltaTJoinBefore + kDeltaTJoinAfter)
+    TRAVO_FAIL(kErrInputPastEnd, path + ": too short a table");
+  observed = std::move(t);
+}
+
+void ClearDeltaTTable() { observed = ObservedTable{}; }
+
+DeltaTTableSpan LoadedDeltaTTableSpan() {
+  if (observed.seconds.empty()) return {};
+  return {observed.firstYear, observed.LastYear()};
+}
+
+double DeltaTAutoSeconds(double year) {
+  const double model = DeltaTModelSeconds(year);
+  if (observed.seconds.empty() || !(year > observed.firstYear && year < observed.LastYear()))
+    return model;
+  const double table = TableSeconds(observed, year);
+  const double pureFrom = observed.firstYear + kDeltaTJoinBefore;
+  const double pureTo = observed.LastYear() - kDeltaTJoinAfter;
+  double w = 1;  // weight of the table
+  if (year < pureFrom)
+    w = Smoothstep((year - observed.firstYear) / kDeltaTJoinBefore);
+  else if (year > pureTo)
+    w = Smoothstep((observed.LastYear() - year) / kDeltaTJoinAfter);
+  return model + w * (table - model);
+}
+
 double DeltaT(double epoch, const DeltaTSettings& s) {
   if (s.mode == 2) return s.a / kSecondsPerDay;
   if (s.mode == 3) {
     const double t = epoch / kDaysPerYear;
     return (s.a + s.b * t + s.c * t * t) / kSecondsPerDay;
   }
-  return DeltaTModelSeconds(epoch / kDaysPerYear + 2000) / kSecondsPerDay;
+  return DeltaTAutoSeconds(epoch / kDaysPerYear + 2000) / kSecondsPerDay;
 }
 
 double ShownTime(double epoch, const DeltaTSettings& settings) {
@@ -168,16 +259,12 @@ std::string NumberText(double v) {
 }  // namespace
 
 void WriteDeltaTCoefficients(const std::string& path, const DeltaTSettings& s) {
-  const std::string temp = path + ".tmp";
-  std::FILE* f = std::fopen(temp.c_str(), "wb");
-  if (!f) TRAVO_FAIL(kErrPermissionDenied, temp);
+  // Through a temporary created new beside the file (never through a link
+  // planted at its name), renamed over it: the old file stays whole on failure.
   const std::string body = NumberText(s.a) + "\n" + NumberText(s.b) + "\n" + NumberText(s.c) + "\n";
-  const bool written = std::fwrite(body.data(), 1, body.size(), f) == body.size();
-  const bool closed = std::fclose(f) == 0;
-  if (!written || !closed || std::rename(temp.c_str(), path.c_str()) != 0) {
-    std::remove(temp.c_str());
-    TRAVO_FAIL(kErrPermissionDenied, path);
-  }
+  int error = 0;
+  if (!ReplaceFile(path, body, &error))
+    TRAVO_FAIL(WriteErrorNumber(error), path + ": " + DescribeWriteError(error));
 }
 
 namespace {

@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstdio>
 #include <cstdlib>
 #include <sstream>
 #include <string>
@@ -330,32 +331,77 @@ TEST(SearchEvents, TheTotalSolarEclipseOf2024AndItsGroundPath) {
   EXPECT_GT(run.Find("Display Paths (Y or N) ?"), 0);
 }
 
-TEST(SearchEvents, TheMoonPassingACustomDirection) {
-  TravoRun run = e2e::MakeRun("search-custom", true);
-  // Y, C = custom coordinates: RA 152.093, Dec 11.967 (J2000, Regulus); the
-  // Moon; within 5 degrees.
-  e2e::Start(run, Script("2024.0101", "YC152.093{Enter}11.967{Enter}10{Enter}5{Enter}", "2024.0401{Enter}"));
-  ASSERT_EQ(run.status, 0) << run.stderrText;
-  const std::vector<std::string> lines = ReportLines(run, "MINDIST.DAT");
-  ASSERT_GE(lines.size(), 4u);
-  EXPECT_EQ(lines[0], "  Ref. Equinox: Date; Nutation: ON; Aberration: ON; Light Time: ON");
-  EXPECT_EQ(lines[2], "  For custom position of coordinates:  152.093°,   11.967 °");
-  const std::vector<std::vector<std::string>> rows = EventRows(run, "MINDIST.DAT", 2);
-  ASSERT_EQ(rows.size(), 3u);  // once a month
-  const double ra = 152.093 / oracle::kDeg, dec = 11.967 / oracle::kDeg;
-  const double direction[3] = {std::cos(ra) * std::cos(dec), std::sin(ra) * std::cos(dec), std::sin(dec)};
-  for (const auto& r : rows) {
-    EXPECT_EQ(r[0], "-10");
-    EXPECT_EQ(r[1], "0");  // slot 0: the custom direction
-    const double jd = std::atof(r[4].c_str()) + kJd2000Field;
-    auto sep = [&direction](double tt) {
-      double m[3];
-      oracle::Geocentric(tt, SE_MOON, true, m);
-      return oracle::Separation(m, direction);
-    };
-    const double tMin = oracle::Minimize(sep, jd - 0.3, jd + 0.3);
-    EXPECT_LT(std::fabs(jd - tMin) * 86400, 10) << "JD " << jd << " oracle " << tMin;
-    EXPECT_LT(std::fabs(std::atof(r[5].c_str()) - sep(tMin)) * 3600, 0.5);
+// A custom direction is taken in the frame of the toggles: of date (true
+// equator, or the ecliptic of date with E) with precession on, J2000 with it
+// off (P). The Sun passes RA 90 deg, Dec 23.44 deg of date at the June
+// solstice, not 8.4 h later as in J2000 axes. The oracle's positions are
+// those the search uses (light time, no aberration).
+TEST(SearchEvents, CustomDirectionsInTheFrameOfTheToggles) {
+  struct Case {
+    const char* keys;  // toggles before Y
+    const char* start;
+    const char* final;
+    int body;          // report number and Swiss Ephemeris body
+    int sweBody;
+    double lon, lat;   // as typed
+    bool ofDate, ecliptic;
+    size_t events;
+  } cases[] = {
+      {"", "2024.0101", "2024.0401", 10, SE_MOON, 152.093, 11.967, true, false, 3},  // Regulus' place
+      {"P", "2024.0101", "2024.0401", 10, SE_MOON, 152.093, 11.967, false, false, 3},
+      {"", "2024.0601", "2024.0701", 0, SE_SUN, 90, 23.44, true, false, 1},
+      {"E", "2024.0601", "2024.0701", 0, SE_SUN, 90, 0, true, true, 1},
+  };
+  for (const Case& c : cases) {
+    TravoRun run = e2e::MakeRun("search-custom", true);
+    char setup[96];
+    std::snprintf(setup, sizeof setup, "%sYC%g{Enter}%g{Enter}%d{Enter}%d{Enter}", c.keys, c.lon, c.lat,
+                  c.body, c.body == 0 ? 1 : 5);
+    e2e::Start(run, Script(c.start, setup, std::string(c.final) + "{Enter}"));
+    ASSERT_EQ(run.status, 0) << run.stderrText;
+    const std::vector<std::string> lines = ReportLines(run, "MINDIST.DAT");
+    ASSERT_GE(lines.size(), 4u) << c.keys;
+    if (c.ofDate) EXPECT_EQ(lines[0].rfind("  Ref. Equinox: Date;", 0), 0u) << lines[0];
+    const std::vector<std::vector<std::string>> rows = EventRows(run, "MINDIST.DAT", 2);
+    ASSERT_EQ(rows.size(), c.events) << c.keys << " " << c.sweBody;
+    const double lon = c.lon / oracle::kDeg, lat = c.lat / oracle::kDeg;
+    const double typed[3] = {std::cos(lon) * std::cos(lat), std::sin(lon) * std::cos(lat), std::sin(lat)};
+    for (const auto& r : rows) {
+      EXPECT_EQ(r[0], c.body == 0 ? "0" : "-" + std::to_string(c.body));  // the Sun is 0
+      EXPECT_EQ(r[1], "0");  // slot 0: the custom direction
+      const double jd = std::atof(r[4].c_str()) + kJd2000Field;
+      auto sep = [&](double tt) {
+        double m[3], v[3];
+        oracle::Geocentric(tt, c.sweBody, true, m);
+        if (!c.ofDate) return oracle::Separation(m, typed);
+        const oracle::Frame f = oracle::FrameOfDate(tt);
+        f.Apply(m, v);
+        if (c.ecliptic) {  // into the ecliptic of date
+          const double co = std::cos(f.obliquity), si = std::sin(f.obliquity);
+          const double y = v[1] * co + v[2] * si, z = v[2] * co - v[1] * si;
+          v[1] = y, v[2] = z;
+        }
+        return oracle::Separation(v, typed);
+      };
+      const double tMin = oracle::Minimize(sep, jd - 0.3, jd + 0.3);
+      EXPECT_LT(std::fabs(jd - tMin) * 86400, 10) << c.keys << " JD " << jd << " oracle " << tMin;
+      EXPECT_LT(std::fabs(std::atof(r[5].c_str()) - sep(tMin)) * 3600, 0.5) << c.keys << " " << r[5];
+      // The body's coordinates (columns 9, 10) in the frame the report names,
+      // J2000 with precession off; column 11 the direction's latitude as typed.
+      double m[3], bodyLon = 0, bodyLat = 0;
+      oracle::Geocentric(jd, c.sweBody, true, m);
+      if (c.ofDate) {
+        oracle::Spherical(oracle::FrameOfDate(jd), m, c.ecliptic, bodyLon, bodyLat);
+      } else {
+        bodyLon = std::atan2(m[1], m[0]) * oracle::kDeg;
+        if (bodyLon < 0) bodyLon += 360;
+        bodyLat = std::asin(m[2] / oracle::Norm(m)) * oracle::kDeg;
+      }
+      ASSERT_GE(r.size(), 11u);
+      EXPECT_LT(std::fabs(oracle::Wrap180(std::atof(r[8].c_str()) - bodyLon)), 0.002) << c.keys << " " << r[8];
+      EXPECT_LT(std::fabs(std::atof(r[9].c_str()) - bodyLat), 0.002) << c.keys << " " << r[9];
+      EXPECT_NEAR(std::atof(r[10].c_str()), c.lat, 0.0011) << c.keys << " " << r[10];
+    }
   }
 }
 

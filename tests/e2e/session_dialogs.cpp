@@ -133,8 +133,8 @@ TEST(SessionDialogs, YearOutsideTheDataSetAsksAgain) {
   // DE421 records from 1850 to 2150, widened by 14 years on each side.
   EXPECT_EQ(s.At(1, 1, 32), "  Allowed Range is  1835 to 2164");
   EXPECT_EQ(s.At(2, 1, 27), "  Press a key to continue  ");
-  // "abc" has the value 0: year 0 is outside too.
-  EXPECT_GT(run.Find("Allowed Range is", message + 1), message);
+  // "abc" is no date: refused, and the date asked again.
+  EXPECT_GT(run.Find("ERROR 13 is in AskDate at line", message + 1), message);
   EXPECT_GT(run.Find("JD:  2451544.5000000"), message);
 }
 
@@ -147,6 +147,22 @@ TEST(SessionDialogs, OverflowingEntriesAreReportedAndAskedAgain) {
   EXPECT_TRUE(run.Dump(dateError).Coloured(23, 3, 29, 12, 1));
   EXPECT_GT(run.Find("ERROR 6 is in AskTabStep at line"), dateError);
   EXPECT_GT(run.Find("Step=   3.000d"), dateError);
+}
+
+// The J dialog: text that is no date is reported and asked again (no jump to
+// year 0), and Esc leaves it without a jump.
+TEST(SessionDialogs, JumpDialogRefusesTextAndEscCancels) {
+  TravoRun run = e2e::MakeRun("jump-dialog", true);
+  e2e::Start(run, "{Enter}{Enter}12024.0315{Enter}{Enter}Jabc{Enter} 2025.0101{Enter}J{Esc}{Esc}{Esc}");
+  ASSERT_EQ(run.status, 0) << run.stderrText;
+  const int refused = run.Find("ERROR 13 is in AskDate at line");
+  ASSERT_GT(refused, 0);
+  const int jumped = run.Find("TT:  2025/01/01", refused);
+  ASSERT_GT(jumped, 0);
+  // After J and Esc the same epoch is shown again, and FINAL.SLF still holds it.
+  EXPECT_GT(run.Find("TT:  2025/01/01", jumped + 1), jumped);
+  EXPECT_EQ(run.Find("TT:  0000/", 1), 0);
+  EXPECT_NEAR(std::atof(e2e::ReadText(run.cwd / "FINAL.SLF").c_str()), 2460676.5, 1e-6);
 }
 
 // ---------------------------------------------------------------- options panel

@@ -193,7 +193,7 @@ TEST(SessionEphemeris, TogglesChangeTheHeaderAndTheirStatus) {
       {"H", 1, "Heliocentric", "H   Heliocentric", "On  "},
       {"H", 3, "- Moon is Geocentric -", "", ""},
       {"T", 1, "Topocentric", "T   Topocentric", "On  "},
-      {"T", 1, "UT:  2024/03/14: 23:58:46", "D   Delta-T", "Aut "},  // Delta-T switched on
+      {"T", 1, "UT:  2024/03/14: 23:58:50", "D   Delta-T", "Aut "},  // Delta-T switched on
       {"Z", 1, "Horizontal Coordinates", "Z   Horizontal", "On  "},
       {"Z", 1, "LT:", "", ""},
       {"O", 1, "Orthogonal Equatorial", "O   Orthogonal", "On  "},
@@ -219,7 +219,7 @@ TEST(SessionEphemeris, TogglesChangeTheHeaderAndTheirStatus) {
         << c.key << ": row " << c.row << " is '" << s.At(c.row, 1, 99) << "'";
     if (*c.item) EXPECT_EQ(MenuStatus(s, c.item), c.status) << c.key;
     EXPECT_NE(s.At(2, 55, 45).find(c.key[0] == 'T' || c.key[0] == 'Z' || c.key[0] == 'D'
-                                       ? "2460384.49914"
+                                       ? "2460384.49920"
                                        : "2460384.5000000"),
               std::string::npos)
         << c.key << " moved the epoch: " << s.At(2, 55, 45);
@@ -246,14 +246,14 @@ TEST(SessionEphemeris, SteppingForwardAndBackReturnsToTheSameNumbers) {
 namespace {
 
 // With Delta-T on, output epochs are equidistant in UT: the UT time of day
-// stays put over 100-day steps although Delta-T grows by about 0.16 s
-// (TT-equidistant steps would show 23:58:45.85 after the first step).
+// stays put over 100-day steps although Delta-T (69.08 s, observed) falls by
+// about 0.03 s (TT-equidistant steps would show 23:58:50.95 after the first step).
 TEST(SessionEphemeris, DeltaTOnMakesOutputEpochsEquidistantInUt) {
   TravoRun run = e2e::MakeRun("deltat", true);
   e2e::Start(run, "{Enter}{Enter}12024.0315{Enter}100{Enter}DA  {Esc}{Esc}");
   ASSERT_EQ(run.status, 0) << run.stderrText;
-  for (const char* shown : {"UT:  2024/03/14: 23:58:46.01", "UT:  2024/06/22: 23:58:46.01",
-                            "UT:  2024/09/30: 23:58:46.01"})
+  for (const char* shown : {"UT:  2024/03/14: 23:58:50.91", "UT:  2024/06/22: 23:58:50.91",
+                            "UT:  2024/09/30: 23:58:50.91"})
     EXPECT_GT(run.Find(shown), 0) << shown;
 }
 

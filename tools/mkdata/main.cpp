@@ -83,7 +83,7 @@ int main(int argc, char** argv) {
         {"stars", mkdata::BuildStarCatalogue},    {"sites", mkdata::BuildSites},
         {"asteroids", mkdata::BuildAsteroidLibrary}, {"comets", mkdata::BuildCometLibrary},
         {"demo", mkdata::BuildDemoFile},          {"maps", mkdata::BuildWorldMaps},
-        {"nebulae", mkdata::BuildNebulaPictures},
+        {"nebulae", mkdata::BuildNebulaPictures}, {"deltat", mkdata::BuildDeltaTTable},
     };
     bool known = only.empty();
     for (const auto& b : builders) {

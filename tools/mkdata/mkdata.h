@@ -23,6 +23,7 @@ struct Context {
 void BuildPlanetaryDataSets(const Context& ctx);
 void BuildPrecessionTable(const Context& ctx);
 void BuildSmallFiles(const Context& ctx);     // TITLE.110, COLORS.DAT, DELTAT.COF, GEOLOC.CRD ...
+void BuildDeltaTTable(const Context& ctx);    // ASC/DELTAT.DAT: observed Delta-T
 void BuildTitleFrames(const Context& ctx);    // IMG/TRECL000.PNG .. TRECL068.PNG
 void BuildWorldMaps(const Context& ctx);      // IMG/WMAPSM.PNG, WMAPMED.PNG, WMAPBIG.PNG
 void BuildNebulaPictures(const Context& ctx); // IMG/<designation>.PNG, IMG/NEBULAE.TXT
