@@ -355,8 +355,13 @@ TEST(GraphicWindowShape, PlainPolarAndFullScreenWindows) {
   EXPECT_EQ(v.gfxRows, 25);
   EXPECT_EQ(f.console->Width(), 110);
   EXPECT_EQ(f.console->Height(), 42);
-  EXPECT_EQ(v.width, 86 * platform::kCellWidth);
+  // Offscreen pictures: 1600 x 800 for the plain sky view (its whole sky at
+  // one scale), 1600 x 1000 for the others.
+  EXPECT_EQ(v.width, 1600);
+  EXPECT_EQ(v.height, 800);
+  EXPECT_NEAR(v.viewHalfWidth / v.viewHalfHeight, 2.0, 1e-12);
   f.Key("P");
+  EXPECT_EQ(v.height, 1000);
   EXPECT_EQ(v.gfxRows, 40);
   EXPECT_NEAR(v.viewHalfWidth / v.viewHalfHeight, static_cast<double>(v.width) / v.height, 1e-12);
   f.Key("F");
@@ -367,3 +372,189 @@ TEST(GraphicWindowShape, PlainPolarAndFullScreenWindows) {
 }
 
 }  // namespace
+
+// ---------------------------------------------------------------- one scale
+
+namespace scale {
+
+constexpr double kDeg = kPi / 180;
+
+std::array<double, 3> RaDec(double raDeg, double decDeg) {
+  const double a = raDeg * kDeg, d = decDeg * kDeg;
+  return {std::cos(a) * std::cos(d), std::sin(a) * std::cos(d), std::sin(d)};
+}
+std::array<double, 3> Cross(const std::array<double, 3>& a, const std::array<double, 3>& b) {
+  return {a[1] * b[2] - a[2] * b[1], a[2] * b[0] - a[0] * b[2], a[0] * b[1] - a[1] * b[0]};
+}
+std::array<double, 3> Unit(std::array<double, 3> a) {
+  const double n = std::sqrt(a[0] * a[0] + a[1] * a[1] + a[2] * a[2]);
+  return {a[0] / n, a[1] / n, a[2] / n};
+}
+// The point `deg` degrees from the centre c towards the unit vector t (t
+// perpendicular to c).
+std::array<double, 3> Towards(const std::array<double, 3>& c, const std::array<double, 3>& t,
+                              double deg) {
+  const double a = deg * kDeg;
+  return {c[0] * std::cos(a) + t[0] * std::sin(a), c[1] * std::cos(a) + t[1] * std::sin(a),
+          c[2] * std::cos(a) + t[2] * std::sin(a)};
+}
+
+// Pixels per degree along x and along y, measured from directions 5 degrees
+// either side of the view's centre along its picture axes: for the plain
+// view right ascension and declination about (1, 0, 0); for the polar view
+// the meridians 0/180 and 90/270 degrees about the north pole; for the
+// horizontal view the east-west and north-south points 5 degrees from the
+// zenith of a site at latitude 51.48 degrees (polar form) or 5 degrees from
+// the south point in azimuth and altitude (plain form). Orbit view: positions 100 Gm
+// along x and y, per Gm.
+void Scales(const GraphicView& v, double& sx, double& sy) {
+  const ProjectionFrame f = MakeProjectionFrame(v);
+  auto pix = [&](const std::array<double, 3>& u, double& px, double& py) {
+    double X, Y;
+    ProjectDirection(f, u[0], u[1], u[2], X, Y);
+    ASSERT_NE(X, kNotVisible);
+    PictureToPixel(f, X, Y, px, py);
+  };
+  double x1, y1, x2, y2, x3, y3, x4, y4;
+  if (v.orbitView) {
+    PictureToPixel(f, -100, 0, x1, y1);
+    PictureToPixel(f, 100, 0, x2, y2);
+    PictureToPixel(f, 0, -100, x3, y3);
+    PictureToPixel(f, 0, 100, x4, y4);
+    sx = std::hypot(x2 - x1, y2 - y1) / 200;
+    sy = std::hypot(x4 - x3, y4 - y3) / 200;
+    return;
+  }
+  std::array<double, 3> c, tx, ty;
+  if (v.horizontalView && v.polarView) {
+    c = v.zenithDirection;
+    tx = Unit(Cross({0, 0, 1}, c));  // east
+    ty = Cross(c, tx);               // north
+  } else if (v.horizontalView) {
+    // The plain horizontal view: azimuth across, altitude up, about the
+    // south point on the horizon.
+    ty = v.zenithDirection;
+    tx = Unit(Cross({0, 0, 1}, ty));  // east
+    c = Cross(tx, ty);                // south
+  } else if (v.polarView) {
+    c = {0, 0, 1}, tx = {0, 1, 0}, ty = {1, 0, 0};
+  } else {
+    c = {1, 0, 0}, tx = {0, 1, 0}, ty = {0, 0, 1};
+  }
+  pix(Towards(c, tx, -5), x1, y1);
+  pix(Towards(c, tx, 5), x2, y2);
+  pix(Towards(c, ty, -5), x3, y3);
+  pix(Towards(c, ty, 5), x4, y4);
+  sx = std::hypot(x2 - x1, y2 - y1) / 10;
+  sy = std::hypot(x4 - x3, y4 - y3) / 10;
+  // The two pairs lie along the picture's axes.
+  EXPECT_NEAR(y1, y2, 0.5);
+  EXPECT_NEAR(x3, x4, 0.5);
+}
+
+void ExpectOneScale(const GraphicView& v, const std::string& what) {
+  SCOPED_TRACE(what);
+  double sx = 0, sy = 0;
+  Scales(v, sx, sy);
+  ASSERT_GT(sy, 0) << what;
+  EXPECT_NEAR(sx / sy, 1, 0.005) << what << ": " << sx << " vs " << sy << " pixels per unit";
+}
+
+}  // namespace scale
+
+TEST(GraphicWindowShape, EveryViewHasOnePixelScaleInXAndY) {
+  Fixture f;
+  GraphicView& v = f.model.view;
+  v.zenithDirection = scale::RaDec(0, 51.48);
+  scale::ExpectOneScale(v, "plain");
+  f.Key("+");
+  f.Key("+");
+  scale::ExpectOneScale(v, "plain zoomed");
+  f.Key("-");
+  f.Key("-");
+  f.Key("-");
+  // Zoomed out to the whole sky: 360 x 180 degrees at one scale.
+  EXPECT_NEAR(v.viewHalfWidth, kPi, 1e-12);
+  EXPECT_NEAR(v.viewHalfHeight, kPi / 2, 1e-12);
+  f.Key("F");
+  scale::ExpectOneScale(v, "plain full screen");
+  EXPECT_NEAR(v.viewHalfWidth, kPi, 1e-12);  // still the whole 360 degrees
+  f.Key("F");
+  f.Key("P");
+  scale::ExpectOneScale(v, "polar");
+  f.Key("+");
+  scale::ExpectOneScale(v, "polar zoomed");
+  f.Key("P");
+  v.horizontalView = true;
+  OpenGraphicsWindow(*f.console, f.model);
+  scale::ExpectOneScale(v, "horizontal");
+  v.polarView = true;
+  OpenGraphicsWindow(*f.console, f.model);
+  scale::ExpectOneScale(v, "horizontal polar");
+  v.horizontalView = v.polarView = false;
+  f.Key("O");
+  ASSERT_TRUE(v.orbitView);
+  scale::ExpectOneScale(v, "orbit");
+  f.Key("+");
+  scale::ExpectOneScale(v, "orbit zoomed");
+}
+
+TEST(GraphicWindowShape, OneScaleWhateverThePictureSize) {
+  struct Desktop { int w, h; };
+  for (const Desktop d : {Desktop{0, 0}, Desktop{1920, 1080}, Desktop{1366, 768},
+                          Desktop{1080, 1920}, Desktop{3840, 1600}, Desktop{800, 600}}) {
+    for (int kind = 0; kind < 5; ++kind) {
+      for (bool full : {false, true}) {
+        GraphicView v;
+        v.fullScreen = full;
+        v.polarView = kind == 1 || kind == 4;
+        v.horizontalView = kind == 2 || kind == 4;
+        v.orbitView = kind == 3;
+        v.zenithDirection = scale::RaDec(100, 51.48);
+        v.viewCentre = kind == 1 ? std::array<double, 3>{0, 0, 1} : std::array<double, 3>{1, 0, 0};
+        if (v.orbitView) v.viewHalfHeight = 800;
+        PictureSize(v, d.w, d.h, v.width, v.height);
+        EXPECT_EQ(v.width % 2, 0);
+        EXPECT_EQ(v.height % 2, 0);
+        if (d.w > 0) {
+          EXPECT_LE(v.width, d.w);
+          EXPECT_LE(v.height, d.h);
+        } else {
+          EXPECT_EQ(v.width, 1600);
+          EXPECT_EQ(v.height, kind == 0 && !full ? 800 : 1000);
+        }
+        if (!v.orbitView) v.viewHalfHeight = WholeSkyHalfHeight(v, v.width, v.height);
+        FitExtents(v);
+        if (!v.orbitView && !v.polarView && !v.horizontalView) {
+          EXPECT_GE(v.viewHalfWidth, kPi * (1 - 1e-12));  // the whole sky is in the picture
+        }
+        scale::ExpectOneScale(v, std::to_string(d.w) + "x" + std::to_string(d.h) + " kind " +
+                                     std::to_string(kind) + (full ? " full" : ""));
+      }
+    }
+  }
+}
+
+TEST(GraphicKeys, KeyAShowsTheOsculatingOrbitsInTheOrbitViewOnly) {
+  Fixture f;
+  GraphicView& v = f.model.view;
+  f.Key("A");
+  EXPECT_FALSE(v.orbitLines);  // the sky view has no orbits
+  f.Key("O");
+  ASSERT_TRUE(v.orbitView);
+  std::string rows;
+  DrawGraphicMenu(*f.context, rows);
+  auto menuHas = [&](const std::string& text) {
+    for (int r = 1; r <= f.console->Height(); ++r)
+      if (f.console->RowText(r).find(text) != std::string::npos) return true;
+    return false;
+  };
+  EXPECT_TRUE(menuHas(" A   Orbits      Off"));
+  f.Key("A");
+  EXPECT_TRUE(v.orbitLines);
+  DrawGraphicMenu(*f.context, rows);
+  EXPECT_TRUE(menuHas(" A   Orbits      On"));
+  EXPECT_NE(rows.find('A'), std::string::npos);  // a click on the row types A
+  f.Key("A");
+  EXPECT_FALSE(v.orbitLines);
+}

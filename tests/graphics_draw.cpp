@@ -3,7 +3,9 @@
 // seam, dotted lines, the distance-grid steps.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
+#include <set>
 
 #include "graphics/graphic_draw.h"
 
@@ -355,6 +357,377 @@ TEST(GraphicPicture, OrbitDistanceGridLinesThroughTheCentre) {
   int w = 0;
   for (int y = 0; y < 416; ++y) w += s.canvas.GetPixel(x1, y) == kNorthLines;
   EXPECT_GT(w, 100);
+}
+
+// Stars of magnitudes -1 to 6 in 0.5 steps along the equator, 24 degrees
+// apart, drawn on a picture of the given size at one scale; the result is the
+// radius in pixels of what each star covers (its rings and diamonds).
+std::vector<int> StarMarkRadii(int W, int H) {
+  travo::catalog::StarCatalogue cat;
+  std::array<std::array<int32_t, 256>, 10> table{};
+  for (int c = 0; c < 10; ++c)
+    for (int l = 0; l < 256; ++l) table[c][l] = Rgb(255 - l / 2, 255 - l / 2, 255 - l / 2);
+  std::vector<double> mags;
+  for (double m = -1; m <= 6.001; m += 0.5) mags.push_back(m);
+  cat.count = static_cast<int>(mags.size());
+  auto add = [&](double raDeg, double mag) {
+    const double a = raDeg * kPi / 180;
+    cat.x.push_back(std::cos(a));
+    cat.y.push_back(std::sin(a));
+    cat.z.push_back(0);
+    cat.magnitudeCode.push_back(static_cast<int32_t>(31 + std::lround(40 * mag)));
+    cat.starCode.push_back(0);
+    cat.catalogueNumber.push_back(1);
+    cat.motion3.push_back(0);
+  };
+  add(0, 0);  // slot 0
+  for (size_t k = 0; k < mags.size(); ++k) add(-168 + 24.0 * static_cast<double>(k), mags[k]);
+  StarLevels levels;
+  BuildStarLevels(cat.magnitudeCode, cat.count, levels);
+  GraphicView view;
+  view.width = W, view.height = H;
+  view.showStars = true;
+  view.brightness = 16;  // every star drawn
+  RecomputeZoom(view);
+  FitExtents(view);
+  Canvas canvas{W, H};
+  StarPicture picture;
+  const ProjectionFrame f = MakeProjectionFrame(view);
+  const int first = FirstStarDrawn(levels, view);
+  StarCoordinates(f, levels, first, cat.x.data(), cat.y.data(), cat.z.data(), picture);
+  DrawInput in;
+  in.view = &view;
+  in.stars = &cat;
+  in.levels = &levels;
+  in.starPicture = &picture;
+  in.firstStar = first;
+  in.palette.star = &table;
+  DrawCounters counters;
+  GraphicOut(canvas, in, counters);
+  std::vector<int> radii;
+  for (size_t k = 1; k <= mags.size(); ++k) {
+    const int x = picture.px[k], y = picture.py[k];
+    int r = -1;
+    for (int dy = -20; dy <= 20; ++dy)
+      for (int dx = -20; dx <= 20; ++dx)
+        if (canvas.GetPixel(x + dx, y + dy) != kWindowBackground &&
+            canvas.GetPixel(x + dx, y + dy) != -1)
+          r = std::max({r, std::abs(dx), std::abs(dy)});
+    radii.push_back(r);
+  }
+  return radii;  // brightest first
+}
+
+TEST(GraphicPictureSize, StarMarksGrowWithThePictureAndKeepTheirMagnitudeSteps) {
+  const std::vector<int> small = StarMarkRadii(688, 344), large = StarMarkRadii(1600, 800);
+  ASSERT_EQ(small.size(), large.size());
+  for (size_t k = 0; k < small.size(); ++k) {
+    ASSERT_GE(small[k], 0) << k;  // every star is drawn
+    if (k > 0) {
+      // Fainter never gets larger, at either size.
+      EXPECT_LE(small[k], small[k - 1]) << k;
+      EXPECT_LE(large[k], large[k - 1]) << k;
+    }
+    EXPECT_GE(large[k], small[k]) << k;
+  }
+  // The brightest rings are half as large again on the large picture, and the
+  // steps that the original size shows are all still there.
+  EXPECT_GE(large[0], small[0] * 3 / 2);
+  auto distinct = [](const std::vector<int>& r) {
+    return std::set<int>(r.begin(), r.end()).size();
+  };
+  EXPECT_GE(distinct(large), distinct(small));
+  EXPECT_GE(distinct(small), 5u);
+}
+
+TEST(GraphicPictureSize, FontsAndMarksKeepTheOriginalSizeAndGrowBeyondIt) {
+  EXPECT_DOUBLE_EQ(MarkScale(688, 400), 1);
+  EXPECT_DOUBLE_EQ(PictureFontPixels(688, 400), FontPixels(400));
+  EXPECT_DOUBLE_EQ(PictureFontPixels(500, 300), FontPixels(300));
+  EXPECT_NEAR(MarkScale(1600, 1000), std::sqrt(1600 / 688.0), 1e-12);
+  EXPECT_GT(PictureFontPixels(1600, 1000), 1.5 * FontPixels(400) - 1e-9);
+  EXPECT_GT(PictureFontPixels(2560, 1440), PictureFontPixels(1600, 1000));
+}
+
+TEST(GraphicPictureSize, BodyMarksGrowWithThePicture) {
+  for (int size : {-1, 0, 1}) {
+    int n[2];
+    for (int big = 0; big < 2; ++big) {
+      const int W = big ? 1600 : 688, H = W / 2;
+      GraphicView view;
+      view.width = W, view.height = H;
+      view.planetSize = size;
+      FitExtents(view);
+      BodyPicture b;
+      b.Resize(1);
+      b.last = 1;
+      b.X[0] = b.Y[0] = kNotVisible;
+      b.X[1] = b.Y[1] = 0;
+      b.radius[1] = 1e-7;
+      b.fraction[0] = b.fraction[1] = 1;
+      b.distance[0] = 0, b.distance[1] = 1;
+      std::vector<int> colours(2, Rgb(250, 200, 40));
+      Canvas canvas{W, H};
+      DrawInput in;
+      in.view = &view;
+      in.bodies = &b;
+      in.lastBody = 1;
+      in.bodyColours = &colours;
+      DrawCounters counters;
+      GraphicOut(canvas, in, counters);
+      n[big] = 0;
+      for (int y = 0; y < H; ++y)
+        for (int x = 0; x < W; ++x) n[big] += canvas.GetPixel(x, y) != kWindowBackground;
+    }
+    EXPECT_GT(n[1], n[0]) << "size " << size;
+  }
+}
+
+// Crowded labels: nine bodies a few pixels apart in the orbit view (the
+// Earth and the Moon among them, one with a large disc), and a cluster of
+// named stars with designations and a named nebula. No two labels drawn
+// intersect, none covers a body's disc, and what finds no room is left out.
+TEST(GraphicLabels, NoTwoLabelsIntersectAndNoneCoversADisc) {
+  Scene s;
+  s.Bodies(10);
+  s.view.orbitView = true;
+  s.view.viewHalfHeight = 10;
+  FitExtents(s.view, 704, 416);
+  s.view.planetNames = true;
+  const char* names[] = {"Sun", "Mercury", "Venus", "Earth", "Moon", "Mars", "Jupiter", "Saturn",
+                         "Uranus", "Neptune"};
+  for (int j = 0; j < 10; ++j) {
+    s.names[static_cast<size_t>(j)] = std::string(names[j]) + std::string(9 - std::string(names[j]).size(), ' ');
+    s.bodies.X[j] = 0.15 * j;  // 3 pixels in x and 2 in y apart
+    s.bodies.Y[j] = 0.1 * j;
+    s.bodies.radius[j] = j == 6 ? 0.5 : 0.001;  // Jupiter a disc of 10 pixels
+  }
+  std::vector<LabelBox> labels, discs;
+  int leftOut = -1;
+  DrawInput in;
+  in.view = &s.view;
+  in.bodies = &s.bodies;
+  in.lastBody = s.bodies.last;
+  in.centre = 0;
+  in.bodyColours = &s.colours;
+  in.bodyNames = &s.names;
+  in.labelsDrawn = &labels;
+  in.discs = &discs;
+  in.labelsLeftOut = &leftOut;
+  GraphicOut(s.canvas, in, s.counters);
+  ASSERT_EQ(discs.size(), 10u);
+  EXPECT_GE(labels.size(), 4u);
+  EXPECT_GT(leftOut, 0);  // the cluster has no room for all ten
+  EXPECT_EQ(static_cast<int>(labels.size()) + leftOut, 10);
+  for (size_t a = 0; a < labels.size(); ++a) {
+    for (size_t b = a + 1; b < labels.size(); ++b)
+      EXPECT_FALSE(labels[a].Overlaps(labels[b])) << a << " " << b;
+    for (const LabelBox& d : discs) EXPECT_FALSE(labels[a].Overlaps(d)) << a;
+    EXPECT_GE(labels[a].x, 0);
+    EXPECT_LE(labels[a].x + labels[a].w, 704);
+  }
+  // Every label is real text: pixels are drawn inside each box.
+  for (const LabelBox& l : labels) {
+    int lit = 0;
+    for (int y = static_cast<int>(l.y); y < l.y + l.h; ++y)
+      for (int x = static_cast<int>(l.x); x < l.x + l.w; ++x)
+        lit += s.canvas.GetPixel(x, y) != kWindowBackground;
+    EXPECT_GT(lit, 5);
+  }
+}
+
+TEST(GraphicLabels, PlacerTriesTheOffsetsAndLeavesOutWhatDoesNotFit) {
+  LabelPlacer p(200, 100);
+  LabelBox b;
+  // The prescribed place first.
+  ASSERT_TRUE(p.Place(50, 50, 2, 30, 10, 1, 3, b));
+  EXPECT_EQ(b.x, 51);
+  EXPECT_EQ(b.y, 53);
+  // The same point again: the next free place around it, not on the first.
+  ASSERT_TRUE(p.Place(50, 50, 2, 30, 10, 1, 3, b));
+  EXPECT_FALSE(b.Overlaps(p.Placed()[0]));
+  // A point at the corner with everything around taken: left out.
+  LabelPlacer q(40, 20);
+  q.AddObstacle({0, 0, 40, 20});
+  EXPECT_FALSE(q.Place(20, 10, 1, 10, 8, 1, 3, b));
+  EXPECT_TRUE(q.Placed().empty());
+}
+
+// A cluster of twelve bright named stars with designations and a named
+// nebula within 2 degrees, at a 6-degree field: star names, designations and
+// nebula names all on. The labels drawn never intersect.
+TEST(GraphicLabels, StarNamesDesignationsAndNebulaeInACluster) {
+  travo::catalog::StarCatalogue cat;
+  std::array<std::array<int32_t, 256>, 10> table{};
+  for (int c = 0; c < 10; ++c)
+    for (int l = 0; l < 256; ++l) table[c][l] = Rgb(255 - l / 2, 200, 200);
+  std::array<int32_t, 256> nebulaTable{};
+  for (int l = 0; l < 256; ++l) nebulaTable[l] = Rgb(0, 200, 255);
+  auto add = [&](double raDeg, double decDeg, double mag, int code, int number) {
+    const double a = raDeg * kPi / 180, d = decDeg * kPi / 180;
+    cat.x.push_back(std::cos(a) * std::cos(d));
+    cat.y.push_back(std::sin(a) * std::cos(d));
+    cat.z.push_back(std::sin(d));
+    cat.magnitudeCode.push_back(static_cast<int32_t>(31 + std::lround(40 * mag)));
+    cat.starCode.push_back(code);
+    cat.catalogueNumber.push_back(number);
+    cat.motion3.push_back(0);
+  };
+  add(0, 0, 0, 0, 0);  // slot 0
+  cat.designations = {""};
+  cat.names = {""};
+  for (int k = 1; k <= 12; ++k) {
+    cat.designations.push_back("    Alp  Ori    ");
+    cat.names.push_back("Star name " + std::to_string(k));
+  }
+  for (int k = 1; k <= 12; ++k)
+    add(0.3 * std::cos(k) * (k % 4), 0.3 * std::sin(k) * (k % 3), 1.0 + 0.2 * k,
+        k + 2097152 * k, 100 + k);  // designation k, name k
+  add(0.1, 0.1, 4.0, 13 * 2097152, -1);  // a nebula, name 13
+  cat.names.push_back("Nebula");
+  cat.count = 13;
+  StarLevels levels;
+  BuildStarLevels(cat.magnitudeCode, cat.count, levels);
+  GraphicView view;
+  view.width = 704, view.height = 416;
+  view.viewHalfHeight = 3 * kPi / 180;
+  FitExtents(view);
+  view.showStars = view.starNames = view.starDesignations = true;
+  view.nebulaeOn = view.nebulaNames = true;
+  view.brightness = 16;
+  RecomputeZoom(view);
+  Canvas canvas{704, 416};
+  StarPicture picture;
+  const ProjectionFrame f = MakeProjectionFrame(view);
+  const int first = FirstStarDrawn(levels, view);
+  StarCoordinates(f, levels, first, cat.x.data(), cat.y.data(), cat.z.data(), picture);
+  std::vector<LabelBox> labels;
+  int leftOut = 0;
+  DrawInput in;
+  in.view = &view;
+  in.stars = &cat;
+  in.levels = &levels;
+  in.starPicture = &picture;
+  in.firstStar = first;
+  in.palette.star = &table;
+  in.palette.nebula = &nebulaTable;
+  in.labelsDrawn = &labels;
+  in.labelsLeftOut = &leftOut;
+  DrawCounters counters;
+  GraphicOut(canvas, in, counters);
+  EXPECT_GE(labels.size(), 8u);
+  EXPECT_GT(leftOut, 0);
+  for (size_t a = 0; a < labels.size(); ++a)
+    for (size_t b = a + 1; b < labels.size(); ++b)
+      EXPECT_FALSE(labels[a].Overlaps(labels[b])) << a << " " << b;
+}
+
+// The horizontal views shade the ground: directions 10 degrees below the
+// horizon land on the ground colour, 10 degrees above on the sky, in the plain
+// and the polar form, about the zenith and re-centred low in the east; the
+// horizon line and the letter of the south point are drawn.
+TEST(GraphicGround, BelowTheHorizonIsGroundAboveIsSky) {
+  const double lat = 51.4778 * kPi / 180, lst = 1.3;
+  const std::array<double, 3> zenith = {std::cos(lst) * std::cos(lat), std::sin(lst) * std::cos(lat),
+                                        std::sin(lat)};
+  // Horizontal-frame vector (south, east, up) of azimuth a (from south
+  // towards east here) and altitude h, turned into the display frame by hand.
+  const double e = std::hypot(zenith[0], zenith[1]);
+  const std::array<double, 3> south = {zenith[0] * zenith[2] / e, zenith[1] * zenith[2] / e, -e};
+  const std::array<double, 3> east = {-zenith[1] / e, zenith[0] / e, 0};
+  auto direction = [&](double a, double h) {
+    const double s1 = std::cos(a) * std::cos(h), e1 = std::sin(a) * std::cos(h), u1 = std::sin(h);
+    std::array<double, 3> u;
+    for (int k = 0; k < 3; ++k) u[k] = s1 * south[k] + e1 * east[k] + u1 * zenith[k];
+    return u;
+  };
+  for (bool polar : {false, true}) {
+    for (bool recentred : {false, true}) {
+      Scene s;
+      s.view.horizontalView = true;
+      s.view.polarView = polar;
+      s.view.zenithDirection = zenith;
+      s.view.viewRotated = recentred;
+      // Re-centred: looking east, 20 degrees up (components south, east, up).
+      s.view.savedHorizontalView = {0, std::cos(0.35), std::sin(0.35)};
+      FitExtents(s.view, 704, 416);
+      s.Bodies(1);
+      s.Draw();
+      const ProjectionFrame f = MakeProjectionFrame(s.view);
+      int ground = 0, sky = 0;
+      for (int k = 0; k < 24; ++k) {
+        for (double h : {-10.0, 10.0}) {
+          const std::array<double, 3> u = direction(k * kPi / 12, h * kPi / 180);
+          double X, Y, px, py;
+          ProjectDirection(f, u[0], u[1], u[2], X, Y);
+          if (X == kNotVisible) continue;
+          PictureToPixel(f, X, Y, px, py);
+          const int x = static_cast<int>(std::lround(px)), y = static_cast<int>(std::lround(py));
+          if (x < 2 || y < 2 || x >= 702 || y >= 414) continue;
+          const int32_t c = s.canvas.GetPixel(x, y);
+          if (h < 0) {
+            EXPECT_EQ(c, kGroundColour) << polar << recentred << " az " << 15 * k;
+            ++ground;
+          } else {
+            EXPECT_EQ(c, kWindowBackground) << polar << recentred << " az " << 15 * k;
+            ++sky;
+          }
+        }
+      }
+      // About the zenith the polar view shows the sky hemisphere only: the
+      // ground is all outside the horizon's circle, as in the corners.
+      if (polar && !recentred) EXPECT_EQ(s.canvas.GetPixel(5, 5), kGroundColour);
+      else EXPECT_GE(ground, 3) << polar << recentred;
+      EXPECT_GE(sky, 3) << polar << recentred;
+      // The horizon line and the cardinal letters, in their orange (antialiased).
+      int orange = 0;
+      for (int y = 0; y < 416; ++y)
+        for (int x = 0; x < 704; ++x) orange += (s.canvas.GetPixel(x, y) & 255) > 90;
+      EXPECT_GT(orange, 300) << polar << recentred;
+    }
+  }
+}
+
+TEST(GraphicOrbitLinesPicture, OrbitsAreDrawnInTheBodyColourOnlyWhenSwitchedOn) {
+  Scene s;
+  s.Bodies(2);
+  s.view.orbitView = true;
+  s.view.viewHalfHeight = 200;
+  FitExtents(s.view, 704, 416);
+  s.colours[1] = Rgb(10, 250, 10);
+  OrbitLines lines;
+  lines.body = {1};
+  lines.X.assign(1, std::vector<double>(kOrbitLinePoints + 1));
+  lines.Y.assign(1, std::vector<double>(kOrbitLinePoints + 1));
+  for (int k = 0; k <= kOrbitLinePoints; ++k) {
+    lines.X[0][static_cast<size_t>(k)] = 150 * std::cos(2 * kPi * k / kOrbitLinePoints);
+    lines.Y[0][static_cast<size_t>(k)] = 150 * std::sin(2 * kPi * k / kOrbitLinePoints);
+  }
+  s.bodies.X[1] = 150, s.bodies.Y[1] = 0;
+  auto draw = [&] {
+    DrawInput in;
+    in.view = &s.view;
+    in.bodies = &s.bodies;
+    in.lastBody = 1;
+    in.bodyColours = &s.colours;
+    in.orbits = &lines;
+    GraphicOut(s.canvas, in, s.counters);
+  };
+  // Pixels of the line's green (antialiased, so any clearly green one).
+  auto green = [&] {
+    int n = 0;
+    for (int y = 0; y < 416; ++y)
+      for (int x = 0; x < 704; ++x) n += (s.canvas.GetPixel(x, y) >> 8 & 255) > 60;
+    return n;
+  };
+  draw();
+  const int off = green();
+  s.view.orbitLines = true;
+  draw();
+  const int on = green();
+  // A circle of 156 pixels radius: some 1000 pixels of its colour.
+  EXPECT_GT(on - off, 600);
+  EXPECT_LT(off, 20);
 }
 
 }  // namespace

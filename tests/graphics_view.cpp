@@ -299,3 +299,62 @@ TEST(GraphicGrid, NetIsBuiltEquatorialAndTurnsToTheEclipticAndBack) {
 }
 
 }  // namespace
+
+// Osculating orbits: a body at perihelion of an orbit of a = 150 Gm, e = 0.2
+// about a Sun of 2e6 x 10^24 kg, and a second one on an open orbit. Every
+// point of the line lies on the ellipse (the sum of its distances from the
+// two foci is 2a), in the orbit's plane, and the line passes through the
+// body; the open orbit gets no line.
+TEST(GraphicOrbitLines, OsculatingEllipseThroughTheBody) {
+  const double G = 0.0004980621312, mSun = 1988500, a = 150, e = 0.2;
+  const double mu = G * (mSun + 1);
+  const double rp = a * (1 - e), vp = std::sqrt(mu * (1 + e) / rp);
+  // Perihelion along (cos 30, sin 30, 0) turned 20 degrees about the x axis.
+  const double c = std::cos(20 * kDeg), s = std::sin(20 * kDeg);
+  const double w = 30 * kDeg;
+  const std::array<double, 3> P = {std::cos(w), std::sin(w) * c, std::sin(w) * s};
+  const std::array<double, 3> Q = {-std::sin(w), std::cos(w) * c, std::cos(w) * s};
+  std::vector<double> x = {0, rp * P[0], 300}, y = {0, rp * P[1], 0}, z = {0, rp * P[2], 0};
+  std::vector<double> vx = {0, vp * Q[0], 0}, vy = {0, vp * Q[1], 3}, vz = {0, vp * Q[2], 0};
+  std::vector<double> mass = {mSun, 1, 1}, radius = {0.7, 0.003, 0.003};
+  GraphicView v = DefaultView(1600, 1000);
+  v.orbitView = true;
+  v.viewCentre = {0, 0, 0};
+  BodyPositions in{x.data(), y.data(), z.data(), radius.data(), 2, 0};
+  OrbitLines lines;
+  OsculatingOrbits(v, in, vx.data(), vy.data(), vz.data(), mass.data(), G, -1, -1, nullptr,
+                   nullptr, lines);
+  ASSERT_EQ(lines.body.size(), 1u);  // body 2 is on an open orbit
+  EXPECT_EQ(lines.body[0], 1);
+  ASSERT_EQ(lines.X[0].size(), static_cast<size_t>(kOrbitLinePoints + 1));
+  // The picture is the x-y projection: check the focal sum on the projected
+  // ellipse's own points by lifting them back into the orbit plane (z from
+  // the plane's normal).
+  const std::array<double, 3> n = {P[1] * Q[2] - P[2] * Q[1], P[2] * Q[0] - P[0] * Q[2],
+                                   P[0] * Q[1] - P[1] * Q[0]};
+  const std::array<double, 3> f2 = {-2 * a * e * P[0], -2 * a * e * P[1], -2 * a * e * P[2]};
+  double nearest = 1e9;
+  for (size_t k = 0; k < lines.X[0].size(); ++k) {
+    const double X = lines.X[0][k], Y = lines.Y[0][k];
+    const double Z = -(n[0] * X + n[1] * Y) / n[2];
+    const double d1 = std::sqrt(X * X + Y * Y + Z * Z);
+    const double d2 = std::sqrt((X - f2[0]) * (X - f2[0]) + (Y - f2[1]) * (Y - f2[1]) + (Z - f2[2]) * (Z - f2[2]));
+    EXPECT_NEAR(d1 + d2, 2 * a, 1e-6) << k;
+    EXPECT_GE(d1, rp - 1e-6);
+    EXPECT_LE(d1, a * (1 + e) + 1e-6);
+    nearest = std::min(nearest, std::hypot(X - x[1], Y - y[1]));
+  }
+  EXPECT_LT(nearest, 1e-6);  // the first point is the body's own place
+  // The view's offset moves the line with the bodies.
+  v.viewCentre = {10, -5, 0};
+  OrbitLines moved;
+  OsculatingOrbits(v, in, vx.data(), vy.data(), vz.data(), mass.data(), G, -1, -1, nullptr,
+                   nullptr, moved);
+  EXPECT_NEAR(moved.X[0][7], lines.X[0][7] - 10, 1e-9);
+  EXPECT_NEAR(moved.Y[0][7], lines.Y[0][7] + 5, 1e-9);
+  // A hidden body gets no line.
+  const std::vector<bool> shown = {true, false, true};
+  OsculatingOrbits(v, in, vx.data(), vy.data(), vz.data(), mass.data(), G, -1, -1, nullptr,
+                   &shown, moved);
+  EXPECT_TRUE(moved.body.empty());
+}

@@ -92,6 +92,24 @@ void DeltaTAutomaticOn(GraphicContext& c) {
 
 int GraphicMenuColumn(const GraphicView& view) { return view.gfxColumns + 2; }
 
+void PictureSize(const GraphicView& v, int desktopW, int desktopH, int& W, int& H) {
+  const bool plain = !v.orbitView && !v.polarView && !v.horizontalView;
+  auto even = [](double x) { return std::max(2, 2 * static_cast<int>(std::lround(x / 2))); };
+  if (desktopW <= 0 || desktopH <= 0) {
+    W = kDefaultPictureWidth;
+    H = kDefaultPictureHeight;
+  } else if (v.fullScreen) {
+    W = even(desktopW);
+    H = even(desktopH);
+    return;
+  } else {
+    H = even(0.8 * desktopH);
+    W = even(std::min(1.6 * H, 0.95 * desktopW));
+    H = std::min(H, even(W / 1.6));
+  }
+  if (plain && !v.fullScreen) H = even(W / 2.0);
+}
+
 int OpenGraphicsWindow(Console& console, GraphicModel& m) {
   GraphicView& v = m.view;
   m.window.reset();
@@ -120,18 +138,28 @@ int OpenGraphicsWindow(Console& console, GraphicModel& m) {
   console.Clear();
   m.consoleColumns = console.Width();
   m.consoleRows = console.Height();
-  m.window = platform::Window::OpenGraphicsArea(console, 1, 1, v.gfxColumns, v.gfxRows);
+  int desktopW = 0, desktopH = 0;
+  if (!platform::Window::DesktopSize(console, desktopW, desktopH)) desktopW = desktopH = 0;
+  int pictureW, pictureH;
+  PictureSize(v, desktopW, desktopH, pictureW, pictureH);
+  // A sky view that showed its whole sky keeps showing it in the new shape.
+  const bool wholeSky = !v.orbitView && v.width > 0 && v.height > 0 &&
+                        v.viewHalfHeight >= WholeSkyHalfHeight(v, v.width, v.height) * (1 - 1e-9);
+  m.window = platform::Window::OpenGraphicsArea(console, 1, 1, v.gfxColumns, v.gfxRows, pictureW,
+                                                pictureH);
   v.width = m.window->Width();
   v.height = m.window->Height();
-  // The extents follow the window's shape: square pixels in the polar,
-  // horizontal and orbit views; the plain sky view keeps 2:1 extents.
-  if (plain) v.viewHalfWidth = 2 * v.viewHalfHeight;
-  else v.viewHalfWidth = v.viewHalfHeight * v.width / v.height;
+  // One pixel scale in x and y: the half-width follows the picture's shape.
+  if (!v.orbitView) {
+    const double whole = WholeSkyHalfHeight(v, v.width, v.height);
+    v.viewHalfHeight = wholeSky ? whole : std::min(v.viewHalfHeight, whole);
+  }
+  FitExtents(v);
   platform::Canvas& canvas = m.window->canvas();
   canvas.BackgroundColor(v.blackAndWhite ? kWhite : kWindowBackground);
   canvas.BrushColor(0);
   canvas.Clear();
-  canvas.Font("Arial", FontPixels(v.height));
+  canvas.Font("Arial", PictureFontPixels(v.width, v.height));
   canvas.FontColor(v.blackAndWhite ? kBlack : kMagenta);
   v.traceJoin = false;
   return v.gfxColumns + 2;
@@ -284,6 +312,7 @@ std::vector<MenuRow> MenuRows(const GraphicContext& c, bool& tooFew) {
                     v.meanPlane ? GraphicStatusColour(0) : GraphicStatusColour(e)});
   }
   if (!sky) {
+    sw('A', " A   Orbits      ", Sw(v.orbitLines));
     sw('M', " M   Mean Plane  ", Sw(v.meanPlane));
     sw('D', " D   Direc. View ", Sw(v.orientedView));
     sw('Y', " Y   Switch YZ   ", Sw(v.switchYZ));
@@ -583,6 +612,7 @@ void AskField(GraphicContext& c) {
   const double ratio = v.viewHalfWidth / v.viewHalfHeight;
   v.viewHalfHeight = half;
   v.viewHalfWidth = half * ratio;
+  FitExtents(v);
   RecomputeZoom(v);
   RestartTraces(c);
 }
@@ -713,16 +743,11 @@ void ZoomOut(GraphicView& v) {
   v.viewHalfWidth *= kSqrt2;
   v.viewHalfHeight *= kSqrt2;
   if (!v.orbitView) {
-    if (v.polarView || v.horizontalView) {
-      if (v.viewHalfHeight > kPiD / 2) {
-        v.viewHalfHeight = kPiD / 2;
-        v.viewHalfWidth = kPiD / 2 * ratio;
-      }
-    } else if (v.viewHalfHeight > kPiD / 2 || v.viewHalfWidth > kPiD) {
-      v.viewHalfWidth = kPiD;
-      v.viewHalfHeight = kPiD / 2;
-    }
+    const double whole = WholeSkyHalfHeight(v, v.width, v.height);
+    if (v.viewHalfHeight > whole) v.viewHalfHeight = whole;
+    v.viewHalfWidth = v.viewHalfHeight * ratio;
   }
+  FitExtents(v);
   RecomputeZoom(v);
 }
 
@@ -872,7 +897,7 @@ void LeaveGraphicView(GraphicContext& c) {
     c.console.SetTitle("TRAVO11.00");
     if (!v.orbitView && !v.polarView && !v.horizontalView) {
       v.viewHalfHeight = std::min(v.viewHalfHeight / kSqrt2, kPiD / 2);
-      v.viewHalfWidth = 2 * v.viewHalfHeight;
+      FitExtents(v);
       RecomputeZoom(v);
     }
   }
@@ -943,9 +968,6 @@ GraphicResult ApplyGraphicKey(GraphicContext& c, const std::string& rawKey) {
       if (!v.viewRotated && !v.followBody) v.viewCentre = DefaultViewCentre(v);
       if (v.polarView) {
         if (v.fullScreen) v.viewHalfHeight /= kSqrt2;
-        v.viewHalfWidth = v.viewHalfHeight;
-      } else {
-        v.viewHalfWidth = 2 * v.viewHalfHeight;
       }
       OpenGraphicsWindow(c.console, m);
       RecomputeZoom(v);
@@ -972,6 +994,10 @@ GraphicResult ApplyGraphicKey(GraphicContext& c, const std::string& rawKey) {
       break;
     case 'Y':
       if (!sky && !v.orientedView) v.switchYZ = !v.switchYZ, ClearWindow(c);
+      break;
+    case 'A':
+      // Orbit view: the osculating orbits as lines, on or off.
+      if (!sky) v.orbitLines = !v.orbitLines, ClearWindow(c);
       break;
     case 'B':
       if (v.clockLock) break;

@@ -30,6 +30,7 @@ struct GraphicModel {
   StarLevels levels;
   BodyPicture bodies;
   StarPicture starPicture;
+  OrbitLines orbitLines;                    // the orbit view's osculating orbits (key A)
   std::vector<double> starX, starY, starZ;  // display-frame unit vectors per star slot
   std::vector<int32_t> selectedStars;       // the catalogue indices drawn, faint to bright
   DrawCounters counters;
@@ -91,6 +92,17 @@ struct GraphicResult {
 // (gfxColumns + 24 columns) and opens the area at the top left; the view's
 // extents follow the window's shape. Returns the new console width.
 int OpenGraphicsWindow(platform::Console& console, GraphicModel& model);
+
+// The picture when no desktop tells its size (an offscreen run).
+constexpr int kDefaultPictureWidth = 1600;
+constexpr int kDefaultPictureHeight = 1000;
+// The picture's size in pixels for the view, from the desktop's usable size
+// (0 x 0 offscreen): full screen the whole desktop; windowed 80 % of its
+// height at 16:10, narrowed to the desktop's width; offscreen 1600 x 1000.
+// A windowed plain sky view keeps that width at half the height (its whole
+// sky is 360 x 180 degrees); sizes are even so the centre is a pixel edge.
+void PictureSize(const GraphicView& view, int desktopWidth, int desktopHeight, int& width,
+                 int& height);
 
 // The menu column: gfxColumns + 2.
 int GraphicMenuColumn(const GraphicView& view);

@@ -27,6 +27,17 @@ int32_t Palette::NebulaColour(int level) const {
 int WindowFontSize(int h) { return h / 512 + 6200 / std::max(h, 1) + 1; }
 double FontPixels(int h) { return 0.72 * WindowFontSize(h); }
 
+double MarkScale(int width, int height) {
+  (void)height;
+  return std::max(1.0, std::sqrt(width / 688.0));
+}
+
+double PictureFontPixels(int width, int height) {
+  const double scale = MarkScale(width, height);
+  if (scale <= 1) return FontPixels(height);
+  return std::max(FontPixels(height), FontPixels(400) * scale);
+}
+
 void DottedLine(Canvas& canvas, double x1, double y1, double x2, double y2, double spacing,
                 int32_t colour) {
   const double len = std::hypot(x2 - x1, y2 - y1);
@@ -84,7 +95,33 @@ struct Scale {
   double pxX = 1, pxY = 1, px = 1;
   ProjectionFrame f;
   bool bw = false;
+  double mark = 1;  // MarkScale of the picture
+  // A mark's radius in pixels on this picture.
+  int R(double r) const { return static_cast<int>(std::lround(r * mark)); }
 };
+
+// A label waiting for its place: drawn after the marks, most important first
+// (bodies, then stars from the brightest, then nebulae).
+struct PendingLabel {
+  double x, y, r;    // the point and its mark's radius (pixels)
+  double dx, dy;     // the prescribed top-left offset
+  std::string text;
+  int32_t colour;
+  int priority;      // lower first
+};
+
+// The outer radius (pixels on the original picture) of a star's mark at
+// level v: the rings of DrawStarRings, or the pixel.
+int StarMarkRadius(int v) {
+  if (v >= 0) return 1;
+  static const int add[8] = {0, 0, 7, 5, 4, 3, 2, 1};
+  int e = v + 11, r = 1;
+  for (int s = 2; s <= 7 && e < 0; ++s) {
+    e += add[s];
+    r = s + (s >= 7 ? 4 : s >= 5 ? 3 : s >= 4 ? 2 : s >= 3 ? 1 : 0);
+  }
+  return r;
+}
 
 std::string Degrees(int value) { return std::to_string(value) + "\xC2\xB0"; }
 
@@ -238,21 +275,22 @@ void Ring(Canvas& canvas, int x, int y, int r, int32_t colour) {
   canvas.DrawCircle(x, y, r);
 }
 
-void DrawStarRings(Canvas& canvas, int x, int y, int v, int c, const Palette& p) {
+void DrawStarRings(Canvas& canvas, int x, int y, int v, int c, const Palette& p, double mark) {
+  auto R = [mark](int r) { return static_cast<int>(std::lround(r * mark)); };
   canvas.SetBrushStyle(Canvas::kBrushHollow);
   int e = v + 11;
-  Diamond(canvas, x, y, 1, p.StarColour(c, e));
+  Diamond(canvas, x, y, R(1), p.StarColour(c, e));
   static const int add[8] = {0, 0, 7, 5, 4, 3, 2, 1};
   for (int s = 2; s <= 7 && e < 0; ++s) {
     e += add[s];
     const int vs = (s - 1) - std::max(e, 0);
     const int r = s;
-    if (s >= 7) Ring(canvas, x, y, r + 4, p.StarColour(c, vs + 8));
-    if (s >= 5) Ring(canvas, x, y, r + 3, p.StarColour(c, vs + 6));
-    if (s >= 4) Ring(canvas, x, y, r + 2, p.StarColour(c, vs + 4));
-    if (s >= 3) Ring(canvas, x, y, r + 1, p.StarColour(c, vs + 3));
-    Ring(canvas, x, y, r, p.StarColour(c, vs + 2));
-    Diamond(canvas, x, y, r, p.StarColour(c, vs));
+    if (s >= 7) Ring(canvas, x, y, R(r + 4), p.StarColour(c, vs + 8));
+    if (s >= 5) Ring(canvas, x, y, R(r + 3), p.StarColour(c, vs + 6));
+    if (s >= 4) Ring(canvas, x, y, R(r + 2), p.StarColour(c, vs + 4));
+    if (s >= 3) Ring(canvas, x, y, R(r + 1), p.StarColour(c, vs + 3));
+    Ring(canvas, x, y, R(r), p.StarColour(c, vs + 2));
+    Diamond(canvas, x, y, R(r), p.StarColour(c, vs));
   }
   canvas.SetBrushStyle(Canvas::kBrushSolid);
 }
@@ -263,7 +301,8 @@ std::string Trim(const std::string& s) {
   return s.substr(a, s.find_last_not_of(' ') - a + 1);
 }
 
-void DrawStars(Canvas& canvas, const Scale& sc, DrawInput& in) {
+void DrawStars(Canvas& canvas, const Scale& sc, DrawInput& in,
+               std::vector<PendingLabel>& labels) {
   const GraphicView& v = *in.view;
   const catalog::StarCatalogue& cat = *in.stars;
   const StarLevels& lv = *in.levels;
@@ -304,21 +343,24 @@ void DrawStars(Canvas& canvas, const Scale& sc, DrawInput& in) {
       const int32_t pen = sc.bw ? (highlighted ? Rgb(255, 0, 0) : kBlack) : 0;
       const bool withDes = v.starDesignations && vlev < -2 && desIndex != 0 &&
                            desIndex < static_cast<int>(cat.designations.size());
+      const double markR = sc.R(nebula ? 1 : StarMarkRadius(vlev));
       if (withDes) {
-        canvas.FontColor(sc.bw ? pen : (v.starColoursOn ? in.palette.StarColour(c, vlev)
-                                                        : kLabelColour));
+        const int32_t col = sc.bw ? pen : (v.starColoursOn ? in.palette.StarColour(c, vlev)
+                                                           : kLabelColour);
         const std::string& d = cat.designations[static_cast<size_t>(desIndex)];
-        if (sc.bw) canvas.DrawTextRow(x - 1, y + 5, Trim(d));
-        else canvas.DrawTextRow(x - 2, y + 3, Trim(d));
+        labels.push_back({static_cast<double>(x), static_cast<double>(y), markR,
+                          sc.bw ? -1.0 : -2.0, sc.bw ? 5.0 : 3.0, Trim(d), col,
+                          (nebula ? 3000 : 1000) + 2 * vlev + 1});
       }
       if (v.starNames && vlev < -2 && nameIndex != 0 &&
           nameIndex < static_cast<int>(cat.names.size()) && !nebula) {
-        const int o = withDes ? 12 : 0;
-        canvas.FontColor(sc.bw ? pen : (v.starColoursOn ? in.palette.StarColour(c, vlev)
-                                                        : kLabelColour));
+        const int o = withDes ? sc.R(12) : 0;
+        const int32_t col = sc.bw ? pen : (v.starColoursOn ? in.palette.StarColour(c, vlev)
+                                                           : kLabelColour);
         const std::string name = Trim(cat.names[static_cast<size_t>(nameIndex)]);
-        if (sc.bw) canvas.DrawTextRow(x + 2 + o, y + 5 + o, name);
-        else canvas.DrawTextRow(x + 1 + o, y + 3 + o, name);
+        labels.push_back({static_cast<double>(x), static_cast<double>(y), markR,
+                          (sc.bw ? 2.0 : 1.0) + o, (sc.bw ? 5.0 : 3.0) + o, name, col,
+                          1000 + 2 * vlev});
       }
       std::string nebulaName;
       if (nebula) {
@@ -343,10 +385,10 @@ void DrawStars(Canvas& canvas, const Scale& sc, DrawInput& in) {
           for (int dy = -n; dy <= n; dy += 2)
             for (int dx = -n; dx <= n; dx += 2)
               if (dx * dx + dy * dy <= lim * lim) canvas.DrawPixel(x + dx, y + dy, kBlack);
-          if (v.nebulaNames && !nebulaName.empty()) {
-            canvas.FontColor(Rgb(100, 100, 100));
-            canvas.DrawTextRow(x + 1, y + 3, nebulaName);
-          }
+          if (v.nebulaNames && !nebulaName.empty())
+            labels.push_back({static_cast<double>(x), static_cast<double>(y),
+                              static_cast<double>(std::max(5, n)), 1, 3, nebulaName,
+                              Rgb(100, 100, 100), 3000 + 2 * vlev});
         } else {
           if (vlev < 9) canvas.DrawPixel(x, y, pen);
           if (vlev < 5) canvas.DrawPixel(x, y + 1, pen);
@@ -386,21 +428,31 @@ void DrawStars(Canvas& canvas, const Scale& sc, DrawInput& in) {
         canvas.DrawPixel(x + 1, y - 1, colour);
         canvas.DrawPixel(x - 1, y + 1, colour);
         canvas.DrawPixel(x + 1, y + 1, colour);
-        if (v.nebulaNames && !nebulaName.empty()) {
-          canvas.FontColor(Rgb(200, 180, 0));
-          canvas.DrawTextRow(x + 1, y + 3, nebulaName);
-        }
+        if (v.nebulaNames && !nebulaName.empty())
+          labels.push_back({static_cast<double>(x), static_cast<double>(y),
+                            static_cast<double>(sc.R(2)), 1, 3, nebulaName, Rgb(200, 180, 0),
+                            3000 + 2 * vlev});
         continue;
       }
-      canvas.DrawPixel(x, y, in.palette.StarColour(c, vlev));
-      if (vlev < 0) DrawStarRings(canvas, x, y, vlev, c, in.palette);
+      const int32_t starColour = in.palette.StarColour(c, vlev);
+      canvas.DrawPixel(x, y, starColour);
+      // On a large picture the brighter of the one-pixel levels get a plus,
+      // so that the faint end keeps a visible step too.
+      if (sc.mark >= 1.4 && vlev >= 0 && vlev < 4) {
+        canvas.DrawPixel(x - 1, y, starColour);
+        canvas.DrawPixel(x + 1, y, starColour);
+        canvas.DrawPixel(x, y - 1, starColour);
+        canvas.DrawPixel(x, y + 1, starColour);
+      }
+      if (vlev < 0) DrawStarRings(canvas, x, y, vlev, c, in.palette, sc.mark);
     }
   }
 }
 
 // ---------------------------------------------------------------- bodies
 
-void DrawBodies(Canvas& canvas, const Scale& sc, DrawInput& in, DrawCounters& counters) {
+void DrawBodies(Canvas& canvas, const Scale& sc, DrawInput& in, DrawCounters& counters,
+                std::vector<PendingLabel>& labels, std::vector<LabelBox>& discs) {
   GraphicView& v = *in.view;
   BodyPicture& b = *in.bodies;
   const int last = std::min(in.lastBody, b.last);
@@ -468,26 +520,30 @@ void DrawBodies(Canvas& canvas, const Scale& sc, DrawInput& in, DrawCounters& co
     }
     const double px = sc.px;
     const int f = static_cast<int>(std::lround(px * b.radius[j]));
-    const int t = v.planetSize == 1 ? 3 : 2;
+    const int t = sc.R(v.planetSize == 1 ? 3 : 2);
     if (f < t) {
+      const int a = sc.R(1);  // the arm of a mark, 1 pixel on the original picture
       if (sc.bw) {
         canvas.DrawPixel(x, y, colour);
         if (v.planetSize >= 0)
-          for (int dx : {-1, 1})
-            for (int dy : {-1, 1}) canvas.DrawPixel(x + dx, y + dy, colour);
+          for (int dx : {-a, a})
+            for (int dy : {-a, a}) canvas.DrawPixel(x + dx, y + dy, colour);
         if (v.planetSize == 1)
-          for (int dx : {-2, 2})
-            for (int dy : {-2, 2}) canvas.DrawPixel(x + dx, y + dy, colour);
+          for (int dx : {-2 * a, 2 * a})
+            for (int dy : {-2 * a, 2 * a}) canvas.DrawPixel(x + dx, y + dy, colour);
       } else if (v.planetSize < 0) {
-        canvas.DrawPixel(x, y, colour);
+        if (a > 1) canvas.DrawCircle(x, y, a - 1);
+        else canvas.DrawPixel(x, y, colour);
       } else if (v.planetSize == 0) {
         canvas.DrawPixel(x, y, colour);
-        canvas.DrawPixel(x - 1, y, colour);
-        canvas.DrawPixel(x + 1, y, colour);
-        canvas.DrawPixel(x, y - 1, colour);
-        canvas.DrawPixel(x, y + 1, colour);
+        for (int k = 1; k <= a; ++k) {
+          canvas.DrawPixel(x - k, y, colour);
+          canvas.DrawPixel(x + k, y, colour);
+          canvas.DrawPixel(x, y - k, colour);
+          canvas.DrawPixel(x, y + k, colour);
+        }
       } else {
-        canvas.DrawCircle(x, y, 2);
+        canvas.DrawCircle(x, y, sc.R(2));
       }
     } else if (sky && b.fraction[j] <= 0.97) {
       const double k = b.fraction[j];
@@ -518,14 +574,110 @@ void DrawBodies(Canvas& canvas, const Scale& sc, DrawInput& in, DrawCounters& co
     }
     const bool names = v.planetNames && (v.traceMode == kTraceOff ||
                                          (v.traceMode == kTraceDot && counters.namesPass % 3 == 0));
+    // The disc (or the point mark) keeps labels off.
+    const double discR = std::max(f, f < t ? sc.R(v.planetSize == 1 ? 2 : 1) : f);
+    discs.push_back({x - discR, y - discR, 2 * discR + 1, 2 * discR + 1});
     if (names && in.bodyNames && j < static_cast<int>(in.bodyNames->size())) {
-      canvas.FontColor(colour);
-      canvas.DrawTextRow(x + 1, y + 3, (*in.bodyNames)[static_cast<size_t>(j)]);
+      std::string name = Trim((*in.bodyNames)[static_cast<size_t>(j)]);
+      if (!name.empty())
+        labels.push_back({static_cast<double>(x), static_cast<double>(y), discR, 1, 3, name,
+                          colour, 0});
     }
     b.lastPx[j] = x, b.lastPy[j] = y;
   }
   counters.namesPass = v.planetNames ? counters.namesPass + 1 : 0;
   if (lineMode) v.traceJoin = true;
+}
+
+// ---------------------------------------------------------------- ground
+
+// Altitude sign of what a pixel shows in the horizontal view: the sine of the
+// altitude, or -1 beyond the antipode of the polar view's centre.
+double PixelAltitude(const Scale& sc, int x, int y) {
+  if (sc.f.polar) {
+    double X, Y;
+    PixelToPicture(sc.f, x, y, X, Y);
+    if (X * X + Y * Y > kPiD * kPiD) return -1;
+  }
+  const std::array<double, 3> u = PixelToDirection(sc.f, x, y);
+  const std::array<double, 3>& z = sc.f.zenith;
+  return u[0] * z[0] + u[1] * z[1] + u[2] * z[2];
+}
+
+// Shades every pixel below the horizon. Each row is sampled every 4 pixels
+// and resolved pixel by pixel only where the sign changes between samples.
+void DrawGround(Canvas& canvas, const Scale& sc) {
+  const int32_t ground = sc.bw ? kGroundColourBw : kGroundColour;
+  canvas.PenColor(ground);
+  constexpr int kStep = 4;
+  for (int y = 0; y < sc.H; ++y) {
+    int runStart = -1;  // first pixel of the current ground run
+    auto below = [&](int x) { return PixelAltitude(sc, x, y) < 0; };
+    bool prev = below(0);
+    if (prev) runStart = 0;
+    auto flush = [&](int end) {  // ground from runStart to end - 1
+      // Pixels runStart .. end - 1 of the row (the canvas adds half a pixel).
+      if (runStart >= 0 && end > runStart) canvas.DrawLine(runStart - 0.5, y, end - 0.5, y);
+      runStart = -1;
+    };
+    for (int x0 = 0; x0 < sc.W - 1; x0 += kStep) {
+      const int x1 = std::min(x0 + kStep, sc.W - 1);
+      const bool next = below(x1);
+      if (next != prev) {
+        for (int x = x0 + 1; x <= x1; ++x) {
+          const bool b = x == x1 ? next : below(x);
+          if (b != prev) {
+            if (b) runStart = x;
+            else flush(x);
+            prev = b;
+          }
+        }
+      }
+      prev = next;
+    }
+    if (prev) flush(sc.W);
+  }
+}
+
+// The horizon as a line, and N, E, S, W where it crosses their azimuths.
+void DrawHorizon(Canvas& canvas, const Scale& sc) {
+  const std::array<double, 3>& z = sc.f.zenith;
+  const int32_t line = sc.bw ? kBlack : kHorizonColour;
+  canvas.PenColor(line);
+  canvas.Pen(std::max(1, sc.R(1)), line);
+  double lastX = 0, lastY = 0;
+  bool last = false;
+  for (int k = 0; k <= 1440; ++k) {
+    const double a = k * kPiD / 720;  // azimuth from south
+    const std::array<double, 3> u = FromHorizontalFrame(z, {std::cos(a), std::sin(a), 0});
+    double X, Y, px, py;
+    ProjectDirection(sc.f, u[0], u[1], u[2], X, Y);
+    const bool seen = X != kNotVisible;
+    if (seen) PictureToPixel(sc.f, X, Y, px, py);
+    if (seen && last && std::fabs(px - lastX) < sc.W / 4.0 && std::fabs(py - lastY) < sc.H / 4.0)
+      canvas.DrawLine(lastX, lastY, px, py);
+    last = seen;
+    if (seen) lastX = px, lastY = py;
+  }
+  canvas.Pen(1, line);
+  // Cardinal points: south (1, 0, 0), east (0, 1, 0), north, west.
+  static const struct { double s, e; const char* text; } points[] = {
+      {1, 0, "S"}, {0, 1, "E"}, {-1, 0, "N"}, {0, -1, "W"}};
+  canvas.FontColor(sc.bw ? kBlack : kCardinalColour);
+  for (const auto& c : points) {
+    const std::array<double, 3> u = FromHorizontalFrame(z, {c.s, c.e, 0});
+    double X, Y, px, py;
+    ProjectDirection(sc.f, u[0], u[1], u[2], X, Y);
+    if (X == kNotVisible) continue;
+    PictureToPixel(sc.f, X, Y, px, py);
+    double w, h;
+    canvas.TextBox(c.text, w, h);
+    // Standing on the horizon, centred on the point (hanging below it at the
+    // top edge of the picture).
+    const double top = py - h - sc.R(2) >= 0 ? py - h - sc.R(2) : py + sc.R(2);
+    canvas.DrawTextRow(px - w / 2, top, c.text);
+    canvas.DrawLine(px, py - sc.R(2), px, py + sc.R(2));
+  }
 }
 
 // ---------------------------------------------------------------- frame marks
@@ -547,6 +699,66 @@ void DrawFrameMarks(Canvas& canvas, const Scale& sc, const GraphicView& v) {
 
 }  // namespace
 
+LabelPlacer::LabelPlacer(int width, int height)
+    : width_(width),
+      height_(height),
+      columns_(std::max(1, (width + kCell - 1) / kCell)),
+      rows_(std::max(1, (height + kCell - 1) / kCell)),
+      cells_(static_cast<size_t>(columns_) * static_cast<size_t>(rows_)) {}
+
+void LabelPlacer::CellRange(const LabelBox& b, int& c0, int& c1, int& r0, int& r1) const {
+  auto clamp = [](double v, int n) {
+    return static_cast<int>(std::min<double>(n - 1, std::max<double>(0, std::floor(v / kCell))));
+  };
+  c0 = clamp(b.x, columns_), c1 = clamp(b.x + b.w, columns_);
+  r0 = clamp(b.y, rows_), r1 = clamp(b.y + b.h, rows_);
+}
+
+void LabelPlacer::Insert(const LabelBox& b) {
+  const int index = static_cast<int>(obstacles_.size());
+  obstacles_.push_back(b);
+  int c0, c1, r0, r1;
+  CellRange(b, c0, c1, r0, r1);
+  for (int r = r0; r <= r1; ++r)
+    for (int c = c0; c <= c1; ++c) cells_[static_cast<size_t>(r * columns_ + c)].push_back(index);
+}
+
+bool LabelPlacer::Free(const LabelBox& b) const {
+  if (b.x < 0 || b.y < 0 || b.x + b.w > width_ || b.y + b.h > height_) return false;
+  int c0, c1, r0, r1;
+  CellRange(b, c0, c1, r0, r1);
+  for (int r = r0; r <= r1; ++r)
+    for (int c = c0; c <= c1; ++c)
+      for (int k : cells_[static_cast<size_t>(r * columns_ + c)])
+        if (b.Overlaps(obstacles_[static_cast<size_t>(k)])) return false;
+  return true;
+}
+
+bool LabelPlacer::Place(double x, double y, double r, double w, double h, double dx, double dy,
+                        LabelBox& out) {
+  const double g = r + 2;  // clear of the mark
+  const double candidates[][2] = {
+      {x + dx, y + dy},             // the prescribed place
+      {x + g, y - h / 2},           // right
+      {x + g, y - g - h + 2},       // above right
+      {x + g, y + g - 2},           // below right
+      {x - g - w, y - h / 2},       // left
+      {x - g - w, y - g - h + 2},   // above left
+      {x - g - w, y + g - 2},       // below left
+      {x - w / 2, y + g},           // below
+      {x - w / 2, y - g - h},       // above
+  };
+  for (const auto& c : candidates) {
+    const LabelBox b{std::round(c[0]), std::round(c[1]), std::ceil(w), std::ceil(h)};
+    if (!Free(b)) continue;
+    Insert(b);
+    placed_.push_back(b);
+    out = b;
+    return true;
+  }
+  return false;
+}
+
 void GraphicOut(Canvas& canvas, DrawInput& in, DrawCounters& counters) {
   GraphicView& v = *in.view;
   Scale sc;
@@ -559,23 +771,83 @@ void GraphicOut(Canvas& canvas, DrawInput& in, DrawCounters& counters) {
   sc.pxX = sc.W / (2 * v.viewHalfWidth);
   sc.pxY = sc.H / (2 * v.viewHalfHeight);
   sc.px = (sc.pxX + sc.pxY) / 2;
+  sc.mark = MarkScale(sc.W, sc.H);
   const int32_t background = sc.bw ? kWhite : kWindowBackground;
   canvas.BackgroundColor(background);
   if (v.traceMode == kTraceOff) {
     canvas.Clear(background);
     v.traceJoin = false;
   }
-  canvas.Font("Arial", FontPixels(sc.H));
+  canvas.Font("Arial", PictureFontPixels(sc.W, sc.H));
   canvas.SetPenStyle(Canvas::kSolid);
   canvas.SetBrushStyle(Canvas::kBrushSolid);
+  // The ground first, so the grid, the stars and the bodies below the horizon
+  // show on it (on a pass that clears the window: traces keep theirs).
+  if (v.horizontalView && (v.traceMode == kTraceOff || !v.traceJoin)) DrawGround(canvas, sc);
   if (v.gridMode != kGridOff) {
     if (v.orbitView) DrawDistanceGrid(canvas, sc, v, in.AU);
     else if (in.net) DrawCoordinateGrid(canvas, sc, v, *in.net);
   }
+  std::vector<PendingLabel> labels;
+  std::vector<LabelBox> discs;
   if (!v.orbitView && v.showStars && in.stars && in.levels && in.starPicture)
-    DrawStars(canvas, sc, in);
-  if (in.bodies) DrawBodies(canvas, sc, in, counters);
+    DrawStars(canvas, sc, in, labels);
+  if (v.orbitView && v.orbitLines && in.orbits) {
+    // The osculating orbits under the bodies, in their colours.
+    const OrbitLines& o = *in.orbits;
+    std::vector<double> px(kOrbitLinePoints + 1), py(kOrbitLinePoints + 1);
+    for (size_t k = 0; k < o.body.size(); ++k) {
+      const int j = o.body[k];
+      const int32_t colour =
+          sc.bw ? kBlack
+                : (in.bodyColours && j < static_cast<int>(in.bodyColours->size())
+                       ? (*in.bodyColours)[static_cast<size_t>(j)]
+                       : kWhite);
+      canvas.PenColor(colour);
+      const size_t n = std::min(o.X[k].size(), px.size());
+      // Runs of points near the picture (a zoomed view puts the rest of a
+      // large orbit millions of pixels away).
+      const double far = 4.0 * (sc.W + sc.H);
+      size_t start = 0, m = 0;
+      for (size_t i = 0; i <= n; ++i) {
+        bool near = false;
+        if (i < n) {
+          double x, y;
+          PictureToPixel(sc.f, o.X[k][i], o.Y[k][i], x, y);
+          near = x > -far && x < sc.W + far && y > -far && y < sc.H + far;
+          if (near) px[m] = x, py[m] = y, ++m;
+        }
+        if (!near) {
+          if (m - start >= 2) canvas.DrawPolyline(px.data() + start, py.data() + start,
+                                                  static_cast<int>(m - start));
+          start = m;
+        }
+      }
+    }
+  }
+  if (in.bodies) DrawBodies(canvas, sc, in, counters, labels, discs);
   if (!v.orbitView) DrawFrameMarks(canvas, sc, v);
+  if (v.horizontalView) DrawHorizon(canvas, sc);
+  // The labels last, each where it covers no other label and no body disc.
+  LabelPlacer placer(sc.W, sc.H);
+  for (const LabelBox& d : discs) placer.AddObstacle(d);
+  std::stable_sort(labels.begin(), labels.end(),
+                   [](const PendingLabel& a, const PendingLabel& b) { return a.priority < b.priority; });
+  int leftOut = 0;
+  for (const PendingLabel& l : labels) {
+    double w, h;
+    canvas.TextBox(l.text, w, h);
+    LabelBox box;
+    if (!placer.Place(l.x, l.y, l.r, w, h, l.dx, l.dy, box)) {
+      ++leftOut;
+      continue;
+    }
+    canvas.FontColor(l.colour);
+    canvas.DrawTextRow(box.x, box.y, l.text);
+  }
+  if (in.labelsDrawn) *in.labelsDrawn = placer.Placed();
+  if (in.discs) *in.discs = discs;
+  if (in.labelsLeftOut) *in.labelsLeftOut = leftOut;
 }
 
 }  // namespace travo::graphics

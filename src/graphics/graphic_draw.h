@@ -16,6 +16,13 @@
 
 namespace travo::graphics {
 
+// The ground of the horizontal views: below the horizon the picture is
+// shaded, the horizon drawn as a line with the cardinal points on it.
+constexpr int32_t kGroundColour = platform::Rgb(34, 28, 18);
+constexpr int32_t kGroundColourBw = platform::Rgb(215, 215, 215);
+constexpr int32_t kHorizonColour = platform::Rgb(150, 120, 80);
+constexpr int32_t kCardinalColour = platform::Rgb(255, 200, 120);
+
 // Fixed colours.
 constexpr int32_t kLabelColour = platform::Rgb(185, 215, 185);
 constexpr int32_t kDarkSide = platform::Rgb(13, 45, 45);
@@ -45,6 +52,43 @@ struct DrawCounters {
   int namesPass = 0;  // passes with body names on
 };
 
+// A label's box in pixels: top left and size.
+struct LabelBox {
+  double x = 0, y = 0, w = 0, h = 0;
+  bool Overlaps(const LabelBox& o) const {
+    return x < o.x + o.w && o.x < x + w && y < o.y + o.h && o.y < y + h;
+  }
+};
+
+// Places labels so that none covers another label or a body's disc: the
+// prescribed offset first, then a ring of positions around the mark (right,
+// left, below, above and the corners, clear of the mark's radius); a label
+// for which none fits inside the picture is left out.
+class LabelPlacer {
+ public:
+  LabelPlacer(int width, int height);
+  void AddObstacle(const LabelBox& box) { Insert(box); }
+  // The box for a w x h label of the point (x, y) whose mark has radius r,
+  // with the prescribed top-left offset (dx, dy); false when none fits. A
+  // placed label becomes an obstacle for the next ones.
+  bool Place(double x, double y, double r, double w, double h, double dx, double dy,
+             LabelBox& out);
+  const std::vector<LabelBox>& Placed() const { return placed_; }
+
+ private:
+  bool Free(const LabelBox& b) const;
+  void Insert(const LabelBox& b);
+  // Cells of kCell pixels covered by a box, clamped to the picture.
+  void CellRange(const LabelBox& b, int& c0, int& c1, int& r0, int& r1) const;
+  static constexpr int kCell = 64;
+  int width_, height_;
+  int columns_, rows_;
+  std::vector<LabelBox> obstacles_, placed_;
+  // Obstacles by cell, so that a test looks only at its neighbours (a full
+  // sky has a thousand labelled bodies).
+  std::vector<std::vector<int>> cells_;
+};
+
 struct DrawInput {
   GraphicView* view = nullptr;
   BodyPicture* bodies = nullptr;  // lastPx / lastPy are updated
@@ -64,6 +108,12 @@ struct DrawInput {
   bool markRequest = false;
   double AU = 149.597870691;
   std::mt19937* random = nullptr;
+  // Filled when given: the boxes of the labels drawn and of the body discs,
+  // and the number of labels left out for want of room.
+  const OrbitLines* orbits = nullptr;  // drawn in the orbit view with orbitLines on
+  std::vector<LabelBox>* labelsDrawn = nullptr;
+  std::vector<LabelBox>* discs = nullptr;
+  int* labelsLeftOut = nullptr;
 };
 
 // n = round(0.5 + length / spacing) dots at i / n of the way, i = 1..n.
@@ -84,5 +134,15 @@ int WindowFontSize(int height);
 // The text height in pixels for that size (the kit's size counts the cell,
 // taller than the letters).
 double FontPixels(int height);
+
+// Marks and texts grow with the picture so that they stay readable on a large
+// one: the factor is 1 up to the original 688 x 400 picture and grows with the
+// square root of the width beyond it (1.53 at 1600 pixels). Star rings,
+// diamonds and body marks are scaled by it; their steps stay apart because a
+// factor of at least 1 never merges two radii.
+double MarkScale(int width, int height);
+// The label font's pixel size: the original size (FontPixels) on a small
+// picture, the original picture's size times MarkScale on a larger one.
+double PictureFontPixels(int width, int height);
 
 }  // namespace travo::graphics

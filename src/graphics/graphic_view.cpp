@@ -205,6 +205,16 @@ void SetOrbitView(GraphicView& view, bool orbit) {
   view.viewReset = true;
 }
 
+void FitExtents(GraphicView& view, int width, int height) {
+  if (width <= 0 || height <= 0 || !(view.viewHalfHeight > 0)) return;
+  view.viewHalfWidth = view.viewHalfHeight * width / height;
+}
+
+double WholeSkyHalfHeight(const GraphicView& view, int width, int height) {
+  if (view.polarView || view.horizontalView || width <= 0 || height <= 0) return kPiD / 2;
+  return std::max(kPiD / 2, kPiD * height / width);
+}
+
 void RecomputeZoom(GraphicView& view) {
   const double ratio = view.baseHalfHeight / view.viewHalfHeight;
   view.zoomLevel = static_cast<int>(std::lround(2 * std::log2(ratio)));
@@ -405,6 +415,87 @@ void OrbitCoordinates(const GraphicView& view, const BodyPositions& in,
         out.Y[j] = (xb * X + yb * Y) / L;
       }
     }
+  }
+}
+
+void OsculatingOrbits(const GraphicView& view, const BodyPositions& in, const double* vx,
+                      const double* vy, const double* vz, const double* mass, double G,
+                      int earthIndex, int moonIndex, const double (*axes)[3],
+                      const std::vector<bool>* shown, OrbitLines& out) {
+  out.body.clear();
+  out.X.clear();
+  out.Y.clear();
+  const int c = in.centre;
+  // The picture's (X, Y) of a display-frame position, before the turn of the
+  // oriented view (as OrbitCoordinates).
+  auto picture = [&](double px, double py, double pz, double& X, double& Y) {
+    double d[3] = {px - in.x[c], py - in.y[c], pz - in.z[c]};
+    if (axes) {
+      double e[3];
+      for (int k = 0; k < 3; ++k) e[k] = axes[k][0] * d[0] + axes[k][1] * d[1] + axes[k][2] * d[2];
+      d[0] = e[0], d[1] = e[1], d[2] = e[2];
+    }
+    X = d[0] - view.viewCentre[0];
+    Y = view.switchYZ ? d[2] - view.viewCentre[2] : d[1] - view.viewCentre[1];
+  };
+  double xb = 0, yb = 0, L = 0;
+  const bool oriented = view.orientedView && view.orientedBody >= 0 &&
+                        view.orientedBody <= in.last && view.orientedBody != c;
+  if (oriented) {
+    const int b = view.orientedBody;
+    picture(in.x[b], in.y[b], in.z[b], xb, yb);
+    L = std::sqrt(xb * xb + yb * yb);
+  }
+  for (int j = 1; j <= in.last; ++j) {
+    if (shown && j < static_cast<int>(shown->size()) && !(*shown)[static_cast<size_t>(j)]) continue;
+    const int p = j == moonIndex && earthIndex >= 0 && earthIndex <= in.last ? earthIndex : 0;
+    if (p == j) continue;
+    const double mu = G * (mass[p] + mass[j]);
+    if (!(mu > 0)) continue;
+    const double r[3] = {in.x[j] - in.x[p], in.y[j] - in.y[p], in.z[j] - in.z[p]};
+    const double v[3] = {vx[j] - vx[p], vy[j] - vy[p], vz[j] - vz[p]};
+    const double rl = std::sqrt(r[0] * r[0] + r[1] * r[1] + r[2] * r[2]);
+    const double v2 = v[0] * v[0] + v[1] * v[1] + v[2] * v[2];
+    if (!(rl > 0)) continue;
+    const double inva = 2 / rl - v2 / mu;  // 1 / a
+    if (!(inva > 0)) continue;              // open orbit
+    const double a = 1 / inva;
+    const double h[3] = {r[1] * v[2] - r[2] * v[1], r[2] * v[0] - r[0] * v[2],
+                         r[0] * v[1] - r[1] * v[0]};
+    const double hl = std::sqrt(h[0] * h[0] + h[1] * h[1] + h[2] * h[2]);
+    if (!(hl > 0)) continue;
+    // Eccentricity vector (v x h) / mu - r / |r|, towards the perihelion.
+    double ev[3] = {(v[1] * h[2] - v[2] * h[1]) / mu - r[0] / rl,
+                    (v[2] * h[0] - v[0] * h[2]) / mu - r[1] / rl,
+                    (v[0] * h[1] - v[1] * h[0]) / mu - r[2] / rl};
+    const double e = std::sqrt(ev[0] * ev[0] + ev[1] * ev[1] + ev[2] * ev[2]);
+    if (e >= 1) continue;
+    double P[3];
+    if (e > 1e-12) for (int k = 0; k < 3; ++k) P[k] = ev[k] / e;
+    else for (int k = 0; k < 3; ++k) P[k] = r[k] / rl;
+    const double H[3] = {h[0] / hl, h[1] / hl, h[2] / hl};
+    const double Q[3] = {H[1] * P[2] - H[2] * P[1], H[2] * P[0] - H[0] * P[2],
+                         H[0] * P[1] - H[1] * P[0]};
+    const double b = a * std::sqrt(1 - e * e);
+    std::vector<double> X(kOrbitLinePoints + 1), Y(kOrbitLinePoints + 1);
+    for (int k = 0; k <= kOrbitLinePoints; ++k) {
+      const double E = 2 * kPiD * k / kOrbitLinePoints;
+      const double ce = a * (std::cos(E) - e), se = b * std::sin(E);
+      double px = in.x[p] + ce * P[0] + se * Q[0], py = in.y[p] + ce * P[1] + se * Q[1],
+             pz = in.z[p] + ce * P[2] + se * Q[2];
+      double Xk, Yk;
+      picture(px, py, pz, Xk, Yk);
+      if (oriented && L > 0) {
+        const double x0 = Xk, y0 = Yk;
+        Xk = (x0 * yb - xb * y0) / L;
+        Yk = (xb * x0 + yb * y0) / L;
+      }
+      X[static_cast<size_t>(k)] = Xk;
+      Y[static_cast<size_t>(k)] = Yk;
+    }
+    out.body.push_back(j);
+    out.X.push_back(std::move(X));
+    out.Y.push_back(std::move(Y));
   }
 }
 

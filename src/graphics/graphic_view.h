@@ -61,6 +61,7 @@ struct GraphicView {
   bool continuousMotion = false;
   int traceMode = kTraceOff;
   bool traceJoin = false;
+  bool orbitLines = false;           // orbit view: osculating orbits drawn as lines (key A)
   bool viewRotated = false;
   bool followBody = false;
   int followedBody = 0;
@@ -96,8 +97,10 @@ struct GraphicView {
   // The graphics area in console cells and pixels.
   int gfxColumns = 88;
   int gfxRows = 26;
-  int width = 704;
-  int height = 416;
+  // The picture in pixels (OpenGraphicsWindow sets it; the default is the
+  // offscreen plain sky view, whose whole sky of 2 pi x pi fits it at one scale).
+  int width = 1600;
+  int height = 800;
 };
 
 // Everything a projection needs besides the settings.
@@ -157,6 +160,16 @@ std::array<double, 3> DefaultViewCentre(const GraphicView& view);
 // (sky: 2 pi x pi radians; orbit: 2000 x 1600 Gm, without stars and grid),
 // unrotated and unfollowed, with the centre to be reset on the next picture.
 void SetOrbitView(GraphicView& view, bool orbit);
+
+// One pixel scale in x and y: the half-width follows the half-height in the
+// proportion of the picture (width x height pixels); nothing changes for an
+// empty picture.
+void FitExtents(GraphicView& view, int width, int height);
+inline void FitExtents(GraphicView& view) { FitExtents(view, view.width, view.height); }
+// The largest half-height of a sky view of width x height pixels: the polar
+// and horizontal views show at most a hemisphere each way (pi / 2); the plain
+// view zooms out until 360 degrees of longitude and 180 of latitude both fit.
+double WholeSkyHalfHeight(const GraphicView& view, int width, int height);
 
 // Zoom level round(2 log2(base / half-height)) and the star level offset
 // -brightness - min(40, round(4 log2(base / half-height))), brightness
@@ -222,6 +235,25 @@ void SkyCoordinates(const GraphicView& view, const BodyPositions& in, BodyPictur
 // oriented body lies on the positive Y axis.
 void OrbitCoordinates(const GraphicView& view, const BodyPositions& in,
                       const double (*meanPlaneAxes)[3], BodyPicture& out);
+
+// Osculating orbits of the orbit view, as picture coordinates (Gm) of points
+// around each conic, in the same axes, offset and orientation as the bodies.
+struct OrbitLines {
+  std::vector<int> body;                // the body of each line
+  std::vector<std::vector<double>> X, Y;
+};
+// Points per orbit line.
+constexpr int kOrbitLinePoints = 360;
+// Builds the lines from the positions (Gm) and true velocities (Gm/day) of
+// the display frame at the picture's epoch: every body but the Sun (index 0)
+// about the Sun, the Moon about the Earth, with mu = G (m_primary + m_body)
+// (G in Gm^3 / (10^24 kg day^2), masses in 10^24 kg). Bodies on open orbits
+// (e >= 1) and bodies not shown get no line. meanPlaneAxes as for
+// OrbitCoordinates.
+void OsculatingOrbits(const GraphicView& view, const BodyPositions& in, const double* vx,
+                      const double* vy, const double* vz, const double* mass, double G,
+                      int earthIndex, int moonIndex, const double (*meanPlaneAxes)[3],
+                      const std::vector<bool>* shown, OrbitLines& out);
 
 // Star picture coordinates for the sorted positions first..count.
 struct StarPicture {

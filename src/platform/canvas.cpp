@@ -1,5 +1,7 @@
 #include "platform/canvas.h"
 
+#include <algorithm>
+
 #include <cairo.h>
 
 #include <cmath>
@@ -9,6 +11,7 @@
 #include <vector>
 
 #include "core/errors.h"
+#include "core/safe_write.h"
 
 namespace travo::platform {
 namespace {
@@ -35,12 +38,6 @@ struct Picture {
   bool ok() const { return cairo_surface_status(surface) == CAIRO_STATUS_SUCCESS; }
   cairo_surface_t* surface;
 };
-
-bool Replace(const std::string& temp, const std::string& file) {
-  if (std::rename(temp.c_str(), file.c_str()) == 0) return true;
-  std::remove(temp.c_str());
-  return false;
-}
 
 }  // namespace
 
@@ -206,6 +203,18 @@ void Canvas::DrawTextRow(double x, double y, const std::string& utf8) {
   cairo_new_path(cr_);
 }
 
+void Canvas::TextBox(const std::string& utf8, double& width, double& height) {
+  cairo_select_font_face(cr_, fontFamily_.c_str(), CAIRO_FONT_SLANT_NORMAL,
+                         CAIRO_FONT_WEIGHT_NORMAL);
+  cairo_set_font_size(cr_, fontSize_);
+  cairo_font_extents_t fe;
+  cairo_font_extents(cr_, &fe);
+  cairo_text_extents_t te;
+  cairo_text_extents(cr_, utf8.c_str(), &te);
+  width = std::max(te.x_advance, te.x_bearing + te.width);
+  height = fe.ascent + fe.descent;
+}
+
 bool Canvas::DisplayBitmap(const std::string& file, int x, int y) {
   Picture picture(file);
   if (!picture.ok()) return false;
@@ -304,27 +313,21 @@ bool Canvas::SaveBmp(const std::string& file) const {
       dst[3 * x + 2] = (src[x] >> 16) & 0xFF;  // red
     }
   }
-  const std::string temp = file + ".tmp";
-  {
-    std::ofstream f(temp, std::ios::binary | std::ios::trunc);
-    if (!f) return false;
-    f.write(reinterpret_cast<const char*>(out.data()), static_cast<std::streamsize>(out.size()));
-    if (!f.flush()) {
-      std::remove(temp.c_str());
-      return false;
-    }
-  }
-  return Replace(temp, file);
+  return ReplaceFile(file, std::string_view(reinterpret_cast<const char*>(out.data()), out.size()));
 }
 
 bool Canvas::SavePng(const std::string& file) const {
-  const std::string temp = file + ".tmp";
   cairo_surface_flush(surface_);
-  if (cairo_surface_write_to_png(surface_, temp.c_str()) != CAIRO_STATUS_SUCCESS) {
-    std::remove(temp.c_str());
-    return false;
-  }
-  return Replace(temp, file);
+  FileReplacement out(file);
+  auto write = [](void* closure, const unsigned char* data, unsigned int length) {
+    auto* r = static_cast<FileReplacement*>(closure);
+    return r->Write(std::string_view(reinterpret_cast<const char*>(data), length))
+               ? CAIRO_STATUS_SUCCESS
+               : CAIRO_STATUS_WRITE_ERROR;
+  };
+  if (!out.ok() || cairo_surface_write_to_png_stream(surface_, write, &out) != CAIRO_STATUS_SUCCESS)
+    return false;  // the temporary goes with `out`
+  return out.Commit();
 }
 
 }  // namespace travo::platform

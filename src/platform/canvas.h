@@ -62,6 +62,10 @@ class Canvas {
   void Font(const std::string& family, double pixelSize);
   void FontColor(int32_t colour);
   void DrawTextRow(double x, double y, const std::string& utf8);
+  // The box the text row would cover at (0, 0) in the current font: its
+  // advance width and the font's ascent + descent, in pixels.
+  void TextBox(const std::string& utf8, double& width, double& height);
+  double FontSize() const { return fontSize_; }
 
   // Pictures from PNG files (whatever their extension). False when the file
   // cannot be read.

@@ -2,6 +2,7 @@
 
 #include <SDL2/SDL.h>
 
+#include <algorithm>
 #include <cstdlib>
 
 #include "platform/backend.h"
@@ -104,6 +105,34 @@ std::unique_ptr<Window> Window::OpenGraphicsArea(Console& console, int col, int 
   window->areaCol_ = col;
   window->areaRow_ = row;
   return window;
+}
+
+std::unique_ptr<Window> Window::OpenGraphicsArea(Console& console, int col, int row,
+                                                 int widthCells, int heightCells,
+                                                 int widthPixels, int heightPixels) {
+  auto window = std::make_unique<Window>(console, std::max(widthPixels, 1),
+                                         std::max(heightPixels, 1), "Travo");
+  window->areaCol_ = col;
+  window->areaRow_ = row;
+  (void)widthCells;
+  (void)heightCells;
+  return window;
+}
+
+bool Window::DesktopSize(Console& console, int& width, int& height) {
+  if (!console.backend().HasInput() || !DisplayPresent() || !AcquireSdl()) return false;
+  SDL_Rect r;
+  bool ok = SDL_GetDisplayUsableBounds(0, &r) == 0 && r.w > 0 && r.h > 0;
+  if (!ok) {
+    SDL_DisplayMode mode;
+    ok = SDL_GetDesktopDisplayMode(0, &mode) == 0 && mode.w > 0 && mode.h > 0;
+    if (ok) r.w = mode.w, r.h = mode.h;
+  }
+  ReleaseSdl();
+  if (!ok) return false;
+  width = r.w;
+  height = r.h;
+  return true;
 }
 
 Window::~Window() {

@@ -24,6 +24,14 @@ class Window {
   // widthCells x heightCells, kCellWidth x kCellHeight pixels per cell.
   static std::unique_ptr<Window> OpenGraphicsArea(Console& console, int col, int row,
                                                   int widthCells, int heightCells);
+  // The same area with a picture of its own size in pixels (the cells then
+  // only place the console's text around it).
+  static std::unique_ptr<Window> OpenGraphicsArea(Console& console, int col, int row,
+                                                  int widthCells, int heightCells,
+                                                  int widthPixels, int heightPixels);
+  // The desktop's usable size in pixels when the console would show a window
+  // on a display; false for an offscreen (headless or display-less) run.
+  static bool DesktopSize(Console& console, int& width, int& height);
   // Detaches from the console and closes the screen window.
   ~Window();
   Window(const Window&) = delete;

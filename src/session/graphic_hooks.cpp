@@ -74,6 +74,7 @@ void SyncWithOptions(Session& session) {
   const platform::Console& console = *session.console;
   if (console.Width() != m.consoleColumns || console.Height() != m.consoleRows) reopen = true;
   if (reopen || !m.window) graphics::OpenGraphicsWindow(*session.console, m);
+  graphics::FitExtents(v);
   graphics::RecomputeZoom(v);
 }
 
@@ -114,6 +115,29 @@ void PrepareStars(Session& session, reduce::StarVectors& sv) {
   sv.z = m.starZ.data();
   sv.selected = m.selectedStars.data();
   sv.count = static_cast<int>(m.selectedStars.size());
+}
+
+// The osculating orbits of the orbit view at the displayed epoch, from the
+// display copies (internal velocities: displacement per step times the
+// direction of integration).
+void OrbitLinesOf(Session& session, const graphics::BodyPositions& in,
+                  const std::vector<double>& vx, const std::vector<double>& vy,
+                  const std::vector<double>& vz, const double (*axes)[3]) {
+  GraphicModel& m = session.graphic.model;
+  const SessionState& s = session.state;
+  const int n = in.last + 1;
+  const double perDay = s.direction / static_cast<double>(s.stepSize);
+  std::vector<double> ux(n), uy(n), uz(n), mass(n);
+  std::vector<bool> shown(static_cast<size_t>(n));
+  for (int j = 0; j < n; ++j) {
+    ux[j] = vx[j] * perDay, uy[j] = vy[j] * perDay, uz[j] = vz[j] * perDay;
+    mass[j] = j < static_cast<int>(session.bodies.mass.size())
+                  ? static_cast<double>(session.bodies.mass[j]) : 0;
+    shown[static_cast<size_t>(j)] = session.run.ephemeris.Shown(j);
+  }
+  graphics::OsculatingOrbits(m.view, in, ux.data(), uy.data(), uz.data(), mass.data(),
+                             static_cast<double>(s.G), session.bodies.earthIndex,
+                             session.bodies.moonIndex, axes, &shown, m.orbitLines);
 }
 
 }  // namespace
@@ -256,8 +280,10 @@ void DrawGraphicView(Session& session) {
       MeanPlaneAxes(session.bodies.mass, session.state.direction, x, y, z, vx, vy, vz, last, axes);
       in.x = x.data(), in.y = y.data(), in.z = z.data();
       graphics::OrbitCoordinates(v, in, axes, m.bodies);
+      if (v.orbitLines) OrbitLinesOf(session, in, vx, vy, vz, axes);
     } else {
       graphics::OrbitCoordinates(v, in, nullptr, m.bodies);
+      if (v.orbitLines) OrbitLinesOf(session, in, d.vx, d.vy, d.vz, nullptr);
     }
   } catch (const RunError& e) {
     console.PrintAt(console.Height() - 1, 1,
@@ -285,6 +311,7 @@ void DrawGraphicView(Session& session) {
       di.markRequest = m.markRequest;
       di.AU = static_cast<double>(s.AU);
       di.random = &session.random;
+      if (!sky && v.orbitLines) di.orbits = &m.orbitLines;
       graphics::GraphicOut(m.window->canvas(), di, m.counters);
     }
   } catch (const RunError& e) {
@@ -302,7 +329,10 @@ std::string OpenGraphicView(Session& session, reduce::EphemerisResult& result) {
   s.graphicsMode = kOn;
   s.advanceFlag = kOff;
   result.advance = false;
-  m.view.orbitView = session.run.ephemeris.orthogonal != kOff;
+  // The orthogonal switch may have been set on the text screen: the orbit view
+  // then starts from its own field, not from the sky's radians.
+  const bool orbit = session.run.ephemeris.orthogonal != kOff;
+  if (orbit != m.view.orbitView) graphics::SetOrbitView(m.view, orbit);
   m.view.horizontalView = session.run.ephemeris.horizontal != kOff && !m.view.orbitView;
   if (m.net.mx.empty()) graphics::BuildGridNet(m.net);
   graphics::OpenGraphicsWindow(*session.console, m);
@@ -369,8 +399,8 @@ void ApplyTextScreenRequests(Session& session, const reduce::EphemerisResult& re
   GraphicView& v = session.graphic.model.view;
   if (result.graphicStarsOff) v.showStars = false;
   if (result.graphicPreset == reduce::GraphicPreset::MainMenu) {
-    v.viewHalfWidth = kPiD;
-    v.viewHalfHeight = kPiD / 2;
+    v.viewHalfHeight = graphics::WholeSkyHalfHeight(v, v.width, v.height);
+    v.viewHalfWidth = v.viewHalfHeight * v.width / std::max(v.height, 1);
     v.baseHalfHeight = kPiD / 2;
     v.zoomLevel = 0;
     v.gfxRows = 26;

@@ -7,7 +7,12 @@
 
 #include <cmath>
 #include <cstdint>
+#include <algorithm>
+#include <array>
 #include <cstdio>
+#include <cstdlib>
+#include <set>
+#include <vector>
 #include <sstream>
 #include <string>
 
@@ -100,8 +105,10 @@ TEST(GraphicViewE2E, KeyWShowsTheSkyWithTheBodiesWhereTheEphemerisPutsThem) {
 
   const Bmp bmp(e2e::ReadText(run.cwd / "TRAVO000.BMP"));
   ASSERT_EQ(bmp.bits, 24);
-  EXPECT_EQ(bmp.width, 688);
-  EXPECT_EQ(bmp.height, 400);
+  // Offscreen the plain sky view is 1600 x 800 pixels: its 360 x 180 degrees
+  // at one scale.
+  EXPECT_EQ(bmp.width, 1600);
+  EXPECT_EQ(bmp.height, 800);
   const double jd = 2460384.5;  // 2024-03-15 0h TT
   struct Body { const char* name; int swe; };
   for (const Body& body : {Body{"Sun", SE_SUN}, Body{"Moon", SE_MOON}, Body{"Jupiter", SE_JUPITER},
@@ -124,8 +131,8 @@ TEST(GraphicViewE2E, KeyWShowsTheSkyWithTheBodiesWhereTheEphemerisPutsThem) {
     std::snprintf(name, sizeof name, "picture-%04d.png", n);
     if (e2e::fs::exists(run.dump / name)) PngSize(e2e::ReadText(run.dump / name), w, h);
   }
-  EXPECT_EQ(w, 688);
-  EXPECT_EQ(h, 400);
+  EXPECT_EQ(w, 1600);
+  EXPECT_EQ(h, 800);
   EXPECT_TRUE(e2e::fs::exists(run.cwd / "TRAVO000.PNG"));
 }
 
@@ -134,11 +141,11 @@ TEST(GraphicViewE2E, GridEquatorAndStarsOfTheCatalogue) {
   e2e::Start(run, std::string(kStart) + "W#*I");
   ASSERT_EQ(run.status, 0) << run.stderrText;
   const Bmp bmp(e2e::ReadText(run.cwd / "TRAVO000.BMP"));
-  ASSERT_EQ(bmp.width, 688);
+  ASSERT_EQ(bmp.width, 1600);
   // The equator: red dots along the middle row.
   int red = 0;
-  for (int x = 0; x < bmp.width; ++x) red += bmp.Pixel(x, 200) == 255;
-  EXPECT_GT(red, 200);
+  for (int x = 0; x < bmp.width; ++x) red += bmp.Pixel(x, bmp.height / 2) == 255;
+  EXPECT_GT(red, 450);
   // Sirius (ICRS 6h45m09s, -16 deg 43'), about 0.3 deg further east of date.
   const double ra = (6 + 45.15 / 60 + 0.02) * kPi / 12, dec = -16.72 * kPi / 180;
   double px, py;
@@ -156,11 +163,11 @@ TEST(GraphicViewE2E, OrbitViewPlacesTheSunAndJupiterAroundTheEarth) {
   e2e::Start(run, std::string(kStart) + "WOI");
   ASSERT_EQ(run.status, 0) << run.stderrText;
   const Bmp bmp(e2e::ReadText(run.cwd / "TRAVO000.BMP"));
-  // The orbit view's window is square in cells: 86 x 40 -> 688 x 640 pixels,
-  // half-height 800 Gm and the half-width in proportion.
-  ASSERT_EQ(bmp.width, 688);
-  ASSERT_EQ(bmp.height, 640);
-  const double halfHeight = 800, halfWidth = 800.0 * 688 / 640;
+  // The orbit view's picture is 1600 x 1000 pixels offscreen: half-height
+  // 800 Gm and the half-width in proportion.
+  ASSERT_EQ(bmp.width, 1600);
+  ASSERT_EQ(bmp.height, 1000);
+  const double halfHeight = 800, halfWidth = 800.0 * 1600 / 1000;
   const double jd = 2460384.5;
   struct Body { const char* name; int swe; };
   for (const Body& body : {Body{"Sun", SE_SUN}, Body{"Jupiter", SE_JUPITER}, Body{"Mars", SE_MARS}}) {
@@ -172,10 +179,22 @@ TEST(GraphicViewE2E, OrbitViewPlacesTheSunAndJupiterAroundTheEarth) {
     ASSERT_GE(swe_calc(jd, body.swe, SEFLG_SWIEPH | SEFLG_EQUATORIAL | SEFLG_XYZ | SEFLG_NOGDEFL, x, err), 0)
         << err;
     const double au = 149.5978707;
-    const double px = 344 + x[0] * au * 344 / halfWidth;
-    const double py = 320 - x[1] * au * 320 / halfHeight;
+    const double px = 800 + x[0] * au * 800 / halfWidth;
+    const double py = 500 - x[1] * au * 500 / halfHeight;
     EXPECT_TRUE(bmp.DrawnNear(px, py, 1)) << body.name << " at " << px << "," << py;
   }
+}
+
+// The orthogonal switch set on the text screen (W, W back, O, W again): the
+// orbit view opens with its own field of 1600 Gm (10.70 AU), not the sky's.
+TEST(GraphicViewE2E, OrbitViewEnteredFromTheTextScreenHasItsOwnField) {
+  TravoRun run = e2e::MakeRun("graphic-orbit-text", true);
+  e2e::Start(run, std::string(kStart) + "WWOW");
+  ASSERT_EQ(run.status, 0) << run.stderrText;
+  const e2e::Screen last = run.Last();
+  bool field = false;
+  for (int r = 1; r <= last.Rows(); ++r) field |= last.Row(r).find("W:   10.70 AU") != std::string::npos;
+  EXPECT_TRUE(field);
 }
 
 // A program directory of its own: the build's BIN, ASC and IMG linked, its
@@ -247,6 +266,243 @@ TEST(GraphicViewE2E, KeyGPicksTheSiteOnTheWorldMap) {
   EXPECT_DOUBLE_EQ(height, 46.0);  // the height is kept
   // The build's own site file is untouched.
   EXPECT_EQ(e2e::ReadText(e2e::fs::path(TRAVO_BUILD_DIR) / "CFG/GEOLOC.CRD"), buildSite);
+}
+
+// ---------------------------------------------------------------- fixed scenes
+
+// A star of the Swiss Ephemeris star list (sefstars.txt): its name for
+// swe_fixstar2, ICRS right ascension and declination (degrees), V magnitude.
+struct ListStar {
+  std::string name;
+  double ra = 0, dec = 0, mag = 99;
+};
+
+std::vector<ListStar> SweStarList() {
+  std::vector<ListStar> out;
+  std::istringstream in(e2e::ReadText("/usr/share/libswe/ephe/sefstars.txt"));
+  std::string line;
+  std::set<std::string> seen;
+  while (std::getline(in, line)) {
+    if (line.empty() || line[0] == '#') continue;
+    std::vector<std::string> f;
+    std::stringstream ss(line);
+    for (std::string item; std::getline(ss, item, ',');) f.push_back(item);
+    if (f.size() < 14 || f[2].find("ICRS") == std::string::npos) continue;
+    const std::string des = f[1];
+    // Deep-sky entries carry a catalogue name (M42) in the designation field.
+    if (des.empty() || des[0] == 'M' || des[0] == 'N' || !seen.insert(des).second) continue;
+    ListStar s;
+    s.name = "," + des;
+    s.ra = 15 * (std::atof(f[3].c_str()) + std::atof(f[4].c_str()) / 60 + std::atof(f[5].c_str()) / 3600);
+    const double sign = f[6].find('-') != std::string::npos ? -1 : 1;
+    s.dec = sign * (std::fabs(std::atof(f[6].c_str())) + std::atof(f[7].c_str()) / 60 +
+                    std::atof(f[8].c_str()) / 3600);
+    s.mag = std::atof(f[13].c_str());
+    out.push_back(s);
+  }
+  return out;
+}
+
+// The Hipparcos stars brighter than magnitude 6 of Debian's kstars-data
+// (J2000 right ascension and declination in degrees, V magnitude), read from
+// its fixed columns. A star of the Swiss Ephemeris list is used only where
+// this second catalogue has a star within 1' of it and 0.3 magnitudes, so
+// that an entry in error in one of the two lists cannot decide the test.
+std::vector<ListStar> HipparcosBright() {
+  std::vector<ListStar> out;
+  std::istringstream in(e2e::ReadText("/usr/share/kstars/stars.dat"));
+  std::string line;
+  while (std::getline(in, line)) {
+    if (line.size() < 60 || line[0] == '#') continue;
+    ListStar s;
+    s.mag = std::atof(line.substr(46, 5).c_str());
+    if (s.mag >= 6) continue;
+    s.ra = 15 * (std::atof(line.substr(0, 2).c_str()) + std::atof(line.substr(2, 2).c_str()) / 60 +
+                 std::atof(line.substr(4, 5).c_str()) / 3600);
+    s.dec = (line[10] == '-' ? -1 : 1) *
+            (std::atof(line.substr(11, 2).c_str()) + std::atof(line.substr(13, 2).c_str()) / 60 +
+             std::atof(line.substr(15, 4).c_str()) / 3600);
+    out.push_back(s);
+  }
+  return out;
+}
+
+std::array<double, 3> UnitRaDec(double raDeg, double decDeg) {
+  const double a = raDeg * kPi / 180, d = decDeg * kPi / 180;
+  return {std::cos(a) * std::cos(d), std::sin(a) * std::cos(d), std::sin(d)};
+}
+double Dot(const std::array<double, 3>& a, const std::array<double, 3>& b) {
+  return a[0] * b[0] + a[1] * b[1] + a[2] * b[2];
+}
+
+// Whether the second catalogue has the star (within 1' and 0.3 magnitudes).
+bool InBothLists(const ListStar& s, const std::vector<ListStar>& hip) {
+  const std::array<double, 3> u = UnitRaDec(s.ra, s.dec);
+  for (const ListStar& h : hip)
+    if (std::fabs(h.mag - s.mag) < 0.3 && Dot(u, UnitRaDec(h.ra, h.dec)) > std::cos(kPi / 10800))
+      return true;
+  return false;
+}
+
+// The centre of the mark drawn near (x, y): of the pixels within 3 of the
+// expected one, the one about which the light within 4 pixels is most
+// symmetric (a star's rings and diamonds are; a fainter neighbour's pixels
+// have no bright mirror image). False when nothing is drawn there.
+bool DrawnCentre(const Bmp& b, double x, double y, double& cx, double& cy) {
+  const int x0 = static_cast<int>(std::lround(x)), y0 = static_cast<int>(std::lround(y));
+  // Brightness of a pixel: the sum of its red, green and blue.
+  auto light = [&](int px, int py) {
+    const int32_t p = b.Pixel(px, py);
+    if (p < 0 || p == kBackground) return 0;
+    return (p & 255) + (p >> 8 & 255) + (p >> 16 & 255);
+  };
+  int best = 0;
+  for (int oy = -3; oy <= 3; ++oy)
+    for (int ox = -3; ox <= 3; ++ox) {
+      const int X = x0 + ox, Y = y0 + oy;
+      if (light(X, Y) == 0) continue;  // a star's own pixel is drawn
+      int score = 0;
+      for (int dy = -4; dy <= 4; ++dy)
+        for (int dx = -4; dx <= 4; ++dx)
+          score += std::min(light(X + dx, Y + dy), light(X - dx, Y - dy));
+      if (score > best) best = score, cx = X, cy = Y;
+    }
+  return best > 0;
+}
+
+// Orion at a 20-degree field: the view centred on 5h35m, 0 deg (key R) with
+// the field set to 20 degrees (key V). The twenty brightest stars of the
+// Swiss Ephemeris list inside the picture stand within one pixel of their
+// apparent places of date, and the pixel scale fitted to them is the same in
+// x and y to 0.5 %.
+TEST(GraphicSceneE2E, OrionAtTwentyDegreesMatchesTheSwissEphemeris) {
+  TravoRun run = e2e::MakeRun("graphic-orion", true);
+  e2e::Start(run, std::string(kStart) + "W*R5.35{Enter}0{Enter}V20{Enter}I");
+  ASSERT_EQ(run.status, 0) << run.stderrText;
+  // Key * advances one step: the picture is of 2024-03-16 0h TT.
+  bool dated = false;
+  const e2e::Screen last = run.Last();
+  for (int r = 1; r <= last.Rows(); ++r)
+    dated |= last.Row(r).find("2024/03/16-00:00:00") != std::string::npos;
+  ASSERT_TRUE(dated);
+  const double jd = 2460385.5;
+  const Bmp bmp(e2e::ReadText(run.cwd / "TRAVO000.BMP"));
+  ASSERT_EQ(bmp.width, 1600);
+  ASSERT_EQ(bmp.height, 800);
+
+  // The plain projection about the centre v: longitude along the great
+  // circle through v towards increasing right ascension (to the left),
+  // latitude towards the north.
+  const std::array<double, 3> v = UnitRaDec(5 * 15 + 35 * 0.25, 0);
+  const std::array<double, 3> east = {-v[1], v[0], 0};
+  const std::array<double, 3> north = {0, 0, 1};
+  const double half = 10 * kPi / 180;                      // half-height: 10 degrees
+  const double perRad = (bmp.height / 2.0) / half;          // pixels per radian, both ways
+
+  static char path[] = "/usr/share/libswe/ephe";
+  swe_set_ephe_path(path);
+  std::vector<ListStar> list = SweStarList();
+  ASSERT_GT(list.size(), 500u);
+  const std::vector<ListStar> hip = HipparcosBright();
+  ASSERT_GT(hip.size(), 4000u);
+  auto confirmed = [&](const ListStar& s) { return InBothLists(s, hip); };
+  struct Placed { std::string name; double mag, X, Y, px, py; };
+  std::vector<Placed> inField;
+  for (const ListStar& s : list) {
+    char name[SE_MAX_STNAME * 2 + 1];
+    std::snprintf(name, sizeof name, "%s", s.name.c_str());
+    double x[6];
+    char err[AS_MAXCH] = {0};
+    if (swe_fixstar2(name, jd, SEFLG_SWIEPH | SEFLG_EQUATORIAL, x, err) < 0) continue;
+    const std::array<double, 3> u = UnitRaDec(x[0], x[1]);
+    const double X = -std::atan2(Dot(u, east), Dot(u, v)), Y = std::asin(Dot(u, north));
+    const double px = bmp.width / 2.0 + X * perRad, py = bmp.height / 2.0 - Y * perRad;
+    // Inside the picture with a margin for the rings.
+    if (px < 20 || py < 20 || px > bmp.width - 20 || py > bmp.height - 20) continue;
+    if (!confirmed(s)) continue;
+    inField.push_back({s.name, s.mag, X, Y, px, py});
+  }
+  std::sort(inField.begin(), inField.end(), [](const Placed& a, const Placed& b) { return a.mag < b.mag; });
+  ASSERT_GE(inField.size(), 20u);
+  inField.resize(20);
+  // Fit of the drawn centres: pixel = centre + scale * picture coordinate, for
+  // x and y separately.
+  double sXX = 0, sXP = 0, sX = 0, sP = 0, sYY = 0, sYQ = 0, sY = 0, sQ = 0, used = 0;
+  for (const Placed& p : inField) {
+    double cx = 0, cy = 0;
+    if (!DrawnCentre(bmp, p.px, p.py, cx, cy)) {
+      ADD_FAILURE() << p.name << " (m " << p.mag << ") not drawn near " << p.px << "," << p.py;
+      continue;
+    }
+    EXPECT_LE(std::hypot(cx - p.px, cy - p.py), 1.0)
+        << p.name << " (m " << p.mag << ") drawn at " << cx << "," << cy << ", expected "
+        << p.px << "," << p.py;
+    ++used;
+    sXX += p.X * p.X, sXP += p.X * cx, sX += p.X, sP += cx;
+    sYY += p.Y * p.Y, sYQ += p.Y * cy, sY += p.Y, sQ += cy;
+  }
+  const double n = used;
+  const double scaleX = (n * sXP - sX * sP) / (n * sXX - sX * sX);   // X is already east-negative
+  const double scaleY = -(n * sYQ - sY * sQ) / (n * sYY - sY * sY);  // Y grows upwards
+  EXPECT_NEAR(scaleX / scaleY, 1.0, 0.005) << scaleX << " vs " << scaleY << " pixels per radian";
+  EXPECT_NEAR(scaleY / perRad, 1.0, 0.005);
+}
+
+// The horizontal view from Greenwich (the run's site: 51.477811 N,
+// 0.001475 W, 46 m) at 2024-03-16 0h TT: azimuth across from the south point
+// in the middle (west to the right), altitude up, one scale. The bright stars
+// above the horizon stand where the Swiss Ephemeris puts them (true altitude,
+// no refraction), within 2 pixels: the view's zenith is the site's geocentric
+// direction, 0.19 degrees (1 pixel here) from the geodetic one the oracle
+// uses, so only stars from 3 to 50 degrees up are compared. The ground below
+// the horizon is shaded.
+TEST(GraphicSceneE2E, HorizontalViewFromGreenwichMatchesTheSwissEphemeris) {
+  TravoRun run = e2e::MakeRun("graphic-horizontal", true);
+  e2e::Start(run, std::string(kStart) + "WZ*I");
+  ASSERT_EQ(run.status, 0) << run.stderrText;
+  const Bmp bmp(e2e::ReadText(run.cwd / "TRAVO000.BMP"));
+  ASSERT_EQ(bmp.width, 1600);
+  ASSERT_EQ(bmp.height, 1000);
+  const double jdTT = 2460385.5;
+  static char path[] = "/usr/share/libswe/ephe";
+  swe_set_ephe_path(path);
+  const double jdUT = jdTT - swe_deltat(jdTT);
+  double geo[3] = {-0.001475, 51.477811, 46};
+  const double halfH = kPi / 2, halfW = halfH * 1600 / 1000;
+  const double perRad = 500 / halfH;
+  EXPECT_NEAR((800 / halfW) / perRad, 1, 1e-12);
+  int checked = 0;
+  const std::vector<ListStar> hip = HipparcosBright();
+  for (const ListStar& s : SweStarList()) {
+    if (s.mag > 2.0 || !InBothLists(s, hip)) continue;
+    char name[SE_MAX_STNAME * 2 + 1];
+    std::snprintf(name, sizeof name, "%s", s.name.c_str());
+    double x[6];
+    char err[AS_MAXCH] = {0};
+    if (swe_fixstar2_ut(name, jdUT, SEFLG_SWIEPH | SEFLG_EQUATORIAL, x, err) < 0) continue;
+    double in[3] = {x[0], x[1], 1}, az[3];
+    swe_azalt(jdUT, SE_EQU2HOR, geo, 0, 10, in, az);
+    const double A = std::remainder(az[0], 360.0) * kPi / 180;  // from south towards west
+    const double h = az[1] * kPi / 180;
+    // Above the horizon line and its letters, and below 50 degrees, where the
+    // zenith's 0.19 degrees stay within a pixel of azimuth.
+    if (h < 3 * kPi / 180 || h > 50 * kPi / 180) continue;
+    const double px = 800 + A * perRad, py = 500 - h * perRad;
+    if (px < 20 || px > 1580 || py < 20) continue;
+    double cx = 0, cy = 0;
+    if (!DrawnCentre(bmp, px, py, cx, cy)) {
+      ADD_FAILURE() << s.name << " not drawn near " << px << "," << py;
+      continue;
+    }
+    EXPECT_LE(std::hypot(cx - px, cy - py), 2.0) << s.name << " at " << cx << "," << cy
+                                                 << ", expected " << px << "," << py;
+    ++checked;
+  }
+  EXPECT_GE(checked, 5);
+  // Ground below, sky above: the lower corners are shaded, the upper ones not.
+  EXPECT_EQ(bmp.Pixel(3, 996), 34 + 256 * 28 + 65536 * 18);
+  EXPECT_EQ(bmp.Pixel(1596, 996), 34 + 256 * 28 + 65536 * 18);
+  EXPECT_NE(bmp.Pixel(3, 3), 34 + 256 * 28 + 65536 * 18);
 }
 
 }  // namespace
