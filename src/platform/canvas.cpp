@@ -75,6 +75,7 @@ void Canvas::SetBrushStyle(int style) {
 void Canvas::Clear() { Clear(background_); }
 
 void Canvas::Clear(int32_t colour) {
+  SyncPixels();
   SetSource(colour);
   cairo_paint(cr_);
 }
@@ -84,6 +85,7 @@ void Canvas::BackgroundColor(int32_t colour) { background_ = colour; }
 // Strokes the current path in the pen. Pixel centres are at +0.5, so a
 // one-pixel pen covers whole pixels along rows and columns.
 void Canvas::Stroke() {
+  SyncPixels();
   SetSource(penColour_);
   cairo_set_line_width(cr_, penWidth_);
   if (penStyle_ == kDashed) {
@@ -129,14 +131,29 @@ void Canvas::DrawPixel(int x, int y) { DrawPixel(x, y, penColour_); }
 
 void Canvas::DrawPixel(int x, int y, int32_t colour) {
   if (x < 0 || y < 0 || x >= width_ || y >= height_) return;
-  cairo_surface_flush(surface_);
+  if (!pixelsPending_) {
+    cairo_surface_flush(surface_);  // cairo's own drawing first
+    pixelsPending_ = true;
+    dirtyX0_ = dirtyX1_ = x;
+    dirtyY0_ = dirtyY1_ = y;
+  } else {
+    dirtyX0_ = std::min(dirtyX0_, x), dirtyX1_ = std::max(dirtyX1_, x);
+    dirtyY0_ = std::min(dirtyY0_, y), dirtyY1_ = std::max(dirtyY1_, y);
+  }
   auto* row = reinterpret_cast<uint32_t*>(cairo_image_surface_get_data(surface_) +
                                           static_cast<size_t>(y) * Stride());
   row[x] = ToPixel(colour);
-  cairo_surface_mark_dirty_rectangle(surface_, x, y, 1, 1);
+}
+
+void Canvas::SyncPixels() const {
+  if (!pixelsPending_) return;
+  pixelsPending_ = false;
+  cairo_surface_mark_dirty_rectangle(surface_, dirtyX0_, dirtyY0_, dirtyX1_ - dirtyX0_ + 1,
+                                     dirtyY1_ - dirtyY0_ + 1);
 }
 
 void Canvas::DrawCircle(double x, double y, double radius) {
+  SyncPixels();
   cairo_new_path(cr_);
   cairo_arc(cr_, x + 0.5, y + 0.5, radius, 0, 2 * M_PI);
   if (brushStyle_ == kBrushSolid) {
@@ -155,6 +172,7 @@ void Canvas::DrawArc(double x, double y, double radius, double startDeg, double 
 }
 
 void Canvas::DrawFlood(int x, int y) {
+  SyncPixels();
   if (x < 0 || y < 0 || x >= width_ || y >= height_) return;
   cairo_surface_flush(surface_);
   uint8_t* data = cairo_image_surface_get_data(surface_);
@@ -192,6 +210,7 @@ void Canvas::Font(const std::string& family, double pixelSize) {
 void Canvas::FontColor(int32_t colour) { fontColour_ = colour; }
 
 void Canvas::DrawTextRow(double x, double y, const std::string& utf8) {
+  SyncPixels();
   cairo_select_font_face(cr_, fontFamily_.c_str(), CAIRO_FONT_SLANT_NORMAL,
                          CAIRO_FONT_WEIGHT_NORMAL);
   cairo_set_font_size(cr_, fontSize_);
@@ -216,6 +235,7 @@ void Canvas::TextBox(const std::string& utf8, double& width, double& height) {
 }
 
 bool Canvas::DisplayBitmap(const std::string& file, int x, int y) {
+  SyncPixels();
   Picture picture(file);
   if (!picture.ok()) return false;
   cairo_save(cr_);
@@ -226,6 +246,7 @@ bool Canvas::DisplayBitmap(const std::string& file, int x, int y) {
 }
 
 bool Canvas::StretchBitmap(const std::string& file, int x, int y, int width, int height) {
+  SyncPixels();
   Picture picture(file);
   if (!picture.ok() || width < 1 || height < 1) return false;
   const int pw = cairo_image_surface_get_width(picture.surface);
@@ -245,6 +266,7 @@ bool Canvas::StretchBitmap(const std::string& file, int x, int y, int width, int
 
 bool Canvas::CropBitmap(const std::string& file, int x, int y, int srcX, int srcY, int width,
                         int height) {
+  SyncPixels();
   Picture picture(file);
   if (!picture.ok() || width < 1 || height < 1) return false;
   cairo_save(cr_);
@@ -265,6 +287,7 @@ bool Canvas::BitmapSize(const std::string& file, int& width, int& height) {
 }
 
 int32_t Canvas::GetPixel(int x, int y) const {
+  SyncPixels();
   if (x < 0 || y < 0 || x >= width_ || y >= height_) return -1;
   cairo_surface_flush(surface_);
   const auto* row = reinterpret_cast<const uint32_t*>(Data() + static_cast<size_t>(y) * Stride());
@@ -272,6 +295,7 @@ int32_t Canvas::GetPixel(int x, int y) const {
 }
 
 const uint8_t* Canvas::Data() const {
+  SyncPixels();
   cairo_surface_flush(surface_);
   return cairo_image_surface_get_data(surface_);
 }
@@ -279,6 +303,7 @@ const uint8_t* Canvas::Data() const {
 int Canvas::Stride() const { return cairo_image_surface_get_stride(surface_); }
 
 bool Canvas::SaveBmp(const std::string& file) const {
+  SyncPixels();
   const int rowBytes = (width_ * 3 + 3) & ~3;
   const uint32_t imageSize = static_cast<uint32_t>(rowBytes) * height_;
   std::vector<uint8_t> out(54 + imageSize, 0);
@@ -317,6 +342,7 @@ bool Canvas::SaveBmp(const std::string& file) const {
 }
 
 bool Canvas::SavePng(const std::string& file) const {
+  SyncPixels();
   cairo_surface_flush(surface_);
   FileReplacement out(file);
   auto write = [](void* closure, const unsigned char* data, unsigned int length) {

@@ -84,7 +84,10 @@ class Canvas {
   bool SaveBmp(const std::string& file) const;
   bool SavePng(const std::string& file) const;
 
-  cairo_surface_t* surface() const { return surface_; }
+  cairo_surface_t* surface() const {
+    SyncPixels();
+    return surface_;
+  }
   // Raw pixels: Width() * Height() 32-bit values 0x00RRGGBB, Stride() bytes per row.
   const uint8_t* Data() const;
   int Stride() const;
@@ -92,6 +95,12 @@ class Canvas {
  private:
   void SetSource(int32_t colour);
   void Stroke();
+  // Pixels written straight into the surface (DrawPixel) are told to cairo
+  // at once, as one rectangle, before cairo next draws or anything reads the
+  // surface: a full sky writes a few hundred thousand of them.
+  void SyncPixels() const;
+  mutable bool pixelsPending_ = false;
+  mutable int dirtyX0_ = 0, dirtyY0_ = 0, dirtyX1_ = 0, dirtyY1_ = 0;
 
   int width_, height_;
   cairo_surface_t* surface_;
