@@ -2,6 +2,7 @@
 # Installs a travo .deb into a scratch dpkg root (no change to this system)
 # and checks it: the files are where they belong, `travo --version` answers,
 # a headless scripted session from the installed data reaches the ephemeris,
+# a normal user's site and Delta-T go to their own configuration directory,
 # the path viewer travo-paths is installed beside the program and draws with
 # the installed world map, and the manual page renders.
 #   packaging/check-deb.sh travo_VERSION_ARCH.deb
@@ -42,6 +43,33 @@ VERSION=$(dpkg-deb -f "$DEB" Version)
   fail "the scripted session failed"
 grep -q "TT:  2024/03/16" "$RUN"/out/screen-*.txt || fail "no ephemeris of 2024/03/16 on the screens"
 [ -s "$RUN/FINAL.SLF" ] || fail "the session wrote no FINAL.SLF"
+
+# An ordinary user of the installed package (root checks run as nobody):
+# /usr/share/travo is not theirs, so changing the site (G on the world map of
+# the graphic view) and the custom Delta-T (D, C) writes their own copies in
+# $XDG_CONFIG_HOME/travo (here HOME/.config/travo) and leaves the installed
+# files as they were.
+USERDIR=$(mktemp -d /tmp/travo-deb-user.XXXXXX)
+trap 'rm -rf "$ROOT" "$RUN" "$USERDIR"' EXIT
+mkdir -p "$USERDIR/home" "$USERDIR/run"
+AS_USER=()
+if [ "$(id -u)" -eq 0 ]; then
+  command -v setpriv >/dev/null || fail "setpriv (util-linux) is needed to run as a normal user"
+  chmod 755 "$ROOT" "$USERDIR"
+  chown 65534:65534 "$USERDIR/home" "$USERDIR/run"
+  AS_USER=(setpriv --reuid=65534 --regid=65534 --clear-groups)
+fi
+SHIPPED=$(cat "$ROOT/usr/share/travo/CFG/GEOLOC.CRD" "$ROOT/usr/share/travo/CFG/DELTAT.COF" | md5sum)
+(cd "$USERDIR/run" && "${AS_USER[@]}" env -u TRAVO11DIR -u XDG_CONFIG_HOME HOME="$USERDIR/home" \
+  "$ROOT/usr/bin/travo" --headless --keys-text \
+  "{Enter}{Enter}12024.0315{Enter}1{Enter}DC70{Enter}{Enter}{Enter}WG{GfxMove 300,100}{GfxClick 300,100}{GfxRightClick 200,150}{Esc}") \
+  >"$USERDIR/log" 2>&1 || { cat "$USERDIR/log" >&2; fail "the session as a normal user failed"; }
+CONF="$USERDIR/home/.config/travo"
+[ "$(head -1 "$CONF/DELTAT.COF" 2>/dev/null)" = "70" ] ||
+  fail "the custom Delta-T was not written to the user's $CONF/DELTAT.COF"
+grep -q "Custom Site" "$CONF/GEOLOC.CRD" 2>/dev/null || fail "the site was not written to the user's $CONF/GEOLOC.CRD"
+[ "$(cat "$ROOT/usr/share/travo/CFG/GEOLOC.CRD" "$ROOT/usr/share/travo/CFG/DELTAT.COF" | md5sum)" = "$SHIPPED" ] ||
+  fail "the installed CFG files were changed"
 
 # The path viewer from an empty directory: it finds the installed world map
 # (no "graticule alone" fallback) and writes its picture.

@@ -224,7 +224,9 @@ TEST(AngleLimitTest, Entries) {
     EXPECT_EQ(s.maxElongation != 0, c.elongation) << c.entry;
     EXPECT_EQ(s.multipleConjunction != 0, c.multiple) << c.entry;
     EXPECT_EQ(s.multipleMinimum, c.multipleMinimum) << c.entry;
-    if (c.star) EXPECT_EQ(s.secondBody, -1) << c.entry;
+    if (c.star) {
+      EXPECT_EQ(s.secondBody, -1) << c.entry;
+    }
   }
 }
 

@@ -10,6 +10,7 @@
 
 #include "core/errors.h"
 #include "core/safe_write.h"
+#include "core/session_state.h"
 #include "platform/cp437.h"
 
 namespace travo::catalog {
@@ -154,7 +155,7 @@ Site SessionSite(const SessionState& state) {
 
 bool ReadSessionSite(platform::Console& console, SessionState& state, int row) {
   try {
-    ApplySite(ReadSite(JoinPath(state.cfgDir, "GEOLOC.CRD")), state);
+    ApplySite(ReadSite(SettingPath(state.cfgDir, "GEOLOC.CRD", false)), state);
     return true;
   } catch (const RunError& e) {
     console.PrintAt(row, 1, FormatError(e.number(), "ReadSessionSite", e.line()));
@@ -466,7 +467,7 @@ bool SiteDialog(platform::Console& console, SessionState& state,
     if (!chosen) return false;
     ApplySite(site, state);
     where = __LINE__;
-    WriteSite(JoinPath(state.cfgDir, "GEOLOC.CRD"), site);
+    WriteSite(SettingPath(state.cfgDir, "GEOLOC.CRD", true), site);
     return true;
   } catch (const RunError& e) {
     console.PrintAt(options.row + 12, options.column,

@@ -4,3 +4,40 @@
 #include "core/errors.h"
 #include "core/math_helpers.h"
 #include "core/session_state.h"
+
+#include <unistd.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <system_error>
+
+namespace travo {
+
+std::string UserConfigDir() {
+  const char* xdg = std::getenv("XDG_CONFIG_HOME");
+  if (xdg && *xdg == '/') return std::string(xdg) + "/travo/";
+  const char* home = std::getenv("HOME");
+  if (home && *home) return std::string(home) + "/.config/travo/";
+  return "";
+}
+
+std::string ChooseSettingPath(const std::string& cfgDir, const std::string& userDir,
+                              const std::string& name, bool forWriting, bool userCopyExists,
+                              bool cfgWritable) {
+  if (!userDir.empty() && userCopyExists) return userDir + name;
+  if (!forWriting || cfgWritable || userDir.empty()) return cfgDir + name;
+  return userDir + name;
+}
+
+std::string SettingPath(const std::string& cfgDir, const std::string& name, bool forWriting) {
+  const std::string userDir = UserConfigDir();
+  std::error_code ec;
+  const bool userCopy = !userDir.empty() && std::filesystem::exists(userDir + name, ec);
+  const bool writable = ::access((cfgDir.empty() ? std::string(".") : cfgDir).c_str(), W_OK) == 0;
+  const std::string path = ChooseSettingPath(cfgDir, userDir, name, forWriting, userCopy, writable);
+  if (forWriting && path == userDir + name && !userDir.empty())
+    std::filesystem::create_directories(userDir, ec);  // a failure shows in the write
+  return path;
+}
+
+}  // namespace travo

@@ -80,6 +80,20 @@ struct SessionState {
   Real cosObliquityJ2000 = 0;
 };
 
+// User settings (the site GEOLOC.CRD, the custom Delta-T DELTAT.COF). The
+// user's own copies live in $XDG_CONFIG_HOME/travo/ (default
+// ~/.config/travo/); "" when neither XDG_CONFIG_HOME nor HOME is set.
+std::string UserConfigDir();
+// Where a setting is read (forWriting false) or written: the user's copy
+// when it exists; else the shipped file in cfgDir while that directory is
+// writable (a checkout, a program directory of one's own); else the user's
+// directory, created on first use (an installed package under /usr).
+std::string SettingPath(const std::string& cfgDir, const std::string& name, bool forWriting);
+// The rule above, given the facts (for tests): userDir "" means none.
+std::string ChooseSettingPath(const std::string& cfgDir, const std::string& userDir,
+                              const std::string& name, bool forWriting, bool userCopyExists,
+                              bool cfgWritable);
+
 // Sets AU for the data-set kind: kinds 1 and 2 use the DE421 value.
 inline void SetAstronomicalUnit(SessionState& s) {
   s.AU = (s.dataSetKind == 1 || s.dataSetKind == 2) ? 149.5978706996L : 149.597870691L;

@@ -4,6 +4,7 @@
 
 #include "catalog/sites.h"
 #include "core/errors.h"
+#include "core/session_state.h"
 #include "graphics/graphic_draw.h"
 #include "graphics/world_map.h"
 #include "reduce/ephemeris_screen.h"
@@ -376,7 +377,7 @@ reduce::EphemerisResult ShowGraphicView(Session& session, const std::string& not
         s.siteLongitude = site.longitude;
         s.siteName = site.name;
         try {
-          catalog::WriteSite(s.cfgDir + "GEOLOC.CRD", site);
+          catalog::WriteSite(SettingPath(s.cfgDir, "GEOLOC.CRD", true), site);
         } catch (const RunError&) {
           // The site holds for this session even when the file cannot be written.
         }

@@ -14,6 +14,7 @@
 
 #include "core/errors.h"
 #include "core/safe_write.h"
+#include "core/session_state.h"
 #include "platform/console.h"
 
 namespace travo::timescale {
@@ -353,8 +354,7 @@ void DeltaTMenu(platform::Console& console, DeltaTSettings& settings, const std:
       settings.a = NumericValue(ReadEntry(console, top + 1, left + 1));
     } else if (key == "C") {
       settings.mode = 3;
-      const std::string path = cfgDir + "DELTAT.COF";
-      ReadDeltaTCoefficients(path, settings);
+      ReadDeltaTCoefficients(SettingPath(cfgDir, "DELTAT.COF", false), settings);
       console.PrintAt(top, left, "D=A+B*T+C*T^2 ");
       console.PrintAt(top + 1, left, "T=y from J2000");
       console.PrintAt(top + 2, left, "Enter A, B, C ");
@@ -375,7 +375,7 @@ void DeltaTMenu(platform::Console& console, DeltaTSettings& settings, const std:
         const std::string entry = ReadEntry(console, row + 2, left + 1);
         if (!IsBlank(entry)) *c.value = NumericValue(entry);
       }
-      WriteDeltaTCoefficients(path, settings);
+      WriteDeltaTCoefficients(SettingPath(cfgDir, "DELTAT.COF", true), settings);
     } else {
       settings.mode = 0;
     }
