@@ -393,6 +393,22 @@ TEST(SiteDialog, GeocentreCodeIsRefused) {
   EXPECT_FALSE(fs::exists(rig.dir.path / "GEOLOC.CRD"));
 }
 
+// Without the observatory list every code would be "not found": the panel
+// says the list is not installed and how to make it instead.
+TEST(SiteDialog, MissingObservatoryListIsSaidAndItsImportNamed) {
+  DialogRig rig("NO568{Enter}");
+  fs::remove(rig.dir.path / "OBSCODES.DIS");
+  fs::remove(rig.dir.path / "OBSCODES.NAM");
+  EXPECT_FALSE(SiteDialog(*rig.console, rig.state, rig.places));
+  const std::string screen = rig.Screen();
+  EXPECT_EQ(screen.find("Obs. not found!"), std::string::npos) << screen;
+  EXPECT_NE(screen.find("No observatory"), std::string::npos) << screen;
+  EXPECT_NE(screen.find("travo-mkdata"), std::string::npos) << screen;
+  EXPECT_NE(screen.find("--obscodes FILE"), std::string::npos) << screen;
+  EXPECT_EQ(rig.state.siteName, "Greenwich");
+  EXPECT_FALSE(fs::exists(rig.dir.path / "GEOLOC.CRD"));
+}
+
 TEST(SiteDialog, ObservatoryCodeSetsTheSite) {
   DialogRig rig("no568{Enter}");
   ASSERT_TRUE(SiteDialog(*rig.console, rig.state, rig.places));

@@ -417,6 +417,12 @@ bool SiteDialog(platform::Console& console, SessionState& state,
       if (LookUpObservatory(state.cfgDir, code, site)) {
         panel.Say(platform::Utf8ToCp437("Ob:" + code + " " + site.name).substr(0, 19));
         chosen = true;
+      } else if (!std::filesystem::exists(JoinPath(state.cfgDir, "OBSCODES.DIS"))) {
+        // Not a wrong code: the list is not installed (no Debian package has it).
+        for (const char* line : {"No observatory", "list installed:", "make it from the",
+                                 "MPC's codes with", "travo-mkdata", "--only sites",
+                                 "--obscodes FILE"})
+          panel.Say(line);
       } else {
         panel.Say("Obs. not found!");
       }
