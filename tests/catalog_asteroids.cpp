@@ -516,6 +516,48 @@ TEST(AsteroidDialog, CancelFilterAndCapacity) {
   }
 }
 
+// Clones asked for where there are no uncertainties: the nominal orbit only,
+// and a line saying why (for the whole library: where they come from).
+TEST(AsteroidDialog, ClonesWithoutUncertaintiesSayWhy) {
+  const std::string noLibrary =
+      "No clones: the library has no uncertainties (travo-mkdata --astorb astorb.dat)";
+  struct Case {
+    const char* label;
+    std::vector<int> sigmaNumbers;
+    int covered;
+    bool removeFile;
+    const char* keys;
+    int written;
+    std::string message;  // "" : no "No clones" line at all
+  };
+  const Case cases[] = {
+      {"no records", {}, 0, false, "433/C5{Enter}{Enter}", 1, noLibrary},
+      {"no file", {}, 0, true, "433/C5{Enter}{Enter}", 1, noLibrary},
+      {"range, no records", {}, 0, false, "2-3/K 4{Enter}{Enter}", 2, noLibrary},
+      {"asteroid not covered", {2}, 2, false, "433/C5{Enter}{Enter}", 1,
+       "No clones: asteroid 433 has no uncertainty record"},
+      {"covered", {2}, 2, false, "2/C5{Enter}{Enter}", 5, ""},
+      {"no clones asked", {}, 0, false, "433{Enter}{Enter}", 1, ""},
+  };
+  for (const Case& c : cases) {
+    TempDir d;
+    WriteLibrary(d, 500, {2, 3, 433}, c.sigmaNumbers, c.covered);
+    if (c.removeFile) fs::remove(d.path / "BIN" / kUncertaintyFile);
+    SessionState s;
+    s.binDir = d.str() + "BIN/";
+    AsteroidDialogOptions o;
+    o.workDir = d.str();
+    o.seed = 5;
+    auto console = ScriptedConsole(c.keys);
+    EXPECT_EQ(SelectAsteroids(*console, s, 13, o).written, c.written) << c.label;
+    if (c.message.empty()) {
+      EXPECT_FALSE(ScreenHas(*console, "No clones")) << c.label;
+    } else {
+      EXPECT_TRUE(ScreenHas(*console, c.message)) << c.label;
+    }
+  }
+}
+
 // ---------------------------------------------------------------- built library
 
 namespace {

@@ -402,17 +402,39 @@ TEST_F(SavedState, NamesTheSelectionRefuses) {
   Write("DEMO.SLX", kTwoAsteroids);
   Write("lower.slx", kTwoAsteroids);
   const std::string d = dir.string();
+  // The refusal says which rule refused the answer; "" when it was accepted.
+  const std::string rules = "File names are 6 to 12 characters, without a path: ";
   struct {
     const char* answer;
     const char* result;
+    std::string refusal;
   } cases[] = {
-      {"DEMO.SLX", "DEMO.SLX"}, {"DEMO", "DEMO.SLX"},     {" DEMO ", "DEMO.SLX"},
-      {"LOWER", "lower.slx"},   {"NOSUCH.SLX", ""},       {"A.SLX", ""},
-      {"ABCDEFGHI.SLX", ""},    {"../DEMO.SLX", ""},      {"sub/DEMO.SLX", ""},
-      {"..SLX1", ""},           {"C:\\DEMO.SLX", ""},     {"", ""},
+      {"DEMO.SLX", "DEMO.SLX", ""},
+      {"DEMO", "DEMO.SLX", ""},
+      {" DEMO ", "DEMO.SLX", ""},
+      {"LOWER", "lower.slx", ""},
+      {"NOSUCH.SLX", "", "File not found: NOSUCH.SLX"},
+      {"NOSUCH", "", "File not found: NOSUCH.SLX"},
+      {"A.SLX", "", rules + "A.SLX"},
+      {"A", "", rules + "A.SLX"},
+      {"ABCDEFGHI.SLX", "", rules + "ABCDEFGHI.SLX"},
+      {"../DEMO.SLX", "", rules + "../DEMO.SLX"},
+      {"sub/DEMO.SLX", "", rules + "sub/DEMO.SLX"},
+      {"..SLX1", "", rules + "..SLX1"},
+      {"C:\\DEMO.SLX", "", rules + "C:\\DEMO.SLX"},
+      {"DE\tMO", "", rules + "DE?MO"},  // a control character is not echoed
+      {"", "", "No file name given"},
+      {"   ", "", "No file name given"},
   };
-  for (const auto& c : cases) EXPECT_EQ(AcceptDataFileName(c.answer, false, d), c.result) << c.answer;
-  EXPECT_EQ(AcceptDataFileName("DEMO", true, d), "");  // DEMO.SLF does not exist
+  for (const auto& c : cases) {
+    std::string refusal = "stale";
+    EXPECT_EQ(AcceptDataFileName(c.answer, false, d, &refusal), c.result) << c.answer;
+    EXPECT_EQ(refusal, c.refusal) << c.answer;
+    EXPECT_EQ(AcceptDataFileName(c.answer, false, d), c.result) << c.answer;  // without the out-parameter
+  }
+  std::string refusal;
+  EXPECT_EQ(AcceptDataFileName("DEMO", true, d, &refusal), "");  // DEMO.SLF does not exist
+  EXPECT_EQ(refusal, "File not found: DEMO.SLF");
   EXPECT_FALSE(IsPlainFileName("a/b"));
   EXPECT_TRUE(IsPlainFileName("FINAL.SLX"));
 }
@@ -727,6 +749,27 @@ TEST_F(SavedState, SelectDataFileTypingClickingAndEsc) {
   EXPECT_EQ(SelectDataFile(*con, 10, 5, false, "DEMO.SLX", false, d), "");
   Keys(*con, "../DEMO.SLX\r");
   EXPECT_EQ(SelectDataFile(*con, 10, 5, false, "DEMO.SLX", false, d), "");
+
+  // Why Enter gave no file; Esc and an accepted name leave the reason empty.
+  struct {
+    const char* keys;
+    const char* result;
+    const char* refusal;
+  } reasons[] = {
+      {"\x1b", "", ""},
+      {"XNOSUCH\r", "", "File not found: XNOSUCH.SLX"},
+      {"../DEMO.SLX\r", "", "File names are 6 to 12 characters, without a path: ../DEMO.SLX"},
+      {"\b\r", "", "No file name given"},
+      {"ro\r", "ROCKS.SLX", ""},  // typed text naming no file takes the first listed name
+      {"\r", "DEMO.SLX", ""},
+  };
+  for (const auto& c : reasons) {
+    std::string refusal = "stale";
+    Keys(*con, c.keys);
+    EXPECT_EQ(SelectDataFile(*con, 10, 5, false, "DEMO.SLX", false, d, nullptr, &refusal), c.result)
+        << c.keys;
+    EXPECT_EQ(refusal, c.refusal) << c.keys;
+  }
 
   // "7.": the full files.
   Keys(*con, "\r");

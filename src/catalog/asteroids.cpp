@@ -575,11 +575,18 @@ struct DialogRun {
     // The room is checked before the clones are made: a clone count typed far
     // beyond the body capacity must not be generated first.
     UncertaintyRecord u;
-    const long long wanted = e.clones > 0 && lib.Uncertainty(number, u) ? e.clones : 1;
+    const bool known = lib.Uncertainty(number, u);
+    const long long wanted = e.clones > 0 && known ? e.clones : 1;
     if (static_cast<long long>(chosen.size()) + wanted > limit) {
       Message("No room for more bodies");
       return;
     }
+    // Clones asked for without uncertainties: only the nominal orbit is
+    // added; say so, and where the uncertainties come from (astorb.dat).
+    if (e.clones > 0 && !known)
+      Message(lib.coveredCount == 0
+                  ? "No clones: the library has no uncertainties (travo-mkdata --astorb astorb.dat)"
+                  : "No clones: asteroid " + std::to_string(number) + " has no uncertainty record");
     auto list = MakeClones(lib, number, e.clones, CloneFactor(e.cloneMode), random);
     chosen.insert(chosen.end(), list.begin(), list.end());
   }

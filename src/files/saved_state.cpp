@@ -860,31 +860,49 @@ AutosaveHook MakeAutosaveHook(const WriteContext& w, Autosave& a, std::function<
 
 // =================================================================== selection
 
+namespace {
+// A name for a one-line message: control characters would move the cursor.
+std::string Printable(const std::string& name) {
+  std::string out = name;
+  for (char& c : out)
+    if (static_cast<unsigned char>(c) < 32 || c == 127) c = '?';
+  return out;
+}
+}  // namespace
+
 std::string AcceptDataFileName(const std::string& answer, bool fullFiles,
-                               const std::string& directory) {
+                               const std::string& directory, std::string* refusal) {
+  auto refuse = [&](const std::string& why) {
+    if (refusal != nullptr) *refusal = why;
+    return std::string();
+  };
+  if (refusal != nullptr) refusal->clear();
   std::string name = Trim(answer);
-  if (!IsPlainFileName(name)) return std::string();
+  if (name.empty()) return refuse("No file name given");
+  const std::string nameRules = "File names are 6 to 12 characters, without a path: ";
+  if (!IsPlainFileName(name)) return refuse(nameRules + Printable(name));
   if (name.find('.') == std::string::npos) name += fullFiles ? ".SLF" : ".SLX";
-  if (name.size() > 12 || name.size() < 6) return std::string();
+  if (name.size() > 12 || name.size() < 6) return refuse(nameRules + Printable(name));
   std::string path = JoinPath(directory, name);
   if (!platform::FileExists(path)) {
     // Names are typed upper-cased; the file may be stored in another case.
     std::string match;
     for (const std::string& f : platform::ListFiles(directory, name))
       if (Upper(f) == Upper(name)) match = f;
-    if (match.empty()) return std::string();
+    if (match.empty()) return refuse("File not found: " + Printable(name));
     name = match;
     path = JoinPath(directory, name);
   }
   std::ifstream probe(path, std::ios::binary);  // opened once to prove it can be read
-  if (!probe) return std::string();
+  if (!probe) return refuse("File cannot be read: " + Printable(name));
   return name;
 }
 
 std::string SelectDataFile(platform::Console& con, int row, int col, bool cometMode,
                            const std::string& defaultName, bool fullFiles,
                            const std::string& directory,
-                           const std::vector<std::string>* cometNames) {
+                           const std::vector<std::string>* cometNames, std::string* refusal) {
+  if (refusal != nullptr) refusal->clear();
   std::vector<std::string> names;
   if (cometMode) {
     if (cometNames != nullptr) names = *cometNames;
@@ -972,10 +990,11 @@ std::string SelectDataFile(platform::Console& con, int row, int col, bool cometM
         }) == shown.end())
       result = shown[0];
   } else {
-    result = AcceptDataFileName(answer, fullFiles, directory);
-    // Typed text that names no file takes the first listed name it starts.
+    result = AcceptDataFileName(answer, fullFiles, directory, refusal);
+    // Typed text that names no file takes the first listed name it starts
+    // (its refusal, when it has one, is the one to report).
     if (result.empty() && !fresh && !shown.empty() && !Trim(answer).empty())
-      result = AcceptDataFileName(shown[0], fullFiles, directory);
+      result = AcceptDataFileName(shown[0], fullFiles, directory, refusal);
   }
   if (!result.empty()) {
     const std::string shownText = (cometMode ? " Comet:         " : " Data File:     ") + result;

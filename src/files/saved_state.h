@@ -225,13 +225,19 @@ void WriteFileAtomically(const std::string& path, const std::string& content);
 // answer; Enter accepts; Esc gives "". File mode: a name without "." gets ".SLX" (".SLF");
 // names longer than 12 or shorter than 6 characters, names with a path, and
 // names of files that do not exist give "". The accepted name is shown as
-// " Data File:     " (" Comet:         ") + name.
+// " Data File:     " (" Comet:         ") + name. When refusal is given it
+// receives why an answer taken with Enter gave "" (AcceptDataFileName's
+// text); it is "" after Esc, in comet mode and when a name was accepted.
 std::string SelectDataFile(platform::Console& console, int row, int col, bool cometMode,
                            const std::string& defaultName, bool fullFiles = false,
                            const std::string& directory = ".",
-                           const std::vector<std::string>* cometNames = nullptr);
+                           const std::vector<std::string>* cometNames = nullptr,
+                           std::string* refusal = nullptr);
 // The checks SelectDataFile applies to an answer: the name to open, or "".
+// When refusal is given it receives a one-line reason for a "" ("No file name
+// given", "File names are 6 to 12 characters, without a path: NAME",
+// "File not found: NAME", "File cannot be read: NAME"), else "".
 std::string AcceptDataFileName(const std::string& answer, bool fullFiles,
-                               const std::string& directory);
+                               const std::string& directory, std::string* refusal = nullptr);
 
 }  // namespace travo::files

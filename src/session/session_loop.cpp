@@ -834,10 +834,15 @@ bool StartFromFile(Session& session, bool fullFile, std::string& notice) {
   BindRun(session);
   reduce::ResetEphemerisOptionsForMenu(session.run.ephemeris);
   DrawStartScreen(session);
+  // A refused name says why on the menu; Esc leaves the notice empty.
+  std::string refusal;
   const std::string name =
       files::SelectDataFile(*session.console, 10, LeftOffset(*session.console) + 12, false,
-                            fullFile ? "FINAL.SLF" : "DEMO.SLX", fullFile);
-  if (name.size() < 2) return false;
+                            fullFile ? "FINAL.SLF" : "DEMO.SLX", fullFile, ".", nullptr, &refusal);
+  if (name.size() < 2) {
+    notice = refusal;
+    return false;
+  }
   return StartFromStateFile(session, name, fullFile, NAN, false, notice);
 }
 

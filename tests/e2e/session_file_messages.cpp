@@ -1,0 +1,79 @@
+// The real program's word for entries it cannot use at the start: a file
+// name refused by "6." / "7." comes back to the menu with the reason (Esc
+// stays silent), and clones asked for from a library without uncertainties
+// say so in the asteroid dialog.
+#include <gtest/gtest.h>
+
+#include "travo_run.h"
+
+namespace {
+
+using e2e::Screen;
+using e2e::TravoRun;
+
+// The last dump of the main menu (0 when none).
+int LastMenu(const TravoRun& run) { return run.FindLast("Select Option"); }
+
+TEST(SessionFileMessages, RefusedFileNamesComeBackToTheMenuWithTheReason) {
+  const std::string rules = "File names are 6 to 12 characters, without a path: ";
+  struct Case {
+    const char* keys;
+    std::string notice;  // "" : the menu's notice row stays blank
+  };
+  const Case cases[] = {
+      {"6{Enter}", "File not found: DEMO.SLX"},  // the default name, no such file here
+      {"6NOPE{Enter}", "File not found: NOPE.SLX"},
+      {"7NOPE{Enter}", "File not found: NOPE.SLF"},
+      {"7NOPE.SLX{Enter}", "File not found: NOPE.SLX"},
+      {"6../ETC/PASSWD{Enter}", rules + "../ETC/PASSWD"},
+      {"6A{Enter}", rules + "A.SLX"},
+      {"6ABCDEFGHIJ{Enter}", rules + "ABCDEFGHIJ.SLX"},
+      {"6{Backspace}{Enter}", "No file name given"},
+      {"6{Esc}", ""},
+      {"7NOPE{Esc}", ""},
+  };
+  for (const Case& c : cases) {
+    TravoRun run = e2e::MakeRun("filemsg");
+    e2e::Start(run, std::string("{Enter}") + c.keys + "{Esc}");
+    ASSERT_EQ(run.status, 0) << c.keys << run.stderrText;
+    const int menu = LastMenu(run);
+    ASSERT_GT(menu, 2) << c.keys << ": no menu after the dialog";
+    // The dialog was shown before the menu came back.
+    EXPECT_GT(run.Find(" Data File Name ? "), 2) << c.keys;
+    const Screen s = run.Dump(menu);
+    const std::string blank(76, ' ');
+    if (c.notice.empty()) {
+      EXPECT_EQ(s.At(24, 3, 76), blank) << c.keys;
+    } else {
+      const int n = static_cast<int>(c.notice.size());
+      EXPECT_EQ(s.At(24, 3, n), c.notice) << c.keys;
+      EXPECT_TRUE(s.Coloured(24, 3, n, 12, 1)) << c.keys;
+      EXPECT_EQ(s.At(24, 3 + n, 76 - n), blank.substr(0, static_cast<size_t>(76 - n))) << c.keys;
+    }
+    // Nothing was started, nothing written.
+    EXPECT_TRUE(e2e::fs::is_empty(run.cwd)) << c.keys;
+  }
+}
+
+// The built library (its records) with the default build's empty
+// uncertainty file: "433/C5" takes Eros alone and says why.
+TEST(SessionFileMessages, ClonesFromALibraryWithoutUncertaintiesSayHowToImportThem) {
+  TravoRun run = e2e::MakeRun("noclones");
+  const e2e::fs::path built = e2e::fs::path(TRAVO_BUILD_DIR) / "BIN" / "ASTEREL2.BIN";
+  ASSERT_TRUE(e2e::fs::exists(built)) << built;
+  e2e::fs::copy_file(built, run.prog / "BIN" / "ASTEREL2.BIN");
+  e2e::WriteText(run.prog / "BIN" / "MIBODIF2.BIN", "");
+  // The script ends at the dialog's next prompt: the screen after the entry.
+  e2e::Start(run, "{Enter}8433/C5{Enter}");
+  ASSERT_EQ(run.status, 0) << run.stderrText;
+  const Screen s = run.Last();
+  const std::string message =
+      "No clones: the library has no uncertainties (travo-mkdata --astorb astorb.dat)";
+  int row = 0;
+  for (int r = 1; r <= s.Rows(); ++r)
+    if (s.Row(r).find(message) != std::string::npos) row = r;
+  ASSERT_GT(row, 1) << "no message on the last screen";
+  EXPECT_NE(s.Row(row - 1).find(" 1 Bodies selected "), std::string::npos) << s.Row(row - 1);
+}
+
+}  // namespace
