@@ -98,6 +98,32 @@ TEST(ParseBodyEntryTest, Syntax) {
   }
 }
 
+// A name on either side of "/" is the body of that name ("EROS/3" was the
+// Sun with the Earth, "VENUS/0" the Sun with every body); a name no body has
+// is refused with a message, and the body asked again.
+TEST(ParseBodyEntryTest, NamesOnEitherSideOfTheSlash) {
+  const struct {
+    const char* entry;
+    int selected, second;
+    const char* problem;
+  } cases[] = {
+      {"EROS/3", 14, 3, ""},      {"VENUS/0", 2, 0, ""},  {"MARS/JUPITER", 4, 5, ""},
+      {"5/EARTH", 5, 3, ""},      {"ceres / moon", 11, 10, ""},
+      {"NOPE/3", 0, 3, "No body named NOPE"}, {"4/XYZZY", 4, -1, "No body named XYZZY"},
+      {"5/C", 5, -1, ""},  // the longitude form, not a name
+  };
+  Fixture f;
+  for (const auto& c : cases) {
+    SearchSettings s;
+    const std::string problem = ParseBodyEntry(c.entry, BodyPromptForm::Angular, f.context, s);
+    EXPECT_EQ(problem, c.problem) << c.entry;
+    if (problem.empty()) {
+      EXPECT_EQ(s.selectedBody, c.selected) << c.entry;
+      EXPECT_EQ(s.secondBody, c.second) << c.entry;
+    }
+  }
+}
+
 TEST(ParseBodyEntryTest, StarsAndCustomDirection) {
   Fixture f;
   {

@@ -107,8 +107,15 @@ void AskBodies(platform::Console& console, BodyPromptForm form, const SetupConte
   console.PrintAt(21, kPanelColumn, "of Selected body ");
   console.PrintAt(22, kPanelColumn, "-1=All,#-#=Range ");
   console.Locate(23, kPanelColumn);
-  const std::string entry = ReadEntry(console);
-  ParseBodyEntry(entry, form, context, settings);
+  for (;;) {
+    const std::string entry = ReadEntry(console);
+    const std::string problem = ParseBodyEntry(entry, form, context, settings);
+    if (problem.empty()) break;
+    // Said on the panel's last row; the body is asked again.
+    console.PrintAt(24, kPanelColumn, problem.substr(0, 21), 12, kBlue);
+    console.PrintAt(23, kPanelColumn, std::string(21, ' '), kYellow, kBlue);
+    console.Locate(23, kPanelColumn);
+  }
   ClearPanel(console);
 }
 
@@ -157,8 +164,9 @@ int FindBodyByName(std::string_view text, const SetupContext& context) {
   return -1;
 }
 
-void ParseBodyEntry(std::string_view entry, BodyPromptForm form, const SetupContext& context,
-                    SearchSettings& s) {
+std::string ParseBodyEntry(std::string_view entry, BodyPromptForm form, const SetupContext& context,
+                           SearchSettings& s) {
+  std::string problem;
   const int n = context.bodyCount;
   std::string t = Upper(Trimmed(entry));
   int32_t number = RoundToInt32(LeadingValue(t));
@@ -240,7 +248,31 @@ void ParseBodyEntry(std::string_view entry, BodyPromptForm form, const SetupCont
     s.selectedBody = FindBodyByName(std::string_view(t).substr(0, slash), context);
   }
 
+  // Names on either side of "/" ("EROS/3", "VENUS/0", "MARS/JUPITER"): each
+  // side that is no number is looked up, and a name no body has is refused
+  // (it would have left the Sun, or every body, in its place).
+  if (slash != std::string::npos && !s.starMode && !s.customDirection) {
+    auto hasLetter = [](const std::string& x) {
+      return std::any_of(x.begin(), x.end(), [](char ch) { return std::isalpha(static_cast<unsigned char>(ch)); });
+    };
+    const std::string before = Trimmed(t.substr(0, slash));
+    const std::string after = Trimmed(t.substr(slash + 1));
+    if (hasLetter(before)) {
+      const int id = FindBodyByName(before, context);
+      if (id < 0) problem = "No body named " + before;
+      else s.selectedBody = id;
+    }
+    if (hasLetter(after) && after != "C") {
+      const int id = FindBodyByName(after, context);
+      if (id < 0) problem = "No body named " + after;
+      else s.secondBody = id;
+    } else if (after == "0") {
+      s.secondBody = 0;
+    }
+  }
+
   if (s.secondBody < 0 || s.secondBody > n || s.secondBody == s.selectedBody) s.secondBody = -1;
+  return problem;
 }
 
 bool FarthestOffered(const SearchSettings& s, int n) { return s.selectedBody > 0 || n < 64; }

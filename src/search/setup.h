@@ -44,7 +44,9 @@ enum class BodyPromptForm { Spatial, Angular };
 // "a/b", "a-b", "-n", "/C", star "/number". Fills selectedBody, secondBody,
 // rangeLow, rangeHigh, rangeActive, longitudeMode, originBody, oneStar and
 // starIndex.
-void ParseBodyEntry(std::string_view entry, BodyPromptForm form, const SetupContext& context,
+// Returns "" or why the entry is refused ("No body named EROS": a name on
+// either side of "/" that no body has).
+std::string ParseBodyEntry(std::string_view entry, BodyPromptForm form, const SetupContext& context,
                     SearchSettings& settings);
 
 // The first body 1..N whose upper-cased name contains the text; -1 when none

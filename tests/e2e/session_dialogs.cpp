@@ -165,6 +165,19 @@ TEST(SessionDialogs, JumpDialogRefusesTextAndEscCancels) {
   EXPECT_NEAR(std::atof(e2e::ReadText(run.cwd / "FINAL.SLF").c_str()), 2460676.5, 1e-6);
 }
 
+// The search set-up's body entry: a name no body has is said and asked
+// again; a name on either side of "/" is that body (the run's banner names
+// the pair the search uses).
+TEST(SessionDialogs, SearchBodyNamesAreTakenOrRefused) {
+  TravoRun run = e2e::MakeRun("search-names", true);
+  e2e::Start(run, "{Enter}{Enter}12024.0315{Enter}{Enter}YANOPE/3{Enter}VENUS/0{Enter}5{Enter}"
+                  "2024.0401{Enter}{Esc}{Esc}{Esc}{Esc}");
+  ASSERT_EQ(run.status, 0) << run.stderrText;
+  const int refused = run.Find("No body named NOPE");
+  ASSERT_GT(refused, 0);
+  EXPECT_GT(run.Find("between Venus & Sun", refused), refused);
+}
+
 // ---------------------------------------------------------------- options panel
 
 struct PanelLine {
