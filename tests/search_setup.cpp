@@ -124,6 +124,32 @@ TEST(ParseBodyEntryTest, NamesOnEitherSideOfTheSlash) {
   }
 }
 
+// /O, /Q and /E where they do not apply (every body, the stars) are refused
+// with a message instead of being dropped unseen (YA-1, 1/O was a
+// least-separation search).
+TEST(ParseAngleEntryTest, OptionsThatDoNotApplyAreRefused) {
+  const struct {
+    const char* entry;
+    char key;
+    int selected;
+    bool star;
+    const char* problem;
+  } cases[] = {
+      {"1/O", 'A', -1, false, "/O does not apply"},
+      {"1/Q", 'A', -1, false, "/Q does not apply"},
+      {"1/E", 'X', 10, true, "/E does not apply"},
+      {"1/O", 'A', 5, false, ""},
+      {"1/C", 'A', -1, false, ""},
+      {"1/M3", 'A', -1, false, ""},
+  };
+  for (const auto& c : cases) {
+    SearchSettings s;
+    s.selectedBody = c.selected;
+    s.starMode = c.star ? kOn : kOff;
+    EXPECT_EQ(ParseAngleEntry(c.entry, c.key, 20, s), c.problem) << c.entry;
+  }
+}
+
 TEST(ParseBodyEntryTest, StarsAndCustomDirection) {
   Fixture f;
   {

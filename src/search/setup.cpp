@@ -322,7 +322,8 @@ double AngleBound(const SearchSettings& s, int n) {
   return bound;
 }
 
-void ParseAngleEntry(std::string_view entry, char key, int n, SearchSettings& s) {
+std::string ParseAngleEntry(std::string_view entry, char key, int n, SearchSettings& s) {
+  std::string problem;
   const std::string t = Upper(Trimmed(entry));
   const double bound = AngleBound(s, n) * 1000;
   double value = LeadingValue(t) * 1000;
@@ -353,6 +354,11 @@ void ParseAngleEntry(std::string_view entry, char key, int n, SearchSettings& s)
         s.longitudeMode = kOff;
         s.angleLimit = SearchSettings::kOppositionLimit;
       }
+    } else if (option == 'O' || option == 'Q' || option == 'E') {
+      // Oppositions, quadratures and elongations are of one chosen body and
+      // the planets: with every body, or the stars, the option would be
+      // dropped unseen.
+      problem = std::string("/") + option + " does not apply";
     }
   }
 
@@ -361,6 +367,7 @@ void ParseAngleEntry(std::string_view entry, char key, int n, SearchSettings& s)
     s.angleLimit = 0;
     s.secondBody = -1;
   }
+  return problem;
 }
 
 double ParseGeoWindow(std::string_view entry) {
@@ -483,7 +490,13 @@ void CloseApproachDialog(platform::Console& console, const SetupContext& context
     }
     console.SetColor(kYellow, kBlue);
     console.Locate(row, kPanelColumn);
-    ParseAngleEntry(ReadEntry(console), key, n, s);
+    for (;;) {
+      const std::string problem = ParseAngleEntry(ReadEntry(console), key, n, s);
+      if (problem.empty()) break;
+      console.PrintAt(row + 1, kPanelColumn, problem.substr(0, 21), 12, kBlue);
+      console.PrintAt(row, kPanelColumn, std::string(21, ' '), kYellow, kBlue);
+      console.Locate(row, kPanelColumn);
+    }
 
     if (context.topocentric) {
       ClearPanel(console);

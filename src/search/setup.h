@@ -64,7 +64,9 @@ void ParseDistanceEntry(std::string_view entry, int bodyCount, SearchSettings& s
 // Upper bound of the angle limit in degrees.
 double AngleBound(const SearchSettings& settings, int bodyCount);
 // The angle prompt's answer for the dialog key (A, M, E, *, X or C).
-void ParseAngleEntry(std::string_view entry, char key, int bodyCount, SearchSettings& settings);
+// Returns "" or why the entry is refused (/O, /Q or /E where they do not
+// apply: every body, or the stars).
+std::string ParseAngleEntry(std::string_view entry, char key, int bodyCount, SearchSettings& settings);
 
 // The geographic window: empty gives 15, other values clamped to 5..45.
 double ParseGeoWindow(std::string_view entry);

@@ -178,6 +178,17 @@ TEST(SessionDialogs, SearchBodyNamesAreTakenOrRefused) {
   EXPECT_GT(run.Find("between Venus & Sun", refused), refused);
 }
 
+// /O with every body is said and the angle asked again (it was dropped).
+TEST(SessionDialogs, AnOptionThatDoesNotApplyIsSaid) {
+  TravoRun run = e2e::MakeRun("search-option", true);
+  e2e::Start(run, "{Enter}{Enter}12024.0315{Enter}{Enter}YA-1{Enter}1/O{Enter}1/C{Enter}"
+                  "2024.0401{Enter}{Esc}{Esc}{Esc}{Esc}");
+  ASSERT_EQ(run.status, 0) << run.stderrText;
+  const int said = run.Find("/O does not apply");
+  ASSERT_GT(said, 0);
+  EXPECT_GT(run.Find("Looking for Close R.A. Conjun.", said), said);
+}
+
 // ---------------------------------------------------------------- options panel
 
 struct PanelLine {
