@@ -275,6 +275,15 @@ void Ring(Canvas& canvas, int x, int y, int r, int32_t colour) {
   canvas.DrawCircle(x, y, r);
 }
 
+// A body's colour: black in the black-and-white picture, else its own (white
+// when the colour table lacks it).
+int32_t BodyColour(const DrawInput& in, bool bw, int j) {
+  if (bw) return kBlack;
+  return in.bodyColours && j < static_cast<int>(in.bodyColours->size())
+             ? (*in.bodyColours)[static_cast<size_t>(j)]
+             : kWhite;
+}
+
 void DrawStarRings(Canvas& canvas, int x, int y, int v, int c, const Palette& p, double mark) {
   auto R = [mark](int r) { return static_cast<int>(std::lround(r * mark)); };
   canvas.SetBrushStyle(Canvas::kBrushHollow);
@@ -473,11 +482,7 @@ void DrawBodies(Canvas& canvas, const Scale& sc, DrawInput& in, DrawCounters& co
       b.lastPy[j] = sc.H + 10000;
       continue;
     }
-    const int32_t colour =
-        sc.bw ? kBlack
-              : (in.bodyColours && j < static_cast<int>(in.bodyColours->size())
-                     ? (*in.bodyColours)[static_cast<size_t>(j)]
-                     : kWhite);
+    const int32_t colour = BodyColour(in, sc.bw, j);
     canvas.PenColor(colour);
     canvas.BrushColor(colour);
     double fx, fy;
@@ -798,11 +803,7 @@ void GraphicOut(Canvas& canvas, DrawInput& in, DrawCounters& counters) {
     std::vector<double> px(kOrbitLinePoints + 1), py(kOrbitLinePoints + 1);
     for (size_t k = 0; k < o.body.size(); ++k) {
       const int j = o.body[k];
-      const int32_t colour =
-          sc.bw ? kBlack
-                : (in.bodyColours && j < static_cast<int>(in.bodyColours->size())
-                       ? (*in.bodyColours)[static_cast<size_t>(j)]
-                       : kWhite);
+      const int32_t colour = BodyColour(in, sc.bw, j);
       canvas.PenColor(colour);
       const size_t n = std::min(o.X[k].size(), px.size());
       // Runs of points near the picture (a zoomed view puts the rest of a
