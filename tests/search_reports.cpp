@@ -128,7 +128,7 @@ TEST_F(ReportTest, Titles) {
   context_.ecliptic = true;
   context_.centreIndex = 4;
   EXPECT_EQ(ReportTitle(context_),
-            "  Conditions of Mars-centric  Opposition in Longitude  (Geometric) (within %180.000" + kDeg + ")");
+            "  Conditions of Mars-centric  Opposition in Longitude  (Geometric) (within 180.000" + kDeg + ")");
   settings_ = SearchSettings{};
   settings_.starAngleLimit = 500;
   settings_.moonMode = kOn;

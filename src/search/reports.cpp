@@ -229,7 +229,11 @@ std::string ReportTitle(const ReportContext& c) {
   }
   const std::string kind = s.opposition ? " Opposition " : (s.quadrature ? " Quadrature " : "Conjunction ");
   const std::string plane = c.ecliptic ? "in Longitude " : "in Right Asc. ";
-  const std::string within = "(within " + FormatMask("##.###", AngleLimitDegrees(s)) + kDeg;
+  // Oppositions and elongations reach 180 degrees: the mask grows a digit
+  // rather than overflow ("%180.000").
+  const double limit = AngleLimitDegrees(s);
+  const std::string within =
+      "(within " + FormatMask(std::fabs(limit) < 99.9995 ? "##.###" : "###.###", limit) + kDeg;
   if (c.topocentric) {
     std::string t = s.longitudeMode ? "  Conditions of topocentric " + kind + plane
                                     : (s.maxElongation ? "  Conditions of maximum topocentric angular distance "

@@ -268,7 +268,7 @@ TEST(SearchEvents, MarsOppositionInLongitude) {
   ASSERT_EQ(run.status, 0) << run.stderrText;
   const std::vector<std::string> lines = ReportLines(run, "MINDIST.DAT");
   ASSERT_GE(lines.size(), 2u);
-  EXPECT_EQ(lines[0].rfind("  Conditions of geocentric  Opposition in Longitude  (Corrected for Light-Time) (within %180.000", 0), 0u) << lines[0];
+  EXPECT_EQ(lines[0].rfind("  Conditions of geocentric  Opposition in Longitude  (Corrected for Light-Time) (within 180.000", 0), 0u) << lines[0];
   bool sunFound = false;
   for (const auto& r : EventRows(run, "MINDIST.DAT", 2)) {
     if (!(r[0] == "-4" && r[1] == "0")) continue;
