@@ -58,6 +58,14 @@ void ForEachParallel(int count, int threads, const std::function<void(int)>& fn)
 
 namespace {
 
+// The step and run order a session starts a load of the kind with.
+travo::session::InitialStep InitialStepOf(const KindBodies& kb) {
+  travo::session::InitialStepInputs in;
+  in.orderIndex = kb.state.orderIndex;
+  in.planetsOnly = kb.state.planetsOnly != 0;
+  return travo::session::ChooseInitialStep(in);
+}
+
 // A session's engine after loading one record of a kind: the state the first
 // jump makes of it (velocities per step about the barycentre, in the frame of
 // the first checkpoint ahead), advanced by whole steps or by a remainder as
@@ -92,10 +100,7 @@ class SessionSim {
     engine::FillForceCoefficients(coefficients_, kind, s_.lunarTidalDeviation);
     s_.previousStepSize = 1;
     s_.epoch = e + 0.5;
-    travo::session::InitialStepInputs in;
-    in.orderIndex = s_.orderIndex;
-    in.planetsOnly = s_.planetsOnly != 0;
-    const travo::session::InitialStep step = travo::session::ChooseInitialStep(in);
+    const travo::session::InitialStep step = InitialStepOf(kb_);
     s_.nominalStep = step.step;
     s_.stepSize = step.step;
     s_.runOrder = step.runOrder;
@@ -298,13 +303,7 @@ FitResult FitAnchor(const KindBodies& kb, int e, int arcDays, int iterations, in
   const size_t n = k.bodies.size();
   FitResult res;
   res.state = ReferenceRecord(k, e);
-  double step;
-  {
-    SessionSim probe(kb);
-    probe.Load(e, res.state, 1);
-    step = probe.Step();
-  }
-  const double sampling = step * kSampleSteps;
+  const double sampling = InitialStepOf(kb).step * kSampleSteps;
   // The outer planets' arcs are longer (their orbits need more of their period).
   std::vector<int> bodyCount(n);
   int count = 0;
@@ -524,10 +523,9 @@ AnchorTable ReadAnchorTable(const std::string& path) {
     }
     if (!current)
       throw std::runtime_error(path + ":" + std::to_string(lineNo) + ": state before an anchor line");
-    std::istringstream vs(line.substr(line.find_first_of(' ') == std::string::npos ? 0 : line.find(' ')));
-    for (int c = 0; c < 6; ++c) {
+    for (int c = 0; c < 6; ++c) {  // after the body's name
       double v;
-      if (!(vs >> v) || !std::isfinite(v))
+      if (!(ls >> v) || !std::isfinite(v))
         throw std::runtime_error(path + ":" + std::to_string(lineNo) + ": bad state line");
       current->offset.push_back(v);
     }
