@@ -29,4 +29,8 @@ inline Real ReduceDegrees(Real a) {
   return r;
 }
 
+// Scalar product and length of 3-vectors of doubles (output copies, reports).
+inline double Dot(const double a[3], const double b[3]) { return a[0] * b[0] + a[1] * b[1] + a[2] * b[2]; }
+inline double Norm(const double a[3]) { return std::sqrt(Dot(a, a)); }
+
 }  // namespace travo

@@ -1,0 +1,32 @@
+// Small text helpers shared by every layer: one definition each.
+#pragma once
+#include <cctype>
+#include <string>
+#include <string_view>
+
+namespace travo {
+
+// s without leading and trailing white space (blank, tab, CR, LF, FF, VT).
+inline std::string Trim(std::string_view s) {
+  size_t a = 0, b = s.size();
+  while (a < b && std::isspace(static_cast<unsigned char>(s[a]))) ++a;
+  while (b > a && std::isspace(static_cast<unsigned char>(s[b - 1]))) --b;
+  return std::string(s.substr(a, b - a));
+}
+
+// s with the ASCII letters a-z in capitals; every other byte (CP437 or UTF-8
+// letters included) unchanged.
+inline std::string Upper(std::string_view s) {
+  std::string out(s);
+  for (char& c : out)
+    if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
+  return out;
+}
+
+// dir/name with one separator; an empty dir or "." gives name alone.
+inline std::string JoinPath(const std::string& dir, const std::string& name) {
+  if (dir.empty() || dir == ".") return name;
+  return dir.back() == '/' ? dir + name : dir + "/" + name;
+}
+
+}  // namespace travo
