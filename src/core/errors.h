@@ -1,6 +1,7 @@
 // Run-time faults. A fault is a RunError carrying the classic run-time error
-// number; a procedure that traps its own errors catches at its boundary
-// (TRAVO_TRAP) and reports "ERROR n is in PROC at line L".
+// number; a procedure that traps its own errors runs its body under
+// TrapFaults and shows TrapText ("Error n is in PROC") or FormatError
+// ("ERROR n is in PROC at line L").
 #pragma once
 #include <stdexcept>
 #include <string>
@@ -41,6 +42,24 @@ class RunError : public std::runtime_error {
 inline std::string FormatError(int number, const std::string& procedure, int line) {
   return "ERROR " + std::to_string(number) + " is in " + procedure + " at line " +
          std::to_string(line);
+}
+
+// "Error 6 is in Integrate": what a procedure that traps its own faults shows.
+inline std::string TrapText(int number, const std::string& procedure) {
+  return "Error " + std::to_string(number) + " is in " + procedure;
+}
+
+// Runs body(); a RunError it raises goes to onFault(const RunError&) and
+// goes no further. True when body ran to its end.
+template <class Body, class OnFault>
+bool TrapFaults(Body&& body, OnFault&& onFault) {
+  try {
+    body();
+    return true;
+  } catch (const RunError& e) {
+    onFault(e);
+    return false;
+  }
 }
 
 }  // namespace travo
