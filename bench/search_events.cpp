@@ -267,9 +267,9 @@ void Accuracy(const std::string& build) {
           b = -std::atoi(r[1].c_str());
           jd = std::atof(r[4].c_str()) + 2451545.0;
         }
-        // The inaccurate mark takes the 6th character, a digit of the first
-        // body's number: the body is then known by its name (the line ends
-        // with the two names).
+        // The inaccurate mark follows the first body's number ("-2*"); the
+        // body is then taken by its name as well (the line ends with the two
+        // names).
         const bool marked = !extremes && r[0].find('*') != std::string::npos;
         if (marked) {
           ++t.marked;

@@ -318,3 +318,34 @@ TEST(CometKey, AddedCometReloadsThroughDatTmp) {
   const double rGm = std::sqrt(static_cast<double>(b.x[14] * b.x[14] + b.y[14] * b.y[14] + b.z[14] * b.z[14]));
   EXPECT_GT(rGm, 0.586 * 149.6 * 0.99);
 }
+
+// The comet read in takes its short name as body name: cut to the 9
+// characters of a body name, "/" as "_" as in names read from files; a
+// comet without a name keeps its designation. The short name is used once.
+TEST(CometName, ReplacesTheDesignationOfTheBodyReadIn) {
+  struct Case {
+    const char* shortName;
+    int index;
+    const char* name;  // body 14 afterwards
+  };
+  const Case cases[] = {
+      {"Halley", 14, "Halley   "},
+      {"Schwassmann", 14, "Schwassma"},
+      {"Hale/Bopp", 14, "Hale_Bopp"},
+      {"  ", 14, "1P       "},      // no name: the designation stays
+      {"Halley", 15, "1P       "},  // past the last body: nothing is renamed
+      {"Halley", 0, "1P       "},   // the Sun is never the comet
+  };
+  for (const Case& c : cases) {
+    BodySet b;
+    b.Allocate(40);
+    b.bodyCount = 14;
+    b.name[14] = "1P       ";
+    b.name[0] = "Sun      ";
+    std::string shortName = c.shortName;
+    NameLibraryComet(b, c.index, shortName);
+    EXPECT_EQ(b.name[14], c.name) << c.shortName << " at " << c.index;
+    EXPECT_EQ(b.name[0], "Sun      ");
+    EXPECT_TRUE(shortName.empty()) << c.shortName;
+  }
+}

@@ -279,6 +279,49 @@ INSTANTIATE_TEST_SUITE_P(
                     ReadLineCase{"abcdef{Enter}", 3, "abc", "  abc       "},
                     ReadLineCase{"a{F1}{Up}{Tab}b{Enter}", 10, "ab", "  ab        "}));
 
+// Typed characters outside ASCII: the text is their UTF-8 (what a file name
+// must be for the file system), each takes one cell and is shown as itself,
+// Backspace takes the whole character, the length counts characters.
+struct Utf8LineCase {
+  const char* keys;
+  int maxLength;
+  const char* text;
+  const char* shown;  // cells 3..8 of row 1 as UTF-8
+};
+
+class ConsoleReadLineUtf8 : public testing::TestWithParam<Utf8LineCase> {};
+
+TEST_P(ConsoleReadLineUtf8, KeepsTheCharactersTyped) {
+  const Utf8LineCase& p = GetParam();
+  auto c = Scripted(p.keys);
+  c->Resize(12, 2);
+  c->Locate(1, 3);
+  EXPECT_EQ(c->ReadLine(p.maxLength), p.text);
+  std::string shown;
+  for (int col = 3; col <= 8; ++col) {
+    const Cell& cell = c->At(1, col);
+    AppendUtf8(shown, cell.unicode != 0 ? cell.unicode : Cp437ToUnicode(cell.code));
+  }
+  EXPECT_EQ(shown, p.shown);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, ConsoleReadLineUtf8,
+    testing::Values(Utf8LineCase{"\u0141\u00F3d\u017A{Enter}", 10, "\u0141\u00F3d\u017A", "\u0141\u00F3d\u017A  "},
+                    Utf8LineCase{"a\u00E9{Backspace}{Backspace}b{Enter}", 10, "b", "b     "},
+                    Utf8LineCase{"\u00E9\u00E8\u00EAab{Enter}", 3, "\u00E9\u00E8\u00EA", "\u00E9\u00E8\u00EA   "},
+                    Utf8LineCase{"\u00C4{Backspace}\u00D6.LST{Enter}", 10, "\u00D6.LST", "\u00D6.LST "}));
+
+// A single-byte key of 128 or more is a CP437 code (the graphics window's
+// keys): it joins the line as the UTF-8 of its character.
+TEST(ConsoleReadLineUtf8Cp437Key, BecomesUtf8) {
+  auto c = Scripted("{Enter}");
+  InputEvent e;
+  e.key = "\x82";  // CP437 e acute
+  c->PushEvent(e);
+  EXPECT_EQ(c->ReadLine(10), "\u00E9");
+}
+
 TEST(ConsoleReadLineClick, AClickEndsTheLineEmpty) {
   auto c = Scripted("12{Click 5,6}");
   bool clicked = false;

@@ -76,7 +76,7 @@ INSTANTIATE_TEST_SUITE_P(
                  "<GfxClick 0,5><GfxRightClick 640,480>"},
         GoodCase{"a{Wait 200}b{Wait 0}", false, "a<Wait 200>b<Wait 0>"},
         GoodCase{"{{x}", false, "{x}"},                      // "{{" is a brace, "}" itself
-        GoodCase{"\u00B0", false, "\xF8"},                   // UTF-8 to CP437
+        GoodCase{"\u00B0\u20AC", false, "\u00B0\u20AC"},       // other characters as UTF-8
         GoodCase{"ab\ncd\r\n", false, "abcd"},               // line ends are not keys
         GoodCase{"# comment\n1\n  # not a comment here\n{Enter}", true,
                  "1  # not a comment here\r"},
@@ -112,7 +112,19 @@ INSTANTIATE_TEST_SUITE_P(
                     BadCase{"{Enter 3}", false, 1, 1},           // no argument wanted
                     BadCase{"{}", false, 1, 1},
                     BadCase{"ok\x01", false, 1, 3},              // a control character
-                    BadCase{"x\u20AC", false, 1, 2}));           // not in code page 437
+                    BadCase{"x\xFF", false, 1, 2},               // no UTF-8
+                    BadCase{"x\u0085", false, 1, 2}));           // a C1 control character
+
+// A character outside ASCII is one key holding its UTF-8 bytes, as a terminal
+// sends it, whether or not code page 437 has it.
+TEST(KeyScriptUtf8, EachCharacterIsOneKey) {
+  const std::vector<ScriptItem> items = ParseKeyScript("\u00E9\u0141\u65E5x", false);
+  ASSERT_EQ(items.size(), 4u);
+  EXPECT_EQ(items[0].event.key, "\xC3\xA9");
+  EXPECT_EQ(items[1].event.key, "\xC5\x81");
+  EXPECT_EQ(items[2].event.key, "\xE6\x97\xA5");
+  EXPECT_EQ(items[3].event.key, "x");
+}
 
 TEST(KeyScriptFile, MissingFileIsAnError) {
   EXPECT_THROW(LoadKeyScript("/nonexistent/keys.txt"), KeyScriptError);

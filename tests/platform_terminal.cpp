@@ -144,7 +144,8 @@ TEST(Terminal, DrawsCp437AsUnicodeAndReadsKeysAndClicks) {
       {"\033[5~", "0049"},  {"\033[6~", "0051"},   {"\033OH", "0047"}, {"\033OF", "004F"},
       {"\033[1~", "0047"},  {"\033[4~", "004F"},   {"\033[2~", "0052"}, {"\033[3~", "0053"},
       {"\033OP", "003B"},   {"\033[21~", "0044"},  {"\033[24~", "0086"},
-      {"\303\251", "82"},   // é typed as UTF-8 arrives as CP437 130
+      {"\303\251", "C3A9"},   // typed characters arrive as their UTF-8 bytes,
+      {"\305\201", "C581"},   // also those code page 437 has not
   };
   for (const auto& k : keys) {
     pty.Send(k.bytes);

@@ -168,7 +168,7 @@ TEST_F(ReportTest, DistanceLineByteForByte) {
 
   e.inaccurate = true;
   std::string marked = expected;
-  marked[5] = '*';
+  marked[6] = '*';  // after "    -3": the digit stays
   EXPECT_EQ(DistanceLine(context_, e), marked);
 }
 
@@ -501,7 +501,7 @@ TEST_F(ReportTest, RecordsAreAppendedWithTheirCopies) {
   e.inaccurate = true;
   std::string second;
   ASSERT_TRUE(WriteContact(context_, e, &second));
-  EXPECT_EQ(second[5], '*');
+  EXPECT_EQ(second.substr(0, 7), "    -2*");
 
   const auto main = ReadLines(dir_ / "MINDIST.DAT");
   ASSERT_EQ(main.size(), 4u);
@@ -513,7 +513,7 @@ TEST_F(ReportTest, RecordsAreAppendedWithTheirCopies) {
   const auto warnings = ReadLines(dir_ / "WARNING.DAT");
   ASSERT_EQ(warnings.size(), 2u);
   std::string unmarked = second;
-  unmarked[5] = line[5];
+  unmarked[6] = ' ';
   EXPECT_EQ(warnings[1], unmarked);
 }
 

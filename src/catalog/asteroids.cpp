@@ -562,7 +562,8 @@ struct DialogRun {
   DialogRun(platform::Console& c, const AsteroidLibrary& l, const AsteroidDialogOptions& o, int lim)
       : console(c), lib(l), options(o), random(o.seed), limit(lim) {
     row = o.row > 0 ? o.row : std::max(1, c.Height() - 6);
-    col = std::max(1, (c.Width() - 81) / 2 + 1);
+    // Inside the 81-column frame of the menu: its 79 inner columns from column 2.
+    col = std::max(1, (c.Width() - 81) / 2 + 2);
   }
 
   void Message(const std::string& text) {
@@ -691,7 +692,7 @@ AsteroidSelection SelectAsteroids(platform::Console& console, const SessionState
       console.PrintAt(run.row, run.col, kAsteroidPrompt);
       console.ShowCursor(true);
       line = __LINE__;
-      const int room = 80 - static_cast<int>(std::strlen(kAsteroidPrompt));
+      const int room = 79 - static_cast<int>(std::strlen(kAsteroidPrompt));
       const std::string answer =
           options.readLine ? options.readLine(console, room) : console.ReadLine(room);
       console.ShowCursor(false);

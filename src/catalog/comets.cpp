@@ -171,7 +171,9 @@ CometSelection SelectComet(platform::Console& console, SessionState& state,
       const int k = FindComet(lib, entry);
       console.PrintAt(options.row + 2, col, std::string(60, ' '));
       if (k == 0) {
-        console.PrintAt(options.row + 2, col, "Comet " + entry + " not in Library");
+        console.PrintAt(options.row + 2, col, "Comet ");
+        console.PrintUtf8(entry);  // as typed
+        console.Print(" not in Library");
         continue;
       }
       const CometRecord r = lib.Record(k);
@@ -202,6 +204,17 @@ LibraryKeyResult AddCometKey(platform::Console& console, SessionState& state, Re
   r.cometShortName = sel.shortName;
   if (!r.added) state.cometTemp = kOff;
   return r;
+}
+
+void NameLibraryComet(BodySet& bodies, int index, std::string& shortName) {
+  std::string name = Trim(shortName).substr(0, 9);
+  shortName.clear();
+  if (name.empty() || index < 1 || index > bodies.bodyCount ||
+      static_cast<size_t>(index) >= bodies.name.size())
+    return;
+  std::replace(name.begin(), name.end(), '/', '_');
+  name.resize(9, ' ');
+  bodies.name[static_cast<size_t>(index)] = name;
 }
 
 }  // namespace travo::catalog

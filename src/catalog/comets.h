@@ -20,6 +20,7 @@
 #include <vector>
 
 #include "catalog/asteroids.h"  // LibraryKeyResult
+#include "core/body_set.h"
 #include "core/real.h"
 #include "core/session_state.h"
 
@@ -96,5 +97,12 @@ CometSelection SelectComet(platform::Console& console, SessionState& state,
 // nothing else changes.
 LibraryKeyResult AddCometKey(platform::Console& console, SessionState& state, Real sunMass,
                              const CometDialogOptions& options = {});
+
+// The comet just read from COMET.TMP (or the DAT.TMP made from it), body
+// `index`, takes its short name ("Halley") as its body name in place of its
+// designation ("1P"): cut to the 9 characters of a body name, "/" as "_" as
+// in every name read from a file. An empty short name (a comet without a
+// name) leaves the designation; `shortName` is cleared, it names one read.
+void NameLibraryComet(BodySet& bodies, int index, std::string& shortName);
 
 }  // namespace travo::catalog

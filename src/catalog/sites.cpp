@@ -412,7 +412,7 @@ bool SiteDialog(platform::Console& console, SessionState& state,
     bool chosen = false;
     panel.Clear(12);
     if (kind == "O") {
-      const std::string code = platform::Cp437ToUtf8(panel.Ask("Observatory Code ?", 3));
+      const std::string code = panel.Ask("Observatory Code ?", 3);  // UTF-8, as typed
       where = __LINE__;
       if (LookUpObservatory(state.cfgDir, code, site)) {
         panel.Say(platform::Utf8ToCp437("Ob:" + code + " " + site.name).substr(0, 19));
@@ -427,7 +427,7 @@ bool SiteDialog(platform::Console& console, SessionState& state,
         panel.Say("Obs. not found!");
       }
     } else if (kind == "L") {
-      const std::string entry = platform::Cp437ToUtf8(panel.Ask("   Location Name ?", 19));
+      const std::string entry = panel.Ask("   Location Name ?", 19);  // UTF-8, as typed
       where = __LINE__;
       for (int k : LocationCandidates(places, entry)) {
         const GeoPlace& p = places[k];

@@ -324,7 +324,9 @@ ReadFileResult ReadFile(SessionState& s, BodySet& b, const std::string& path,
       b.nonGravFlag[i] = 0;
       b.ngA1[i] = b.ngA2[i] = b.ngA3[i] = 0;
       b.ngScale[i] = 0;
-      b.bodyNumber[i] = 0;
+      // A full file carries no catalogue numbers: its bodies are known by
+      // their index, as the bodies of a data set are (-i).
+      b.bodyNumber[i] = full ? -i : 0;
       if (full) {
         const std::string key = Trim(Upper(b.name[i]));
         if (key == "EARTH" || key == "EMB") {

@@ -403,13 +403,21 @@ void DrawGraphicMenu(GraphicContext& c, std::string& rowKeys) {
   else console.PrintAt(height, start, prompt, 12, 0);
   // The corrections.
   const reduce::EphemerisOptions& o = c.options;
-  console.PrintAt(height - 1, col - 1, " Prec. Nut. Aber. LTime ", 15, 4);
-  std::string prec = o.precession == kOff ? " 2000  "
+  const std::string labels = " Prec. Nut. Aber. LTime ";
+  console.PrintAt(height - 1, col - 1, labels, 15, 4);
+  std::string corr = o.precession == kOff ? " 2000  "
                      : o.refEquinoxYear == 0 ? " Date  "
                                              : FormatMask("###### ", o.refEquinoxYear);
-  const std::string corr = prec + SwitchStatus(o.nutation) + "  " + SwitchStatus(o.aberration) +
-                           "  " + SwitchStatus(o.lightTime);
-  console.PrintAt(height, col - 1, Pad(corr, 24), 14, 1);
+  corr = Pad(corr, labels.size());
+  // Each status under the first letter of its label.
+  const std::pair<const char*, int> statuses[] = {
+      {"Nut.", o.nutation}, {"Aber.", o.aberration}, {"LTime", o.lightTime}};
+  for (const auto& [label, value] : statuses) {
+    const size_t at = labels.find(label);
+    const std::string status = SwitchStatus(value);
+    corr.replace(at, status.size(), status);
+  }
+  console.PrintAt(height, col - 1, corr.substr(0, labels.size()), 14, 1);
   if (!v.fullScreen && !Topocentric(c) && height > 3) {
     const int centre = CentreBody(c);
     std::string text;

@@ -198,6 +198,22 @@ void Console::PutCode(int row, int col, uint8_t code) {
                                static_cast<uint8_t>(impl_->bg)};
 }
 
+void Console::PrintUtf8(std::string_view utf8) {
+  Impl& m = *impl_;
+  for (size_t pos = 0; pos < utf8.size();) {
+    char32_t ch = DecodeUtf8(utf8, pos);
+    if (ch < 0x20 || ch == 0x7F || (ch >= 0x80 && ch < 0xA0)) ch = U'?';
+    if (m.Inside(m.row, m.col)) {
+      const int look = ch < 0x80 ? static_cast<int>(ch) : UnicodeToCp437(ch);
+      Cell& cell = m.CellAt(m.row, m.col);
+      cell = {static_cast<uint8_t>(look > 0 ? look : '?'), static_cast<uint8_t>(m.fg),
+              static_cast<uint8_t>(m.bg)};
+      cell.unicode = ch < 0x80 ? 0 : ch;
+    }
+    if (m.col <= m.width) ++m.col;
+  }
+}
+
 const Cell& Console::At(int row, int col) const {
   if (!impl_->Inside(row, col)) return kOutsideCell;
   return impl_->pages[0][static_cast<size_t>((row - 1) * impl_->width + (col - 1))];
@@ -331,6 +347,39 @@ void Console::DiscardInput() {
   m.arrivals.clear();
 }
 
+namespace {
+
+// The key as the UTF-8 text it adds to a line; "" when it adds nothing.
+std::string TypedText(const std::string& key) {
+  if (key.size() == 1) {
+    const auto code = static_cast<uint8_t>(key[0]);
+    if (code < 32 || code == 127) return "";
+    if (code < 128) return key;
+    std::string utf8;
+    AppendUtf8(utf8, Cp437ToUnicode(code));  // a CP437 code (graphics window, tests)
+    return utf8;
+  }
+  if (key.empty() || key[0] == '\0') return "";  // extended keys do not edit the line
+  size_t pos = 0;
+  const char32_t ch = DecodeUtf8(key, pos);
+  if (pos != key.size() || ch == 0xFFFD || ch < 0xA0) return "";
+  return key;
+}
+
+size_t CharacterCount(const std::string& utf8) {
+  size_t n = 0;
+  for (unsigned char c : utf8)
+    if ((c & 0xC0) != 0x80) ++n;
+  return n;
+}
+
+void DropLastCharacter(std::string& utf8) {
+  while (!utf8.empty() && (static_cast<unsigned char>(utf8.back()) & 0xC0) == 0x80) utf8.pop_back();
+  if (!utf8.empty()) utf8.pop_back();
+}
+
+}  // namespace
+
 std::string Console::ReadLine(int maxLength, bool* clicked, bool* escaped) {
   if (clicked) *clicked = false;
   if (escaped) *escaped = false;
@@ -354,19 +403,18 @@ std::string Console::ReadLine(int maxLength, bool* clicked, bool* escaped) {
     }
     if (key == "\b") {
       if (!text.empty()) {
-        text.pop_back();
+        DropLastCharacter(text);
         Locate(CursorRow(), CursorCol() - 1);
         Print(" ");
         Locate(CursorRow(), CursorCol() - 1);
       }
       continue;
     }
-    if (key.size() != 1) continue;  // extended keys do not edit the line
-    const auto code = static_cast<uint8_t>(key[0]);
-    if (code < 32 || code == 127) continue;
-    if (static_cast<int>(text.size()) >= maxLength) continue;
-    text += key;
-    Print(key);
+    const std::string typed = TypedText(key);
+    if (typed.empty()) continue;
+    if (static_cast<int>(CharacterCount(text)) >= maxLength) continue;
+    text += typed;
+    PrintUtf8(typed);
   }
 }
 
@@ -404,7 +452,10 @@ namespace {
 std::string ScreenText(const Console& c) {
   std::string text;
   for (int r = 1; r <= c.Height(); ++r) {
-    for (int col = 1; col <= c.Width(); ++col) AppendUtf8(text, Cp437ToUnicode(c.At(r, col).code));
+    for (int col = 1; col <= c.Width(); ++col) {
+      const Cell& cell = c.At(r, col);
+      AppendUtf8(text, cell.unicode != 0 ? cell.unicode : Cp437ToUnicode(cell.code));
+    }
     text += '\n';
   }
   return text;

@@ -38,6 +38,9 @@ struct Cell {
   uint8_t code = ' ';
   uint8_t fg = 14;
   uint8_t bg = 1;
+  // A character typed at a line prompt, shown as itself (0: the character of
+  // `code`). `code` then holds its CP437 look-alike, or '?' when there is none.
+  char32_t unicode = 0;
 };
 
 struct InputEvent {
@@ -45,7 +48,9 @@ struct InputEvent {
   // script's {GfxMove x,y}; a live window only updates the pointer position).
   enum class Kind { Key, Click, RightClick, DoubleClick, Move };
   Kind kind = Kind::Key;
-  std::string key;  // for Key: one character or a two-character extended code
+  // For Key: one character (ASCII, or one UTF-8 encoded character from a
+  // terminal or a key script) or a two-character extended code.
+  std::string key;
   int row = 0;      // for clicks: the cell clicked (1-based)
   int col = 0;
   // Events from the graphics window (or {GfxClick x,y} in a key script):
@@ -90,6 +95,9 @@ class Console {
   void PrintAt(int row, int col, std::string_view cp437);
   void PrintAt(int row, int col, std::string_view cp437, int fg, int bg = 16);
   void PutCode(int row, int col, uint8_t code);
+  // Prints UTF-8 text at the cursor, one cell per character, each shown as
+  // itself (a name typed by the user); malformed bytes show as '?'.
+  void PrintUtf8(std::string_view utf8);
   const Cell& At(int row, int col) const;  // a blank cell outside the grid
   std::string RowText(int row) const;   // the row's codes as a CP437 string
   void ShowCursor(bool visible);
@@ -124,8 +132,11 @@ class Console {
   // they are what the user meant to type next).
   void DiscardInput();
   // Line input with echo at the cursor in the current colours, at most maxLength
-  // characters; Enter ends it; Backspace edits. A mouse click ends it with
-  // clicked = true and an empty text.
+  // characters; Enter ends it; Backspace edits (a whole character). The text
+  // is UTF-8: ASCII as typed, any other character as its UTF-8 bytes (a
+  // single-byte key of 128 or more is a CP437 code and is converted), so that
+  // a typed file name reaches the file system as typed. A mouse click ends it
+  // with clicked = true and an empty text.
   // With `escaped`, Esc ends it too, with *escaped = true and an empty text.
   std::string ReadLine(int maxLength, bool* clicked = nullptr, bool* escaped = nullptr);
 

@@ -91,15 +91,16 @@ class Parser {
       column_ += 1;
       if (ch < 0x20 && ch != '\t' && ch != 0x1b && ch != '\b')
         throw KeyScriptError("control character in the script", line, column);
-      const int code = UnicodeToCp437(ch);
       if (ch == '\t' || ch == 0x1b || ch == '\b') {
         Key(std::string(1, static_cast<char>(ch)));
-      } else if (code < 0 || ch == 0xFFFD) {
+      } else if (ch == 0xFFFD || (ch >= 0x7F && ch < 0xA0)) {
         throw KeyScriptError("character \"" + std::string(text_.substr(start, pos_ - start)) +
-                                 "\" has no console code",
+                                 "\" is no key",
                              line, column);
       } else {
-        Key(std::string(1, static_cast<char>(code)));
+        // ASCII as itself; any other character as its UTF-8 bytes, as a
+        // terminal delivers it.
+        Key(std::string(text_.substr(start, pos_ - start)));
       }
     }
     return std::move(items_);

@@ -1,7 +1,8 @@
 // Key scripts: unattended input for `--keys FILE` and `--keys-text "..."`.
 //
-// Literal characters are keys (UTF-8 is mapped to CP437). Named keys in braces
-// (names are case-insensitive): {Enter} {Esc} {Tab} {Backspace} {Space}
+// Literal characters are keys (a non-ASCII character is one key holding its
+// UTF-8 bytes, as a terminal sends it). Named keys in braces (names are
+// case-insensitive): {Enter} {Esc} {Tab} {Backspace} {Space}
 // {F1}..{F12} {Up} {Down} {Left} {Right} {PgUp} {PgDn} {Home} {End} {Ins} {Del};
 // mouse clicks on a console cell {Click r,c} {RightClick r,c} {DoubleClick r,c}
 // (row, column from 1); clicks in the graphics window at a pixel

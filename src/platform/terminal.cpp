@@ -6,6 +6,8 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <langinfo.h>
+
 #include <clocale>
 #include <csignal>
 #include <cstdio>
@@ -60,10 +62,22 @@ constexpr short kCursesBase[8] = {COLOR_BLACK, COLOR_BLUE,    COLOR_GREEN,  COLO
 
 std::string Extended(char scan) { return std::string(1, '\0') + scan; }
 
+// What a cell shows: its typed character when it has one that takes one
+// terminal column (a wide or combining one would shift the row), else the
+// character of its CP437 code.
+char32_t CellCharacter(const Cell& cell) {
+  if (cell.unicode != 0 && ::wcwidth(static_cast<wchar_t>(cell.unicode)) == 1) return cell.unicode;
+  return Cp437ToUnicode(cell.code);
+}
+
 class TerminalBackend : public Backend {
  public:
   TerminalBackend() {
     std::setlocale(LC_ALL, "");
+    // The grid is drawn as Unicode and keys are read as UTF-8: under the plain
+    // C locale neither would work, so its character type becomes C.UTF-8.
+    const char* codeset = nl_langinfo(CODESET);
+    if (!codeset || std::string(codeset) != "UTF-8") std::setlocale(LC_CTYPE, "C.UTF-8");
     InstallHandlers();
     screen_ = newterm(nullptr, stdout, stdin);
     if (!screen_) {
@@ -121,7 +135,7 @@ class TerminalBackend : public Backend {
     for (int r = 1; r <= rows; ++r) {
       for (int c = 1; c <= cols; ++c) {
         const Cell& cell = console.At(r, c);
-        wchar_t text[2] = {static_cast<wchar_t>(Cp437ToUnicode(cell.code)), 0};
+        wchar_t text[2] = {static_cast<wchar_t>(CellCharacter(cell)), 0};
         cchar_t cc;
         attr_t attrs = 0;
         const short pair = Pair(cell.fg, cell.bg, attrs);
@@ -184,9 +198,10 @@ class TerminalBackend : public Backend {
       } else if (ch < 0x80) {
         event.key = std::string(1, static_cast<char>(ch));
       } else {
-        const int code = UnicodeToCp437(static_cast<char32_t>(ch));
-        if (code < 0) continue;
-        event.key = std::string(1, static_cast<char>(code));
+        // Any other character as its UTF-8 bytes (a file name typed in any
+        // script); C1 controls and lone surrogates are no characters.
+        if (ch < 0xA0 || (ch >= 0xD800 && ch <= 0xDFFF) || ch > 0x10FFFF) continue;
+        AppendUtf8(event.key, static_cast<char32_t>(ch));
       }
       return true;
     }
@@ -242,7 +257,8 @@ class TerminalBackend : public Backend {
     for (int r = 1; r <= now.height; ++r)
       for (int c = 1; c <= now.width; ++c) {
         const Cell& cell = console.At(r, c);
-        now.cells.push_back(static_cast<uint32_t>(cell.code | cell.fg << 8 | cell.bg << 16));
+        now.cells.push_back(static_cast<uint64_t>(cell.code | cell.fg << 8 | cell.bg << 16) |
+                            static_cast<uint64_t>(cell.unicode) << 24);
       }
     if (!forceRedraw_ && now == shown_) return true;
     forceRedraw_ = false;
@@ -313,7 +329,7 @@ class TerminalBackend : public Backend {
     int width, height, row, col;
     bool cursor;
     int termRows, termCols;
-    std::vector<uint32_t> cells;
+    std::vector<uint64_t> cells;
     bool operator==(const Shown&) const = default;
   };
   Shown shown_{};

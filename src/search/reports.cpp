@@ -141,8 +141,11 @@ void ShowWriteError(const ReportContext& c, const RunError& e) {
   con.PrintAt(4, 14, std::string(40, ' '), 14, 1);
 }
 
+// The mark takes the blank that ends the first body identifier ("###### " or
+// "#####C "), so that no digit of the number is covered.
+constexpr size_t kInaccurateMarkColumn = 6;
 void MarkInaccurate(std::string& line) {
-  if (line.size() > 5) line[5] = '*';
+  if (line.size() > kInaccurateMarkColumn) line[kInaccurateMarkColumn] = '*';
 }
 
 std::string ExtremesFileName(const SearchSettings& s) {
@@ -594,6 +597,9 @@ void FinishSearchRun(platform::Console& console, const ReportContext& c, SearchR
 }
 
 bool AskDisplayPaths(platform::Console& console, int off, const std::function<int()>& runViewer) {
+  // On a screen of its own: the listing may have been left at a full page.
+  console.SetColor(14, 1);
+  console.Clear();
   console.PrintAt(10, off + 25, "Display Paths (Y or N) ?  ", 14, 1);
   std::string key;
   try {

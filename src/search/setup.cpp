@@ -13,7 +13,7 @@ namespace travo::search {
 namespace {
 
 constexpr int kPanelColumn = 76;  // the right-hand panel of the ephemeris screen
-constexpr int kPanelWidth = 21;   // columns 76..96
+constexpr int kPanelWidth = 23;   // columns 76..98: the status texts of the menu end at 97
 constexpr int kPanelTop = 19;
 constexpr int kPanelBottom = 29;
 constexpr int kYellow = 14;

@@ -94,12 +94,13 @@ void DrawScreenFrame(Console& console, int foreground, int background, int rows,
 }
 
 void DrawTitleBanner(Console& console, const std::array<std::string, 4>& lines, int colour,
-                     int row, int column, int consoleWidth) {
+                     int row, int column, int /*consoleWidth*/) {
   console.SetColor(colour);
   for (int i = 0; i < 4; ++i) console.PrintAt(row + i, column, lines[static_cast<size_t>(i)]);
-  const int off = LeftOffset(consoleWidth);
-  console.PrintAt(4, off + 48, "ext");
-  console.PrintAt(4, off + 69, "9");
+  // The overlays sit on the banner's letters: placed from its column,
+  // whatever the width of the console around it.
+  console.PrintAt(row + 2, column + 34, "ext");
+  console.PrintAt(row + 2, column + 55, "9");
 }
 
 std::string TitlePicturePath(const std::string& imgDir, int frame) {

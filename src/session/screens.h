@@ -19,7 +19,8 @@ void DrawScreenFrame(platform::Console& console, int foreground, int background,
                      int columns);
 
 // The four banner lines at rows row..row+3 from the given column in the given
-// colour (background kept), then "ext" at column off+48 and "9" at off+69 of row 4.
+// colour (background kept), then "ext" at column+34 and "9" at column+55 of
+// row+2 (the console width no longer moves them off the letters).
 void DrawTitleBanner(platform::Console& console, const std::array<std::string, 4>& lines,
                      int colour, int row, int column, int consoleWidth);
 

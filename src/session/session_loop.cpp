@@ -428,6 +428,7 @@ void ReloadTemporaryFile(Session& session) {
   const files::ReadFileResult read =
       files::ReadFile(s, b, run.reloadFile, session.bodyColours, session.console);
   run.reloadFile.clear();
+  catalog::NameLibraryComet(b, b.bodyCount, run.cometName);
   const int n = std::max(b.bodyCount - m, 0);
   b.bodyCount = m;
   if (n == 0) {
@@ -470,6 +471,7 @@ std::string AddFromLibrary(Session& session, bool comet, reduce::EphemerisResult
     return added.message;
   }
   run.reloadFile = added.reloadFile;
+  run.cometName = added.cometShortName;
   reduce::RequestJump(result, s, run.ephemeris);
   return "";
 }
@@ -766,6 +768,7 @@ bool StartFromStateFile(Session& session, const std::string& name, bool fullFile
   s.fullStateFile = fullFile ? kOn : kOff;
   s.reloadFromTemp = kOff;
   const files::ReadFileResult read = files::ReadFile(s, b, path, session.bodyColours, &console);
+  catalog::NameLibraryComet(b, b.bodyCount, run.cometName);
   if (!read.ok && read.count == 0) {
     notice = read.message;
     return false;
@@ -868,7 +871,10 @@ bool StartFromLibrary(Session& session, bool comet, std::string& notice) {
       return false;
     }
     // Comet elements refer to 2000 for the choice of the data set.
-    return StartFromStateFile(session, "COMET.TMP", false, 2000, true, notice);
+    session.run.cometName = chosen.shortName;
+    const bool started = StartFromStateFile(session, "COMET.TMP", false, 2000, true, notice);
+    session.run.cometName.clear();  // not read when the start failed before the file
+    return started;
   }
   const catalog::AsteroidSelection chosen =
       catalog::SelectAsteroids(*session.console, session.state, session.state.majorCount);

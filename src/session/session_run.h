@@ -50,6 +50,7 @@ struct SessionRun {
   // file they were converted to, the jump to its epoch that reads them in,
   // and the jump back to the epoch the session was at.
   std::string reloadFile;          // DAT.TMP while a reload is due ("" none)
+  std::string cometName;           // the short name of a library comet being read in ("" none)
   double epochBeforeReload = 0;
   bool jumpBackPending = false;
 };

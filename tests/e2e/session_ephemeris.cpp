@@ -283,7 +283,7 @@ TEST(SessionEphemeris, CometLibraryStartShowsTheComet) {
   const int n = run.Find("JD:");
   ASSERT_GT(n, 0);
   const Screen s = run.Dump(n);
-  ASSERT_EQ(s.At(19, 1, 3), "1P ") << s.At(19, 1, 60);
+  ASSERT_EQ(s.At(19, 1, 9), "Halley   ") << s.At(19, 1, 60);  // its short name, not "1P"
   const double distance = std::atof(s.At(19, 42, 12).c_str());
   EXPECT_GT(distance, 17.0);
   EXPECT_LT(distance, 19.5);
@@ -425,15 +425,15 @@ TEST(SessionEphemeris, LibraryAsteroidsAndAnAddedCometShowTogether) {
   TravoRun run = e2e::MakeRun("library", true);
   e2e::Start(run, "{Enter}{Enter}81{Enter}433{Enter}{Enter}1{Enter}*1P{Enter}{Esc}{Esc}");
   ASSERT_EQ(run.status, 0) << run.stderrText;
-  const int n = run.FindLast("1P      ");
+  const int n = run.FindLast("Halley   ");
   ASSERT_GT(n, 0);
   const Screen s = run.Dump(n);
   EXPECT_NE(s.At(2, 55, 45).find("2459800.5000000"), std::string::npos) << s.At(2, 55, 45);
-  // Rows: the data set's 13 bodies (Ceres at 16), then Ceres, Eros, 1P.
+  // Rows: the data set's 13 bodies (Ceres at 16), then Ceres, Eros, 1P (Halley).
   ExpectAgrees(s, 16, "Ceres", SE_CERES, 2459800.5, 0.01, 0.1);
   ExpectAgrees(s, 19, "Ceres", SE_CERES, 2459800.5, 0.07, 1.0);
   EXPECT_EQ(s.At(20, 1, 4), "Eros");
-  EXPECT_EQ(s.At(21, 1, 3), "1P ");
+  EXPECT_EQ(s.At(21, 1, 9), "Halley   ");
 }
 
 }  // namespace
