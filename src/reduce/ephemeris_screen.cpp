@@ -290,9 +290,9 @@ void OpenExtraOptions(EphemerisScreenContext&, EphemerisResult& r) {
   r.command = EphemerisCommand::ExtraOptions;
 }
 
-void NextTimeUnit(EphemerisScreenContext& c, EphemerisResult&) {
+void CycleTimeUnit(EphemerisScreenContext& c, EphemerisResult&) {
   SessionState& s = c.state;
-  s.timeUnit = s.timeUnit >= 4 || s.timeUnit < 0 ? 0 : s.timeUnit + 1;
+  s.timeUnit = reduce::NextTimeUnit(s.timeUnit);
 }
 
 void AskScaleFactor(EphemerisScreenContext&, EphemerisResult& r) {
@@ -373,7 +373,7 @@ constexpr KeyBinding kKeyTable[] = {
     {'V', SwitchAdaptiveStep},
     {'/', HideOrShowBodies},
     {'!', OpenExtraOptions},
-    {'U', NextTimeUnit},
+    {'U', CycleTimeUnit},
     {'S', AskScaleFactor},
     {'F', SetUpFileOutput},
     {'G', ChooseObservingSite},

@@ -26,6 +26,8 @@ void ToggleLightTime(EphemerisOptions& o) {
   if (o.lightTime == kOff) o.aberration = kOff;
 }
 
+int NextTimeUnit(int unit) { return unit >= 4 || unit < 0 ? 0 : unit + 1; }
+
 void CentreOnEarth(SessionState& state, EphemerisOptions& options) {
   options.geocentric = kOn;
   options.planetocentric = kOff;

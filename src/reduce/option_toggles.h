@@ -22,6 +22,9 @@ void ToggleAberration(EphemerisOptions& options);
 // Light-time off takes aberration with it.
 void ToggleLightTime(EphemerisOptions& options);
 
+// The time unit after unit: day, hour, minute, second, Julian year, day.
+int NextTimeUnit(int unit);
+
 // Geocentric output: the Earth as centre, no planetocentric centre.
 void CentreOnEarth(SessionState& state, EphemerisOptions& options);
 // A topocentric view needs Delta-T: Off becomes Aut, marked as switched on by
