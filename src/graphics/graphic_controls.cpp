@@ -307,6 +307,48 @@ bool ClockLockFires(GraphicContext& c) {
                       s.outputStep, LocalSecondsOfDay(c.console));
 }
 
+// Continuous motion and clock lock poll every 10 ms. False when the pass ends
+// without input: continuous motion shows its frame and goes on at once, the
+// clock lock goes on once the computer's clock reaches the displayed time.
+bool PollForEvent(GraphicContext& c, InputEvent& e) {
+  GraphicModel& m = c.model;
+  const GraphicView& v = m.view;
+  Console& console = c.console;
+  for (;;) {
+    if (console.PollEvent(e)) return true;
+    if (console.Scripted() && console.ScriptFinished()) throw platform::ScriptExhausted{};
+    if (v.continuousMotion) {
+      const double now = console.system().MonotonicSeconds();
+      if (m.lastRefresh < 0 || RefreshDue(v, now - m.lastRefresh)) {
+        console.Refresh();
+        m.lastRefresh = now;
+      }
+      console.DumpFrame();  // with --dump: one picture per frame
+      return false;
+    }
+    if (ClockLockFires(c)) {
+      c.state.advanceFlag = kOn;
+      return false;
+    }
+    console.Sleep(10);
+  }
+}
+
+// A key (upper-cased), a click in the graphics window, or a click on the
+// console beside it.
+GraphicResult ApplyEvent(GraphicContext& c, const InputEvent& e, const std::string& rowKeys) {
+  if (e.kind == InputEvent::Kind::Key) {
+    std::string key = e.key;
+    if (key.size() == 1) key[0] = static_cast<char>(std::toupper(static_cast<unsigned char>(key[0])));
+    return ApplyGraphicKey(c, key);
+  }
+  const bool right = e.kind == InputEvent::Kind::RightClick;
+  if (e.graphics) return ApplyGraphicClick(c, e.px, e.py, right);
+  std::string key;
+  if (!right && ConsoleClick(c, e, rowKeys, key) && !key.empty()) return ApplyGraphicKey(c, key);
+  return {};
+}
+
 }  // namespace
 
 bool RefreshDue(const GraphicView& v, double sinceLast) {
@@ -328,48 +370,17 @@ GraphicResult GraphicToggles(GraphicContext& c) {
   console.ShowCursor(false);
   try {
     InputEvent e;
-    const bool polling = v.continuousMotion || v.clockLock;
-    if (polling) {
-      for (;;) {
-        if (console.PollEvent(e)) break;
-        if (console.Scripted() && console.ScriptFinished()) throw platform::ScriptExhausted{};
-        if (v.continuousMotion) {
-          const double now = console.system().MonotonicSeconds();
-          if (m.lastRefresh < 0 || RefreshDue(v, now - m.lastRefresh)) {
-            console.Refresh();
-            m.lastRefresh = now;
-          }
-          console.DumpFrame();  // with --dump: one picture per frame
-          m.lastReturnedWithoutKey = true;
-          GraphicResult r;
-          r.command = GraphicCommand::Advance;
-          r.advance = true;
-          return r;
-        }
-        if (ClockLockFires(c)) {
-          c.state.advanceFlag = kOn;
-          m.lastReturnedWithoutKey = true;
-          GraphicResult r;
-          r.command = GraphicCommand::Advance;
-          r.advance = true;
-          return r;
-        }
-        console.Sleep(10);
-      }
-    } else {
+    if (!(v.continuousMotion || v.clockLock)) {
       e = console.WaitEvent();
+    } else if (!PollForEvent(c, e)) {
+      m.lastReturnedWithoutKey = true;
+      GraphicResult r;
+      r.command = GraphicCommand::Advance;
+      r.advance = true;
+      return r;
     }
     m.lastReturnedWithoutKey = false;
-    if (e.kind == InputEvent::Kind::Key) {
-      std::string key = e.key;
-      if (key.size() == 1) key[0] = static_cast<char>(std::toupper(static_cast<unsigned char>(key[0])));
-      return ApplyGraphicKey(c, key);
-    }
-    const bool right = e.kind == InputEvent::Kind::RightClick;
-    if (e.graphics) return ApplyGraphicClick(c, e.px, e.py, right);
-    std::string key;
-    if (!right && ConsoleClick(c, e, rowKeys, key) && !key.empty()) return ApplyGraphicKey(c, key);
-    return {};
+    return ApplyEvent(c, e, rowKeys);
   } catch (const RunError& err) {
     console.PrintAt(console.Height() - 1, 1,
                     "ERROR " + std::to_string(err.number()) + " is in GraphicToggles", 12, 1);

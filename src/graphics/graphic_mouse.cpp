@@ -35,9 +35,73 @@ int PickStar(const GraphicContext& c, int px, int py) {
   return 0;
 }
 
-GraphicResult ApplyGraphicClick(GraphicContext& c, int px, int py, bool right) {
+namespace {
+
+// Right button in the orbit view: a picked body becomes the centre body;
+// empty space becomes the view centre, seen from the Sun.
+void RecentreOrbitView(GraphicContext& c, int body, int px, int py) {
+  GraphicView& v = c.model.view;
+  if (body >= 0) {
+    SetCentreBody(c, body);
+    v.viewRotated = false;
+    v.viewCentre = {0, 0, 0};
+    return;
+  }
+  const std::array<double, 3> p = PixelToPosition(v, px, py);
+  if (CentreBody(c) != 0) SetCentreBody(c, 0);
+  v.viewCentre = {p[0], p[1], v.viewCentre[2]};
+  if (v.switchYZ) v.viewCentre = {p[0], v.viewCentre[1], p[1]};
+  v.viewReset = false;
+}
+
+// Right button in a sky view: a picked body (not the centre, not in the
+// horizontal view) is followed; otherwise a picked star's direction, or the
+// clicked direction u, becomes the view centre.
+void RecentreSkyView(GraphicContext& c, int body, int px, int py, std::array<double, 3> u) {
   GraphicModel& m = c.model;
   GraphicView& v = m.view;
+  if (body >= 0 && !v.horizontalView && body != m.centre) {
+    v.followedBody = body;
+    v.followBody = true;
+    v.viewRotated = false;
+    return;
+  }
+  if (v.showStars && !v.continuousMotion) {
+    const int star = PickStar(c, px, py);
+    if (star) u = {m.starX[star], m.starY[star], m.starZ[star]};
+  }
+  v.viewCentre = u;
+  if (v.horizontalView) v.savedHorizontalView = ToHorizontalFrame(v.zenithDirection, u);
+}
+
+// Left button: the panel of a picked body or star; in a sky view otherwise
+// the position of the clicked direction u (and in a topocentric equatorial
+// view its azimuth and altitude below).
+void ShowInfoAt(GraphicContext& c, int px, int py, const std::array<double, 3>& u) {
+  const bool sky = SkyView(c);
+  const int body = PickBody(c, px, py);
+  if (body >= 0) {
+    ShowBodyInfo(c, body);
+    return;
+  }
+  if (sky && c.model.view.showStars) {
+    const int star = PickStar(c, px, py);
+    if (star) {
+      ShowStarPanel(c, star);
+      return;
+    }
+  }
+  if (!sky) return;
+  const int row = std::max(1, c.console.Height() - 11);
+  const bool horizontalToo = Topocentric(c) && c.options.ecliptic == kOff;
+  ShowPositionInfo(c, u, row, false, !horizontalToo);
+  if (horizontalToo) ShowPositionInfo(c, u, c.console.Height() - 9 + 1, true, true);
+}
+
+}  // namespace
+
+GraphicResult ApplyGraphicClick(GraphicContext& c, int px, int py, bool right) {
+  GraphicView& v = c.model.view;
   GraphicResult r;
   if (px < 0 || py < 0 || px >= v.width || py >= v.height) return r;
   const bool sky = SkyView(c);
@@ -50,52 +114,11 @@ GraphicResult ApplyGraphicClick(GraphicContext& c, int px, int py, bool right) {
     v.traceJoin = false;
     ClearWindow(c);
     const int body = PickBody(c, px, py);
-    if (!sky) {
-      if (body >= 0) {
-        SetCentreBody(c, body);
-        v.viewRotated = false;
-        v.viewCentre = {0, 0, 0};
-      } else {
-        const std::array<double, 3> p = PixelToPosition(v, px, py);
-        if (CentreBody(c) != 0) SetCentreBody(c, 0);
-        v.viewCentre = {p[0], p[1], v.viewCentre[2]};
-        if (v.switchYZ) v.viewCentre = {p[0], v.viewCentre[1], p[1]};
-        v.viewReset = false;
-      }
-      return r;
-    }
-    if (body >= 0 && !v.horizontalView && body != m.centre) {
-      v.followedBody = body;
-      v.followBody = true;
-      v.viewRotated = false;
-      return r;
-    }
-    if (v.showStars && !v.continuousMotion) {
-      const int star = PickStar(c, px, py);
-      if (star) u = {m.starX[star], m.starY[star], m.starZ[star]};
-    }
-    v.viewCentre = u;
-    if (v.horizontalView) v.savedHorizontalView = ToHorizontalFrame(v.zenithDirection, u);
-    return r;
+    if (sky) RecentreSkyView(c, body, px, py, u);
+    else RecentreOrbitView(c, body, px, py);
+  } else if (!v.continuousMotion) {
+    ShowInfoAt(c, px, py, u);
   }
-  if (v.continuousMotion) return r;
-  const int body = PickBody(c, px, py);
-  if (body >= 0) {
-    ShowBodyInfo(c, body);
-    return r;
-  }
-  if (sky && v.showStars) {
-    const int star = PickStar(c, px, py);
-    if (star) {
-      ShowStarPanel(c, star);
-      return r;
-    }
-  }
-  if (!sky) return r;
-  const int row = std::max(1, c.console.Height() - 11);
-  const bool horizontalToo = Topocentric(c) && c.options.ecliptic == kOff;
-  ShowPositionInfo(c, u, row, false, !horizontalToo);
-  if (horizontalToo) ShowPositionInfo(c, u, c.console.Height() - 9 + 1, true, true);
   return r;
 }
 
