@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cctype>
 #include <cmath>
+#include <cstdlib>
 
 #include "core/format_mask.h"
 #include "graphics/graphic_common.h"
@@ -144,8 +145,9 @@ void TurnOrTiltSkyCentre(GraphicContext& c, const ArrowMove& move) {
   for (int n = 0; n < std::abs(move.steps); ++n) TiltCentre(c, step);
 }
 
-// The view centre moved by an arrow key; an unknown extended key moves
-// nothing (the sky view's centre is still brought off the pole).
+// The view centre moved by an arrow key. An unknown extended key moves
+// nothing, though in a sky view the centre is still made ready for a move
+// (normalised, off the pole, the horizontal default taken up).
 void MoveViewCentre(GraphicContext& c, char code) {
   GraphicView& v = c.model.view;
   const ArrowMove* move = FindArrowMove(code);
