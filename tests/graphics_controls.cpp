@@ -9,6 +9,9 @@
 #include <fstream>
 
 #include "graphics/graphic_controls.h"
+#include "graphics/graphic_keys.h"
+#include "graphics/graphic_mouse.h"
+#include "graphics/graphic_search.h"
 #include "scratch_files.h"
 #include "scripted_console.h"
 

@@ -10,15 +10,13 @@
 #include "reduce/apparent.h"
 #include "reduce/body_dialogs.h"
 #include "reduce/ephemeris_tables.h"
+#include "reduce/option_toggles.h"
 
 namespace travo::reduce {
 
 namespace {
 
 constexpr char kEsc = '\x1b';
-
-constexpr Flag Toggle(Flag f) { return f != kOff ? kOff : kOn; }
-constexpr Flag AsFlag(bool b) { return b ? kOn : kOff; }
 
 struct MenuItem {
   char key;
@@ -89,19 +87,6 @@ const char kPrompt[] = " Press a Key to select Option, Spacebar for Next Step";
 
 bool IsMinorRow(int body, const SessionState& s) { return IsMinorBody(body, s.majorCount, s.moonIndex); }
 
-void TurnDeltaTAutomatic(EphemerisScreenContext& c) {
-  if (c.deltaT.mode == 0) {
-    c.deltaT.mode = 1;
-    c.options.deltaTAutomatic = kOn;
-  }
-}
-
-void CentreOnEarth(EphemerisScreenContext& c) {
-  c.options.geocentric = kOn;
-  c.options.planetocentric = kOff;
-  c.state.centreIndex = c.state.earthIndex;
-}
-
 void ToggleAdaptiveStep(SessionState& s) {
   s.adaptiveStep = Toggle(s.adaptiveStep);
   if (s.adaptiveStep != kOff) {
@@ -130,210 +115,286 @@ void ShowBarycentre(EphemerisScreenContext& c) {
   console.WaitEvent();
 }
 
-// Applies one upper-cased key. Returns false for a key without a command.
-void ApplyKey(EphemerisScreenContext& c, const std::string& key, EphemerisResult& r) {
+// ---------------------------------------------------------------- key actions
+// One function per command; the table below maps the upper-cased keys to them.
+
+using KeyAction = void (*)(EphemerisScreenContext&, EphemerisResult&);
+
+void AdvanceOneStep(EphemerisScreenContext&, EphemerisResult& r) {
+  r.command = EphemerisCommand::Advance;
+  r.advance = true;
+}
+
+void OpenGraphicWindow(EphemerisScreenContext& c, EphemerisResult& r) {
+  if (c.bodies.bodyCount <= c.state.bodyCapacity) r.command = EphemerisCommand::GraphicWindow;
+}
+
+void ToggleOrthogonal(EphemerisScreenContext& c, EphemerisResult& r) {
+  EphemerisOptions& o = c.options;
+  o.orthogonal = Toggle(o.orthogonal);
+  o.showVelocity = kOff;
+  r.graphicRedraw = true;
+  if (o.orthogonal != kOff) {
+    o.horizontal = kOff;
+    r.graphicStarsOff = true;
+    r.graphicPreset = GraphicPreset::Orthogonal;
+  } else {
+    r.graphicPreset = GraphicPreset::Angular;
+  }
+}
+
+void ToggleVelocity(EphemerisScreenContext& c, EphemerisResult&) {
+  EphemerisOptions& o = c.options;
+  if (o.orthogonal != kOff) o.showVelocity = Toggle(o.showVelocity);
+}
+
+void ToggleHeliocentric(EphemerisScreenContext& c, EphemerisResult&) {
   EphemerisOptions& o = c.options;
   SessionState& s = c.state;
-  const bool horizontal = o.horizontal != kOff;
-  if (key == " " || key == "\r") {
-    r.command = EphemerisCommand::Advance;
-    r.advance = true;
+  o.geocentric = Toggle(o.geocentric);
+  o.planetocentric = kOff;
+  if (o.geocentric == kOff) {
+    o.topocentric = kOff;
+    o.horizontal = kOff;
+    s.centreIndex = 0;
+  } else {
+    s.centreIndex = s.earthIndex;
+  }
+}
+
+void ToggleTopocentric(EphemerisScreenContext& c, EphemerisResult& r) {
+  EphemerisOptions& o = c.options;
+  o.topocentric = Toggle(o.topocentric);
+  if (o.topocentric != kOff) {
+    CentreOnEarth(c.state, o);
+    TurnDeltaTAutomatic(c.deltaT, o);
+  } else {
+    o.horizontal = kOff;
+    r.graphicRedraw = true;
+    if (o.deltaTAutomatic != kOff) {
+      c.deltaT.mode = 0;
+      o.deltaTAutomatic = kOff;
+    }
+  }
+}
+
+// C: ChooseCentreBody; the Earth ends geocentric, the Sun heliocentric, any
+// other body planetocentric without precession and nutation.
+void TogglePlanetocentric(EphemerisScreenContext& c, EphemerisResult&) {
+  EphemerisOptions& o = c.options;
+  SessionState& s = c.state;
+  if (o.horizontal != kOff) return;
+  o.planetocentric = Toggle(o.planetocentric);
+  if (o.planetocentric == kOff) {
+    s.centreIndex = 0;
+    o.geocentric = kOff;
     return;
   }
+  o.topocentric = kOff;
+  o.geocentric = kOn;
+  const int centre = ChooseCentreBody(c.console, s, c.bodies);
+  if (centre == s.earthIndex) {
+    o.planetocentric = kOff;
+    o.geocentric = kOn;
+  } else if (centre == 0) {
+    o.planetocentric = kOff;
+    o.geocentric = kOff;
+  } else {
+    o.precession = kOff;
+    o.nutation = kOff;
+  }
+}
+
+void ToggleEcliptic(EphemerisScreenContext& c, EphemerisResult& r) {
+  EphemerisOptions& o = c.options;
+  o.ecliptic = Toggle(o.ecliptic);
+  r.graphicStarRefresh = true;
+  r.graphicGridTurned = true;
+  if (o.ecliptic != kOff) o.horizontal = kOff;
+}
+
+void ToggleHorizontal(EphemerisScreenContext& c, EphemerisResult& r) {
+  EphemerisOptions& o = c.options;
+  o.horizontal = Toggle(o.horizontal);
+  r.graphicRedraw = true;
+  if (o.horizontal == kOff) return;
+  CentreOnEarth(c.state, o);
+  o.ecliptic = kOff;
+  o.precession = kOn;
+  o.orthogonal = kOff;
+  o.showVelocity = kOff;
+  o.topocentric = kOn;
+  TurnDeltaTAutomatic(c.deltaT, o);
+}
+
+void ToggleRiseSetRefraction(EphemerisScreenContext& c, EphemerisResult&) {
+  EphemerisOptions& o = c.options;
+  if (o.horizontal != kOff) o.riseSetRefraction = Toggle(o.riseSetRefraction);
+}
+
+void ToggleRiseSetLimb(EphemerisScreenContext& c, EphemerisResult&) {
+  EphemerisOptions& o = c.options;
+  if (o.horizontal != kOff) o.riseSetLimb = Toggle(o.riseSetLimb);
+}
+
+// R: a fixed year is cleared at once; otherwise the loop asks for one.
+void SetReferenceEquinox(EphemerisScreenContext& c, EphemerisResult& r) {
+  EphemerisOptions& o = c.options;
+  if (o.refEquinoxYear != 0) ApplyReferenceYear(o, 0, 0);
+  else r.command = EphemerisCommand::AskReferenceYear;
+}
+
+// The corrections, with the couplings of option_toggles.h.
+void SwitchPrecession(EphemerisScreenContext& c, EphemerisResult&) { TogglePrecession(c.options); }
+void SwitchNutation(EphemerisScreenContext& c, EphemerisResult&) { ToggleNutation(c.options); }
+void SwitchAberration(EphemerisScreenContext& c, EphemerisResult&) { ToggleAberration(c.options); }
+void SwitchLightTime(EphemerisScreenContext& c, EphemerisResult&) { ToggleLightTime(c.options); }
+
+// D: a Delta-T that is on goes off; off opens the mode dialog. Either way the
+// mode is the user's from now on.
+void SwitchDeltaT(EphemerisScreenContext& c, EphemerisResult&) {
+  if (c.deltaT.mode != 0) {
+    c.deltaT.mode = 0;
+  } else {
+    const int column = MenuColumn(c.console);
+    timescale::DeltaTMenu(c.console, c.deltaT, c.state.cfgDir, 4, column);
+  }
+  c.options.deltaTAutomatic = kOff;
+}
+
+void ToggleBackStep(EphemerisScreenContext& c, EphemerisResult& r) {
+  c.options.backStep = Toggle(c.options.backStep);
+  r.command = EphemerisCommand::Advance;
+  r.advance = true;
+  r.reverseDirection = true;
+}
+
+void ToggleDecimalUnits(EphemerisScreenContext& c, EphemerisResult&) {
+  EphemerisOptions& o = c.options;
+  if (o.horizontal == kOff) o.decimalUnits = Toggle(o.decimalUnits);
+}
+
+void SwitchElementsScreen(EphemerisScreenContext&, EphemerisResult& r) {
+  r.command = EphemerisCommand::ElementsScreen;
+}
+
+void SwitchAdaptiveStep(EphemerisScreenContext& c, EphemerisResult&) { ToggleAdaptiveStep(c.state); }
+
+void HideOrShowBodies(EphemerisScreenContext& c, EphemerisResult& r) {
+  HideShowBodies(c.console, c.bodies, c.options, 4, MenuColumn(c.console),
+                 c.console.Width() - MenuColumn(c.console) + 1 - 21);
+  r.clearScreen = true;
+}
+
+void OpenExtraOptions(EphemerisScreenContext&, EphemerisResult& r) {
+  r.command = EphemerisCommand::ExtraOptions;
+}
+
+void CycleTimeUnit(EphemerisScreenContext& c, EphemerisResult&) {
+  SessionState& s = c.state;
+  s.timeUnit = reduce::NextTimeUnit(s.timeUnit);
+}
+
+void AskScaleFactor(EphemerisScreenContext&, EphemerisResult& r) {
+  r.command = EphemerisCommand::AskScaleFactor;
+}
+
+void SetUpFileOutput(EphemerisScreenContext&, EphemerisResult& r) {
+  r.command = EphemerisCommand::FileOutput;
+}
+
+void ChooseObservingSite(EphemerisScreenContext& c, EphemerisResult&) {
+  catalog::SiteDialogOptions panel;
+  panel.row = 4;
+  panel.column = MenuColumn(c.console);
+  panel.colour = kYellow;
+  panel.background = kBlack;
+  catalog::SiteDialog(c.console, c.state, c.geoPlaces, panel);
+}
+
+void JumpToDate(EphemerisScreenContext& c, EphemerisResult& r) { RequestJump(r, c.state, c.options); }
+
+void SetUpCloseApproaches(EphemerisScreenContext&, EphemerisResult& r) {
+  r.command = EphemerisCommand::CloseApproaches;
+}
+
+void SetUpMinMaxZero(EphemerisScreenContext&, EphemerisResult& r) {
+  r.command = EphemerisCommand::MinMaxZero;
+}
+
+void OpenAsteroidLibrary(EphemerisScreenContext&, EphemerisResult& r) {
+  r.command = EphemerisCommand::AddAsteroids;
+}
+
+void OpenCometLibrary(EphemerisScreenContext&, EphemerisResult& r) { r.command = EphemerisCommand::AddComet; }
+
+// Esc: back to the main menu with the rectangular table off and the graphic
+// view's defaults.
+void ReturnToMainMenu(EphemerisScreenContext& c, EphemerisResult& r) {
+  r.command = EphemerisCommand::ReturnToMenu;
+  c.state.returnToMenu = kOn;
+  c.options.orthogonal = kOff;
+  c.options.showVelocity = kOff;
+  r.graphicPreset = GraphicPreset::MainMenu;
+}
+
+void ShowBarycentreDistance(EphemerisScreenContext& c, EphemerisResult& r) {
+  ShowBarycentre(c);
+  r.clearScreen = true;
+}
+
+struct KeyBinding {
+  char key;
+  KeyAction action;
+};
+
+constexpr KeyBinding kKeyTable[] = {
+    {' ', AdvanceOneStep},
+    {'\r', AdvanceOneStep},
+    {'W', OpenGraphicWindow},
+    {'O', ToggleOrthogonal},
+    {'^', ToggleVelocity},
+    {'H', ToggleHeliocentric},
+    {'T', ToggleTopocentric},
+    {'C', TogglePlanetocentric},
+    {'E', ToggleEcliptic},
+    {'Z', ToggleHorizontal},
+    {'@', ToggleRiseSetRefraction},
+    {')', ToggleRiseSetLimb},
+    {'R', SetReferenceEquinox},
+    {'P', SwitchPrecession},
+    {'N', SwitchNutation},
+    {'A', SwitchAberration},
+    {'L', SwitchLightTime},
+    {'D', SwitchDeltaT},
+    {'B', ToggleBackStep},
+    {'M', ToggleDecimalUnits},
+    {'X', SwitchElementsScreen},
+    {'V', SwitchAdaptiveStep},
+    {'/', HideOrShowBodies},
+    {'!', OpenExtraOptions},
+    {'U', CycleTimeUnit},
+    {'S', AskScaleFactor},
+    {'F', SetUpFileOutput},
+    {'G', ChooseObservingSite},
+    {'J', JumpToDate},
+    {'Y', SetUpCloseApproaches},
+    {'I', SetUpMinMaxZero},
+    {'+', OpenAsteroidLibrary},
+    {'*', OpenCometLibrary},
+    {kEsc, ReturnToMainMenu},
+    {'$', ShowBarycentreDistance},
+};
+
+// Applies one upper-cased key; a key without a command changes nothing (the
+// screen is then redrawn).
+void ApplyKey(EphemerisScreenContext& c, const std::string& key, EphemerisResult& r) {
   if (key.size() != 1) return;
-  switch (key[0]) {
-    case 'W':
-      if (c.bodies.bodyCount <= s.bodyCapacity) r.command = EphemerisCommand::GraphicWindow;
-      break;
-    case 'O':
-      o.orthogonal = Toggle(o.orthogonal);
-      o.showVelocity = kOff;
-      r.graphicRedraw = true;
-      if (o.orthogonal != kOff) {
-        o.horizontal = kOff;
-        r.graphicStarsOff = true;
-        r.graphicPreset = GraphicPreset::Orthogonal;
-      } else {
-        r.graphicPreset = GraphicPreset::Angular;
-      }
-      break;
-    case '^':
-      if (o.orthogonal != kOff) o.showVelocity = Toggle(o.showVelocity);
-      break;
-    case 'H':
-      o.geocentric = Toggle(o.geocentric);
-      o.planetocentric = kOff;
-      if (o.geocentric == kOff) {
-        o.topocentric = kOff;
-        o.horizontal = kOff;
-        s.centreIndex = 0;
-      } else {
-        s.centreIndex = s.earthIndex;
-      }
-      break;
-    case 'T':
-      o.topocentric = Toggle(o.topocentric);
-      if (o.topocentric != kOff) {
-        CentreOnEarth(c);
-        TurnDeltaTAutomatic(c);
-      } else {
-        o.horizontal = kOff;
-        r.graphicRedraw = true;
-        if (o.deltaTAutomatic != kOff) {
-          c.deltaT.mode = 0;
-          o.deltaTAutomatic = kOff;
-        }
-      }
-      break;
-    case 'C':
-      if (horizontal) break;
-      o.planetocentric = Toggle(o.planetocentric);
-      if (o.planetocentric != kOff) {
-        o.topocentric = kOff;
-        o.geocentric = kOn;
-        const int centre = ChooseCentreBody(c.console, s, c.bodies);
-        if (centre == s.earthIndex) {
-          o.planetocentric = kOff;
-          o.geocentric = kOn;
-        } else if (centre == 0) {
-          o.planetocentric = kOff;
-          o.geocentric = kOff;
-        } else {
-          o.precession = kOff;
-          o.nutation = kOff;
-        }
-      } else {
-        s.centreIndex = 0;
-        o.geocentric = kOff;
-      }
-      break;
-    case 'E':
-      o.ecliptic = Toggle(o.ecliptic);
-      r.graphicStarRefresh = true;
-      r.graphicGridTurned = true;
-      if (o.ecliptic != kOff) o.horizontal = kOff;
-      break;
-    case 'Z':
-      o.horizontal = Toggle(o.horizontal);
-      r.graphicRedraw = true;
-      if (o.horizontal != kOff) {
-        CentreOnEarth(c);
-        o.ecliptic = kOff;
-        o.precession = kOn;
-        o.orthogonal = kOff;
-        o.showVelocity = kOff;
-        o.topocentric = kOn;
-        TurnDeltaTAutomatic(c);
-      }
-      break;
-    case '@':
-      if (horizontal) o.riseSetRefraction = Toggle(o.riseSetRefraction);
-      break;
-    case ')':
-      if (horizontal) o.riseSetLimb = Toggle(o.riseSetLimb);
-      break;
-    case 'R':
-      if (o.refEquinoxYear != 0) ApplyReferenceYear(o, 0, 0);
-      else r.command = EphemerisCommand::AskReferenceYear;
-      break;
-    case 'P':
-      o.precession = Toggle(o.precession);
-      if (o.precession == kOff) o.nutation = kOff;
-      break;
-    case 'N':
-      o.nutation = Toggle(o.nutation);
-      if (o.nutation != kOff) {
-        o.precession = kOn;
-        o.refEquinoxYear = 0;
-        o.refEquinoxJD = 0;
-      }
-      break;
-    case 'A':
-      o.aberration = Toggle(o.aberration);
-      if (o.aberration != kOff) o.lightTime = kOn;
-      break;
-    case 'L':
-      o.lightTime = Toggle(o.lightTime);
-      if (o.lightTime == kOff) o.aberration = kOff;
-      break;
-    case 'D':
-      if (c.deltaT.mode != 0) {
-        c.deltaT.mode = 0;
-      } else {
-        const int column = MenuColumn(c.console);
-        timescale::DeltaTMenu(c.console, c.deltaT, s.cfgDir, 4, column);
-      }
-      o.deltaTAutomatic = kOff;
-      break;
-    case 'B':
-      o.backStep = Toggle(o.backStep);
-      r.command = EphemerisCommand::Advance;
-      r.advance = true;
-      r.reverseDirection = true;
-      break;
-    case 'M':
-      if (!horizontal) o.decimalUnits = Toggle(o.decimalUnits);
-      break;
-    case 'X':
-      r.command = EphemerisCommand::ElementsScreen;
-      break;
-    case 'V':
-      ToggleAdaptiveStep(s);
-      break;
-    case '/':
-      HideShowBodies(c.console, c.bodies, o, 4, MenuColumn(c.console),
-                     c.console.Width() - MenuColumn(c.console) + 1 - 21);
-      r.clearScreen = true;
-      break;
-    case '!':
-      r.command = EphemerisCommand::ExtraOptions;
-      break;
-    case 'U':
-      s.timeUnit = s.timeUnit >= 4 || s.timeUnit < 0 ? 0 : s.timeUnit + 1;
-      break;
-    case 'S':
-      r.command = EphemerisCommand::AskScaleFactor;
-      break;
-    case 'F':
-      r.command = EphemerisCommand::FileOutput;
-      break;
-    case 'G': {
-      catalog::SiteDialogOptions panel;
-      panel.row = 4;
-      panel.column = MenuColumn(c.console);
-      panel.colour = kYellow;
-      panel.background = kBlack;
-      catalog::SiteDialog(c.console, s, c.geoPlaces, panel);
-      break;
+  for (const KeyBinding& binding : kKeyTable) {
+    if (binding.key == key[0]) {
+      binding.action(c, r);
+      return;
     }
-    case 'J':
-      RequestJump(r, s, o);
-      break;
-    case 'Y':
-      r.command = EphemerisCommand::CloseApproaches;
-      break;
-    case 'I':
-      r.command = EphemerisCommand::MinMaxZero;
-      break;
-    case '+':
-      r.command = EphemerisCommand::AddAsteroids;
-      break;
-    case '*':
-      r.command = EphemerisCommand::AddComet;
-      break;
-    case kEsc:
-      r.command = EphemerisCommand::ReturnToMenu;
-      s.returnToMenu = kOn;
-      o.orthogonal = kOff;
-      o.showVelocity = kOff;
-      r.graphicPreset = GraphicPreset::MainMenu;
-      break;
-    case '$':
-      ShowBarycentre(c);
-      r.clearScreen = true;
-      break;
-    default:
-      break;
   }
 }
 

@@ -1,0 +1,114 @@
+#include "graphics/graphic_common.h"
+
+#include <cctype>
+
+#include "reduce/ephemeris_screen.h"
+#include "reduce/option_toggles.h"
+
+namespace travo::graphics {
+
+std::string Pad(std::string s, size_t n) {
+  if (s.size() < n) s.append(n - s.size(), ' ');
+  return s.substr(0, n);
+}
+
+std::string TrimUpper(const std::string& s) {
+  const size_t a = s.find_first_not_of(' ');
+  if (a == std::string::npos) return "";
+  std::string t = s.substr(a, s.find_last_not_of(' ') - a + 1);
+  for (char& c : t) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+  return t;
+}
+
+bool SkyView(const GraphicContext& c) { return c.options.orthogonal == kOff; }
+bool Topocentric(const GraphicContext& c) { return c.options.topocentric != kOff; }
+
+int CentreBody(const GraphicContext& c) {
+  return reduce::CentreBody(c.state, c.bodies, c.options);
+}
+
+bool PastZoomLimit(const GraphicView& v, double halfHeight) {
+  return v.baseHalfHeight / halfHeight >= kZoomLimit;
+}
+
+void ClearWindow(GraphicContext& c) {
+  GraphicModel& m = c.model;
+  if (m.window) m.window->canvas().Clear(m.view.blackAndWhite ? kWhite : kWindowBackground);
+  m.view.traceJoin = false;
+}
+
+void RestartTraces(GraphicContext& c) { c.model.view.traceJoin = false; }
+
+void ToggleAndClear(GraphicContext& c, bool& flag) {
+  flag = !flag;
+  ClearWindow(c);
+}
+
+void RequestGraphicJump(GraphicContext& c, GraphicResult& r) {
+  reduce::EphemerisResult er;
+  reduce::RequestJump(er, c.state, c.options);
+  r.command = GraphicCommand::Jump;
+  r.advance = true;
+  r.jumpRequest = true;
+  r.reverseDirection = er.reverseDirection;
+  ClearWindow(c);
+}
+
+void SetCentreBody(GraphicContext& c, int body) {
+  reduce::EphemerisOptions& o = c.options;
+  if (body == c.bodies.earthIndex) {
+    o.planetocentric = kOff;
+    o.geocentric = kOn;
+    c.state.centreIndex = c.state.earthIndex;
+  } else if (body == 0) {
+    o.planetocentric = kOff;
+    o.geocentric = kOff;
+    o.topocentric = kOff;
+    c.state.centreIndex = 0;
+  } else {
+    o.planetocentric = kOn;
+    o.topocentric = kOff;
+    o.geocentric = kOn;
+    c.state.centreIndex = body;
+    o.precession = kOff;
+    o.nutation = kOff;
+  }
+  c.model.view.viewReset = true;
+}
+
+void HorizontalOff(GraphicContext& c) {
+  if (c.options.horizontal != kOff) {
+    c.options.horizontal = kOff;
+    c.model.view.viewReset = true;
+  }
+}
+
+void TopocentricOff(GraphicContext& c) {
+  GraphicModel& m = c.model;
+  c.options.topocentric = kOff;
+  HorizontalOff(c);
+  if (m.view.gridMode == kGridHor) m.view.gridMode = kGridOff;
+  if (m.deltaTSetByView || c.options.deltaTAutomatic != kOff) {
+    c.deltaT.mode = 0;
+    c.options.deltaTAutomatic = kOff;
+    m.deltaTSetByView = false;
+  }
+  if (m.savedCheckpointInterval > 0) {
+    c.state.checkpointInterval = m.savedCheckpointInterval;
+    m.savedCheckpointInterval = 0;
+  }
+}
+
+void TopocentricOn(GraphicContext& c) {
+  GraphicModel& m = c.model;
+  c.options.topocentric = kOn;
+  reduce::CentreOnEarth(c.state, c.options);
+  if (c.deltaT.mode == 0) {
+    reduce::TurnDeltaTAutomatic(c.deltaT, c.options);
+    m.deltaTSetByView = true;
+  }
+  if (m.savedCheckpointInterval <= 0) m.savedCheckpointInterval = c.state.checkpointInterval;
+  c.state.checkpointInterval = 3;
+}
+
+}  // namespace travo::graphics

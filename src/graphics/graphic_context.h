@@ -1,0 +1,89 @@
+// The records the graphic view's controls share: the view's state that lives
+// across passes (GraphicModel), the references a command reads and changes
+// (GraphicContext) and what a command tells the session loop (GraphicResult).
+#pragma once
+#include <array>
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "catalog/stars.h"
+#include "core/body_set.h"
+#include "core/session_state.h"
+#include "frame/epoch_frame.h"
+#include "graphics/graphic_draw.h"
+#include "graphics/graphic_view.h"
+#include "platform/console.h"
+#include "platform/window.h"
+#include "reduce/apparent.h"
+#include "reduce/ephemeris_options.h"
+#include "timescale/delta_t.h"
+
+namespace travo::graphics {
+
+// The view's records that live across passes.
+struct GraphicModel {
+  GraphicView view;
+  GridNet net;
+  StarLevels levels;
+  BodyPicture bodies;
+  StarPicture starPicture;
+  OrbitLines orbitLines;                    // the orbit view's osculating orbits (key A)
+  std::vector<double> starX, starY, starZ;  // display-frame unit vectors per star slot
+  std::vector<int32_t> selectedStars;       // the catalogue indices drawn, faint to bright
+  DrawCounters counters;
+  std::unique_ptr<platform::Window> window;
+  int firstStar = 1;
+  int centre = 0;              // centre body of the last pass
+  bool recentrePending = false;
+  bool markRequest = false;
+  bool lastReturnedWithoutKey = false;
+  bool deltaTSetByView = false;        // T or Z switched Delta-T on
+  double savedCheckpointInterval = 0;  // restored when topocentric goes off
+  std::string directionLabel;          // the last AskCentreDirection as text
+  std::array<double, 3> customDirection{1, 0, 0};
+  double lastRefresh = -1;
+  int colourCubeIndex = 0;                  // the last colour given by key "_"
+  int consoleColumns = 0, consoleRows = 0;  // the console size the window was opened for
+  std::string timeLabel = " TT";
+  std::string dateText, timeText;
+};
+
+// Everything the controls read and change. References must outlive the call.
+struct GraphicContext {
+  platform::Console& console;
+  SessionState& state;
+  BodySet& bodies;
+  reduce::EphemerisOptions& options;
+  timescale::DeltaTSettings& deltaT;
+  catalog::StarCatalogue& stars;
+  const reduce::DisplayState& display;
+  const frame::EpochFrame& frame;
+  const reduce::ObserverGlobals& observer;
+  std::vector<int>& bodyColours;
+  GraphicModel& model;
+  std::array<std::string, 5> unitNames = {"day ", "hr  ", "min ", "sec ", "yrJ "};
+  std::array<double, 5> unitsPerDay = {1, 24, 1440, 86400, 1 / 365.25};
+  std::array<std::string, 7> dayNames = {"Sun", "Mon", "Tue", "Wed", "Thu", "Fri", "Sat"};
+  const std::array<int32_t, 27>* colourCube = nullptr;
+  std::string workDir;  // where saved pictures go ("" = the current directory)
+};
+
+// What the session loop does after a command.
+enum class GraphicCommand {
+  Redraw,          // redraw the same epoch
+  Advance,         // integrate to the next output epoch
+  Jump,            // ask a date and jump
+  Leave,           // back to the text screen
+  AskScaleFactor,  // the step-scale dialog, then redraw
+  WorldMap,        // the location picker, then reopen the window
+};
+struct GraphicResult {
+  GraphicCommand command = GraphicCommand::Redraw;
+  bool advance = false;
+  bool jumpRequest = false;
+  bool reverseDirection = false;
+};
+
+}  // namespace travo::graphics

@@ -1,0 +1,44 @@
+#include "reduce/option_toggles.h"
+
+namespace travo::reduce {
+
+void TogglePrecession(EphemerisOptions& o) {
+  o.precession = Toggle(o.precession);
+  if (o.precession == kOff) o.nutation = kOff;
+}
+
+void ToggleNutation(EphemerisOptions& o) {
+  o.nutation = Toggle(o.nutation);
+  if (o.nutation != kOff) {
+    o.precession = kOn;
+    o.refEquinoxYear = 0;
+    o.refEquinoxJD = 0;
+  }
+}
+
+void ToggleAberration(EphemerisOptions& o) {
+  o.aberration = Toggle(o.aberration);
+  if (o.aberration != kOff) o.lightTime = kOn;
+}
+
+void ToggleLightTime(EphemerisOptions& o) {
+  o.lightTime = Toggle(o.lightTime);
+  if (o.lightTime == kOff) o.aberration = kOff;
+}
+
+int NextTimeUnit(int unit) { return unit >= 4 || unit < 0 ? 0 : unit + 1; }
+
+void CentreOnEarth(SessionState& state, EphemerisOptions& options) {
+  options.geocentric = kOn;
+  options.planetocentric = kOff;
+  state.centreIndex = state.earthIndex;
+}
+
+void TurnDeltaTAutomatic(timescale::DeltaTSettings& deltaT, EphemerisOptions& options) {
+  if (deltaT.mode == 0) {
+    deltaT.mode = 1;
+    options.deltaTAutomatic = kOn;
+  }
+}
+
+}  // namespace travo::reduce

@@ -1,0 +1,34 @@
+// The switch changes that the ephemeris screen and the graphic view share:
+// the corrections with their couplings, the Earth as the centre, and Delta-T
+// switched on for a topocentric view.
+#pragma once
+#include "core/real.h"
+#include "core/session_state.h"
+#include "reduce/ephemeris_options.h"
+#include "timescale/delta_t.h"
+
+namespace travo::reduce {
+
+// An on switch (any non-zero value) becomes off, off becomes on (-1).
+constexpr Flag Toggle(Flag f) { return f != kOff ? kOff : kOn; }
+constexpr Flag AsFlag(bool b) { return b ? kOn : kOff; }
+
+// Precession off takes nutation with it.
+void TogglePrecession(EphemerisOptions& options);
+// Nutation on needs precession and the equinox of date.
+void ToggleNutation(EphemerisOptions& options);
+// Aberration on needs the light-time.
+void ToggleAberration(EphemerisOptions& options);
+// Light-time off takes aberration with it.
+void ToggleLightTime(EphemerisOptions& options);
+
+// The time unit after unit: day, hour, minute, second, Julian year, day.
+int NextTimeUnit(int unit);
+
+// Geocentric output: the Earth as centre, no planetocentric centre.
+void CentreOnEarth(SessionState& state, EphemerisOptions& options);
+// A topocentric view needs Delta-T: Off becomes Aut, marked as switched on by
+// the view so that leaving the view switches it off again.
+void TurnDeltaTAutomatic(timescale::DeltaTSettings& deltaT, EphemerisOptions& options);
+
+}  // namespace travo::reduce
