@@ -4,39 +4,15 @@
 #pragma once
 #include <memory>
 #include <string>
-#include <vector>
 
 #include "engine/run.h"
 #include "reduce/ephemeris_screen.h"
-#include "search/eclipse.h"
-#include "search/prefilters.h"
-#include "search/reports.h"
+#include "search/search_run.h"
 #include "search/search_types.h"
 
 namespace travo::session {
 
 struct Session;
-
-// The records of one search run: built when the run starts, dropped after it.
-struct SearchRunState {
-  search::SearchLimits limits;
-  search::ReportContext report;
-  std::vector<search::BodyIdentity> identities;
-  search::SearchRunFlags flags;
-  search::StepSnapshot snapshot;
-  search::CandidateList spatial{1024}, angular{1024}, stars{1024};
-  search::PrefilterState prefilter;
-  std::vector<char> hidden;  // per body: hidden on the ephemeris screen
-  std::vector<double> mass;  // 10^24 kg, for the encounter parameters
-  // Star directions of the run, J2000 (with proper motion to the run's
-  // epoch) and rotated into the integration frame; slot 0 the custom direction.
-  std::vector<double> starX0, starY0, starZ0, starX, starY, starZ;
-  std::vector<int> hitBodies;  // minor bodies that hit another body (deleted by the run)
-  search::PathFileState paths;                 // occultation path files of the run
-  search::MultipleConjunctionMemory multiple;  // groups already written
-  bool listed = false;         // the end-of-run listing was shown
-  bool overflowShown = false;  // the candidate-list warning was shown this run
-};
 
 struct SearchSessionState {
   search::SearchSettings settings;
@@ -49,7 +25,7 @@ struct SearchSessionState {
   // this epoch; events after it are not reported.
   double finalEpoch = 0;
   int finalDirection = 0;
-  std::unique_ptr<SearchRunState> run;
+  std::unique_ptr<search::SearchRun> run;  // the run under way
 };
 
 // Keys Y (extremes = false) and I (extremes = true): the set-up dialogs.
@@ -71,14 +47,9 @@ void ApplySearchRequests(Session& session, const reduce::EphemerisResult& result
 
 // Whether the next jump was asked for by a search set-up.
 bool SearchJustConfigured(const Session& session);
-// A jump interval I made a whole number of steps h: d = trunc(I / h) h, and
-// when d differs from I, d + sign(d) h (an interval shorter than a step gives 0).
-double WholeStepInterval(double interval, double step);
 // The interval of a search's jump to its final date: notes the final epoch
-// (the session epoch + interval) and returns WholeStepInterval(interval, step).
+// (the session epoch + interval) and returns the interval made a whole number
+// of steps (search::WholeStepInterval).
 double SearchJumpInterval(Session& session, double interval, double step);
-// Whether an event at tt (JD2000, TT) lies past the final date of the search
-// jump under way.
-bool PastSearchFinalDate(const Session& session, double tt);
 
 }  // namespace travo::session
