@@ -11,13 +11,6 @@ namespace travo::session {
 
 struct Session;
 
-// The graphic view's records kept by the session (across returns to the text
-// screen and to the main menu): the view's settings, its grid net, star
-// levels, picture coordinates and the graphics window while it is open.
-struct GraphicSessionState {
-  graphics::GraphicModel model;
-};
-
 // Key W on the text screen: opens the graphics window and makes the graphic
 // view the active screen. Returns a one-line notice ("" when none).
 std::string OpenGraphicView(Session& session, reduce::EphemerisResult& result);

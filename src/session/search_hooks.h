@@ -1,32 +1,15 @@
 // The event searches as the session loop sees them: the set-up keys Y and I,
-// the banner of the jump screen, the detectors handed to each integration
-// run, and the end of a search run.
+// the banner of the jump screen, the search run (search/search_run) wired
+// into each integration run, and the end of a search run.
 #pragma once
-#include <memory>
 #include <string>
 
 #include "engine/run.h"
 #include "reduce/ephemeris_screen.h"
-#include "search/search_run.h"
-#include "search/search_types.h"
 
 namespace travo::session {
 
 struct Session;
-
-struct SearchSessionState {
-  search::SearchSettings settings;
-  // A search was configured by Y or I and the jump it asks for is not made
-  // yet: the jump is then made a whole number of steps.
-  bool justConfigured = false;
-  // The final date of the jump a search asked for (JD2000, TT; the date typed
-  // in the screen's time scale, converted), and the jump's direction (+1, -1;
-  // 0: no final date). The run covers whole steps, the last one reaching past
-  // this epoch; events after it are not reported.
-  double finalEpoch = 0;
-  int finalDirection = 0;
-  std::unique_ptr<search::SearchRun> run;  // the run under way
-};
 
 // Keys Y (extremes = false) and I (extremes = true): the set-up dialogs.
 std::string SetUpSearchRequest(Session& session, reduce::EphemerisResult& result, bool extremes);
