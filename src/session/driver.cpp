@@ -13,7 +13,6 @@
 #include "catalog/sites.h"
 #include "core/errors.h"
 #include "core/math_helpers.h"
-#include "files/data_set.h"
 #include "frame/precession_table.h"
 #include "platform/key_script.h"
 #include "platform/system.h"
@@ -55,27 +54,6 @@ void SetExtendedPrecision() {
 
 
 }  // namespace
-
-void UseDataSetKind(Session& session, int kind) {
-  Console& console = *session.console;
-  SessionState& state = session.state;
-  if (session.scannedKind != kind) {
-    console.SetColor(14, 1);
-    console.Clear();
-    console.PrintAt(10, 30, "Scanning Library ... ");
-    console.Refresh();
-    const files::DataSetScan scan = files::ScanDataSet(state, kind);
-    session.scannedKind = kind;
-    session.firstYear = scan.firstYear;
-    session.lastYear = scan.lastYear;
-  }
-  state.dataSetKind = kind;
-  SetAstronomicalUnit(state);
-  SetKindDefaults(state, kind);
-  session.bodies.majorCount = state.majorCount;
-  session.bodies.moonIndex = state.moonIndex;
-  session.bodies.earthIndex = state.earthIndex;
-}
 
 namespace {
 
@@ -168,59 +146,6 @@ void SetDirectories(SessionState& state, const std::string& programDir) {
   state.ascDir = programDir + "ASC/";
   state.imgDir = programDir + "IMG/";
   state.cfgDir = programDir + "CFG/";
-}
-
-void SetKindDefaults(SessionState& state, int kind) {
-  state.majorCount = 13;
-  state.moonIndex = 10;
-  state.earthIndex = 3;
-  state.planetsOnly = kOff;
-  switch (kind) {
-    case 2:
-    case 4:
-      state.majorCount = 9;
-      state.moonIndex = state.bodyCapacity;  // no Moon apart from the planets
-      state.planetsOnly = kOn;
-      break;
-    case 5:
-      state.majorCount = 9;
-      state.moonIndex = 9;
-      break;
-    case 6:
-      state.majorCount = 6;
-      state.moonIndex = 6;
-      state.earthIndex = 2;
-      break;
-    default:
-      break;
-  }
-  state.checkpointInterval = state.planetsOnly ? 360 : 30;
-  state.centreIndex = state.earthIndex;
-}
-
-InitialStep ChooseInitialStep(const InitialStepInputs& in) {
-  InitialStep r;
-  const int atLeast7 = std::max(in.orderIndex, 7);
-  if (in.fullStateFile) {
-    r.step = in.fileStep;
-    r.runOrder = atLeast7;
-    return r;
-  }
-  r.step = 3;
-  r.runOrder = in.orderIndex;
-  if (in.planetsOnly) {
-    r.step = 6;
-    r.runOrder = atLeast7;
-  }
-  if (in.libraryStart) {
-    r.step = 2;
-    r.runOrder = atLeast7;
-  }
-  if (in.stepHalvings > 0) {
-    r.step = 2.0 / std::ldexp(1.0, in.stepHalvings - 1);
-    r.runOrder = atLeast7;
-  }
-  return r;
 }
 
 void StartUp(Session& session, const CommandLine& commandLine) {

@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "session/command_line.h"
+#include "session/run_setup.h"
 #include "session/session.h"
 
 namespace travo::session {
@@ -40,34 +41,6 @@ void LoadStartUpTables(Session& session);
 // Random colours for the bodies from 32 to the last slot: each component
 // round(25 + 230 r), r uniform in [0, 1).
 void RandomBodyColours(Session& session);
-
-// Makes `kind` the data set in use: scans it (showing "Scanning Library ...")
-// unless it is the one scanned before, sets AU and the body-index defaults.
-void UseDataSetKind(Session& session, int kind);
-
-// Body-index defaults of a data-set kind (majorCount, moonIndex, earthIndex,
-// planetsOnly, centreIndex).
-void SetKindDefaults(SessionState& state, int kind);
-
-// The initial integration step (days) and run order of a load: a full
-// N-body file keeps its own step with order at least 7; otherwise 3 days at
-// the chosen order, 6 days for the planets-only kinds and 2 days for a start
-// from the asteroid or comet library (both at order at least 7); letters X
-// on the command line (not for a full N-body file) give 2 / 2^(n-1) days,
-// order at least 7.
-struct InitialStep {
-  double step = 3;
-  int runOrder = 6;
-};
-struct InitialStepInputs {
-  int orderIndex = 6;
-  int stepHalvings = 0;
-  bool fullStateFile = false;
-  double fileStep = 0;       // the step read from a full N-body file
-  bool planetsOnly = false;
-  bool libraryStart = false;  // asteroid or comet library
-};
-InitialStep ChooseInitialStep(const InitialStepInputs& in);
 
 // The session top, repeated until the user quits from the main menu.
 void RunSessionTop(Session& session);

@@ -9,9 +9,9 @@
 #include "platform/system.h"
 #include "reduce/apparent.h"
 #include "reduce/ephemeris_tables.h"
+#include "session/run_setup.h"
 #include "session/screens.h"
 #include "session/session.h"
-#include "session/session_loop.h"
 
 namespace travo::session {
 
@@ -191,7 +191,7 @@ std::string SetUpFileOutput(Session& session, reduce::EphemerisResult& result) {
 
 bool FileOutputPending(const Session& session) { return session.output.active; }
 
-void RunFileOutput(Session& session) {
+void RunFileOutput(Session& session, const OutputRunMoves& moves) {
   Console& console = *session.console;
   SessionState& s = session.state;
   OutputSessionState& out = session.output;
@@ -201,7 +201,7 @@ void RunFileOutput(Session& session) {
     error = WriteRecords(session);
     if (!error.empty()) break;
     ++out.recordsWritten;
-    AdvanceOutputStep(session);
+    moves.advance();
     const double covered = std::fabs(s.epoch - out.runStart);
     const double f = s.runSpan > 0 ? covered / s.runSpan : 1;
     if (reduce::UpdateProgress(console, out.progress, f, Now(session), s.adaptiveStep != kOff)) {
@@ -234,7 +234,7 @@ void RunFileOutput(Session& session) {
     session.run.ephemeris.backStep = kOff;
     NegateVelocities(session.bodies);
   }
-  JumpToEpoch(session, 0);
+  moves.jump(0);
   if (!error.empty()) session.run.finalFilesMessage = error;
 }
 

@@ -1,7 +1,7 @@
 // The osculating-elements screen (key X) and the multi-record file output
 // (key F) as the session loop sees them.
 #pragma once
-#include <memory>
+#include <functional>
 #include <string>
 
 #include "reduce/elements_screen.h"
@@ -11,19 +11,6 @@
 namespace travo::session {
 
 struct Session;
-
-// Records of the elements screen and of the file output kept by the session.
-struct OutputSessionState {
-  reduce::ElementsSettings elements;  // pair, plane, equinox of date, dump flag
-  reduce::ElementsScene scene;        // the states of the last drawing
-  reduce::FileOutputSettings file;    // selection, record count, time column
-  // The files of the run in progress (shared so the session stays copyable).
-  std::shared_ptr<reduce::OutputFiles> files;
-  reduce::ProgressDisplay progress;
-  bool active = false;     // a file-output run is set up and not finished
-  double runStart = 0;     // epoch of its first record
-  int recordsWritten = 0;
-};
 
 // The settings of the elements screen back to their defaults (each main-menu pass).
 void ResetOutputForMenu(Session& session);
@@ -41,8 +28,14 @@ std::string SetUpFileOutput(Session& session, reduce::EphemerisResult& result);
 // True while a file-output run is set up and not finished: the loop then
 // calls RunFileOutput instead of advancing one output step.
 bool FileOutputPending(const Session& session);
+// The moves of the running state a file-output run makes between and after
+// its records; the session loop, which owns the jumps, gives them.
+struct OutputRunMoves {
+  std::function<void()> advance;                // one output step
+  std::function<void(double interval)> jump;    // a jump over the interval (days)
+};
 // The whole file-output run with its progress display, ending with the jump
 // of zero length that rebuilds the screen.
-void RunFileOutput(Session& session);
+void RunFileOutput(Session& session, const OutputRunMoves& moves);
 
 }  // namespace travo::session

@@ -1,56 +1,15 @@
 // The event searches as the session loop sees them: the set-up keys Y and I,
-// the banner of the jump screen, the detectors handed to each integration
-// run, and the end of a search run.
+// the banner of the jump screen, the search run (search/search_run) wired
+// into each integration run, and the end of a search run.
 #pragma once
-#include <memory>
 #include <string>
-#include <vector>
 
 #include "engine/run.h"
 #include "reduce/ephemeris_screen.h"
-#include "search/eclipse.h"
-#include "search/prefilters.h"
-#include "search/reports.h"
-#include "search/search_types.h"
 
 namespace travo::session {
 
 struct Session;
-
-// The records of one search run: built when the run starts, dropped after it.
-struct SearchRunState {
-  search::SearchLimits limits;
-  search::ReportContext report;
-  std::vector<search::BodyIdentity> identities;
-  search::SearchRunFlags flags;
-  search::StepSnapshot snapshot;
-  search::CandidateList spatial{1024}, angular{1024}, stars{1024};
-  search::PrefilterState prefilter;
-  std::vector<char> hidden;  // per body: hidden on the ephemeris screen
-  std::vector<double> mass;  // 10^24 kg, for the encounter parameters
-  // Star directions of the run, J2000 (with proper motion to the run's
-  // epoch) and rotated into the integration frame; slot 0 the custom direction.
-  std::vector<double> starX0, starY0, starZ0, starX, starY, starZ;
-  std::vector<int> hitBodies;  // minor bodies that hit another body (deleted by the run)
-  search::PathFileState paths;                 // occultation path files of the run
-  search::MultipleConjunctionMemory multiple;  // groups already written
-  bool listed = false;         // the end-of-run listing was shown
-  bool overflowShown = false;  // the candidate-list warning was shown this run
-};
-
-struct SearchSessionState {
-  search::SearchSettings settings;
-  // A search was configured by Y or I and the jump it asks for is not made
-  // yet: the jump is then made a whole number of steps.
-  bool justConfigured = false;
-  // The final date of the jump a search asked for (JD2000, TT; the date typed
-  // in the screen's time scale, converted), and the jump's direction (+1, -1;
-  // 0: no final date). The run covers whole steps, the last one reaching past
-  // this epoch; events after it are not reported.
-  double finalEpoch = 0;
-  int finalDirection = 0;
-  std::unique_ptr<SearchRunState> run;
-};
 
 // Keys Y (extremes = false) and I (extremes = true): the set-up dialogs.
 std::string SetUpSearchRequest(Session& session, reduce::EphemerisResult& result, bool extremes);
@@ -71,14 +30,9 @@ void ApplySearchRequests(Session& session, const reduce::EphemerisResult& result
 
 // Whether the next jump was asked for by a search set-up.
 bool SearchJustConfigured(const Session& session);
-// A jump interval I made a whole number of steps h: d = trunc(I / h) h, and
-// when d differs from I, d + sign(d) h (an interval shorter than a step gives 0).
-double WholeStepInterval(double interval, double step);
 // The interval of a search's jump to its final date: notes the final epoch
-// (the session epoch + interval) and returns WholeStepInterval(interval, step).
+// (the session epoch + interval) and returns the interval made a whole number
+// of steps (search::WholeStepInterval).
 double SearchJumpInterval(Session& session, double interval, double step);
-// Whether an event at tt (JD2000, TT) lies past the final date of the search
-// jump under way.
-bool PastSearchFinalDate(const Session& session, double tt);
 
 }  // namespace travo::session

@@ -6,6 +6,7 @@
 // ephemeris options, the search settings, the graphic view ...).
 #pragma once
 #include <cstdint>
+#include <memory>
 #include <random>
 #include <string>
 #include <vector>
@@ -15,14 +16,51 @@
 #include "core/body_set.h"
 #include "core/dynamical_options.h"
 #include "core/session_state.h"
+#include "graphics/graphic_controls.h"
 #include "platform/console.h"
+#include "reduce/elements_screen.h"
+#include "reduce/file_output.h"
+#include "search/search_run.h"
+#include "search/search_types.h"
 #include "session/fixed_tables.h"
-#include "session/graphic_hooks.h"
-#include "session/output_hooks.h"
-#include "session/search_hooks.h"
 #include "session/session_run.h"
 
 namespace travo::session {
+
+// The graphic view's records kept by the session (across returns to the text
+// screen and to the main menu): the view's settings, its grid net, star
+// levels, picture coordinates and the graphics window while it is open.
+struct GraphicSessionState {
+  graphics::GraphicModel model;
+};
+
+// Records of the elements screen and of the file output kept by the session.
+struct OutputSessionState {
+  reduce::ElementsSettings elements;  // pair, plane, equinox of date, dump flag
+  reduce::ElementsScene scene;        // the states of the last drawing
+  reduce::FileOutputSettings file;    // selection, record count, time column
+  // The files of the run in progress (shared so the session stays copyable).
+  std::shared_ptr<reduce::OutputFiles> files;
+  reduce::ProgressDisplay progress;
+  bool active = false;     // a file-output run is set up and not finished
+  double runStart = 0;     // epoch of its first record
+  int recordsWritten = 0;
+};
+
+// The event searches' records kept by the session.
+struct SearchSessionState {
+  search::SearchSettings settings;
+  // A search was configured by Y or I and the jump it asks for is not made
+  // yet: the jump is then made a whole number of steps.
+  bool justConfigured = false;
+  // The final date of the jump a search asked for (JD2000, TT; the date typed
+  // in the screen's time scale, converted), and the jump's direction (+1, -1;
+  // 0: no final date). The run covers whole steps, the last one reaching past
+  // this epoch; events after it are not reported.
+  double finalEpoch = 0;
+  int finalDirection = 0;
+  std::unique_ptr<search::SearchRun> run;  // the run under way
+};
 
 struct Session {
   platform::Console* console = nullptr;  // owned by main

@@ -17,7 +17,6 @@
 #include "reduce/ephemeris_screen.h"
 #include "reduce/ephemeris_tables.h"
 #include "session/dialogs.h"
-#include "session/driver.h"
 #include "session/graphic_hooks.h"
 #include "session/output_hooks.h"
 #include "session/search_hooks.h"
@@ -27,14 +26,6 @@
 #include "timescale/calendar.h"
 
 namespace travo::session {
-
-void NegateVelocities(BodySet& b) {
-  for (int i = 0; i <= b.bodyCount; ++i) {
-    b.vx[i] = -b.vx[i];
-    b.vy[i] = -b.vy[i];
-    b.vz[i] = -b.vz[i];
-  }
-}
 
 namespace {
 
@@ -412,10 +403,6 @@ std::string RunRequest(Session& session, reduce::EphemerisResult& result) {
   }
 }
 
-}  // namespace
-
-namespace {
-
 // Jump step 10 after bodies were added from a library: the temporary state
 // file is read after the current bodies (J2000, Sun-relative, km/s) and
 // merged into the running set at its epoch.
@@ -477,54 +464,6 @@ std::string AddFromLibrary(Session& session, bool comet, reduce::EphemerisResult
 }
 
 }  // namespace
-
-int ChooseRunOrder(const SessionState& s) {
-  const int atLeast7 = std::max(s.orderIndex, 7);
-  if (s.adaptiveStep || s.fullStateFile) return atLeast7;
-  const Real a = s.ownMajorBodies ? 360 : (s.stepHalvings > 0 ? 8 : 1);
-  const Real h = s.stepSize;
-  if (h > 3) return atLeast7;
-  if (h == 3) return s.orderIndex;
-  if (h > 1 / a) return 7;
-  if (h > 0.5L / a) return 6;
-  if (h > 0.25L / a) return 5;
-  if (h > 0.125L / a) return 4;
-  if (h > 0.0625L / a) return 3;
-  if (h > 0.015625L / a) return 2;
-  return 1;
-}
-
-StepSplit SplitInterval(double interval, Real stepSize) {
-  StepSplit split;
-  const Real i = std::fabs(interval);
-  split.steps = static_cast<long>(floorl(i / stepSize));
-  split.remainder = static_cast<double>(i - split.steps * stepSize);
-  return split;
-}
-
-// Jump step 13, for geocentric orbits: the step from the lowest perigee,
-// 23000 q^1.5 days (q in AU), at most 1 day, in 1/2048 day.
-void ChooseSatelliteStep(Session& session) {
-  SessionState& s = session.state;
-  const BodySet& b = session.bodies;
-  const files::StateCopies& c = session.run.copies;
-  Real m = 1;
-  for (int i = b.majorCount + 1; i <= b.bodyCount; ++i) {
-    if (c.vx[i] == 0 && c.vy[i] == 0 && c.vz[i] == 0) break;
-    files::StateVector sv;
-    sv.x = c.x[i], sv.y = c.y[i], sv.z = c.z[i];
-    sv.vx = c.vx[i], sv.vy = c.vy[i], sv.vz = c.vz[i];
-    files::KeplerContext ctx;
-    ctx.centralConstant = files::GeocentricConstant();
-    ctx.AU = s.AU;
-    const files::OsculatingElements el = files::StateToElements(files::ElementPlane::kEquator, 0, sv, ctx);
-    m = std::min(m, 23000 * powl(el.q, 1.5L));
-  }
-  // A perigee below the Earth's surface would give a step of 0: never below
-  // 1/2048 day (42 s).
-  s.nominalStep = std::max(std::floor(static_cast<double>(m) * 2048), 1.0) / 2048;
-  s.checkpointInterval = 0.5;
-}
 
 // The longest jump taken, days: a million years (a longer one would run for
 // hours; the precession model ends there too).
@@ -884,6 +823,13 @@ bool StartFromLibrary(Session& session, bool comet, std::string& notice) {
   }
   // The library's elements refer to 2002 for the choice of the data set.
   return StartFromStateFile(session, "AST.TMP", false, 2002, true, notice);
+}
+
+void RunFileOutput(Session& session) {
+  OutputRunMoves moves;
+  moves.advance = [&session] { AdvanceOutputStep(session); };
+  moves.jump = [&session](double interval) { JumpToEpoch(session, interval); };
+  RunFileOutput(session, moves);
 }
 
 void RunSessionLoop(Session& session) {

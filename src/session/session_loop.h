@@ -2,23 +2,10 @@
 // data set, the jump to the asked epoch, and the session loop that shows the
 // state at each output epoch and integrates to the next.
 #pragma once
-#include "core/session_state.h"
+#include "session/run_setup.h"
 #include "session/session.h"
 
 namespace travo::session {
-
-// The extrapolation row for the current step (the run order rule of the
-// session loop): at least 7 with adaptive steps or a full N-body file; else
-// by the step size, scaled for satellites (360) and for halved steps (8).
-int ChooseRunOrder(const SessionState& state);
-
-// Whole steps and remainder of an interval |interval| at the current step:
-// n = floor(I / stepSize), r = I - n stepSize.
-struct StepSplit {
-  long steps = 0;
-  double remainder = 0;
-};
-StepSplit SplitInterval(double interval, Real stepSize);
 
 // Loads the scanned data set at session.loadEpoch, sets the force model and
 // the initial step, makes the first jump and runs the session loop until the
@@ -31,9 +18,6 @@ void LoadDataSetAndJump(Session& session, int kind);
 // ephemeris tables drawn on the console (no command read).
 void DrawEphemeris(Session& session);
 
-// Turns the direction of motion: every velocity of bodies 0..bodyCount negated.
-void NegateVelocities(BodySet& b);
-
 // Integrates from the current epoch to the next output epoch.
 void AdvanceOutputStep(Session& session);
 
@@ -41,6 +25,9 @@ void AdvanceOutputStep(Session& session);
 // FINAL files and prepares the session screen. `returning`: the jump screen
 // reads "Jumping back to Epoch".
 void JumpToEpoch(Session& session, double interval, bool returning = false);
+
+// The file-output run (output_hooks) with the loop's output step and jump.
+void RunFileOutput(Session& session);
 
 // The session loop: screens, commands and output steps until returnToMenu.
 void RunSessionLoop(Session& session);
