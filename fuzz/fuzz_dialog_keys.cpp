@@ -27,6 +27,7 @@
 #include "platform/console.h"
 #include "platform/key_script.h"
 #include "reduce/body_dialogs.h"
+#include "reduce/delta_t_menu.h"
 #include "reduce/ephemeris_options.h"
 #include "search/setup.h"
 #include "session/dialogs.h"
@@ -170,7 +171,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         }
         case 6: {
           timescale::DeltaTSettings settings = f.deltaT;
-          timescale::DeltaTMenu(console, settings, dir.Dir(), 3, 62);
+          reduce::DeltaTMenu(console, settings, dir.Dir(), 3, 62);
           break;
         }
         case 7: catalog::SiteDialog(console, state, f.places); break;

@@ -9,6 +9,7 @@
 #include "engine/whole_set.h"
 #include "reduce/apparent.h"
 #include "reduce/body_dialogs.h"
+#include "reduce/delta_t_menu.h"
 #include "reduce/ephemeris_tables.h"
 
 namespace travo::reduce {
@@ -261,7 +262,7 @@ void ApplyKey(EphemerisScreenContext& c, const std::string& key, EphemerisResult
         c.deltaT.mode = 0;
       } else {
         const int column = MenuColumn(c.console);
-        timescale::DeltaTMenu(c.console, c.deltaT, s.cfgDir, 4, column);
+        DeltaTMenu(c.console, c.deltaT, s.cfgDir, 4, column);
       }
       o.deltaTAutomatic = kOff;
       break;
