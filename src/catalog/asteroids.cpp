@@ -726,8 +726,17 @@ LibraryKeyResult ConvertForReload(platform::Console& console, SessionState& stat
                                   Real sunMass) {
   LibraryKeyResult r;
   const std::string out = PathIn(workDir, "DAT.TMP");
-  const files::ConvertResult c =
-      files::ConvertElementFile(state, false, elementFile, out, sunMass, nullptr, &console);
+  const files::ConvertResult c = files::ConvertElementFile(state, false, elementFile, out, sunMass);
+  for (int k = 0; k < c.tooManyIterationsCount; ++k) {
+    console.Beep();
+    console.Locate(console.CursorRow() + 1, 1);
+    console.Print(files::kTooManyIterationsText);
+    console.Locate(console.CursorRow() + 1, 1);
+  }
+  if (!c.ok && c.errorNumber != kErrFileNotFound) {
+    console.Locate(console.CursorRow() + 1, 1);
+    console.Print(c.message);
+  }
   if (!c.ok) {
     r.message = c.message;
     console.PrintAt(console.Height(), 1, c.message);

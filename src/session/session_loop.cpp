@@ -18,6 +18,7 @@
 #include "reduce/ephemeris_tables.h"
 #include "session/dialogs.h"
 #include "session/driver.h"
+#include "session/file_selection.h"
 #include "session/graphic_hooks.h"
 #include "session/output_hooks.h"
 #include "session/search_hooks.h"
@@ -426,7 +427,7 @@ void ReloadTemporaryFile(Session& session) {
   const int m = b.bodyCount;
   s.reloadFromTemp = kOn;
   const files::ReadFileResult read =
-      files::ReadFile(s, b, run.reloadFile, session.bodyColours, session.console);
+      ReadFileShown(s, b, run.reloadFile, session.bodyColours, session.console);
   run.reloadFile.clear();
   const int n = std::max(b.bodyCount - m, 0);
   b.bodyCount = m;
@@ -735,7 +736,7 @@ bool StartFromStateFile(Session& session, const std::string& name, bool fullFile
   }
   std::string path = name;
   if (jd < 0 || fileStep < 0) {  // orbital elements: turned into DAT.TMP first
-    const files::ConvertResult c = files::ConvertElementFile(
+    const files::ConvertResult c = ConvertElementFileShown(
         s, fullFile, name, "DAT.TMP", b.mass[0] > 0 ? b.mass[0] : files::kSolarMass,
         &session.tables.precession, &console);
     if (!c.ok) {
@@ -765,7 +766,7 @@ bool StartFromStateFile(Session& session, const std::string& name, bool fullFile
 
   s.fullStateFile = fullFile ? kOn : kOff;
   s.reloadFromTemp = kOff;
-  const files::ReadFileResult read = files::ReadFile(s, b, path, session.bodyColours, &console);
+  const files::ReadFileResult read = ReadFileShown(s, b, path, session.bodyColours, &console);
   if (!read.ok && read.count == 0) {
     notice = read.message;
     return false;
@@ -837,8 +838,8 @@ bool StartFromFile(Session& session, bool fullFile, std::string& notice) {
   // A refused name says why on the menu; Esc leaves the notice empty.
   std::string refusal;
   const std::string name =
-      files::SelectDataFile(*session.console, 10, LeftOffset(*session.console) + 12, false,
-                            fullFile ? "FINAL.SLF" : "DEMO.SLX", fullFile, ".", nullptr, &refusal);
+      SelectDataFile(*session.console, 10, LeftOffset(*session.console) + 12, false,
+                     fullFile ? "FINAL.SLF" : "DEMO.SLX", fullFile, ".", nullptr, &refusal);
   if (name.size() < 2) {
     notice = refusal;
     return false;
