@@ -11,6 +11,7 @@
 #include "reduce/body_dialogs.h"
 #include "reduce/delta_t_menu.h"
 #include "reduce/ephemeris_tables.h"
+#include "reduce/site_dialog.h"
 
 namespace travo::reduce {
 
@@ -299,12 +300,12 @@ void ApplyKey(EphemerisScreenContext& c, const std::string& key, EphemerisResult
       r.command = EphemerisCommand::FileOutput;
       break;
     case 'G': {
-      catalog::SiteDialogOptions panel;
+      SiteDialogOptions panel;
       panel.row = 4;
       panel.column = MenuColumn(c.console);
       panel.colour = kYellow;
       panel.background = kBlack;
-      catalog::SiteDialog(c.console, s, c.geoPlaces, panel);
+      SiteDialog(c.console, s, c.geoPlaces, panel);
       break;
     }
     case 'J':

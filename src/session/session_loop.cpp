@@ -11,11 +11,10 @@
 #include "files/data_set.h"
 #include "files/free_format.h"
 #include "files/saved_state.h"
-#include "catalog/asteroids.h"
-#include "catalog/comets.h"
 #include "platform/system.h"
 #include "reduce/ephemeris_screen.h"
 #include "reduce/ephemeris_tables.h"
+#include "session/catalog_dialogs.h"
 #include "session/dialogs.h"
 #include "session/driver.h"
 #include "session/file_selection.h"
@@ -462,10 +461,10 @@ std::string AddFromLibrary(Session& session, bool comet, reduce::EphemerisResult
   Console& console = *session.console;
   SessionState& s = session.state;
   SessionRun& run = session.run;
-  const catalog::LibraryKeyResult added =
-      comet ? catalog::AddCometKey(console, s, session.bodies.mass[0])
-            : catalog::AddAsteroidsKey(console, s, session.bodies.bodyCount,
-                                       session.bodies.mass[0]);
+  const LibraryKeyResult added =
+      comet ? AddCometKey(console, s, session.bodies.mass[0])
+            : AddAsteroidsKey(console, s, session.bodies.bodyCount,
+                              session.bodies.mass[0]);
   if (!added.added) {
     s.reloadFromTemp = kOff;
     return added.message;
@@ -863,7 +862,7 @@ bool StartFromLibrary(Session& session, bool comet, std::string& notice) {
   DrawStartScreen(session);
   session.state.reloadFromTemp = kOff;
   if (comet) {
-    const catalog::CometSelection chosen = catalog::SelectComet(*session.console, session.state);
+    const CometSelection chosen = SelectComet(*session.console, session.state);
     if (!chosen.written) {
       notice = ErrorLineOnScreen(*session.console);
       return false;
@@ -871,8 +870,8 @@ bool StartFromLibrary(Session& session, bool comet, std::string& notice) {
     // Comet elements refer to 2000 for the choice of the data set.
     return StartFromStateFile(session, "COMET.TMP", false, 2000, true, notice);
   }
-  const catalog::AsteroidSelection chosen =
-      catalog::SelectAsteroids(*session.console, session.state, session.state.majorCount);
+  const AsteroidSelection chosen =
+      SelectAsteroids(*session.console, session.state, session.state.majorCount);
   if (chosen.written == 0) {
     notice = ErrorLineOnScreen(*session.console);
     return false;
