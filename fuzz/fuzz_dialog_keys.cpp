@@ -27,8 +27,11 @@
 #include "platform/console.h"
 #include "platform/key_script.h"
 #include "reduce/body_dialogs.h"
+#include "reduce/delta_t_menu.h"
+#include "reduce/site_dialog.h"
 #include "reduce/ephemeris_options.h"
 #include "search/setup.h"
+#include "session/catalog_dialogs.h"
 #include "session/dialogs.h"
 #include "session/options_panel.h"
 #include "timescale/delta_t.h"
@@ -155,25 +158,25 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         case 2: session::AskScaleFactor(console, 61, size % 2); break;
         case 3: session::AskReferenceYear(console); break;
         case 4: {
-          catalog::AsteroidDialogOptions o;
+          session::AsteroidDialogOptions o;
           o.workDir = dir.Dir();
           o.seed = 1;
           o.runEditor = [](const std::string&) { return 0; };
-          catalog::SelectAsteroids(console, state, 13, o);
+          session::SelectAsteroids(console, state, 13, o);
           break;
         }
         case 5: {
-          catalog::CometDialogOptions o;
+          session::CometDialogOptions o;
           o.workDir = dir.Dir();
-          catalog::SelectComet(console, state, o);
+          session::SelectComet(console, state, o);
           break;
         }
         case 6: {
           timescale::DeltaTSettings settings = f.deltaT;
-          timescale::DeltaTMenu(console, settings, dir.Dir(), 3, 62);
+          reduce::DeltaTMenu(console, settings, dir.Dir(), 3, 62);
           break;
         }
-        case 7: catalog::SiteDialog(console, state, f.places); break;
+        case 7: reduce::SiteDialog(console, state, f.places); break;
         case 10: {
           DynamicalOptions options;
           int order = 0;

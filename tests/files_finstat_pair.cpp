@@ -18,7 +18,6 @@
 #include "core/body_set.h"
 #include "core/session_state.h"
 #include "files/saved_state.h"
-#include "platform/console.h"
 #include "scratch_files.h"
 
 namespace fs = std::filesystem;
@@ -105,24 +104,15 @@ TEST_F(FinstatPair, ABinaryOfAnotherSaveIsRefusedWithAMessage) {
   scratch::WriteWholeFile(dir.path / "FINSTAT.SLF", slf);
   ASSERT_EQ(scratch::ReadWholeFile(dir.path / "FINSTAT.BIN"), laterBin);
 
-  platform::ConsoleOptions opt;
-  opt.headless = true;
-  auto console = platform::MakeConsole(opt);
-  console->Resize(80, 25);
   SessionState r = s;
   r.fullStateFile = kOn;
   BodySet into;
   into.Allocate(kCapacity);
   std::vector<int> colours;
-  const ReadFileResult res = ReadFile(r, into, Path("FINSTAT.SLF"), colours, console.get());
+  const ReadFileResult res = ReadFile(r, into, Path("FINSTAT.SLF"), colours);
   ASSERT_TRUE(res.ok) << res.message;
   EXPECT_TRUE(res.binaryMismatch);
   EXPECT_EQ(res.warning, kFinstatMismatchText);
-  bool shown = false;
-  for (int row = 1; row <= console->Height(); ++row)
-    shown = shown || console->RowText(row).find("FINSTAT.BIN is of another save") !=
-                         std::string::npos;
-  EXPECT_TRUE(shown);
   // The text's 17 digits, not the other save's 80 bits.
   EXPECT_NE(into.x[1], SavedX(b, 1));
   EXPECT_NEAR(static_cast<double>(into.x[1]), static_cast<double>(SavedX(b, 1)), 1e-9);

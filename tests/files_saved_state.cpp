@@ -24,7 +24,6 @@
 #include "files/saved_state.h"
 #include "frame/epoch_frame.h"
 #include "frame/precession_table.h"
-#include "platform/console.h"
 
 namespace fs = std::filesystem;
 using namespace travo;
@@ -353,11 +352,7 @@ TEST_P(BadInput, StopsAtTheBadNumberAndKeepsWhatWasRead) {
   const BadCase c = GetParam();
   if (c.error != 53) Write("BAD.SLX", c.text);
   b.bodyCount = 2;  // the major bodies of a session
-  platform::ConsoleOptions opt;
-  opt.headless = true;
-  std::unique_ptr<platform::Console> con = platform::MakeConsole(opt);
-  con->Resize(81, 26);
-  const ReadFileResult r = ReadFile(s, b, Path("BAD.SLX"), colours, con.get());
+  const ReadFileResult r = ReadFile(s, b, Path("BAD.SLX"), colours);
   EXPECT_FALSE(r.ok) << c.label;
   EXPECT_EQ(r.errorNumber, c.error) << c.label;
   EXPECT_EQ(r.message, "Error in ReadFile " + std::to_string(c.error)) << c.label;
@@ -368,10 +363,6 @@ TEST_P(BadInput, StopsAtTheBadNumberAndKeepsWhatWasRead) {
   }
   // The half-read entry leaves no trace in the next slot.
   EXPECT_EQ(b.name[3 + c.kept], "") << c.label;
-  bool shown = false;
-  for (int row = 1; row <= 26; ++row)
-    if (con->RowText(row).find(r.message) != std::string::npos) shown = true;
-  EXPECT_TRUE(shown) << c.label;
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -697,93 +688,6 @@ TEST_F(SavedState, AFailedWriteLeavesTheOldFile) {
   EXPECT_EQ(a.counter, 0);
 }
 
-// -------------------------------------------------------------- selection
-
-namespace {
-std::unique_ptr<platform::Console> Headless() {
-  platform::ConsoleOptions opt;
-  opt.headless = true;
-  auto con = platform::MakeConsole(opt);
-  con->Resize(99, 26);
-  return con;
-}
-void Keys(platform::Console& c, const std::string& keys) {
-  for (char k : keys) {
-    platform::InputEvent e;
-    e.key = std::string(1, k);
-    c.PushEvent(e);
-  }
-}
-}  // namespace
-
-TEST_F(SavedState, SelectDataFileTypingClickingAndEsc) {
-  Write("DEMO.SLX", kTwoAsteroids);
-  Write("ROCKS.SLX", kTwoAsteroids);
-  Write("FULL.SLF", "x");
-  auto con = Headless();
-  const std::string d = dir.string();
-
-  // The list at column 67 from row 4; Enter takes the default.
-  Keys(*con, "\r");
-  EXPECT_EQ(SelectDataFile(*con, 10, 5, false, "DEMO.SLX", false, d), "DEMO.SLX");
-  EXPECT_EQ(con->RowText(4).substr(66, 8), "DEMO.SLX");
-  EXPECT_EQ(con->RowText(5).substr(66, 9), "ROCKS.SLX");
-  EXPECT_NE(con->RowText(10).find(" Data File:     DEMO.SLX"), std::string::npos);
-  EXPECT_EQ(con->At(10, 6).fg, 15);
-
-  // Typing replaces the default and narrows the list.
-  Keys(*con, "ro\r");
-  EXPECT_EQ(SelectDataFile(*con, 10, 5, false, "DEMO.SLX", false, d), "ROCKS.SLX");
-
-  // A click on a listed name puts it in the answer.
-  platform::InputEvent click;
-  click.kind = platform::InputEvent::Kind::Click;
-  click.row = 5, click.col = 70;
-  con->PushEvent(click);
-  Keys(*con, "\r");
-  EXPECT_EQ(SelectDataFile(*con, 10, 5, false, "DEMO.SLX", false, d), "ROCKS.SLX");
-
-  Keys(*con, "\x1b");
-  EXPECT_EQ(SelectDataFile(*con, 10, 5, false, "DEMO.SLX", false, d), "");
-  Keys(*con, "XNOSUCH\r");
-  EXPECT_EQ(SelectDataFile(*con, 10, 5, false, "DEMO.SLX", false, d), "");
-  Keys(*con, "../DEMO.SLX\r");
-  EXPECT_EQ(SelectDataFile(*con, 10, 5, false, "DEMO.SLX", false, d), "");
-
-  // Why Enter gave no file; Esc and an accepted name leave the reason empty.
-  struct {
-    const char* keys;
-    const char* result;
-    const char* refusal;
-  } reasons[] = {
-      {"\x1b", "", ""},
-      {"XNOSUCH\r", "", "File not found: XNOSUCH.SLX"},
-      {"../DEMO.SLX\r", "", "File names are 6 to 12 characters, without a path: ../DEMO.SLX"},
-      {"\b\r", "", "No file name given"},
-      {"ro\r", "ROCKS.SLX", ""},  // typed text naming no file takes the first listed name
-      {"\r", "DEMO.SLX", ""},
-  };
-  for (const auto& c : reasons) {
-    std::string refusal = "stale";
-    Keys(*con, c.keys);
-    EXPECT_EQ(SelectDataFile(*con, 10, 5, false, "DEMO.SLX", false, d, nullptr, &refusal), c.result)
-        << c.keys;
-    EXPECT_EQ(refusal, c.refusal) << c.keys;
-  }
-
-  // "7.": the full files.
-  Keys(*con, "\r");
-  EXPECT_EQ(SelectDataFile(*con, 10, 5, false, "FULL", true, d), "FULL.SLF");
-  EXPECT_EQ(con->RowText(4).substr(66, 8), "FULL.SLF");
-
-  // Comet mode: the names given, 20 columns further right, narrowed by typing.
-  const std::vector<std::string> comets = {"1P/Halley", "2P/Encke"};
-  Keys(*con, "2\r");
-  EXPECT_EQ(SelectDataFile(*con, 10, 5, true, "", false, d, &comets), "2P/Encke");
-  EXPECT_EQ(con->RowText(4).substr(86, 9), "2P/Encke ");
-  EXPECT_NE(con->RowText(10).find(" Comet:         2P/Encke"), std::string::npos);
-}
-
 // ------------------------------------------------------- output copies
 
 TEST_F(SavedState, OutputCopiesComeBackToJ2000InKmPerSecond) {
@@ -923,22 +827,4 @@ TEST_F(SavedState, GeocentricFinalElementsComeBackThroughTheConversion) {
   }
   // Drag coefficient of a geocentric file: kept as it stands both ways.
   EXPECT_EQ(b2.ngA1[3], 0.002);
-}
-
-TEST_F(SavedState, SelectDataFileScrollsALongList) {
-  for (int k = 0; k < 30; ++k) {
-    char name[16];
-    std::snprintf(name, sizeof name, "F%02d.SLX", k);
-    Write(name, kTwoAsteroids);
-  }
-  auto con = Headless();  // rows 4..25: 22 names at a time
-  platform::InputEvent pgdn;
-  pgdn.key = std::string("\0Q", 2);
-  con->PushEvent(pgdn);
-  platform::InputEvent click;
-  click.kind = platform::InputEvent::Kind::Click;
-  click.row = 4, click.col = 67;
-  con->PushEvent(click);
-  Keys(*con, "\r");
-  EXPECT_EQ(SelectDataFile(*con, 2, 1, false, "F00.SLX", false, dir.string()), "F08.SLX");
 }

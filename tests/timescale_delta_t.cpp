@@ -1,5 +1,5 @@
 // Delta-T: the built-in model against published values and its segment rules,
-// the fixed and custom modes, DELTAT.COF and the mode dialog.
+// the fixed and custom modes and DELTAT.COF.
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -9,9 +9,6 @@
 #include <unistd.h>
 
 #include "core/errors.h"
-#include "platform/backend.h"
-#include "platform/console.h"
-#include "platform/key_script.h"
 #include "timescale/delta_t.h"
 
 using namespace travo::timescale;
@@ -198,108 +195,6 @@ TEST(DeltaTFile, MissingOrShortFile) {
   // Writing into a directory that does not exist fails without leaving anything.
   EXPECT_THROW(WriteDeltaTCoefficients((dir / "none" / "DELTAT.COF").string(), s), travo::RunError);
   fs::remove_all(dir);
-}
-
-// The dialog on a headless console, driven by a key script.
-class DeltaTDialog : public ::testing::Test {
- protected:
-  static constexpr int kTop = 14, kLeft = 76;
-  void SetUp() override {
-    dir = TempDir(::testing::UnitTest::GetInstance()->current_test_info()->name());
-    cfg = dir.string() + "/";
-    console = std::make_unique<travo::platform::Console>(travo::platform::MakeHeadlessBackend());
-    console->Resize(99, 35);
-  }
-  void TearDown() override { fs::remove_all(dir); }
-  // Runs the dialog with the keys; a script that runs out leaves the screen as it was.
-  bool Run(const std::string& keys) {
-    console->SetScript(travo::platform::ParseKeyScript(keys, false));
-    try {
-      DeltaTMenu(*console, settings, cfg, kTop, kLeft);
-    } catch (const travo::platform::ScriptExhausted&) {
-      return false;
-    }
-    return true;
-  }
-  std::string Panel(int r) { return console->RowText(kTop + r).substr(kLeft - 1, kDeltaTPanelWidth); }
-
-  fs::path dir;
-  std::string cfg;
-  std::unique_ptr<travo::platform::Console> console;
-  DeltaTSettings settings;
-};
-
-TEST_F(DeltaTDialog, ShowsTheMenuInThePanel) {
-  console->ShowCursor(true);
-  EXPECT_FALSE(Run(""));
-  EXPECT_EQ(Panel(0), "Select Mode       ");
-  EXPECT_EQ(Panel(1), std::string(18, ' '));
-  EXPECT_EQ(Panel(2), " A   Auto         ");
-  EXPECT_EQ(Panel(3), " F   Fixed        ");
-  EXPECT_EQ(Panel(4), " C   Custom       ");
-  EXPECT_EQ(Panel(5), "Esc  Off          ");
-  EXPECT_TRUE(console->CursorVisible());  // restored when the dialog is left
-}
-
-TEST_F(DeltaTDialog, ModesByKeyAndClick) {
-  struct Case {
-    const char* keys;
-    int mode;
-    double a;
-  } cases[] = {
-      {"a", 1, 7},
-      {"F65.5{Enter}", 2, 65.5},
-      {"f{Enter}", 2, 0},      // empty line: 0
-      {"Fabc{Enter}", 2, 0},   // non-numeric: 0
-      {"{Esc}", 0, 7},
-      {"x{Click 16,80}", 1, 7},         // row of " A   Auto"
-      {"{Click 17,80}-2{Enter}", 2, -2},  // row of " F   Fixed"
-      {"{Click 19,80}", 0, 7},           // row of "Esc  Off"
-      {"{Click 17,10}a", 1, 7},          // a click outside the panel is ignored
-  };
-  for (const auto& c : cases) {
-    settings = DeltaTSettings{1, 7, 0, 0};
-    console->ShowCursor(true);
-    console->MouseOn(false);
-    ASSERT_TRUE(Run(c.keys)) << c.keys;
-    EXPECT_EQ(settings.mode, c.mode) << c.keys;
-    EXPECT_DOUBLE_EQ(settings.a, c.a) << c.keys;
-    // Cursor and mouse back as they were.
-    EXPECT_TRUE(console->CursorVisible()) << c.keys;
-    EXPECT_FALSE(console->MouseEnabled()) << c.keys;
-  }
-}
-
-TEST_F(DeltaTDialog, CustomShowsStoredValuesAndRewritesTheFile) {
-  std::ofstream(cfg + "DELTAT.COF") << "60\n0.5\n0.01\n";
-  EXPECT_FALSE(Run("C"));
-  EXPECT_EQ(Panel(0), "D=A+B*T+C*T^2     ");
-  EXPECT_EQ(Panel(1), "T=y from J2000    ");
-  EXPECT_EQ(Panel(2), "Enter A, B, C     ");
-  EXPECT_EQ(Panel(4), "A=    60.0000     ");
-  EXPECT_EQ(Panel(5), "Enter = accept    ");
-
-  settings = DeltaTSettings{};
-  ASSERT_TRUE(Run("C{Enter}1.5{Enter}{Enter}"));
-  EXPECT_EQ(settings.mode, 3);
-  EXPECT_DOUBLE_EQ(settings.a, 60);
-  EXPECT_DOUBLE_EQ(settings.b, 1.5);
-  EXPECT_DOUBLE_EQ(settings.c, 0.01);
-  EXPECT_EQ(Panel(7), "B=  0.5000000     ");  // the value before the entry
-  EXPECT_EQ(Panel(10), "C= 0.010000000    ");
-  EXPECT_EQ(ReadAll(cfg + "DELTAT.COF"), "60\n1.5\n0.01\n");
-}
-
-TEST_F(DeltaTDialog, CustomWithoutFileReportsAndKeepsTheMode) {
-  settings = DeltaTSettings{0, 5, 6, 7};
-  ASSERT_TRUE(Run("C"));
-  EXPECT_EQ(settings.mode, 0);
-  EXPECT_DOUBLE_EQ(settings.a, 5);
-  const std::string text = Panel(0) + " " + Panel(1) + " " + Panel(2);
-  EXPECT_NE(text.find("ERROR 53 is in"), std::string::npos) << text;
-  EXPECT_NE(text.find("DeltaTMenu at"), std::string::npos) << text;
-  EXPECT_NE(text.find("line"), std::string::npos) << text;
-  EXPECT_FALSE(fs::exists(cfg + "DELTAT.COF"));
 }
 
 }  // namespace

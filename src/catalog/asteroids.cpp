@@ -14,8 +14,6 @@
 #include "core/errors.h"
 #include "core/safe_write.h"
 #include "files/saved_state.h"
-#include "platform/console.h"
-#include "platform/system.h"
 
 namespace travo::catalog {
 
@@ -307,11 +305,11 @@ long long LibraryRandom::Next() {
   return x;
 }
 
+long long TimeOfDaySeed(int hour, int minute, double second) {
+  return static_cast<long long>(((hour * 60 + minute) * 60 + second) * 1000.0) + 1;
+}
+
 void LibraryRandom::Seed(long long seed) {
-  if (seed <= 0) {
-    const platform::LocalTime t = platform::LocalTimeNow();
-    seed = static_cast<long long>(((t.hour * 60 + t.minute) * 60 + t.second) * 1000.0) + 1;
-  }
   x0_ = seed % kModulus;
   x1_ = (seed / 7 + 12345) % kModulus;
   if (x0_ == 0) x0_ = 1;
@@ -540,219 +538,6 @@ std::string FoundListText(const std::vector<SelectedAsteroid>& list) {
     out += buf + s.record.name + "\n";
   }
   return out;
-}
-
-// ---------------------------------------------------------------- dialog
-
-namespace {
-
-struct DialogRun {
-  platform::Console& console;
-  const AsteroidLibrary& lib;
-  const AsteroidDialogOptions& options;
-  AsteroidFilter filter;
-  bool filterRead = false;
-  std::string cfgDir;
-  LibraryRandom random;
-  std::vector<SelectedAsteroid> chosen;
-  int limit;          // bodies that may still be added
-  int row, col;
-  AsteroidSelection result;
-
-  DialogRun(platform::Console& c, const AsteroidLibrary& l, const AsteroidDialogOptions& o, int lim)
-      : console(c), lib(l), options(o), random(o.seed), limit(lim) {
-    row = o.row > 0 ? o.row : std::max(1, c.Height() - 6);
-    // Inside the 81-column frame of the menu: its 79 inner columns from column 2.
-    col = std::max(1, (c.Width() - 81) / 2 + 2);
-  }
-
-  void Message(const std::string& text) {
-    console.PrintAt(row + 2, col, std::string(79, ' '));
-    console.PrintAt(row + 2, col, text);
-  }
-
-  void Add(int number, const AsteroidEntry& e) {
-    if (e.filter && !PassesFilter(filter, number, lib.Record(number))) return;
-    // The room is checked before the clones are made: a clone count typed far
-    // beyond the body capacity must not be generated first.
-    UncertaintyRecord u;
-    const bool known = lib.Uncertainty(number, u);
-    const long long wanted = e.clones > 0 && known ? e.clones : 1;
-    if (static_cast<long long>(chosen.size()) + wanted > limit) {
-      Message("No room for more bodies");
-      return;
-    }
-    // Clones asked for without uncertainties: only the nominal orbit is
-    // added; say so, and where the uncertainties come from (astorb.dat).
-    if (e.clones > 0 && !known)
-      Message(lib.coveredCount == 0
-                  ? "No clones: the library has no uncertainties (travo-mkdata --astorb astorb.dat)"
-                  : "No clones: asteroid " + std::to_string(number) + " has no uncertainty record");
-    auto list = MakeClones(lib, number, e.clones, CloneFactor(e.cloneMode), random);
-    chosen.insert(chosen.end(), list.begin(), list.end());
-  }
-
-  int FindName(const std::string& text) {
-    console.PrintAt(row + 1, col, " Searching ... ");
-    console.Refresh();
-    int partial = 0;
-    for (int n = 1; n <= lib.recordCount; ++n) {
-      if (!lib.Present(n)) continue;
-      const std::string name = Trim(Upper(lib.Record(n).name));
-      if (name == text) return n;
-      if (partial == 0 && name.find(text) != std::string::npos) partial = n;
-    }
-    console.PrintAt(row + 1, col, std::string(15, ' '));
-    return partial;
-  }
-
-  void Apply(const AsteroidEntry& e, int depth) {
-    // Every "/F" entry opens the filter in the editor first (a list's lines share it).
-    if (e.filter && (depth == 0 || !filterRead)) LoadFilter();
-    if (e.clones > 0) {
-      result.clones = e.clones;
-      result.cloneMode = e.cloneMode;
-    }
-    switch (e.kind) {
-      case AsteroidEntry::Kind::End: return;
-      case AsteroidEntry::Kind::Number:
-        if (!lib.Present(e.first)) Message("Asteroid " + e.text + " not in Library");
-        else Add(e.first, e);
-        return;
-      case AsteroidEntry::Kind::Range: {
-        const int last = std::min(e.last, lib.recordCount);
-        int found = 0;
-        for (int n = e.first; n <= last; ++n)
-          if (lib.Present(n)) Add(n, e), ++found;
-        if (found == 0) Message("Asteroid " + e.text + " not in Library");
-        return;
-      }
-      case AsteroidEntry::Kind::Name: {
-        const int n = FindName(e.text);
-        if (n == 0) Message("Asteroid " + e.text + " not in Library");
-        else Add(n, e);
-        return;
-      }
-      case AsteroidEntry::Kind::ListFile: {
-        // A list names further entries; lists inside lists are not followed.
-        std::ifstream in(PathIn(options.workDir, e.text));
-        if (!in) {
-          std::string lower = e.text;  // file names as typed may be lower case
-          for (char& c : lower) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
-          in.open(PathIn(options.workDir, lower));
-        }
-        if (!in) TRAVO_FAIL(kErrFileNotFound, e.text);
-        std::string line;
-        while (std::getline(in, line)) {
-          AsteroidEntry inner = ParseAsteroidEntry(line);
-          if (inner.kind == AsteroidEntry::Kind::End || inner.kind == AsteroidEntry::Kind::ListFile ||
-              depth > 0)
-            continue;
-          if (inner.clones == 0) inner.clones = e.clones, inner.cloneMode = e.cloneMode;
-          inner.filter = inner.filter || e.filter;
-          Apply(inner, depth + 1);
-        }
-        return;
-      }
-    }
-  }
-
-  void LoadFilter() {
-    const std::string path = PathIn(options.workDir, "FILTER.AST");
-    if (!platform::FileExists(path)) {
-      // First use: start from the shipped template (no bounds), else write it.
-      std::error_code ec;
-      if (!cfgDir.empty()) std::filesystem::copy_file(PathIn(cfgDir, "FILTER.AST"), path, ec);
-      if (cfgDir.empty() || ec || !platform::FileExists(path)) {
-        std::ofstream out(path);
-        out << AsteroidFilterText(DefaultAsteroidFilter());
-      }
-    }
-    if (options.runEditor) options.runEditor(path);
-    else platform::RunEditor(path, &console);
-    filter = ReadAsteroidFilter(path);
-    filterRead = true;
-  }
-};
-
-}  // namespace
-
-AsteroidSelection SelectAsteroids(platform::Console& console, const SessionState& state,
-                                  int bodyCount, const AsteroidDialogOptions& options) {
-  int line = __LINE__;
-  AsteroidSelection none;
-  try {
-    const AsteroidLibrary lib = LoadAsteroidLibrary(state.binDir);
-    const int limit = std::max(0, state.bodyCapacity - std::max(bodyCount, state.majorCount) - 3);
-    DialogRun run(console, lib, options, limit);
-    run.cfgDir = state.cfgDir;
-    console.SetColor(14, 1);
-    for (;;) {
-      console.PrintAt(run.row, run.col, std::string(79, ' '));
-      console.PrintAt(run.row, run.col, kAsteroidPrompt);
-      console.ShowCursor(true);
-      line = __LINE__;
-      const int room = 79 - static_cast<int>(std::strlen(kAsteroidPrompt));
-      const std::string answer =
-          options.readLine ? options.readLine(console, room) : console.ReadLine(room);
-      console.ShowCursor(false);
-      const AsteroidEntry entry = ParseAsteroidEntry(answer);
-      if (entry.kind == AsteroidEntry::Kind::End) break;
-      run.Message("");
-      line = __LINE__;
-      try {
-        run.Apply(entry, 0);
-      } catch (const RunError& e) {
-        // A bad list file or filter spoils this entry only.
-        run.Message(FormatError(e.number(), "SelectAsteroids", e.line()));
-      }
-      char count[64];
-      std::snprintf(count, sizeof count, " %zu Bodies selected ", run.chosen.size());
-      console.PrintAt(run.row + 1, run.col, count);
-    }
-    if (run.chosen.empty()) return none;
-    line = __LINE__;
-    WriteTextAtomically(PathIn(options.workDir, "AST.TMP"), AstTmpText(lib, run.chosen));
-    WriteTextAtomically(PathIn(options.workDir, "FOUNDAST.LST"), FoundListText(run.chosen));
-    run.result.written = static_cast<int>(run.chosen.size());
-    return run.result;
-  } catch (const RunError& e) {
-    console.PrintAt(console.Height(), 1, FormatError(e.number(), "SelectAsteroids", e.line() ? e.line() : line));
-    return none;
-  }
-}
-
-LibraryKeyResult ConvertForReload(platform::Console& console, SessionState& state,
-                                  const std::string& elementFile, const std::string& workDir,
-                                  Real sunMass) {
-  LibraryKeyResult r;
-  const std::string out = PathIn(workDir, "DAT.TMP");
-  const files::ConvertResult c =
-      files::ConvertElementFile(state, false, elementFile, out, sunMass, nullptr, &console);
-  if (!c.ok) {
-    r.message = c.message;
-    console.PrintAt(console.Height(), 1, c.message);
-    return r;
-  }
-  r.added = c.count > 0;
-  r.count = c.count;
-  r.reloadFile = out;
-  r.perihelionBelowQuarter = c.perihelionBelowQuarter;
-  r.perihelionBelowEighth = c.perihelionBelowEighth;
-  if (r.added) state.reloadFromTemp = kOn;
-  return r;
-}
-
-LibraryKeyResult AddAsteroidsKey(platform::Console& console, SessionState& state, int bodyCount,
-                                 Real sunMass, const AsteroidDialogOptions& options) {
-  const AsteroidSelection sel = SelectAsteroids(console, state, bodyCount, options);
-  if (sel.written == 0) return LibraryKeyResult{};
-  LibraryKeyResult r =
-      ConvertForReload(console, state, PathIn(options.workDir, "AST.TMP"), options.workDir, sunMass);
-  r.clones = sel.clones;
-  r.cloneMode = sel.cloneMode;
-  if (r.added) state.cometTemp = kOff;
-  return r;
 }
 
 }  // namespace travo::catalog

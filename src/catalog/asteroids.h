@@ -34,10 +34,6 @@
 #include "core/real.h"
 #include "core/session_state.h"
 
-namespace travo::platform {
-class Console;
-}
-
 namespace travo::catalog {
 
 constexpr int kAsteroidHeaderBytes = 10;
@@ -161,13 +157,16 @@ inline double AsteroidRadiusGm(double diameterKm) { return diameterKm * 1e-6 / 2
 
 // ---------------------------------------------------------------- random
 
+// A seed from the time of day: milliseconds since midnight, plus 1.
+long long TimeOfDaySeed(int hour, int minute, double second);
+
 // Lagged multiplicative generator x(n+1) = (271828183 x(n) + 314159269 x(n-1))
 // mod 2147483647 behind a 97-entry shuffle table; Gaussian deviates by the
 // polar method.
 class LibraryRandom {
  public:
-  // seed <= 0 starts from the clock's time of day.
-  explicit LibraryRandom(long long seed = 0) { Seed(seed); }
+  // seed >= 1 (TimeOfDaySeed gives one from the clock).
+  explicit LibraryRandom(long long seed) { Seed(seed); }
   void Seed(long long seed);
   double Uniform();                 // in (0, 1)
   double Gauss(double sigma);
@@ -229,54 +228,5 @@ std::vector<SelectedAsteroid> MakeClones(const AsteroidLibrary& lib, int number,
 // AST.TMP and FOUNDAST.LST contents.
 std::string AstTmpText(const AsteroidLibrary& lib, const std::vector<SelectedAsteroid>& list);
 std::string FoundListText(const std::vector<SelectedAsteroid>& list);
-
-// What the dialog needs besides the console.
-struct AsteroidDialogOptions {
-  std::string workDir;   // where AST.TMP, FOUNDAST.LST, FILTER.AST and .LST files are ("" = current)
-  std::function<int(const std::string&)> runEditor;  // default platform::RunEditor
-  long long seed = 0;    // random seed; <= 0 = the clock
-  int row = 0;           // prompt row (0 = the bottom third of the screen)
-  // The line editor (at the cursor, at most maxLength characters); the
-  // default is Console::ReadLine. The session passes its own editor here.
-  std::function<std::string(platform::Console&, int maxLength)> readLine;
-};
-
-struct AsteroidSelection {
-  int written = 0;       // asteroids (and clones) written to AST.TMP; 0 = cancelled
-  int clones = 0;        // clones per asteroid of the last clone switch
-  int cloneMode = 0;
-};
-
-// The selection dialog: asks repeatedly until an empty line or "0", then
-// writes AST.TMP and FOUNDAST.LST in workDir. bodyCount: the current body
-// count; entries beyond the body capacity are refused. Traps its own errors
-// ("ERROR n is in SelectAsteroids at line L").
-AsteroidSelection SelectAsteroids(platform::Console& console, const SessionState& state,
-                                  int bodyCount, const AsteroidDialogOptions& options = {});
-
-// What the ephemeris screen's library keys leave for the session driver.
-struct LibraryKeyResult {
-  bool added = false;          // bodies were chosen: reload the state, then as J
-  std::string reloadFile;      // the state file to reload (DAT.TMP)
-  bool perihelionBelowQuarter = false;  // from the conversion: start with a 2-day step
-  bool perihelionBelowEighth = false;
-  int count = 0;               // bodies written
-  int clones = 0, cloneMode = 0;
-  std::string cometShortName;  // "*": the comet's short name
-  std::string message;         // a conversion fault, as shown
-};
-
-// ConvertElementFile of a library's element file into workDir/DAT.TMP, with
-// reloadFromTemp set when bodies were converted (shared by both keys).
-LibraryKeyResult ConvertForReload(platform::Console& console, SessionState& state,
-                                  const std::string& elementFile, const std::string& workDir,
-                                  Real sunMass);
-
-// Key "+" of the ephemeris screen: the asteroid selection, then AST.TMP
-// turned into the state file DAT.TMP (in options.workDir) for the reload;
-// sets state.reloadFromTemp (and clears cometTemp) when asteroids were added.
-// sunMass: the mass of body 0, for the central constant of a full state.
-LibraryKeyResult AddAsteroidsKey(platform::Console& console, SessionState& state, int bodyCount,
-                                 Real sunMass, const AsteroidDialogOptions& options = {});
 
 }  // namespace travo::catalog

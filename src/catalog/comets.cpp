@@ -9,7 +9,6 @@
 
 #include "catalog/asteroids.h"
 #include "core/errors.h"
-#include "platform/console.h"
 
 namespace travo::catalog {
 
@@ -149,61 +148,6 @@ std::string CometTmpText(const CometRecord& r) {
 
 std::string CometShortName(const CometRecord& r) {
   return Trim(r.name.substr(0, kCometShortNameLength));
-}
-
-CometSelection SelectComet(platform::Console& console, SessionState& state,
-                           const CometDialogOptions& options) {
-  int line = __LINE__;
-  CometSelection result;
-  try {
-    line = __LINE__;
-    const CometLibrary lib = LoadCometLibrary(state.binDir);
-    const int col = std::max(1, (console.Width() - 81) / 2 + options.col);
-    for (;;) {
-      console.PrintAt(options.row, col, std::string(60, ' '));
-      console.PrintAt(options.row, col, kCometPrompt);
-      console.ShowCursor(true);
-      line = __LINE__;
-      const std::string entry =
-          Trim(options.readLine ? options.readLine(console, 40) : console.ReadLine(40));
-      console.ShowCursor(false);
-      if (entry.empty() || entry == "0") return result;
-      const int k = FindComet(lib, entry);
-      console.PrintAt(options.row + 2, col, std::string(60, ' '));
-      if (k == 0) {
-        console.PrintAt(options.row + 2, col, "Comet ");
-        console.PrintUtf8(entry);  // as typed
-        console.Print(" not in Library");
-        continue;
-      }
-      const CometRecord r = lib.Record(k);
-      line = __LINE__;
-      WriteTextAtomically(PathIn(options.workDir, "COMET.TMP"), CometTmpText(r));
-      result.written = true;
-      result.record = k;
-      result.shortName = CometShortName(r);
-      state.cometTemp = kOn;
-      return result;
-    }
-  } catch (const RunError& e) {
-    console.PrintAt(console.Height(), 1,
-                    FormatError(e.number(), "SelectComet", e.line() ? e.line() : line));
-    return CometSelection{};
-  }
-}
-
-LibraryKeyResult AddCometKey(platform::Console& console, SessionState& state, Real sunMass,
-                             const CometDialogOptions& options) {
-  const CometSelection sel = SelectComet(console, state, options);
-  if (!sel.written) {
-    console.Clear();
-    return LibraryKeyResult{};
-  }
-  LibraryKeyResult r =
-      ConvertForReload(console, state, PathIn(options.workDir, "COMET.TMP"), options.workDir, sunMass);
-  r.cometShortName = sel.shortName;
-  if (!r.added) state.cometTemp = kOff;
-  return r;
 }
 
 void NameLibraryComet(BodySet& bodies, int index, std::string& shortName) {

@@ -19,14 +19,10 @@
 #include <string>
 #include <vector>
 
-#include "catalog/asteroids.h"  // LibraryKeyResult
+#include "catalog/asteroids.h"  // Trim, WriteTextAtomically
 #include "core/body_set.h"
 #include "core/real.h"
 #include "core/session_state.h"
-
-namespace travo::platform {
-class Console;
-}
 
 namespace travo::catalog {
 
@@ -69,34 +65,6 @@ int FindComet(const CometLibrary& lib, const std::string& entry);
 std::string CometTmpText(const CometRecord& r);
 // The first 11 characters of the name, trimmed.
 std::string CometShortName(const CometRecord& r);
-
-struct CometDialogOptions {
-  std::string workDir;   // where COMET.TMP is written ("" = current directory)
-  int row = 9, col = 13; // the entry's position
-  // The line editor (at the cursor, at most maxLength characters); the
-  // default is Console::ReadLine. The session passes its own editor here.
-  std::function<std::string(platform::Console&, int maxLength)> readLine;
-};
-
-struct CometSelection {
-  bool written = false;
-  int record = 0;
-  std::string shortName;
-};
-
-// The selection dialog: asks at row 9, column 13 until a comet is found (or
-// an empty entry or "0" cancels), writes COMET.TMP and sets state.cometTemp.
-// Traps its own errors ("ERROR n is in SelectComet at line L").
-CometSelection SelectComet(platform::Console& console, SessionState& state,
-                           const CometDialogOptions& options = {});
-
-// Key "*" of the ephemeris screen: the comet selection, then COMET.TMP turned
-// into the state file DAT.TMP (in options.workDir) for the reload (an element
-// file cannot be read as a state file); sets state.reloadFromTemp and
-// cometTemp when a comet was added. Cancelled: the screen is cleared and
-// nothing else changes.
-LibraryKeyResult AddCometKey(platform::Console& console, SessionState& state, Real sunMass,
-                             const CometDialogOptions& options = {});
 
 // The comet just read from COMET.TMP (or the DAT.TMP made from it), body
 // `index`, takes its short name ("Halley") as its body name in place of its

@@ -11,7 +11,7 @@
 #include "core/errors.h"
 #include "core/safe_write.h"
 #include "core/session_state.h"
-#include "platform/cp437.h"
+#include "core/utf8.h"
 
 namespace travo::catalog {
 
@@ -46,10 +46,10 @@ std::string UpperUtf8(const std::string& s) {
   std::string out;
   size_t pos = 0;
   while (pos < s.size()) {
-    char32_t c = platform::DecodeUtf8(s, pos);
+    char32_t c = DecodeUtf8(s, pos);
     if (c >= 'a' && c <= 'z') c -= 32;
     else if (c >= 0xE0 && c <= 0xFE && c != 0xF7) c -= 32;
-    platform::AppendUtf8(out, c);
+    AppendUtf8(out, c);
   }
   return out;
 }
@@ -60,7 +60,7 @@ std::vector<size_t> CharacterOffsets(const std::string& s) {
   size_t pos = 0;
   while (pos < s.size()) {
     at.push_back(pos);
-    platform::DecodeUtf8(s, pos);
+    DecodeUtf8(s, pos);
   }
   at.push_back(s.size());
   return at;
@@ -90,13 +90,6 @@ std::string PadCharacters(const std::string& s, size_t width) {
   return s + std::string(width - chars, ' ');
 }
 
-double ReduceLongitudeDeg(double lon) {
-  lon = std::fmod(lon, 360.0);
-  if (lon > 180) lon -= 360;
-  if (lon <= -180) lon += 360;
-  return lon;
-}
-
 std::string Format(const char* mask, double v) {
   char buf[64];
   std::snprintf(buf, sizeof buf, mask, v);
@@ -104,6 +97,13 @@ std::string Format(const char* mask, double v) {
 }
 
 }  // namespace
+
+double ReduceLongitudeDeg(double lon) {
+  lon = std::fmod(lon, 360.0);
+  if (lon > 180) lon -= 360;
+  if (lon <= -180) lon += 360;
+  return lon;
+}
 
 // ------------------------------------------------------------ GEOLOC.CRD
 
@@ -151,16 +151,6 @@ Site SessionSite(const SessionState& state) {
   s.height = state.siteHeight;
   s.name = state.siteName;
   return s;
-}
-
-bool ReadSessionSite(platform::Console& console, SessionState& state, int row) {
-  try {
-    ApplySite(ReadSite(SettingPath(state.cfgDir, "GEOLOC.CRD", false)), state);
-    return true;
-  } catch (const RunError& e) {
-    console.PrintAt(row, 1, FormatError(e.number(), "ReadSessionSite", e.line()));
-    return false;
-  }
 }
 
 // ------------------------------------------------------------ GEOSITES.DAT
@@ -258,6 +248,10 @@ bool ConvertMpcObservatoryLine(const std::string& lineIn, std::string& disLine,
   return true;
 }
 
+bool ObservatoryListInstalled(const std::string& cfgDir) {
+  return std::filesystem::exists(JoinPath(cfgDir, "OBSCODES.DIS"));
+}
+
 bool LookUpObservatory(const std::string& cfgDir, const std::string& codeIn, Site& site) {
   const std::string code = Trim(codeIn);
   if (code.size() != 3) return false;
@@ -314,172 +308,6 @@ std::vector<int> LocationCandidates(const std::vector<GeoPlace>& places, const s
     if (charIndex < 4) out.push_back(static_cast<int>(k));
   }
   return out;
-}
-
-// ------------------------------------------------------------ dialog
-
-namespace {
-
-struct Panel {
-  platform::Console& console;
-  const SiteDialogOptions& o;
-  int line = 0;
-  void Clear(int lines) {
-    for (int k = 0; k < lines; ++k)
-      console.PrintAt(o.row + k, o.column, std::string(19, ' '), o.colour, o.background);
-    line = 0;
-  }
-  // Prints a line of the panel (CP437 text) and returns its row.
-  int Say(const std::string& text) {
-    const int row = o.row + line++;
-    console.PrintAt(row, o.column, text, o.colour, o.background);
-    return row;
-  }
-  std::string Ask(const std::string& prompt, int length) {
-    Say(prompt);
-    console.Locate(o.row + line, o.column);
-    console.SetColor(o.colour, o.background);
-    console.ShowCursor(true);
-    const std::string text = console.ReadLine(length);
-    console.ShowCursor(false);
-    ++line;
-    return text;
-  }
-};
-
-// A clickable place of the panel: row, first and last column, and its key.
-struct ClickTarget {
-  int row, firstColumn, lastColumn;
-  char key;
-};
-
-// Waits for one of the keys (or Esc), or a click on a target.
-std::string WaitChoice(platform::Console& console, const std::string& keys,
-                       const std::vector<ClickTarget>& targets) {
-  console.MouseOn(true);
-  for (;;) {
-    const platform::InputEvent e = console.WaitEvent();
-    if (e.kind == platform::InputEvent::Kind::Key) {
-      std::string k = e.key;
-      if (k.size() == 1) k[0] = static_cast<char>(std::toupper(static_cast<unsigned char>(k[0])));
-      if (k == "\x1b") return k;
-      if (k.size() == 1 && keys.find(k[0]) != std::string::npos) return k;
-    } else if (e.kind == platform::InputEvent::Kind::Click) {
-      for (const auto& t : targets)
-        if (e.row == t.row && e.col >= t.firstColumn && e.col <= t.lastColumn)
-          return std::string(1, t.key);
-    }
-  }
-}
-
-double EntryNumber(const std::string& text) {
-  char* end = nullptr;
-  const double v = std::strtod(text.c_str(), &end);
-  return end != text.c_str() && std::isfinite(v) ? v : 0;  // no number reads as 0
-}
-
-}  // namespace
-
-bool SiteDialog(platform::Console& console, SessionState& state,
-                const std::vector<GeoPlace>& places, const SiteDialogOptions& options) {
-  int where = __LINE__;
-  try {
-    Panel panel{console, options};
-    panel.Clear(12);
-    const double latDeg = state.siteLatitude / kRad, lonDeg = state.siteLongitude / kRad;
-    panel.Say("Lat:  " + Format(" %7.3f", latDeg));
-    panel.Say("Lon:  " + Format(" %7.3f", std::fabs(lonDeg)) + (lonDeg >= 0 ? " (E)" : " (W)"));
-    panel.Say("  h:  " + Format("%6.0f", state.siteHeight * 1e9) + " m");
-    const int acceptRow = panel.Say(" Accept ? (Y or N)");
-    const int c0 = options.column;
-    where = __LINE__;
-    // " Accept ? (Y or N)": Y is the 12th character, N the 17th.
-    const std::string accept =
-        WaitChoice(console, "YN", {{acceptRow, c0 + 11, c0 + 11, 'Y'}, {acceptRow, c0 + 16, c0 + 16, 'N'}});
-    if (accept != "N") return false;
-
-    panel.Clear(12);
-    panel.Say(" Select input type ");
-    const int rowO = panel.Say("O  Observatory Code");
-    const int rowL = panel.Say("L  Location Library");
-    const int rowM = panel.Say("M   Manual Input   ");
-    const int c1 = options.column + 18;
-    const std::string kind = WaitChoice(
-        console, "OLM", {{rowO, c0, c1, 'O'}, {rowL, c0, c1, 'L'}, {rowM, c0, c1, 'M'}});
-    if (kind == "\x1b") return false;
-
-    Site site = SessionSite(state);
-    bool chosen = false;
-    panel.Clear(12);
-    if (kind == "O") {
-      const std::string code = panel.Ask("Observatory Code ?", 3);  // UTF-8, as typed
-      where = __LINE__;
-      if (LookUpObservatory(state.cfgDir, code, site)) {
-        panel.Say(platform::Utf8ToCp437("Ob:" + code + " " + site.name).substr(0, 19));
-        chosen = true;
-      } else if (!std::filesystem::exists(JoinPath(state.cfgDir, "OBSCODES.DIS"))) {
-        // Not a wrong code: the list is not installed (no Debian package has it).
-        for (const char* line : {"No observatory", "list installed:", "make it from the",
-                                 "MPC's codes with", "travo-mkdata", "--only sites",
-                                 "--obscodes FILE"})
-          panel.Say(line);
-      } else {
-        panel.Say("Obs. not found!");
-      }
-    } else if (kind == "L") {
-      const std::string entry = panel.Ask("   Location Name ?", 19);  // UTF-8, as typed
-      where = __LINE__;
-      for (int k : LocationCandidates(places, entry)) {
-        const GeoPlace& p = places[k];
-        panel.Clear(12);
-        panel.Say(platform::Utf8ToCp437(p.name).substr(0, 19));
-        panel.Say(platform::Utf8ToCp437(p.region).substr(0, 19));
-        const int okRow = panel.Say("OK (Y or N) ? ");
-        // "OK (Y or N) ? ": Y is the 5th character, N the 10th.
-        const std::string ok =
-            WaitChoice(console, "YN", {{okRow, c0 + 4, c0 + 4, 'Y'}, {okRow, c0 + 9, c0 + 9, 'N'}});
-        if (ok == "\x1b") break;
-        if (ok == "Y") {
-          site.latitude = p.latitudeDeg * kRad;
-          site.longitude = ReduceLongitudeDeg(p.longitudeDeg) * kRad;
-          site.height = p.heightM / 1e9;
-          site.name = p.name;
-          chosen = true;
-          break;
-        }
-      }
-      panel.Clear(12);
-      panel.Say(chosen ? platform::Utf8ToCp437("Loc: " + site.name).substr(0, 19)
-                       : std::string("Loc. not found!"));
-    } else {
-      panel.Say("Custom Site");
-      panel.Say("East Long. positive");
-      const double lat = EntryNumber(panel.Ask("Lat (deg) ", 12));
-      const double lon = EntryNumber(panel.Ask("Lon (deg) ", 12));
-      const double h = EntryNumber(panel.Ask(" h (m)  ", 12));
-      // A latitude beyond the poles or a height beyond the Moon is a typing
-      // error: say so and keep the previous site.
-      if (!(std::fabs(lat) <= 90) || !std::isfinite(lon) || !(std::fabs(h) < 1e8)) {
-        panel.Say(std::fabs(lat) <= 90 ? "h out of range!" : "Lat. out of range!");
-      } else {
-        site.latitude = lat * kRad;
-        site.longitude = ReduceLongitudeDeg(lon) * kRad;
-        site.height = h / 1e9;
-        site.name = "Custom Site";
-        chosen = true;
-      }
-    }
-    console.Sleep(1200);  // let the result be read
-    if (!chosen) return false;
-    ApplySite(site, state);
-    where = __LINE__;
-    WriteSite(SettingPath(state.cfgDir, "GEOLOC.CRD", true), site);
-    return true;
-  } catch (const RunError& e) {
-    console.PrintAt(options.row + 12, options.column,
-                    FormatError(e.number(), "SiteDialog", e.line() ? e.line() : where));
-    return false;
-  }
 }
 
 }  // namespace travo::catalog

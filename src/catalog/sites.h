@@ -1,6 +1,6 @@
 // Observing sites: the current site (GEOLOC.CRD), the location library
 // (GEOSITES.DAT), the minor-planet observatory codes (OBSCODES.DIS and
-// OBSCODES.NAM) and the site dialog.
+// OBSCODES.NAM); the site dialog is reduce/site_dialog.h.
 //
 // A site: geodetic latitude and longitude in radians (east positive), height
 // above the ellipsoid in Gm, and a name. Text files are UTF-8; names are
@@ -10,7 +10,6 @@
 #include <vector>
 
 #include "core/session_state.h"
-#include "platform/console.h"
 
 namespace travo::catalog {
 
@@ -29,6 +28,8 @@ Site ReadSite(const std::string& path);
 // write never leaves the user without a site. Throws RunError 70 (or 52) when
 // the file cannot be written.
 void WriteSite(const std::string& path, const Site& site);
+// A longitude in degrees reduced to (-180, 180].
+double ReduceLongitudeDeg(double lonDeg);
 // The site fields of the session from a site and back.
 void ApplySite(const Site& site, SessionState& state);
 Site SessionSite(const SessionState& state);
@@ -62,6 +63,9 @@ bool ConvertMpcObservatoryLine(const std::string& line, std::string& disLine,
 // without a fixed site ("245", "500", and codes after "246" and before "251"
 // as text), for an unknown code and when the files are missing.
 bool LookUpObservatory(const std::string& cfgDir, const std::string& code, Site& site);
+// The observatory list (OBSCODES.DIS) is in cfgDir: without it every code
+// is unknown (no Debian package has the list; travo-mkdata makes it).
+bool ObservatoryListInstalled(const std::string& cfgDir);
 // Geodetic latitude (radians) and height (Gm) from the parallax constants
 // rho sin(phi'), rho cos(phi') in Earth radii, three iterations on the
 // ellipsoid a = 0.006378137 Gm, e^2 = 0.006694378.
@@ -78,22 +82,5 @@ std::vector<int> LocationCandidates(const std::vector<GeoPlace>& places, const s
 // round; distanceKm = 111.11 km per degree of that measure. -1 for an empty library.
 int NearestPlace(const std::vector<GeoPlace>& places, double latDeg, double lonDeg,
                  double* distanceKm = nullptr);
-
-// Session top: reads cfgDir/GEOLOC.CRD into the session's site. Traps its
-// own errors: "ERROR n is in ReadSessionSite at line L" at (row, 1) of the
-// console, the previous site kept, false returned.
-bool ReadSessionSite(platform::Console& console, SessionState& state, int row = 25);
-
-// The site dialog (key G of the ephemeris screen), drawn in a panel whose top
-// left cell is (row, column). Returns true when a new site was accepted; it is
-// then in the session and written to cfgDir/GEOLOC.CRD.
-struct SiteDialogOptions {
-  int row = 3;
-  int column = 82;
-  int colour = 14;
-  int background = 1;
-};
-bool SiteDialog(platform::Console& console, SessionState& state,
-                const std::vector<GeoPlace>& places, const SiteDialogOptions& options = {});
 
 }  // namespace travo::catalog

@@ -10,7 +10,7 @@
 
 #include "catalog/star_records.h"
 #include "core/errors.h"
-#include "platform/system.h"
+#include "core/file_system.h"
 
 namespace travo::catalog {
 
@@ -83,10 +83,10 @@ void ResizeArrays(StarCatalogue& c, int slots) {
 }  // namespace
 
 void SizeStarCatalogue(const std::string& binDir, StarCatalogue& catalogue) {
-  const int64_t starBytes = std::max<int64_t>(0, platform::FileSize(JoinPath(binDir, "STARS3D.BIN")));
+  const int64_t starBytes = std::max<int64_t>(0, FileSize(JoinPath(binDir, "STARS3D.BIN")));
   ResizeArrays(catalogue, static_cast<int>(starBytes / kStarRecordBytes + 10));
-  const int64_t nameBytes = std::max<int64_t>(0, platform::FileSize(JoinPath(binDir, "STNAMS3D.BIN")));
-  const int64_t desBytes = std::max<int64_t>(0, platform::FileSize(JoinPath(binDir, "STDES3D.BIN")));
+  const int64_t nameBytes = std::max<int64_t>(0, FileSize(JoinPath(binDir, "STNAMS3D.BIN")));
+  const int64_t desBytes = std::max<int64_t>(0, FileSize(JoinPath(binDir, "STDES3D.BIN")));
   catalogue.names.assign(1, std::string());
   catalogue.names.reserve(static_cast<size_t>(nameBytes / kStarTextBytes) + 1);
   catalogue.designations.assign(1, std::string());
@@ -172,7 +172,7 @@ void LoadStars(const StarLoadInput& input, StarCatalogue& c) {
   if (!in) TRAVO_FAIL(kErrFileNotFound, path);
   c.names = ReadTextRecords(JoinPath(input.binDir, "STNAMS3D.BIN"));
   c.designations = ReadTextRecords(JoinPath(input.binDir, "STDES3D.BIN"));
-  const int64_t bytes = std::max<int64_t>(0, platform::FileSize(path));
+  const int64_t bytes = std::max<int64_t>(0, FileSize(path));
   const int needed = static_cast<int>(bytes / kStarRecordBytes + 10);
   if (c.slots < needed) ResizeArrays(c, needed);  // the file grew since start-up
   c.limitCode = input.request.limitCode;
@@ -226,84 +226,6 @@ void LoadStars(const StarLoadInput& input, StarCatalogue& c) {
           r.designationIndex < static_cast<int>(c.designations.size()) ? r.designationIndex : 0;
       c.starCode[j] = name * 2097152 + r.spectralIndex * 8192 + des;
     }
-  }
-}
-
-bool LoadStarCatalogue(platform::Console& console, const SessionState& state,
-                       StarCatalogue& catalogue, const StarPromptOptions& options) {
-  int line = __LINE__;
-  try {
-    line = __LINE__;
-    const int limit = ReadCatalogueLimit(state.binDir);
-    catalogue.catalogueLimit = limit;
-    const int column = options.column > 0 ? options.column : (console.Width() - 81) / 2 + 2;
-    char limitText[32];
-    std::snprintf(limitText, sizeof limitText, "%.1f", std::round(limit / 4.0) / 10.0);
-    console.PrintAt(options.row, column,
-                    std::string("Enter Max Magnitude of Stars (0.1-") + limitText +
-                        ") [default = 7.0] ");
-    // A key typed ahead (during the title) takes the default. Keys of a script
-    // are the answers themselves, not type-ahead.
-    std::string answer;
-    line = __LINE__;
-    if (console.Scripted() || console.InKey().empty()) answer = console.ReadLine(24);
-    const StarRequest request = ParseMagnitudeEntry(answer, limit);
-
-    const std::string workDir = options.workDir;
-    RegionFilter region;
-    bool useRegion = false;
-    if (request.regionFilter) {
-      line = __LINE__;
-      const std::string filterPath = JoinPath(workDir, "FILTER.STR");
-      if (!platform::FileExists(filterPath)) {
-        // First use: start from the shipped template (the whole sky).
-        std::error_code ec;
-        std::filesystem::copy_file(JoinPath(state.cfgDir, "FILTER.STR"), filterPath, ec);
-        if (ec || !platform::FileExists(filterPath)) {
-          std::ofstream out(filterPath);
-          out << "RA (h)    centre, half-width:    12.0   12.0\n"
-                 "Dec (deg) centre, half-width:     0.0   90.0\n";
-        }
-      }
-      console.Resize(80, 25);
-      if (options.runEditor)
-        options.runEditor(filterPath);
-      else
-        platform::RunEditor(filterPath, &console);
-      try {
-        region = ReadRegionFilter(filterPath);
-        useRegion = true;
-      } catch (const RunError& e) {
-        // An unreadable filter applies no region; the fault is shown.
-        console.PrintAt(2, 1, FormatError(e.number(), "ReadRegionFilter", e.line()));
-      }
-    }
-    std::vector<int32_t> selected;
-    bool useSelection = false;
-    if (request.selection) {
-      // The user's list in the work directory (CFG/ holds only an empty example).
-      const std::string selPath = JoinPath(workDir, "SelStar.dat");
-      if (platform::FileExists(selPath)) {  // without the file the switch is ignored
-        selected = ReadSelection(selPath);
-        useSelection = true;
-      }
-    }
-    StarLoadInput input;
-    input.binDir = state.binDir;
-    input.request = request;
-    input.region = useRegion ? &region : nullptr;
-    input.selected = useSelection ? &selected : nullptr;
-    line = __LINE__;
-    LoadStars(input, catalogue);
-    ReadConstellationLabels(state.cfgDir, catalogue);
-    return true;
-  } catch (const RunError& e) {
-    console.PrintAt(options.row, 1,
-                    FormatError(e.number(), "LoadStarCatalogue", e.line() ? e.line() : line));
-    return false;
-  } catch (const std::bad_alloc&) {
-    console.PrintAt(options.row, 1, FormatError(kErrOverflow, "LoadStarCatalogue", line));
-    return false;
   }
 }
 

@@ -14,7 +14,6 @@
 #include <vector>
 
 #include "core/session_state.h"
-#include "platform/console.h"
 
 namespace travo::catalog {
 
@@ -90,21 +89,6 @@ void LoadStars(const StarLoadInput& input, StarCatalogue& catalogue);
 int ReadCatalogueLimit(const std::string& binDir);
 // COSTLAB.DAT: 89 three-character labels into catalogue.constellations [1..89].
 void ReadConstellationLabels(const std::string& cfgDir, StarCatalogue& catalogue);
-
-// Start-up and main-menu "0." loading: the prompt
-// "Enter Max Magnitude of Stars (0.1-L) [default = 7.0] " at (row, column),
-// the switches, the region filter through the editor, then the load. Traps its
-// own errors ("ERROR n is in LoadStarCatalogue at line L" on the console) and
-// returns false after one.
-struct StarPromptOptions {
-  int row = 25;
-  int column = 0;        // 0: the left margin of a centred screen + 2
-  std::string workDir;   // where FILTER.STR and SelStar.dat are looked for ("" = current)
-  // Starts the editor on a file and waits; the default is platform::RunEditor.
-  std::function<int(const std::string&)> runEditor;
-};
-bool LoadStarCatalogue(platform::Console& console, const SessionState& state,
-                       StarCatalogue& catalogue, const StarPromptOptions& options = {});
 
 // Star information (sky view).
 // Displayed magnitude: ((code mod 1024) - 31) * 0.025, + 2 for deep-sky

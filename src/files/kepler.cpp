@@ -5,7 +5,6 @@
 #include "core/math_helpers.h"
 #include "frame/epoch_frame.h"
 #include "frame/precession_table.h"
-#include "platform/console.h"
 
 namespace travo::files {
 
@@ -15,16 +14,8 @@ namespace {
 
 bool NearlyOutOfRounds(int rounds) { return kIterationLimit - rounds < 10; }
 
-// The printed warning: a new line before and after, and a beep.
-void ReportTooMany(KeplerContext& ctx) {
-  ctx.tooManyIterations = true;
-  platform::Console* c = ctx.console;
-  if (c == nullptr) return;
-  c->Beep();
-  c->Locate(c->CursorRow() + 1, 1);
-  c->Print(kTooManyIterationsText);
-  c->Locate(c->CursorRow() + 1, 1);
-}
+// The caller shows the warning (kTooManyIterationsText) on its own line.
+void ReportTooMany(KeplerContext& ctx) { ctx.tooManyIterations = true; }
 
 }  // namespace
 

@@ -10,9 +10,6 @@
 #pragma once
 #include "core/real.h"
 
-namespace travo::platform {
-class Console;
-}
 namespace travo::frame {
 struct PrecessionTable;
 }
@@ -86,9 +83,8 @@ struct KeplerContext {
   Real AU = 149.597870691L;        // Gm
   // Needed only for elements of date (ComputePrecessionAngles beyond 11 millennia).
   const frame::PrecessionTable* precession = nullptr;
-  // When set, "Too many Iterations ! " is printed there (with a beep).
-  platform::Console* console = nullptr;
-  // Set by the conversion when a solver nearly ran out of rounds.
+  // Set by the conversion when a solver nearly ran out of rounds (the caller
+  // then shows kTooManyIterationsText on a line of its own, with a beep).
   bool tooManyIterations = false;
 };
 

@@ -13,12 +13,11 @@
 #include <sstream>
 
 #include "core/errors.h"
+#include "core/file_system.h"
 #include "core/safe_write.h"
 #include "engine/engine.h"
 #include "files/state_text.h"
 #include "frame/epoch_frame.h"
-#include "platform/console.h"
-#include "platform/system.h"
 
 namespace travo::files {
 
@@ -188,216 +187,220 @@ long long CodeFromColour(int rgb) {
 
 // ====================================================================== ReadFile
 
-ReadFileResult ReadFile(SessionState& s, BodySet& b, const std::string& path,
-                        std::vector<int>& bodyColours, platform::Console* console) {
-  ReadFileResult res;
-  const bool full = s.fullStateFile && !s.reloadFromTemp;
-  // A file that cannot be opened changes nothing: the session keeps its set.
-  const SessionState before = s;
-  const int countBefore = b.bodyCount;
-  bool opened = false;
+namespace {
+
+// What the steps of ReadFile hand on to each other.
+struct ReadPass {
+  bool full = false;        // a full N-body file (not a minor-body file, not a reload)
+  bool opened = false;      // the file (and FINSTAT.BIN when needed) could be opened
   bool foundEarth = false;
-  bool geocentric = false;
-  int index = full ? 0 : (s.reloadFromTemp ? b.bodyCount + 1 : s.majorCount + 1);
-  res.firstIndex = index;
-  s.planetsOnly = (s.dataSetKind == 2 || s.dataSetKind == 4) ? kOn : kOff;
-  if (bodyColours.size() < b.x.size()) bodyColours.resize(b.x.size(), 0);
+  bool geocentric = false;  // the epoch carried the own-major-bodies marker
+  int index = 0;            // the slot the next entry goes to
   // FINSTAT.BIN: its values for the entries read, in order, and the stamps.
   bool useBin = false;
   bool binConsistent = true;
+  std::ifstream bin;
   std::vector<std::array<Real, 6>> binValues;
   uint64_t binStamp = 0, slfStamp = 0;
   bool reachedEnd = false;  // the text was read to its end or its end marker
+};
 
-  try {
-    StateTextReader in = StateTextReader::FromFile(path);
-    std::ifstream bin;
-    useBin = IsFinstatName(path);
-    if (useBin) {
-      bin.open(DirectoryOf(path) + "FINSTAT.BIN", std::ios::binary);
-      if (!bin) TRAVO_FAIL(kErrFileNotFound, "FINSTAT.BIN not found");
-      binStamp = ReadStampTrailer(bin);
-    }
-    opened = true;
-    Real jd = in.ReadNumber();
-    if (jd > kOwnMajorBodiesMarker) {
-      jd -= kOwnMajorBodiesMarker;
-      res.ownMajorBodies = geocentric = true;
-      s.ownMajorBodies = kOn;
-      s.satelliteMode = kOn;
-      if (!full) s.bodyCapacity = std::min(s.bodyCapacity, kOwnMajorBodiesCapacity);
-    }
-    RequirePlausible(fabsl(jd) < kOwnMajorBodiesMarker, "epoch out of range");
-    res.loadEpoch = static_cast<double>(jd - 2451545 - 0.5L);
+// One entry of the file as read, before it is stored.
+struct EntryFields {
+  Real mass = 0;
+  Real radius = 0;
+  bool radiusFlag = false;
+  Real magnitude = 0;
+  Real solarTerm = 0;
+  std::string rawName;
+  Real st[6] = {0, 0, 0, 0, 0, 0};
+  Real ng[4] = {0, 0, 0, 0};
+};
 
-    int last;
-    if (full) {
-      last = s.bodyCapacity;
-      s.majorCount = 0;
-      s.planetsOnly = kOn;
-      const Real step = in.ReadNumber();
-      RequirePlausible(fabsl(step) <= kMaxStep, "step out of range");
-      res.step = static_cast<double>(step);
-    } else {
-      last = s.bodyCapacity - 3;
-    }
-    // Never past the arrays the body set was given.
-    last = std::min(last, b.bodyCapacity);
+// Opens FINSTAT.BIN beside FINSTAT.SLF (when that is the file) and reads the
+// epoch and, for a full file, the step. Returns the last slot entries may fill.
+int ReadFileHeader(StateTextReader& in, const std::string& path, ReadPass& p, SessionState& s,
+                   const BodySet& b, ReadFileResult& res) {
+  p.useBin = IsFinstatName(path);
+  if (p.useBin) {
+    p.bin.open(DirectoryOf(path) + "FINSTAT.BIN", std::ios::binary);
+    if (!p.bin) TRAVO_FAIL(kErrFileNotFound, "FINSTAT.BIN not found");
+    p.binStamp = ReadStampTrailer(p.bin);
+  }
+  p.opened = true;
+  Real jd = in.ReadNumber();
+  if (jd > kOwnMajorBodiesMarker) {
+    jd -= kOwnMajorBodiesMarker;
+    res.ownMajorBodies = p.geocentric = true;
+    s.ownMajorBodies = kOn;
+    s.satelliteMode = kOn;
+    if (!p.full) s.bodyCapacity = std::min(s.bodyCapacity, kOwnMajorBodiesCapacity);
+  }
+  RequirePlausible(fabsl(jd) < kOwnMajorBodiesMarker, "epoch out of range");
+  res.loadEpoch = static_cast<double>(jd - 2451545 - 0.5L);
 
-    while (index <= last && !in.AtEnd()) {
-      const Real mass = in.ReadNumber();
-      if (mass < 0) {
-        res.endMarker = true;
-        RequirePlausible(-mass <= 1e9L, "end marker out of range");
-        res.markerCount = static_cast<int>(std::llround(static_cast<double>(-mass)));
-        reachedEnd = true;
-        if (useBin && !in.AtEnd()) {
-          try {
-            const Real v = in.ReadNumber();
-            if (v >= 1 && v <= static_cast<Real>(kStampMask)) slfStamp = static_cast<uint64_t>(v);
-          } catch (const RunError&) {
-            slfStamp = 0;  // not a stamp: the pair counts as unstamped
-          }
-        }
-        break;
-      }
-      RequirePlausible(mass <= kMaxMass, "mass out of range");
-      Real radius = in.ReadNumber();
-      RequirePlausible(fabsl(radius) <= kMaxRadius, "radius out of range");
-      const bool radiusFlag = radius < 0;
-      radius = fabsl(radius);
-      const Real magnitude = in.ReadNumber();
-      Real solarTerm = in.ReadNumber();
-      std::string rawName = in.ReadName();
-      if (in.AtEnd()) break;  // a name without its state
-      Real st[6];
-      for (Real& v : st) v = in.ReadNumber();
-      RequirePlausible(PlausibleState(st), "state out of range");
-      if (useBin) {
-        // The 80-bit values stand in for the text's only when they are the
-        // same numbers (and, below, the pair's stamps agree): a pair cut
-        // between its two renames (a kill at that moment) holds values of
-        // another epoch, and the text file alone is then the consistent save.
-        std::array<Real, 6> extended{};
-        for (Real& v : extended) ReadExtended(bin, v);
-        bool same = binConsistent;
-        for (int k = 0; k < 6 && same; ++k)
-          same = std::isfinite(extended[k]) &&
-                 fabsl(extended[k] - st[k]) <= 1e-13L * fabsl(st[k]) + 1e-30L;
-        if (same)
-          binValues.push_back(extended);
-        else
-          binConsistent = false;
-      }
-      Real ng[4] = {0, 0, 0, 0};
-      if (!full)
-        for (Real& v : ng) v = in.ReadNumber();
+  int last;
+  if (p.full) {
+    last = s.bodyCapacity;
+    s.majorCount = 0;
+    s.planetsOnly = kOn;
+    const Real step = in.ReadNumber();
+    RequirePlausible(fabsl(step) <= kMaxStep, "step out of range");
+    res.step = static_cast<double>(step);
+  } else {
+    last = s.bodyCapacity - 3;
+  }
+  // Never past the arrays the body set was given.
+  return std::min(last, b.bodyCapacity);
+}
 
-      // The entry is complete: store it.
-      const int i = index;
-      b.x[i] = st[0], b.y[i] = st[1], b.z[i] = st[2];
-      b.vx[i] = st[3], b.vy[i] = st[4], b.vz[i] = st[5];
-      b.mass[i] = mass;
-      b.fileMass[i] = static_cast<double>(mass);
-      b.radius[i] = static_cast<double>(radius);
-      b.radiusFlag[i] = radiusFlag ? kOn : kOff;
-      b.magnitudeParameter[i] = static_cast<double>(magnitude);
-      b.bodyFlag[i] = 0;
-      std::replace(rawName.begin(), rawName.end(), '/', '_');
-      b.name[i] = BodyName9(rawName);
-      if (rawName.size() > 9) {
-        const double code = LeadingValue(rawName.substr(9));
-        if (code > 5) {
-          bodyColours[i] = ColourFromCode(code);
-          res.coloursInNames = true;
-        }
-      }
-      if (solarTerm == 0 && i != 0) {
-        const double k = static_cast<double>(s.kmsToGmPerDay);
-        solarTerm = engine::SolarTermFromOrbit(
-            static_cast<double>(st[0]), static_cast<double>(st[1]), static_cast<double>(st[2]),
-            static_cast<double>(st[3]) * k, static_cast<double>(st[4]) * k,
-            static_cast<double>(st[5]) * k, s);
-      }
-      b.solarTermCorrection[i] = b.solarTermCorrectionBase[i] = static_cast<double>(solarTerm);
-
-      b.nonGravFlag[i] = 0;
-      b.ngA1[i] = b.ngA2[i] = b.ngA3[i] = 0;
-      b.ngScale[i] = 0;
-      // A full file carries no catalogue numbers: its bodies are known by
-      // their index, as the bodies of a data set are (-i).
-      b.bodyNumber[i] = full ? -i : 0;
-      if (full) {
-        const std::string key = Trim(Upper(b.name[i]));
-        if (key == "EARTH" || key == "EMB") {
-          s.earthIndex = i;
-          s.majorCount = i;
-          foundEarth = true;
-        } else if (key == "MOON") {
-          s.moonIndex = i;
-          s.planetsOnly = kOff;
-        }
-      } else {
-        Real a1 = ng[0], a2 = ng[1], a3 = ng[2];
-        const Real scale = ng[3];
-        b.ngScale[i] = static_cast<double>(scale);
-        if (scale >= 1) {
-          a1 = 0;  // asteroids: A2, A3 carry the orbit's uncertainty figures
-          b.bodyNumber[i] = static_cast<int>(std::llround(static_cast<double>(scale)));
-        } else if (!geocentric) {
-          a1 *= scale * s.AU, a2 *= scale * s.AU, a3 *= scale * s.AU;
-        }
-        b.ngA1[i] = static_cast<double>(a1);
-        b.ngA2[i] = static_cast<double>(a2);
-        b.ngA3[i] = static_cast<double>(a3);
-        if ((a1 != 0 && !geocentric) || radiusFlag) {
-          b.nonGravFlag[i] = kOn;
-          res.nonGravPresent = true;
-        }
-        if (b.nonGravFlag[i] || geocentric) b.mass[i] = 0;
-      }
-      ++res.count;
-      ++index;
-    }
-    if (in.AtEnd()) reachedEnd = true;
-  } catch (const RunError& e) {
-    res.ok = false;
-    res.errorNumber = e.number();
-    res.errorLine = e.line();
-    res.message = std::string(kReadFileErrorText) + " " + std::to_string(e.number());
-    if (e.number() == kErrTypeMismatch || e.number() == kErrOverflow) res.badField = e.what();
-    if (!opened) {
-      s = before;
-      b.bodyCount = countBefore;
-      if (console != nullptr) {
-        console->Locate(console->CursorRow() + 1, 1);
-        console->Print(res.message);
-      }
-      return res;
+// The end marker (a negative mass): its count, and FINSTAT.SLF's stamp after it.
+void ReadEndMarker(StateTextReader& in, Real mass, ReadPass& p, ReadFileResult& res) {
+  res.endMarker = true;
+  RequirePlausible(-mass <= 1e9L, "end marker out of range");
+  res.markerCount = static_cast<int>(std::llround(static_cast<double>(-mass)));
+  p.reachedEnd = true;
+  if (p.useBin && !in.AtEnd()) {
+    try {
+      const Real v = in.ReadNumber();
+      if (v >= 1 && v <= static_cast<Real>(kStampMask)) p.slfStamp = static_cast<uint64_t>(v);
+    } catch (const RunError&) {
+      p.slfStamp = 0;  // not a stamp: the pair counts as unstamped
     }
   }
+}
 
-  if (useBin && opened) {
-    // Stamps decide when the text was read through; otherwise (an old pair,
-    // or a reading cut short) the agreement of the values alone.
-    const bool stampsKnown = reachedEnd && (slfStamp != 0 || binStamp != 0);
-    const bool stampsAgree = !stampsKnown || slfStamp == binStamp;
-    if (stampsAgree && binConsistent) {
-      for (int k = 0; k < res.count && k < static_cast<int>(binValues.size()); ++k) {
-        const int i = res.firstIndex + k;
-        const std::array<Real, 6>& v = binValues[static_cast<size_t>(k)];
-        b.x[i] = v[0], b.y[i] = v[1], b.z[i] = v[2];
-        b.vx[i] = v[3], b.vy[i] = v[4], b.vz[i] = v[5];
-      }
-    } else {
-      res.binaryMismatch = true;
-      res.warning = kFinstatMismatchText;
+// The rest of an entry after its mass (f.mass), with FINSTAT.BIN's values
+// for it. False when the file ends after the name (a name without its state).
+bool ReadEntryFields(StateTextReader& in, ReadPass& p, EntryFields& f) {
+  RequirePlausible(f.mass <= kMaxMass, "mass out of range");
+  f.radius = in.ReadNumber();
+  RequirePlausible(fabsl(f.radius) <= kMaxRadius, "radius out of range");
+  f.radiusFlag = f.radius < 0;
+  f.radius = fabsl(f.radius);
+  f.magnitude = in.ReadNumber();
+  f.solarTerm = in.ReadNumber();
+  f.rawName = in.ReadName();
+  if (in.AtEnd()) return false;
+  for (Real& v : f.st) v = in.ReadNumber();
+  RequirePlausible(PlausibleState(f.st), "state out of range");
+  if (p.useBin) {
+    // The 80-bit values stand in for the text's only when they are the
+    // same numbers (and, below, the pair's stamps agree): a pair cut
+    // between its two renames (a kill at that moment) holds values of
+    // another epoch, and the text file alone is then the consistent save.
+    std::array<Real, 6> extended{};
+    for (Real& v : extended) ReadExtended(p.bin, v);
+    bool same = p.binConsistent;
+    for (int k = 0; k < 6 && same; ++k)
+      same = std::isfinite(extended[k]) &&
+             fabsl(extended[k] - f.st[k]) <= 1e-13L * fabsl(f.st[k]) + 1e-30L;
+    if (same)
+      p.binValues.push_back(extended);
+    else
+      p.binConsistent = false;
+  }
+  if (!p.full)
+    for (Real& v : f.ng) v = in.ReadNumber();
+  return true;
+}
+
+// Stores a complete entry in slot i: state, mass, name (and its colour code),
+// the solar term, and the full file's indices or the minor body's forces.
+void StoreEntry(EntryFields& f, int i, ReadPass& p, SessionState& s, BodySet& b,
+                std::vector<int>& bodyColours, ReadFileResult& res) {
+  const Real(&st)[6] = f.st;
+  std::string& rawName = f.rawName;
+  const bool full = p.full, geocentric = p.geocentric, radiusFlag = f.radiusFlag;
+  b.x[i] = st[0], b.y[i] = st[1], b.z[i] = st[2];
+  b.vx[i] = st[3], b.vy[i] = st[4], b.vz[i] = st[5];
+  b.mass[i] = f.mass;
+  b.fileMass[i] = static_cast<double>(f.mass);
+  b.radius[i] = static_cast<double>(f.radius);
+  b.radiusFlag[i] = radiusFlag ? kOn : kOff;
+  b.magnitudeParameter[i] = static_cast<double>(f.magnitude);
+  b.bodyFlag[i] = 0;
+  std::replace(rawName.begin(), rawName.end(), '/', '_');
+  b.name[i] = BodyName9(rawName);
+  if (rawName.size() > 9) {
+    const double code = LeadingValue(rawName.substr(9));
+    if (code > 5) {
+      bodyColours[i] = ColourFromCode(code);
+      res.coloursInNames = true;
     }
   }
+  Real solarTerm = f.solarTerm;
+  if (solarTerm == 0 && i != 0) {
+    const double k = static_cast<double>(s.kmsToGmPerDay);
+    solarTerm = engine::SolarTermFromOrbit(
+        static_cast<double>(st[0]), static_cast<double>(st[1]), static_cast<double>(st[2]),
+        static_cast<double>(st[3]) * k, static_cast<double>(st[4]) * k,
+        static_cast<double>(st[5]) * k, s);
+  }
+  b.solarTermCorrection[i] = b.solarTermCorrectionBase[i] = static_cast<double>(solarTerm);
 
+  b.nonGravFlag[i] = 0;
+  b.ngA1[i] = b.ngA2[i] = b.ngA3[i] = 0;
+  b.ngScale[i] = 0;
+  // A full file carries no catalogue numbers: its bodies are known by
+  // their index, as the bodies of a data set are (-i).
+  b.bodyNumber[i] = full ? -i : 0;
+  if (full) {
+    const std::string key = Trim(Upper(b.name[i]));
+    if (key == "EARTH" || key == "EMB") {
+      s.earthIndex = i;
+      s.majorCount = i;
+      p.foundEarth = true;
+    } else if (key == "MOON") {
+      s.moonIndex = i;
+      s.planetsOnly = kOff;
+    }
+  } else {
+    Real a1 = f.ng[0], a2 = f.ng[1], a3 = f.ng[2];
+    const Real scale = f.ng[3];
+    b.ngScale[i] = static_cast<double>(scale);
+    if (scale >= 1) {
+      a1 = 0;  // asteroids: A2, A3 carry the orbit's uncertainty figures
+      b.bodyNumber[i] = static_cast<int>(std::llround(static_cast<double>(scale)));
+    } else if (!geocentric) {
+      a1 *= scale * s.AU, a2 *= scale * s.AU, a3 *= scale * s.AU;
+    }
+    b.ngA1[i] = static_cast<double>(a1);
+    b.ngA2[i] = static_cast<double>(a2);
+    b.ngA3[i] = static_cast<double>(a3);
+    if ((a1 != 0 && !geocentric) || radiusFlag) {
+      b.nonGravFlag[i] = kOn;
+      res.nonGravPresent = true;
+    }
+    if (b.nonGravFlag[i] || geocentric) b.mass[i] = 0;
+  }
+}
+
+// FINSTAT.BIN's 80-bit states replace the text's when the pair belongs together.
+void UseFinstatValues(const ReadPass& p, BodySet& b, ReadFileResult& res) {
+  // Stamps decide when the text was read through; otherwise (an old pair,
+  // or a reading cut short) the agreement of the values alone.
+  const bool stampsKnown = p.reachedEnd && (p.slfStamp != 0 || p.binStamp != 0);
+  const bool stampsAgree = !stampsKnown || p.slfStamp == p.binStamp;
+  if (stampsAgree && p.binConsistent) {
+    for (int k = 0; k < res.count && k < static_cast<int>(p.binValues.size()); ++k) {
+      const int i = res.firstIndex + k;
+      const std::array<Real, 6>& v = p.binValues[static_cast<size_t>(k)];
+      b.x[i] = v[0], b.y[i] = v[1], b.z[i] = v[2];
+      b.vx[i] = v[3], b.vy[i] = v[4], b.vz[i] = v[5];
+    }
+  } else {
+    res.binaryMismatch = true;
+    res.warning = kFinstatMismatchText;
+  }
+}
+
+// The index rules after the entries: the body count, the Earth of a full
+// file (or the Sun as centre without one), the Moon, the major bodies.
+void ApplyIndexRules(const ReadPass& p, SessionState& s, BodySet& b, ReadFileResult& res) {
   // Bodies 0..N of a full file, or the minor bodies after the first index.
   b.bodyCount = std::max(0, res.firstIndex + res.count - 1);
-  if (full && !foundEarth) {
+  if (p.full && !p.foundEarth) {
     s.earthIndex = 0;
     s.centreIndex = 0;
     res.heliocentricOutput = true;
@@ -406,142 +409,65 @@ ReadFileResult ReadFile(SessionState& s, BodySet& b, const std::string& path,
   if (res.endMarker) {
     const int k = std::min(res.markerCount, res.count);
     res.markerCount = k;
-    if (full)
+    if (p.full)
       s.majorCount = std::max(0, std::min(k - 1, res.count - 1));
     else
       s.majorCount += k;
-  } else if (full) {
-    s.majorCount = geocentric ? s.moonIndex : std::max(0, res.count - 1);
+  } else if (p.full) {
+    s.majorCount = p.geocentric ? s.moonIndex : std::max(0, res.count - 1);
   }
   b.majorCount = s.majorCount;
   b.earthIndex = s.earthIndex;
   b.moonIndex = s.moonIndex;
-
-  if (!res.warning.empty() && console != nullptr) {
-    console->Locate(console->CursorRow() + 1, 1);
-    console->Print(res.warning);
-  }
-  if (!res.ok && console != nullptr) {
-    console->Locate(console->CursorRow() + 1, 1);
-    console->Print(res.message);
-  }
-  return res;
 }
 
-// ============================================================ ConvertElementFile
+}  // namespace
 
-ConvertResult ConvertElementFile(const SessionState& s, bool fullFile, const std::string& path,
-                                 const std::string& outputPath, Real sessionSunMass,
-                                 const frame::PrecessionTable* precession,
-                                 platform::Console* console) {
-  ConvertResult res;
-  res.outputPath = outputPath;
-  std::string out;
+ReadFileResult ReadFile(SessionState& s, BodySet& b, const std::string& path,
+                        std::vector<int>& bodyColours) {
+  ReadFileResult res;
+  ReadPass p;
+  p.full = s.fullStateFile && !s.reloadFromTemp;
+  // A file that cannot be opened changes nothing: the session keeps its set.
+  const SessionState before = s;
+  const int countBefore = b.bodyCount;
+  p.index = p.full ? 0 : (s.reloadFromTemp ? b.bodyCount + 1 : s.majorCount + 1);
+  res.firstIndex = p.index;
+  s.planetsOnly = (s.dataSetKind == 2 || s.dataSetKind == 4) ? kOn : kOff;
+  if (bodyColours.size() < b.x.size()) bodyColours.resize(b.x.size(), 0);
+
   try {
     StateTextReader in = StateTextReader::FromFile(path);
-    Real jd = fabsl(in.ReadNumber());
-    bool marker = false;
-    if (jd > kOwnMajorBodiesMarker) {
-      jd -= kOwnMajorBodiesMarker;
-      marker = true;
-    }
-    const bool geocentric = marker && !fullFile;
-    res.ownMajorBodies = marker;
-    // The marker stays: ReadFile applies the geocentric rules from it.
-    out += Num(jd + (marker ? kOwnMajorBodiesMarker : 0)) + "\n";
-
-    Real centralMass = 0;
-    if (fullFile) {
-      Real c[5];
-      for (Real& v : c) v = in.ReadNumber();
-      const std::string name = in.ReadName();
-      out += Num(-c[0]) + " " + Num(c[1]) + " " + Num(c[2]) + " 0 0 " + name + "\n";
-      centralMass = c[1];
-      out += in.ReadLine() + "\n";
-      out += in.ReadLine() + "\n";
-    }
-    Real earthMass = 0;
-    while (!in.AtEnd()) {
-      std::string body;
-      const Real p1 = in.ReadNumber();
-      const Real p2 = in.ReadNumber(), p3 = in.ReadNumber(), p4 = in.ReadNumber();
-      OrbitalElements el;
-      // "-0" marks a massless body of date just as a negative mass does.
-      if (std::signbit(p1)) {
-        el.ofDate = true;
-        el.equinoxEpoch = static_cast<double>(in.ReadNumber());
+    const int last = ReadFileHeader(in, path, p, s, b, res);
+    while (p.index <= last && !in.AtEnd()) {
+      EntryFields f;
+      f.mass = in.ReadNumber();
+      if (f.mass < 0) {
+        ReadEndMarker(in, f.mass, p, res);
+        break;
       }
-      const std::string name = in.ReadName();
-      const Real mass = fabsl(p1);
-      const std::string key = Trim(Upper(name));
-      if (key == "EARTH" || key == "TERRA") earthMass = mass;
-      body += Num(mass) + " " + Num(p2) + " " + Num(p3) + " " + Num(p4) + "  " + name + "\n";
-
-      el.e = in.ReadNumber();
-      el.i = in.ReadNumber();
-      el.argPerihelion = in.ReadNumber();
-      el.node = in.ReadNumber();
-      el.a = in.ReadNumber();
-      el.meanAnomaly = in.ReadNumber();
-      el.epoch = jd;
-      KeplerContext ctx;
-      ctx.AU = s.AU;
-      ctx.precession = precession;
-      ctx.console = console;
-      if (!fullFile) {
-        el.q = in.ReadNumber();
-        el.tp = in.ReadNumber();
-        if (geocentric) {
-          el.a /= 1000 * s.AU;
-          el.q /= 1000 * s.AU;
-          ctx.centralConstant = GeocentricConstant();
-        } else {
-          ctx.centralConstant =
-              s.fullStateFile ? FullStateConstant(sessionSunMass) : HeliocentricConstant();
-        }
-      } else if (key == "MOON" || key == "LUNA") {
-        el.m = earthMass > 0 ? mass / earthMass : 0;
-        ctx.centralConstant = GeocentricConstant();
-      } else {
-        el.m = centralMass > 0 ? mass / centralMass : 0;
-        ctx.centralConstant =
-            centralMass > 0 ? FullStateConstant(centralMass) : HeliocentricConstant();
-      }
-      const StateVector sv = ElementsToState(el, ctx);
-      if (ctx.tooManyIterations) res.tooManyIterations = true;
-      body += Num(sv.x) + " " + Num(sv.y) + " " + Num(sv.z) + "\n";
-      body += Num(sv.vx) + " " + Num(sv.vy) + " " + Num(sv.vz) + "\n";
-      if (!fullFile) {
-        Real ng[4];
-        for (Real& v : ng) v = in.ReadNumber();
-        body += Num(ng[0]) + " " + Num(ng[1]) + " " + Num(ng[2]) + " " + Num(ng[3]) + "\n";
-        if (!geocentric) {
-          if (el.q < 0.25L) res.perihelionBelowQuarter = true;
-          if (el.q < 0.125L) res.perihelionBelowEighth = true;
-        }
-      }
-      out += body;  // only complete bodies reach the state file
+      if (!ReadEntryFields(in, p, f)) break;  // a name without its state
+      // The entry is complete: store it.
+      StoreEntry(f, p.index, p, s, b, bodyColours, res);
       ++res.count;
+      ++p.index;
     }
+    if (in.AtEnd()) p.reachedEnd = true;
   } catch (const RunError& e) {
     res.ok = false;
     res.errorNumber = e.number();
-    res.message = FormatError(e.number(), "ConvertElementFile", e.line());
-    if (e.number() == kErrFileNotFound) return res;  // nothing read: the old output stays
-  }
-  try {
-    WriteFileAtomically(outputPath, out);
-  } catch (const RunError& e) {
-    if (res.ok) {
-      res.ok = false;
-      res.errorNumber = e.number();
-      res.message = FormatError(e.number(), "ConvertElementFile", e.line());
+    res.errorLine = e.line();
+    res.message = std::string(kReadFileErrorText) + " " + std::to_string(e.number());
+    if (e.number() == kErrTypeMismatch || e.number() == kErrOverflow) res.badField = e.what();
+    if (!p.opened) {
+      s = before;
+      b.bodyCount = countBefore;
+      return res;
     }
   }
-  if (!res.ok && console != nullptr) {
-    console->Locate(console->CursorRow() + 1, 1);
-    console->Print(res.message);
-  }
+
+  if (p.useBin && p.opened) UseFinstatValues(p, b, res);
+  ApplyIndexRules(p, s, b, res);
   return res;
 }
 
@@ -886,10 +812,10 @@ std::string AcceptDataFileName(const std::string& answer, bool fullFiles,
   if (name.find('.') == std::string::npos) name += fullFiles ? ".SLF" : ".SLX";
   if (name.size() > 12 || name.size() < 6) return refuse(nameRules + Printable(name));
   std::string path = JoinPath(directory, name);
-  if (!platform::FileExists(path)) {
+  if (!FileExists(path)) {
     // Names are typed upper-cased; the file may be stored in another case.
     std::string match;
-    for (const std::string& f : platform::ListFiles(directory, name))
+    for (const std::string& f : ListFiles(directory, name))
       if (Upper(f) == Upper(name)) match = f;
     if (match.empty()) return refuse("File not found: " + Printable(name));
     name = match;
@@ -898,116 +824,6 @@ std::string AcceptDataFileName(const std::string& answer, bool fullFiles,
   std::ifstream probe(path, std::ios::binary);  // opened once to prove it can be read
   if (!probe) return refuse("File cannot be read: " + Printable(name));
   return name;
-}
-
-std::string SelectDataFile(platform::Console& con, int row, int col, bool cometMode,
-                           const std::string& defaultName, bool fullFiles,
-                           const std::string& directory,
-                           const std::vector<std::string>* cometNames, std::string* refusal) {
-  if (refusal != nullptr) refusal->clear();
-  std::vector<std::string> names;
-  if (cometMode) {
-    if (cometNames != nullptr) names = *cometNames;
-  } else {
-    names = platform::ListFiles(directory, fullFiles ? "*.SLF" : "*.SLX");
-  }
-  if (names.size() > 1023) names.resize(1023);
-  for (std::string& n : names) n = n.substr(0, std::min<size_t>(12, n.size()));
-  const int listCol = 67 + (cometMode ? 20 : 0);
-  const int firstRow = 4;
-  const std::string prompt = cometMode ? " Comet ? " : " Data File Name ? ";
-  const int oldFg = con.Foreground(), oldBg = con.Background();
-
-  std::string answer = defaultName;
-  bool fresh = true;  // the default is still shown: the first character replaces it
-  std::vector<std::string> shown;
-  size_t top = 0;  // first listed name shown (PgUp / PgDn scroll long lists)
-  while (true) {
-    // The list, narrowed to the names the typed text starts.
-    shown.clear();
-    const std::string prefix = fresh ? std::string() : Upper(Trim(answer));
-    for (const std::string& n : names)
-      if (Upper(n).compare(0, prefix.size(), prefix) == 0) shown.push_back(n);
-    const int lastRow = std::max(firstRow, con.Height() - 1);
-    const size_t visible = static_cast<size_t>(lastRow - firstRow + 1);
-    top = std::min(top, shown.size() > visible ? shown.size() - visible : 0);
-    for (int r = firstRow; r <= lastRow; ++r) {
-      const size_t k = top + static_cast<size_t>(r - firstRow);
-      std::string cell = k < shown.size() ? shown[k] : std::string();
-      cell.resize(12, ' ');
-      // The first name the typed text starts is the one Enter takes.
-      con.PrintAt(r, listCol, cell, (k == 0 && !fresh && !shown.empty()) ? 14 : 15, 1);
-    }
-    std::string field = prompt + answer;
-    con.PrintAt(row, col, field + std::string(14, ' '), 15, 1);
-    con.Locate(row, col + static_cast<int>(field.size()));
-
-    platform::InputEvent ev = con.WaitEvent();
-    if (ev.kind == platform::InputEvent::Kind::Click && !ev.graphics) {
-      const int k = ev.row - firstRow;
-      if (ev.col >= listCol && ev.col < listCol + 12 && k >= 0 && ev.row <= lastRow &&
-          top + static_cast<size_t>(k) < shown.size()) {
-        answer = shown[top + static_cast<size_t>(k)];
-        fresh = false;
-        top = 0;
-      }
-      continue;
-    }
-    if (ev.kind != platform::InputEvent::Kind::Key) continue;
-    const std::string& key = ev.key;
-    if (key == "\x1b") {
-      con.SetColor(oldFg, oldBg);
-      return std::string();
-    }
-    if (key == "\r") break;
-    if (key == std::string("\0Q", 2)) {  // PgDn
-      top += visible;
-      continue;
-    }
-    if (key == std::string("\0I", 2)) {  // PgUp
-      top = top > visible ? top - visible : 0;
-      continue;
-    }
-    if (key == "\b") {
-      if (fresh) answer.clear();
-      else if (!answer.empty()) answer.pop_back();
-      fresh = false;
-      top = 0;
-      continue;
-    }
-    if (key.size() == 1 && static_cast<unsigned char>(key[0]) >= 32 &&
-        static_cast<unsigned char>(key[0]) < 127) {
-      if (fresh) answer.clear();
-      fresh = false;
-      top = 0;
-      if (answer.size() < 40) answer += static_cast<char>(std::toupper(static_cast<unsigned char>(key[0])));
-    }
-  }
-  std::string result;
-  if (cometMode) {
-    result = Trim(answer);
-    if (!fresh && !shown.empty() && Upper(shown[0]) != Upper(result) &&
-        std::find_if(shown.begin(), shown.end(), [&](const std::string& n) {
-          return Upper(n) == Upper(result);
-        }) == shown.end())
-      result = shown[0];
-  } else {
-    result = AcceptDataFileName(answer, fullFiles, directory, refusal);
-    // Typed text that names no file takes the first listed name it starts
-    // (its refusal, when it has one, is the one to report).
-    if (result.empty() && !fresh && !shown.empty() && !Trim(answer).empty())
-      result = AcceptDataFileName(shown[0], fullFiles, directory, refusal);
-  }
-  if (!result.empty()) {
-    const std::string shownText = (cometMode ? " Comet:         " : " Data File:     ") + result;
-    con.PrintAt(row, col, shownText + std::string(prompt.size() + 14 > shownText.size()
-                                                      ? prompt.size() + 14 - shownText.size() + answer.size()
-                                                      : 0,
-                                                  ' '),
-                15, 1);
-  }
-  con.SetColor(oldFg, oldBg);
-  return result;
 }
 
 }  // namespace travo::files

@@ -1,8 +1,8 @@
 // Saved-state files: the minor-body state files (.SLX), the full N-body
 // state files (.SLF, with the binary companion FINSTAT.BIN of the autosave),
 // the element files (.SLE, .ELE, AST.TMP, COMET.TMP) and their conversion to
-// the temporary state file DAT.TMP, the FINAL files written after every
-// jump, the autosave and the data-file selection.
+// the temporary state file DAT.TMP (files/element_file.h), the FINAL files
+// written after every jump, the autosave and the data-file name rules.
 //
 // State file (text, free format):
 //   epoch JD (TT); + 90000000 when the file carries its own major bodies and
@@ -36,11 +36,9 @@
 #include "core/body_set.h"
 #include "core/real.h"
 #include "core/session_state.h"
+#include "files/element_file.h"
 #include "files/kepler.h"
 
-namespace travo::platform {
-class Console;
-}
 namespace travo::frame {
 struct EpochFrame;
 }
@@ -69,10 +67,10 @@ struct ReadFileResult {
   bool ok = true;            // false: a fault stopped the reading (what was read is kept)
   int errorNumber = 0;
   int errorLine = 0;
-  std::string message;       // "Error in ReadFile 62" (printed by ReadFile when given a console)
+  std::string message;       // "Error in ReadFile 62" (for the caller to show)
   std::string badField;      // what was wrong: the field that was not a number (error 13),
                              // the value out of range (error 6)
-  std::string warning;       // printed as the message is; the reading went on
+  std::string warning;       // shown as the message is; the reading went on
   bool binaryMismatch = false;  // FINSTAT.BIN was of another save and was not used
   int firstIndex = 0;        // bodies read occupy firstIndex .. firstIndex + count - 1
   int count = 0;             // complete entries read
@@ -100,7 +98,8 @@ struct ReadFileResult {
 //
 // Faults do not escape: a missing file, a bad or missing number stop the
 // reading; the entry being read is dropped, the complete ones are kept and
-// the index rules still run. The message goes to the console when given.
+// the index rules still run. Nothing is printed: the caller shows `warning`
+// and then, when !ok, `message`, each on a line of its own.
 // A number that no body set holds is refused the same way (error 6): a mass
 // above 10^10 (10^24 kg), a radius above 10^6 Gm, a coordinate beyond
 // 10^10 Gm, a speed above that of light, an epoch beyond the 90000000
@@ -109,33 +108,7 @@ struct ReadFileResult {
 // of an older writer without stamps, when its values agree with the text's);
 // otherwise the text values are kept and `warning` says so.
 ReadFileResult ReadFile(SessionState& s, BodySet& b, const std::string& path,
-                        std::vector<int>& bodyColours, platform::Console* console = nullptr);
-
-// ---------------------------------------------------------------- elements
-
-struct ConvertResult {
-  bool ok = true;
-  int errorNumber = 0;
-  std::string message;           // "ERROR n is in ConvertElementFile at line L"
-  std::string outputPath;        // the state file written (DAT.TMP)
-  bool perihelionBelowQuarter = false;  // some q < 0.25 AU (heliocentric files)
-  bool perihelionBelowEighth = false;   // some q < 0.125 AU
-  bool ownMajorBodies = false;
-  int count = 0;                 // bodies converted
-  bool tooManyIterations = false;
-};
-
-// Turns an element file (epoch negative) into a state file (ConvertElementFile).
-// fullFile: a full N-body element file (.ELE). sessionSunMass is used for the
-// central constant when s.fullStateFile (a minor-body file added to a full
-// state). The output keeps the 90000000 marker, so ReadFile treats it as the
-// element file's own epoch says. Elements referred to an equinox of date need
-// the precession table beyond 11 millennia (nullptr: the polynomials).
-ConvertResult ConvertElementFile(const SessionState& s, bool fullFile, const std::string& path,
-                                 const std::string& outputPath = "DAT.TMP",
-                                 Real sessionSunMass = kSolarMass,
-                                 const frame::PrecessionTable* precession = nullptr,
-                                 platform::Console* console = nullptr);
+                        std::vector<int>& bodyColours);
 
 // ---------------------------------------------------------------- writing
 
@@ -216,26 +189,9 @@ void WriteFileAtomically(const std::string& path, const std::string& content);
 
 // ---------------------------------------------------------------- selection
 
-// SelectDataFile: lists "*.SLX" (or "*.SLF" when fullFiles) of `directory`
-// at column 67 from row 4 (comet mode: the given comet names, 20 columns
-// further right), prompts " Data File Name ? " (" Comet ? ") at row, col with
-// the default answer. Typing edits the answer and narrows the list to the
-// names it starts (Enter on text that names no file takes the first of them);
-// PgUp / PgDn scroll a long list; a click on a listed name puts it in the
-// answer; Enter accepts; Esc gives "". File mode: a name without "." gets ".SLX" (".SLF");
-// names longer than 12 or shorter than 6 characters, names with a path, and
-// names of files that do not exist give "". The accepted name is shown as
-// " Data File:     " (" Comet:         ") + name. When refusal is given it
-// receives why an answer taken with Enter gave "" (AcceptDataFileName's
-// text); it is "" after Esc, in comet mode and when a name was accepted.
-std::string SelectDataFile(platform::Console& console, int row, int col, bool cometMode,
-                           const std::string& defaultName, bool fullFiles = false,
-                           const std::string& directory = ".",
-                           const std::vector<std::string>* cometNames = nullptr,
-                           std::string* refusal = nullptr);
-// The checks SelectDataFile applies to an answer: the name to open, or "".
-// When refusal is given it receives a one-line reason for a "" ("No file name
-// given", "File names are 6 to 12 characters, without a path: NAME",
+// The checks the data-file selection applies to an answer: the name to open,
+// or "". When refusal is given it receives a one-line reason for a "" ("No
+// file name given", "File names are 6 to 12 characters, without a path: NAME",
 // "File not found: NAME", "File cannot be read: NAME"), else "".
 std::string AcceptDataFileName(const std::string& answer, bool fullFiles,
                                const std::string& directory, std::string* refusal = nullptr);

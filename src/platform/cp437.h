@@ -5,6 +5,8 @@
 #include <string>
 #include <string_view>
 
+#include "core/utf8.h"
+
 namespace travo::platform {
 
 // The Unicode character drawn for a CP437 code (0 is drawn as a blank).
@@ -12,13 +14,13 @@ char32_t Cp437ToUnicode(uint8_t code);
 // The CP437 code of a Unicode character; -1 when code page 437 has none.
 int UnicodeToCp437(char32_t ch);
 
-void AppendUtf8(std::string& out, char32_t ch);
+// The UTF-8 codec of core/utf8.h, under its platform names.
+using ::travo::AppendUtf8;
+using ::travo::DecodeUtf8;
+
 std::string Cp437ToUtf8(std::string_view cp437);
 // Decodes UTF-8 and maps each character to CP437; characters outside the code
 // page (and malformed bytes) become '?'.
 std::string Utf8ToCp437(std::string_view utf8);
-// Decodes one UTF-8 character at text[pos], advancing pos; returns U+FFFD for
-// a malformed sequence (pos then advances by one byte).
-char32_t DecodeUtf8(std::string_view text, size_t& pos);
 
 }  // namespace travo::platform

@@ -5,6 +5,8 @@
 #include <string>
 #include <vector>
 
+#include "core/file_system.h"
+
 namespace travo::platform {
 
 class Console;
@@ -35,20 +37,17 @@ struct LocalTime {
 };
 LocalTime LocalTimeNow();
 
-bool FileExists(const std::string& path);
+// The file-system questions of core/file_system.h, under their platform names.
+using ::travo::FileExists;
+using ::travo::FileSize;
+using ::travo::ListFiles;
 // dir + "/" + name, without doubling a trailing "/"; name alone for an empty dir.
 std::string JoinPath(const std::string& dir, const std::string& name);
-// Size in bytes; -1 when the file does not exist or is not a regular file.
-int64_t FileSize(const std::string& path);
 // Replaces a file with content through a temporary created exclusively
 // beside it and a rename (core/safe_write.h), so the old file stays whole
 // when the write fails or the program is stopped. False (the temporary
 // removed, the old file as it was) when that cannot be done.
 bool ReplaceFileContent(const std::string& path, const std::string& content);
-// Names (not paths) of the regular files in dir whose names match the pattern
-// ("*" and "?" wildcards, case-insensitive: "*.SLX" finds "final.slx"),
-// sorted by name. A missing directory gives an empty list.
-std::vector<std::string> ListFiles(const std::string& dir, const std::string& pattern);
 
 // Runs a program with arguments (no shell: each argument is passed as it
 // stands) and waits for it. With a console, its backend hands the terminal to

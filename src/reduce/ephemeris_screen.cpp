@@ -9,8 +9,10 @@
 #include "engine/whole_set.h"
 #include "reduce/apparent.h"
 #include "reduce/body_dialogs.h"
+#include "reduce/delta_t_menu.h"
 #include "reduce/ephemeris_tables.h"
 #include "reduce/option_toggles.h"
+#include "reduce/site_dialog.h"
 
 namespace travo::reduce {
 
@@ -257,7 +259,7 @@ void SwitchDeltaT(EphemerisScreenContext& c, EphemerisResult&) {
     c.deltaT.mode = 0;
   } else {
     const int column = MenuColumn(c.console);
-    timescale::DeltaTMenu(c.console, c.deltaT, c.state.cfgDir, 4, column);
+    DeltaTMenu(c.console, c.deltaT, c.state.cfgDir, 4, column);
   }
   c.options.deltaTAutomatic = kOff;
 }
@@ -304,12 +306,12 @@ void SetUpFileOutput(EphemerisScreenContext&, EphemerisResult& r) {
 }
 
 void ChooseObservingSite(EphemerisScreenContext& c, EphemerisResult&) {
-  catalog::SiteDialogOptions panel;
+  SiteDialogOptions panel;
   panel.row = 4;
   panel.column = MenuColumn(c.console);
   panel.colour = kYellow;
   panel.background = kBlack;
-  catalog::SiteDialog(c.console, c.state, c.geoPlaces, panel);
+  SiteDialog(c.console, c.state, c.geoPlaces, panel);
 }
 
 void JumpToDate(EphemerisScreenContext& c, EphemerisResult& r) { RequestJump(r, c.state, c.options); }

@@ -16,6 +16,8 @@
 #include "frame/precession_table.h"
 #include "platform/key_script.h"
 #include "platform/system.h"
+#include "reduce/site_dialog.h"
+#include "session/catalog_dialogs.h"
 #include "session/dialogs.h"
 #include "session/main_menu.h"
 #include "session/screens.h"
@@ -183,7 +185,7 @@ void StartUp(Session& session, const CommandLine& commandLine) {
   ShowTitleScreen(session);
   // The star catalogue with its limiting-magnitude prompt (on the title
   // screen's last rows); a missing catalogue is reported and the session goes on.
-  catalog::LoadStarCatalogue(console, state, session.stars);
+  LoadStarCatalogue(console, state, session.stars);
 
   session.geoPlaces = catalog::ReadGeoSites(state.cfgDir + "GEOSITES.DAT");
   LoadStartUpTables(session);
@@ -234,7 +236,7 @@ void RunSessionTop(Session& session) {
   for (;;) {
     // A site file that cannot be read keeps the previous site; its error
     // line stays in view on the menu.
-    if (!catalog::ReadSessionSite(console, state, 24)) {
+    if (!reduce::ReadSessionSite(console, state, 24)) {
       session.menuNotice = TrimBlanks(console.RowText(24));
       EchoToStderr(console, session.menuNotice);
     }
@@ -257,7 +259,7 @@ void RunSessionTop(Session& session) {
     if (choice == 0) {
       console.SetColor(14, 1);
       console.Clear();
-      catalog::LoadStarCatalogue(console, state, session.stars);
+      LoadStarCatalogue(console, state, session.stars);
     } else if (choice == 6 || choice == 7) {
       std::string notice;
       StartFromFile(session, choice == 7, notice);

@@ -11,12 +11,12 @@
 #include "files/data_set.h"
 #include "files/free_format.h"
 #include "files/saved_state.h"
-#include "catalog/asteroids.h"
-#include "catalog/comets.h"
 #include "platform/system.h"
 #include "reduce/ephemeris_screen.h"
 #include "reduce/ephemeris_tables.h"
+#include "session/catalog_dialogs.h"
 #include "session/dialogs.h"
+#include "session/file_selection.h"
 #include "session/graphic_hooks.h"
 #include "session/output_hooks.h"
 #include "session/search_hooks.h"
@@ -413,7 +413,7 @@ void ReloadTemporaryFile(Session& session) {
   const int m = b.bodyCount;
   s.reloadFromTemp = kOn;
   const files::ReadFileResult read =
-      files::ReadFile(s, b, run.reloadFile, session.bodyColours, session.console);
+      ReadFileShown(s, b, run.reloadFile, session.bodyColours, session.console);
   run.reloadFile.clear();
   catalog::NameLibraryComet(b, b.bodyCount, run.cometName);
   const int n = std::max(b.bodyCount - m, 0);
@@ -449,10 +449,10 @@ std::string AddFromLibrary(Session& session, bool comet, reduce::EphemerisResult
   Console& console = *session.console;
   SessionState& s = session.state;
   SessionRun& run = session.run;
-  const catalog::LibraryKeyResult added =
-      comet ? catalog::AddCometKey(console, s, session.bodies.mass[0])
-            : catalog::AddAsteroidsKey(console, s, session.bodies.bodyCount,
-                                       session.bodies.mass[0]);
+  const LibraryKeyResult added =
+      comet ? AddCometKey(console, s, session.bodies.mass[0])
+            : AddAsteroidsKey(console, s, session.bodies.bodyCount,
+                              session.bodies.mass[0]);
   if (!added.added) {
     s.reloadFromTemp = kOff;
     return added.message;
@@ -676,7 +676,7 @@ bool StartFromStateFile(Session& session, const std::string& name, bool fullFile
   }
   std::string path = name;
   if (jd < 0 || fileStep < 0) {  // orbital elements: turned into DAT.TMP first
-    const files::ConvertResult c = files::ConvertElementFile(
+    const files::ConvertResult c = ConvertElementFileShown(
         s, fullFile, name, "DAT.TMP", b.mass[0] > 0 ? b.mass[0] : files::kSolarMass,
         &session.tables.precession, &console);
     if (!c.ok) {
@@ -706,7 +706,7 @@ bool StartFromStateFile(Session& session, const std::string& name, bool fullFile
 
   s.fullStateFile = fullFile ? kOn : kOff;
   s.reloadFromTemp = kOff;
-  const files::ReadFileResult read = files::ReadFile(s, b, path, session.bodyColours, &console);
+  const files::ReadFileResult read = ReadFileShown(s, b, path, session.bodyColours, &console);
   catalog::NameLibraryComet(b, b.bodyCount, run.cometName);
   if (!read.ok && read.count == 0) {
     notice = read.message;
@@ -779,8 +779,8 @@ bool StartFromFile(Session& session, bool fullFile, std::string& notice) {
   // A refused name says why on the menu; Esc leaves the notice empty.
   std::string refusal;
   const std::string name =
-      files::SelectDataFile(*session.console, 10, LeftOffset(*session.console) + 12, false,
-                            fullFile ? "FINAL.SLF" : "DEMO.SLX", fullFile, ".", nullptr, &refusal);
+      SelectDataFile(*session.console, 10, LeftOffset(*session.console) + 12, false,
+                     fullFile ? "FINAL.SLF" : "DEMO.SLX", fullFile, ".", nullptr, &refusal);
   if (name.size() < 2) {
     notice = refusal;
     return false;
@@ -804,7 +804,7 @@ bool StartFromLibrary(Session& session, bool comet, std::string& notice) {
   DrawStartScreen(session);
   session.state.reloadFromTemp = kOff;
   if (comet) {
-    const catalog::CometSelection chosen = catalog::SelectComet(*session.console, session.state);
+    const CometSelection chosen = SelectComet(*session.console, session.state);
     if (!chosen.written) {
       notice = ErrorLineOnScreen(*session.console);
       return false;
@@ -815,8 +815,8 @@ bool StartFromLibrary(Session& session, bool comet, std::string& notice) {
     session.run.cometName.clear();  // not read when the start failed before the file
     return started;
   }
-  const catalog::AsteroidSelection chosen =
-      catalog::SelectAsteroids(*session.console, session.state, session.state.majorCount);
+  const AsteroidSelection chosen =
+      SelectAsteroids(*session.console, session.state, session.state.majorCount);
   if (chosen.written == 0) {
     notice = ErrorLineOnScreen(*session.console);
     return false;

@@ -2,10 +2,7 @@
 // when a Delta-T mode is on.
 #pragma once
 #include <string>
-
-namespace travo::platform {
-class Console;
-}
+#include <string_view>
 
 namespace travo::timescale {
 
@@ -57,22 +54,15 @@ constexpr double kDeltaTJoinAfter = 20;   // years
 // applies, joined to the built-in model as described above.
 double DeltaTAutoSeconds(double year);
 
+// Value of a typed or stored number of seconds (or coefficient): its leading
+// numeric part, 0 when there is none (a non-numeric entry counts as 0).
+double DeltaTNumber(std::string_view text);
+
 // "DELTAT.COF": three numbers a, b, c (free format). A missing or unreadable
 // file throws RunError 53; missing numbers read as end-of-file (RunError 62).
 void ReadDeltaTCoefficients(const std::string& path, DeltaTSettings& settings);
 // Writes a, b, c one per line, through a temporary file renamed over the old
 // one, so an interrupted write never loses the user's coefficients.
 void WriteDeltaTCoefficients(const std::string& path, const DeltaTSettings& settings);
-
-// The Delta-T mode dialog of the ephemeris screen (key "D"), drawn in the
-// panel whose top row and left column are given (18 columns wide). cfgDir
-// ends in '/' and holds DELTAT.COF. A fault is reported in the panel as
-// "ERROR n is in DeltaTMenu at line L" and leaves the previous mode.
-void DeltaTMenu(platform::Console& console, DeltaTSettings& settings, const std::string& cfgDir,
-                int topRow, int leftColumn);
-
-// Number of panel rows the dialog clears and uses.
-constexpr int kDeltaTPanelRows = 13;
-constexpr int kDeltaTPanelWidth = 18;
 
 }  // namespace travo::timescale

@@ -11,9 +11,11 @@
 #include "core/session_state.h"
 #include "scratch_files.h"
 #include "scripted_console.h"
+#include "session/catalog_dialogs.h"
 
 using namespace travo;
 using namespace travo::catalog;
+using namespace travo::session;
 
 namespace {
 

@@ -1,0 +1,145 @@
+// The Delta-T mode dialog: the panel's menu, the entry of a fixed value and of
+// the custom coefficients (stored in DELTAT.COF).
+#include "reduce/delta_t_menu.h"
+
+#include <cctype>
+#include <cstdio>
+#include <sstream>
+
+#include "core/errors.h"
+#include "core/session_state.h"
+
+namespace travo::reduce {
+
+namespace {
+
+// A number with a fixed mask of intDigits digit positions, the point and
+// decimals digits ("######.####" = 6, 4). A value too wide for the mask is
+// shown whole with a leading "%".
+std::string Masked(double v, int intDigits, int decimals) {
+  char buf[64];
+  std::snprintf(buf, sizeof buf, "%.*f", decimals, v);
+  std::string s = buf;
+  const size_t width = static_cast<size_t>(intDigits + 1 + decimals);
+  if (s.size() > width) return "%" + s;
+  return std::string(width - s.size(), ' ') + s;
+}
+
+// Restores cursor visibility and mouse input however the dialog ends.
+struct ConsoleStateGuard {
+  platform::Console& console;
+  bool cursor, mouse;
+  explicit ConsoleStateGuard(platform::Console& c)
+      : console(c), cursor(c.CursorVisible()), mouse(c.MouseEnabled()) {}
+  ~ConsoleStateGuard() {
+    console.ShowCursor(cursor);
+    console.MouseOn(mouse);
+  }
+};
+
+void ClearPanel(platform::Console& console, int top, int left) {
+  const std::string blanks(kDeltaTPanelWidth, ' ');
+  for (int r = 0; r < kDeltaTPanelRows; ++r) console.PrintAt(top + r, left, blanks);
+}
+
+std::string ReadEntry(platform::Console& console, int row, int col) {
+  console.Locate(row, col);
+  console.ShowCursor(true);
+  const std::string line = console.ReadLine(12);
+  console.ShowCursor(false);
+  return line;
+}
+
+bool IsBlank(const std::string& s) {
+  for (char ch : s)
+    if (ch != ' ' && ch != '\t') return false;
+  return true;
+}
+
+}  // namespace
+
+void DeltaTMenu(platform::Console& console, timescale::DeltaTSettings& settings,
+                const std::string& cfgDir, int top, int left) {
+  ConsoleStateGuard guard(console);
+  const timescale::DeltaTSettings before = settings;
+  const int fg = console.Foreground(), bg = console.Background();
+  console.SetColor(14, 0);
+  try {
+    console.ShowCursor(false);
+    console.MouseOn(true);
+    ClearPanel(console, top, left);
+    console.PrintAt(top, left, "Select Mode   ");
+    static const char* const kItems[] = {" A   Auto     ", " F   Fixed    ", " C   Custom   ",
+                                         "Esc  Off      "};
+    static const char* const kItemKeys[] = {"A", "F", "C", "\x1b"};
+    for (int i = 0; i < 4; ++i) console.PrintAt(top + 2 + i, left, kItems[i]);
+
+    std::string key;
+    while (key.empty()) {
+      const platform::InputEvent ev = console.WaitEvent();
+      if (ev.kind == platform::InputEvent::Kind::Key) {
+        std::string k = ev.key;
+        if (k.size() == 1) k[0] = static_cast<char>(std::toupper(static_cast<unsigned char>(k[0])));
+        if (k == "A" || k == "F" || k == "C" || k == "\x1b") key = k;
+      } else if (ev.kind == platform::InputEvent::Kind::Click && !ev.graphics) {
+        const int item = ev.row - (top + 2);
+        if (item >= 0 && item < 4 && ev.col >= left && ev.col < left + kDeltaTPanelWidth)
+          key = kItemKeys[item];
+      }
+    }
+
+    ClearPanel(console, top, left);
+    if (key == "A") {
+      settings.mode = 1;
+    } else if (key == "F") {
+      settings.mode = 2;
+      console.PrintAt(top, left, "Enter Delta-T ");
+      settings.a = timescale::DeltaTNumber(ReadEntry(console, top + 1, left + 1));
+    } else if (key == "C") {
+      settings.mode = 3;
+      timescale::ReadDeltaTCoefficients(SettingPath(cfgDir, "DELTAT.COF", false), settings);
+      console.PrintAt(top, left, "D=A+B*T+C*T^2 ");
+      console.PrintAt(top + 1, left, "T=y from J2000");
+      console.PrintAt(top + 2, left, "Enter A, B, C ");
+      struct Coefficient {
+        const char* name;
+        double* value;
+        int intDigits, decimals;
+        const char* trail;
+      } coefficients[] = {{"A=", &settings.a, 6, 4, " "},
+                          {"B=", &settings.b, 3, 7, " "},
+                          {"C=", &settings.c, 2, 9, ""}};
+      for (int i = 0; i < 3; ++i) {
+        const Coefficient& c = coefficients[i];
+        const int row = top + 4 + 3 * i;
+        console.PrintAt(row, left, std::string(c.name) + Masked(*c.value, c.intDigits, c.decimals) +
+                                       c.trail);
+        console.PrintAt(row + 1, left, "Enter = accept");
+        const std::string entry = ReadEntry(console, row + 2, left + 1);
+        if (!IsBlank(entry)) *c.value = timescale::DeltaTNumber(entry);
+      }
+      timescale::WriteDeltaTCoefficients(SettingPath(cfgDir, "DELTAT.COF", true), settings);
+    } else {
+      settings.mode = 0;
+    }
+  } catch (const RunError& e) {
+    // The dialog's handler: report in the panel and leave the previous choice.
+    settings = before;
+    ClearPanel(console, top, left);
+    // The panel is 18 columns wide: the message is wrapped at blanks.
+    std::istringstream words(FormatError(e.number(), "DeltaTMenu", e.line()));
+    std::string word, line;
+    int row = top;
+    while (words >> word) {
+      if (!line.empty() && line.size() + 1 + word.size() > kDeltaTPanelWidth) {
+        console.PrintAt(row++, left, line);
+        line.clear();
+      }
+      line += (line.empty() ? "" : " ") + word;
+    }
+    if (!line.empty()) console.PrintAt(row, left, line);
+  }
+  console.SetColor(fg, bg);
+}
+
+}  // namespace travo::reduce

@@ -1,0 +1,196 @@
+#include "reduce/site_dialog.h"
+
+#include <cctype>
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
+#include <string>
+
+#include "core/errors.h"
+#include "platform/cp437.h"
+
+namespace travo::reduce {
+
+bool ReadSessionSite(platform::Console& console, SessionState& state, int row) {
+  try {
+    catalog::ApplySite(catalog::ReadSite(SettingPath(state.cfgDir, "GEOLOC.CRD", false)), state);
+    return true;
+  } catch (const RunError& e) {
+    console.PrintAt(row, 1, FormatError(e.number(), "ReadSessionSite", e.line()));
+    return false;
+  }
+}
+
+namespace {
+
+constexpr double kRad = 3.14159265358979323846 / 180;
+
+std::string Format(const char* mask, double v) {
+  char buf[64];
+  std::snprintf(buf, sizeof buf, mask, v);
+  return buf;
+}
+
+struct Panel {
+  platform::Console& console;
+  const SiteDialogOptions& o;
+  int line = 0;
+  void Clear(int lines) {
+    for (int k = 0; k < lines; ++k)
+      console.PrintAt(o.row + k, o.column, std::string(19, ' '), o.colour, o.background);
+    line = 0;
+  }
+  // Prints a line of the panel (CP437 text) and returns its row.
+  int Say(const std::string& text) {
+    const int row = o.row + line++;
+    console.PrintAt(row, o.column, text, o.colour, o.background);
+    return row;
+  }
+  std::string Ask(const std::string& prompt, int length) {
+    Say(prompt);
+    console.Locate(o.row + line, o.column);
+    console.SetColor(o.colour, o.background);
+    console.ShowCursor(true);
+    const std::string text = console.ReadLine(length);
+    console.ShowCursor(false);
+    ++line;
+    return text;
+  }
+};
+
+// A clickable place of the panel: row, first and last column, and its key.
+struct ClickTarget {
+  int row, firstColumn, lastColumn;
+  char key;
+};
+
+// Waits for one of the keys (or Esc), or a click on a target.
+std::string WaitChoice(platform::Console& console, const std::string& keys,
+                       const std::vector<ClickTarget>& targets) {
+  console.MouseOn(true);
+  for (;;) {
+    const platform::InputEvent e = console.WaitEvent();
+    if (e.kind == platform::InputEvent::Kind::Key) {
+      std::string k = e.key;
+      if (k.size() == 1) k[0] = static_cast<char>(std::toupper(static_cast<unsigned char>(k[0])));
+      if (k == "\x1b") return k;
+      if (k.size() == 1 && keys.find(k[0]) != std::string::npos) return k;
+    } else if (e.kind == platform::InputEvent::Kind::Click) {
+      for (const auto& t : targets)
+        if (e.row == t.row && e.col >= t.firstColumn && e.col <= t.lastColumn)
+          return std::string(1, t.key);
+    }
+  }
+}
+
+double EntryNumber(const std::string& text) {
+  char* end = nullptr;
+  const double v = std::strtod(text.c_str(), &end);
+  return end != text.c_str() && std::isfinite(v) ? v : 0;  // no number reads as 0
+}
+
+}  // namespace
+
+bool SiteDialog(platform::Console& console, SessionState& state,
+                const std::vector<catalog::GeoPlace>& places, const SiteDialogOptions& options) {
+  int where = __LINE__;
+  try {
+    Panel panel{console, options};
+    panel.Clear(12);
+    const double latDeg = state.siteLatitude / kRad, lonDeg = state.siteLongitude / kRad;
+    panel.Say("Lat:  " + Format(" %7.3f", latDeg));
+    panel.Say("Lon:  " + Format(" %7.3f", std::fabs(lonDeg)) + (lonDeg >= 0 ? " (E)" : " (W)"));
+    panel.Say("  h:  " + Format("%6.0f", state.siteHeight * 1e9) + " m");
+    const int acceptRow = panel.Say(" Accept ? (Y or N)");
+    const int c0 = options.column;
+    where = __LINE__;
+    // " Accept ? (Y or N)": Y is the 12th character, N the 17th.
+    const std::string accept =
+        WaitChoice(console, "YN", {{acceptRow, c0 + 11, c0 + 11, 'Y'}, {acceptRow, c0 + 16, c0 + 16, 'N'}});
+    if (accept != "N") return false;
+
+    panel.Clear(12);
+    panel.Say(" Select input type ");
+    const int rowO = panel.Say("O  Observatory Code");
+    const int rowL = panel.Say("L  Location Library");
+    const int rowM = panel.Say("M   Manual Input   ");
+    const int c1 = options.column + 18;
+    const std::string kind = WaitChoice(
+        console, "OLM", {{rowO, c0, c1, 'O'}, {rowL, c0, c1, 'L'}, {rowM, c0, c1, 'M'}});
+    if (kind == "\x1b") return false;
+
+    catalog::Site site = catalog::SessionSite(state);
+    bool chosen = false;
+    panel.Clear(12);
+    if (kind == "O") {
+      const std::string code = panel.Ask("Observatory Code ?", 3);  // UTF-8, as typed
+      where = __LINE__;
+      if (catalog::LookUpObservatory(state.cfgDir, code, site)) {
+        panel.Say(platform::Utf8ToCp437("Ob:" + code + " " + site.name).substr(0, 19));
+        chosen = true;
+      } else if (!catalog::ObservatoryListInstalled(state.cfgDir)) {
+        // Not a wrong code: the list is not installed (no Debian package has it).
+        for (const char* line : {"No observatory", "list installed:", "make it from the",
+                                 "MPC's codes with", "travo-mkdata", "--only sites",
+                                 "--obscodes FILE"})
+          panel.Say(line);
+      } else {
+        panel.Say("Obs. not found!");
+      }
+    } else if (kind == "L") {
+      const std::string entry = panel.Ask("   Location Name ?", 19);  // UTF-8, as typed
+      where = __LINE__;
+      for (int k : catalog::LocationCandidates(places, entry)) {
+        const catalog::GeoPlace& p = places[k];
+        panel.Clear(12);
+        panel.Say(platform::Utf8ToCp437(p.name).substr(0, 19));
+        panel.Say(platform::Utf8ToCp437(p.region).substr(0, 19));
+        const int okRow = panel.Say("OK (Y or N) ? ");
+        // "OK (Y or N) ? ": Y is the 5th character, N the 10th.
+        const std::string ok =
+            WaitChoice(console, "YN", {{okRow, c0 + 4, c0 + 4, 'Y'}, {okRow, c0 + 9, c0 + 9, 'N'}});
+        if (ok == "\x1b") break;
+        if (ok == "Y") {
+          site.latitude = p.latitudeDeg * kRad;
+          site.longitude = catalog::ReduceLongitudeDeg(p.longitudeDeg) * kRad;
+          site.height = p.heightM / 1e9;
+          site.name = p.name;
+          chosen = true;
+          break;
+        }
+      }
+      panel.Clear(12);
+      panel.Say(chosen ? platform::Utf8ToCp437("Loc: " + site.name).substr(0, 19)
+                       : std::string("Loc. not found!"));
+    } else {
+      panel.Say("Custom Site");
+      panel.Say("East Long. positive");
+      const double lat = EntryNumber(panel.Ask("Lat (deg) ", 12));
+      const double lon = EntryNumber(panel.Ask("Lon (deg) ", 12));
+      const double h = EntryNumber(panel.Ask(" h (m)  ", 12));
+      // A latitude beyond the poles or a height beyond the Moon is a typing
+      // error: say so and keep the previous site.
+      if (!(std::fabs(lat) <= 90) || !std::isfinite(lon) || !(std::fabs(h) < 1e8)) {
+        panel.Say(std::fabs(lat) <= 90 ? "h out of range!" : "Lat. out of range!");
+      } else {
+        site.latitude = lat * kRad;
+        site.longitude = catalog::ReduceLongitudeDeg(lon) * kRad;
+        site.height = h / 1e9;
+        site.name = "Custom Site";
+        chosen = true;
+      }
+    }
+    console.Sleep(1200);  // let the result be read
+    if (!chosen) return false;
+    catalog::ApplySite(site, state);
+    where = __LINE__;
+    catalog::WriteSite(SettingPath(state.cfgDir, "GEOLOC.CRD", true), site);
+    return true;
+  } catch (const RunError& e) {
+    console.PrintAt(options.row + 12, options.column,
+                    FormatError(e.number(), "SiteDialog", e.line() ? e.line() : where));
+    return false;
+  }
+}
+
+}  // namespace travo::reduce

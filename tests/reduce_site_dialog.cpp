@@ -1,0 +1,189 @@
+// The site's screens: the session's site read at start-up or reported, and
+// the site dialog through a scripted console.
+#include <erfa.h>
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "scratch_files.h"
+#include "catalog/sites.h"
+#include "core/errors.h"
+#include "platform/backend.h"
+#include "platform/console.h"
+#include "platform/key_script.h"
+#include "reduce/site_dialog.h"
+
+namespace fs = std::filesystem;
+using namespace travo;
+using namespace travo::catalog;
+using namespace travo::reduce;
+
+using scratch::ReadWholeFile;
+using scratch::TempDir;
+using scratch::WriteWholeFile;
+
+namespace {
+
+constexpr double kPi = 3.14159265358979323846;
+constexpr double kRad = kPi / 180;
+
+}  // namespace
+
+// ---------------------------------------------------------------- observatories
+
+namespace {
+// Three observatories in the order of the file: code, rho sin phi', rho cos phi', east longitude.
+void WriteObservatories(const TempDir& d, bool pastLimit = false) {
+  std::string dis = "000  0.77873  0.62411    0.0000\n"
+                    "568  0.33725  0.94171  204.5278\n"
+                    "500  0.00000  0.00000    0.0000\n"
+                    "248  0.00000  0.00000    0.0000\n"
+                    "E10 -0.52006  0.85162  149.0700\n";
+  if (pastLimit) {
+    for (int k = 0; k < 2000; ++k) dis += "ZZZ  0.5  0.5  10\n";
+    dis += "XYZ  0.5  0.5  10\n";
+  }
+  WriteWholeFile(d.path / "OBSCODES.DIS", dis);
+  WriteWholeFile(d.path / "OBSCODES.NAM", "000 Greenwich\n568 Mauna Kea\nE10 Siding Spring-Faulkes Telescope South\n");
+}
+}  // namespace
+
+// ---------------------------------------------------------------- the dialog
+
+TEST(SessionSite, ReadAtSessionTopOrReported) {
+  TempDir d;
+  SessionState state;
+  state.cfgDir = d.str();
+  state.siteName = "previous";
+  auto console = std::make_unique<platform::Console>(platform::MakeHeadlessBackend());
+  console->Resize(81, 26);
+  EXPECT_FALSE(ReadSessionSite(*console, state));
+  EXPECT_EQ(state.siteName, "previous");
+  EXPECT_NE(console->RowText(25).find("ERROR 53 is in ReadSessionSite at line "), std::string::npos);
+  WriteWholeFile(d.path / "GEOLOC.CRD", " 51.477811  -0.001475     46.0\nGreenwich\n");
+  EXPECT_TRUE(ReadSessionSite(*console, state));
+  EXPECT_EQ(state.siteName, "Greenwich");
+  EXPECT_NEAR(state.siteLatitude, 51.477811 * kRad, 1e-12);
+  EXPECT_NEAR(state.siteLongitude, -0.001475 * kRad, 1e-12);
+  EXPECT_NEAR(state.siteHeight, 46e-9, 1e-18);
+}
+
+namespace {
+
+struct DialogRig {
+  TempDir dir;
+  SessionState state;
+  std::vector<GeoPlace> places;
+  std::unique_ptr<platform::Console> console;
+  explicit DialogRig(const std::string& keys) {
+    state.cfgDir = dir.str();
+    state.siteLatitude = 51.477811 * kRad;
+    state.siteLongitude = -0.001475 * kRad;
+    state.siteHeight = 46 / 1e9;
+    state.siteName = "Greenwich";
+    WriteObservatories(dir);
+    GeoPlace uk{"Greenwich", "United Kingdom", 51.468, 0.0, 39};
+    GeoPlace us{"Greenwich", "Connecticut, USA", 41.028, -73.625, 27};
+    places = {uk, us};
+    console = std::make_unique<platform::Console>(platform::MakeHeadlessBackend());
+    console->Resize(99, 26);
+    console->SetScript(platform::ParseKeyScript(keys, false));
+  }
+  std::string Screen() const {
+    std::string s;
+    for (int r = 1; r <= console->Height(); ++r) s += console->RowText(r) + "\n";
+    return s;
+  }
+};
+
+}  // namespace
+
+TEST(SiteDialog, AcceptingKeepsTheSite) {
+  DialogRig rig("y");
+  EXPECT_FALSE(SiteDialog(*rig.console, rig.state, rig.places));
+  EXPECT_NE(rig.Screen().find("Lat:    51.478"), std::string::npos) << rig.Screen();
+  EXPECT_NE(rig.Screen().find("Lon:     0.001 (W)"), std::string::npos) << rig.Screen();
+  EXPECT_NE(rig.Screen().find("  h:      46 m"), std::string::npos) << rig.Screen();
+  EXPECT_EQ(rig.state.siteName, "Greenwich");
+  EXPECT_FALSE(fs::exists(rig.dir.path / "GEOLOC.CRD"));
+}
+
+TEST(SiteDialog, LocationLibraryOffersEachPlaceOfTheName) {
+  DialogRig rig("NLgreenwich{Enter}NY");
+  ASSERT_TRUE(SiteDialog(*rig.console, rig.state, rig.places));
+  EXPECT_NEAR(rig.state.siteLatitude / kRad, 41.028, 1e-12);
+  EXPECT_NEAR(rig.state.siteLongitude / kRad, -73.625, 1e-12);
+  EXPECT_NEAR(rig.state.siteHeight * 1e9, 27, 1e-9);
+  EXPECT_NE(rig.Screen().find("Loc: Greenwich"), std::string::npos) << rig.Screen();
+  const Site written = ReadSite(rig.dir.str() + "GEOLOC.CRD");
+  EXPECT_EQ(written.name, "Greenwich");
+  EXPECT_NEAR(written.latitude / kRad, 41.028, 1e-6);
+}
+
+TEST(SiteDialog, GeocentreCodeIsRefused) {
+  DialogRig rig("NO500{Enter}");
+  EXPECT_FALSE(SiteDialog(*rig.console, rig.state, rig.places));
+  EXPECT_NE(rig.Screen().find("Obs. not found!"), std::string::npos) << rig.Screen();
+  EXPECT_EQ(rig.state.siteName, "Greenwich");
+  EXPECT_FALSE(fs::exists(rig.dir.path / "GEOLOC.CRD"));
+}
+
+// Without the observatory list every code would be "not found": the panel
+// says the list is not installed and how to make it instead.
+TEST(SiteDialog, MissingObservatoryListIsSaidAndItsImportNamed) {
+  DialogRig rig("NO568{Enter}");
+  fs::remove(rig.dir.path / "OBSCODES.DIS");
+  fs::remove(rig.dir.path / "OBSCODES.NAM");
+  EXPECT_FALSE(SiteDialog(*rig.console, rig.state, rig.places));
+  const std::string screen = rig.Screen();
+  EXPECT_EQ(screen.find("Obs. not found!"), std::string::npos) << screen;
+  EXPECT_NE(screen.find("No observatory"), std::string::npos) << screen;
+  EXPECT_NE(screen.find("travo-mkdata"), std::string::npos) << screen;
+  EXPECT_NE(screen.find("--obscodes FILE"), std::string::npos) << screen;
+  EXPECT_EQ(rig.state.siteName, "Greenwich");
+  EXPECT_FALSE(fs::exists(rig.dir.path / "GEOLOC.CRD"));
+}
+
+TEST(SiteDialog, ObservatoryCodeSetsTheSite) {
+  DialogRig rig("no568{Enter}");
+  ASSERT_TRUE(SiteDialog(*rig.console, rig.state, rig.places));
+  EXPECT_NE(rig.Screen().find("Ob:568 Mauna Kea"), std::string::npos) << rig.Screen();
+  EXPECT_EQ(rig.state.siteName, "Mauna Kea");
+  EXPECT_NEAR(rig.state.siteLongitude / kRad, 204.5278 - 360, 1e-9);
+}
+
+TEST(SiteDialog, ManualInputByClicks) {
+  // Panel at row 3, column 82: "N" of " Accept ? (Y or N)" at row 6 column 98;
+  // then "M   Manual Input   " is row 6.
+  DialogRig rig("{Click 6,98}{Click 6,85}45.5{Enter}-120.25{Enter}x{Enter}");
+  ASSERT_TRUE(SiteDialog(*rig.console, rig.state, rig.places));
+  EXPECT_EQ(rig.state.siteName, "Custom Site");
+  EXPECT_NEAR(rig.state.siteLatitude / kRad, 45.5, 1e-12);
+  EXPECT_NEAR(rig.state.siteLongitude / kRad, -120.25, 1e-12);
+  EXPECT_EQ(rig.state.siteHeight, 0);  // "x" is no number: 0 m
+  EXPECT_EQ(ReadSite(rig.dir.str() + "GEOLOC.CRD").name, "Custom Site");
+}
+
+// A latitude beyond the poles (or an absurd height) typed by hand: a message,
+// and the previous site stays, in the session and on disk.
+TEST(SiteDialog, ManualInputOutOfRangeKeepsThePreviousSite) {
+  struct Case {
+    const char* keys;
+    const char* message;
+  };
+  for (const Case& c : {Case{"NM95{Enter}10{Enter}0{Enter}", "Lat. out of range!"},
+                        Case{"NM-90.5{Enter}10{Enter}0{Enter}", "Lat. out of range!"},
+                        Case{"NM45{Enter}10{Enter}1e12{Enter}", "h out of range!"}}) {
+    DialogRig rig(c.keys);
+    EXPECT_FALSE(SiteDialog(*rig.console, rig.state, rig.places)) << c.keys;
+    EXPECT_NE(rig.Screen().find(c.message), std::string::npos) << rig.Screen();
+    EXPECT_EQ(rig.state.siteName, "Greenwich") << c.keys;
+    EXPECT_NEAR(rig.state.siteLatitude / kRad, 51.477811, 1e-12) << c.keys;
+    EXPECT_FALSE(fs::exists(rig.dir.path / "GEOLOC.CRD")) << c.keys;
+  }
+}

@@ -1,0 +1,257 @@
+// The star catalogue's magnitude prompt with a stand-in editor, on a small
+// catalogue written for each test.
+#include <erfa.h>
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+
+#include <cmath>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "scripted_console.h"
+#include "scratch_files.h"
+#include "catalog/star_records.h"
+#include "catalog/stars.h"
+#include "core/errors.h"
+#include "platform/backend.h"
+#include "platform/console.h"
+#include "platform/key_script.h"
+#include "session/catalog_dialogs.h"
+
+namespace fs = std::filesystem;
+using namespace travo;
+using namespace travo::catalog;
+using namespace travo::session;
+
+using scratch::ReadWholeFile;
+using scratch::TempDir;
+using scratch::WriteWholeFile;
+
+using scripted::ScriptedConsole;
+
+namespace {
+
+constexpr double kPi = 3.14159265358979323846;
+
+// A record at right ascension raH hours, declination decDeg; deepSky flips the
+// sign of the polar-distance field.
+StarRecord Star(double raH, double decDeg, double magnitude, int number, bool deepSky = false) {
+  StarRecord r;
+  r.alpha = std::llround(raH * kPi / 12 / kAngleUnit) % kAlphaFullCircle;
+  r.polarDistance = static_cast<int32_t>(std::llround((decDeg + 90) * kPi / 180 / kAngleUnit));
+  if (deepSky) r.polarDistance = -r.polarDistance;
+  r.catalogueNumber = number;
+  r.magnitudeCode = MagnitudeCode(deepSky ? magnitude - 2 : magnitude);
+  r.errorCode = 30;
+  return r;
+}
+
+std::string Encode(const std::vector<StarRecord>& records) {
+  std::string bytes;
+  for (const auto& r : records) {
+    uint8_t buf[kStarRecordBytes];
+    EncodeStarRecord(r, buf);
+    bytes.append(reinterpret_cast<const char*>(buf), kStarRecordBytes);
+  }
+  return bytes;
+}
+
+// The fixture catalogue: seven entries, an end marker, and one record after it.
+struct Fixture {
+  TempDir dir;
+  Fixture() {
+    std::vector<StarRecord> r = {
+        Star(6.7521, -16.716, -1.44, 48915),   // 1 Sirius-like, designation 1, name 1
+        Star(2.5303, 89.264, 1.97, 8890),      // 2 Polaris-like, name 2
+        Star(23.95, 10.0, 6.5, 1000),          // 3 just west of 0h
+        Star(0.05, 12.0, 8.9, 2000),           // 4 just east of 0h, faint
+        Star(0.7123, 41.269, 4.4, 224, true),  // 5 M31-like deep-sky object
+        Star(12.0, -60.0, 5.0, 3000),          // 6
+        Star(18.0, 30.0, 7.2, 4000),           // 7 fainter than the default limit
+    };
+    r[0].designationIndex = 1;
+    r[0].nameIndex = 1;
+    r[0].spectralIndex = 30;  // A0
+    r[0].motion[0] = -5460;
+    r[0].motion[1] = -12231;
+    r[0].motion[2] = 3792;
+    r[0].jFlag = true;
+    r[1].nameIndex = 2;
+    r[1].designationIndex = 2;
+    r[1].spectralIndex = 47;  // F7
+    r[4].designationIndex = 3;
+    r[4].nameIndex = 3;
+    r[4].motion[2] = 1067;  // 177.8' in units of 10"
+    std::string bytes = Encode(r);
+    bytes += std::string(kStarRecordBytes, '\0');  // end marker
+    bytes += Encode({Star(1.0, 1.0, 1.0, 5000)});  // never read
+    fs::create_directories(dir.path / "BIN");
+    fs::create_directories(dir.path / "CFG");
+    WriteWholeFile(dir.path / "BIN/STARS3D.BIN", bytes);
+    WriteWholeFile(dir.path / "BIN/STNAMS3D.BIN", FixedText16("Sirius") + FixedText16("Polaris") +
+                                                 FixedText16("Andromeda Gal."));
+    WriteWholeFile(dir.path / "BIN/STDES3D.BIN",
+              FixedText16("      alp    CMa") + FixedText16("      alp    UMi") + FixedText16("M31"));
+    std::string labels = "AndAntApsAqr";
+    labels.resize(89 * 3, 'x');
+    WriteWholeFile(dir.path / "CFG/COSTLAB.DAT", labels);
+  }
+  std::string bin() const { return (dir.path / "BIN").string() + "/"; }
+  std::string cfg() const { return (dir.path / "CFG").string() + "/"; }
+};
+
+std::vector<int> Ordinals(const StarCatalogue& c) {
+  std::vector<int> out;
+  for (int j = 1; j <= c.count; ++j) out.push_back(c.ordinal[j]);
+  return out;
+}
+
+}  // namespace
+
+// ---------------------------------------------------------------- the prompt
+
+namespace {
+
+// An editor stand-in: a shell script that records its arguments and writes
+// the filter file it is given (its only argument).
+std::string WriteEditorScript(const TempDir& d, const std::string& filterText) {
+  const fs::path script = d.path / "editor.sh";
+  WriteWholeFile(script, "#!/bin/sh\n"
+                    "echo \"$#\" > '" + (d.path / "editor.args").string() + "'\n"
+                    "printf '%s\\n' \"$1\" >> '" + (d.path / "editor.args").string() + "'\n"
+                    "printf '" + filterText + "' > \"$1\"\n");
+  ::chmod(script.c_str(), 0755);
+  return script.string();
+}
+
+struct EnvVar {
+  std::string name;
+  std::string old;
+  bool had;
+  EnvVar(const std::string& n, const std::string& v) : name(n) {
+    const char* o = std::getenv(n.c_str());
+    had = o != nullptr;
+    if (had) old = o;
+    ::setenv(n.c_str(), v.c_str(), 1);
+  }
+  ~EnvVar() {
+    if (had) ::setenv(name.c_str(), old.c_str(), 1);
+    else ::unsetenv(name.c_str());
+  }
+};
+
+}  // namespace
+
+TEST(StarPrompt, ShowsTheLimitAndLoadsWithTheRegionFromTheEditor) {
+  Fixture f;
+  // A work directory whose name a shell would split and run: the editor must
+  // still get the file name as one argument.
+  const fs::path work = f.dir.path / "my work; touch pwned";
+  fs::create_directories(work);
+  WriteWholeFile(f.dir.path / "CFG/FILTER.STR", "RA 12 12\nDec 0 90\n");
+  EnvVar visual("VISUAL", WriteEditorScript(f.dir, "RA (h) 6.75 0.5\\nDec (deg) -16.7 1\\n"));
+
+  SessionState state;
+  state.binDir = f.bin();
+  state.cfgDir = f.cfg();
+  StarCatalogue c;
+  SizeStarCatalogue(state.binDir, c);
+  auto console = ScriptedConsole("9/f{Enter}");
+  StarPromptOptions options;
+  options.workDir = work.string();
+  ASSERT_TRUE(LoadStarCatalogue(*console, state, c, options));
+  EXPECT_EQ(Ordinals(c), (std::vector<int>{1}));  // only the star inside the region
+  EXPECT_EQ(console->Width(), 80);
+  EXPECT_EQ(console->Height(), 25);
+
+  std::istringstream args(ReadWholeFile(f.dir.path / "editor.args"));
+  std::string count, file;
+  std::getline(args, count);
+  std::getline(args, file);
+  EXPECT_EQ(count, "1");
+  EXPECT_EQ(file, (work / "FILTER.STR").string());
+  EXPECT_FALSE(fs::exists("pwned"));
+  EXPECT_FALSE(fs::exists(work / "pwned"));
+  EXPECT_EQ(c.constellations[1], "And");
+  EXPECT_EQ(c.catalogueLimit, MagnitudeCode(8.9) - 31);
+}
+
+TEST(StarPrompt, PromptTextAndDefault) {
+  Fixture f;
+  SessionState state;
+  state.binDir = f.bin();
+  state.cfgDir = f.cfg();
+  StarCatalogue c;
+  SizeStarCatalogue(state.binDir, c);
+  auto console = ScriptedConsole("{Enter}");
+  ASSERT_TRUE(LoadStarCatalogue(*console, state, c, {}));
+  EXPECT_NE(console->RowText(25).find("Enter Max Magnitude of Stars (0.1-8.9) [default = 7.0] "),
+            std::string::npos)
+      << console->RowText(25);
+  EXPECT_EQ(c.limitCode, kDefaultLimitCode);
+  EXPECT_EQ(Ordinals(c), (std::vector<int>{1, 2, 3, 5, 6}));
+}
+
+TEST(StarPrompt, SelectionSwitchWithoutItsFileIsIgnored) {
+  Fixture f;
+  TempDir work;
+  SessionState state;
+  state.binDir = f.bin();
+  state.cfgDir = f.cfg();
+  StarCatalogue c;
+  SizeStarCatalogue(state.binDir, c);
+  WriteWholeFile(f.dir.path / "CFG/SelStar.dat", "");  // the shipped example is not the user's list
+  auto console = ScriptedConsole("/S{Enter}");
+  StarPromptOptions options;
+  options.workDir = work.str();
+  ASSERT_TRUE(LoadStarCatalogue(*console, state, c, options));
+  EXPECT_EQ(Ordinals(c), (std::vector<int>{1, 2, 3, 5, 6}));
+
+  WriteWholeFile(work.path / "SelStar.dat", "6\n2\n");
+  console = ScriptedConsole("8/s{Enter}");
+  ASSERT_TRUE(LoadStarCatalogue(*console, state, c, options));
+  EXPECT_EQ(Ordinals(c), (std::vector<int>{2, 6}));
+}
+
+namespace {
+// A backend with a person at the keyboard (not scripted), nothing typed.
+class TypedAheadBackend : public platform::Backend {
+ public:
+  bool HasInput() const override { return true; }
+};
+}  // namespace
+
+TEST(StarPrompt, AKeyTypedAheadTakesTheDefault) {
+  Fixture f;
+  SessionState state;
+  state.binDir = f.bin();
+  state.cfgDir = f.cfg();
+  StarCatalogue c;
+  SizeStarCatalogue(state.binDir, c);
+  platform::Console console(std::make_unique<TypedAheadBackend>());
+  console.Resize(81, 26);
+  platform::InputEvent key;
+  key.key = "x";
+  console.PushEvent(key);
+  ASSERT_TRUE(LoadStarCatalogue(console, state, c, {}));  // returns without reading a line
+  EXPECT_EQ(c.limitCode, kDefaultLimitCode);
+  EXPECT_EQ(c.count, 5);
+}
+
+TEST(StarPrompt, MissingCatalogueIsReportedNotThrown) {
+  TempDir d;
+  SessionState state;
+  state.binDir = d.str();
+  state.cfgDir = d.str();
+  StarCatalogue c;
+  SizeStarCatalogue(state.binDir, c);
+  auto console = ScriptedConsole("{Enter}");
+  EXPECT_FALSE(LoadStarCatalogue(*console, state, c, {}));
+  EXPECT_NE(console->RowText(25).find("ERROR 53 is in LoadStarCatalogue at line "), std::string::npos)
+      << console->RowText(25);
+  EXPECT_EQ(c.count, 0);
+}
