@@ -10,5 +10,9 @@ void AppendUtf8(std::string& out, char32_t ch);
 // Decodes one UTF-8 character at text[pos], advancing pos; returns U+FFFD for
 // a malformed sequence (pos then advances by one byte).
 char32_t DecodeUtf8(std::string_view text, size_t& pos);
+// Characters of UTF-8 text (bytes that start a character).
+size_t CharacterCount(std::string_view utf8);
+// Removes the last character (all of its bytes).
+void DropLastCharacter(std::string& utf8);
 
 }  // namespace travo

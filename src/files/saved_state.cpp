@@ -13,6 +13,7 @@
 #include <sstream>
 
 #include "core/errors.h"
+#include "core/utf8.h"
 #include "core/file_system.h"
 #include "core/safe_write.h"
 #include "engine/engine.h"
@@ -810,7 +811,8 @@ std::string AcceptDataFileName(const std::string& answer, bool fullFiles,
   const std::string nameRules = "File names are 6 to 12 characters, without a path: ";
   if (!IsPlainFileName(name)) return refuse(nameRules + Printable(name));
   if (name.find('.') == std::string::npos) name += fullFiles ? ".SLF" : ".SLX";
-  if (name.size() > 12 || name.size() < 6) return refuse(nameRules + Printable(name));
+  const size_t length = CharacterCount(name);  // a UTF-8 name counts its characters
+  if (length > 12 || length < 6) return refuse(nameRules + Printable(name));
   std::string path = JoinPath(directory, name);
   if (!FileExists(path)) {
     // Names are typed upper-cased; the file may be stored in another case.

@@ -347,8 +347,6 @@ void Console::DiscardInput() {
   m.arrivals.clear();
 }
 
-namespace {
-
 // The key as the UTF-8 text it adds to a line; "" when it adds nothing.
 std::string TypedText(const std::string& key) {
   if (key.size() == 1) {
@@ -366,19 +364,7 @@ std::string TypedText(const std::string& key) {
   return key;
 }
 
-size_t CharacterCount(const std::string& utf8) {
-  size_t n = 0;
-  for (unsigned char c : utf8)
-    if ((c & 0xC0) != 0x80) ++n;
-  return n;
-}
 
-void DropLastCharacter(std::string& utf8) {
-  while (!utf8.empty() && (static_cast<unsigned char>(utf8.back()) & 0xC0) == 0x80) utf8.pop_back();
-  if (!utf8.empty()) utf8.pop_back();
-}
-
-}  // namespace
 
 std::string Console::ReadLine(int maxLength, bool* clicked, bool* escaped) {
   if (clicked) *clicked = false;

@@ -70,6 +70,11 @@ class Window;
 class System;
 struct ScriptItem;
 
+// The UTF-8 text a key adds to a typed line: a printable ASCII key, a CP437
+// code from the graphics window or the tests, or one UTF-8 character from the
+// terminal; "" for control and extended keys.
+std::string TypedText(const std::string& key);
+
 class Console {
  public:
   explicit Console(std::unique_ptr<Backend> backend);

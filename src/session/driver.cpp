@@ -14,6 +14,7 @@
 #include "core/errors.h"
 #include "core/math_helpers.h"
 #include "frame/precession_table.h"
+#include "platform/cp437.h"
 #include "platform/key_script.h"
 #include "platform/system.h"
 #include "reduce/site_dialog.h"
@@ -237,7 +238,7 @@ void RunSessionTop(Session& session) {
     // A site file that cannot be read keeps the previous site; its error
     // line stays in view on the menu.
     if (!reduce::ReadSessionSite(console, state, 24)) {
-      session.menuNotice = TrimBlanks(console.RowText(24));
+      session.menuNotice = platform::Cp437ToUtf8(TrimBlanks(console.RowText(24)));
       EchoToStderr(console, session.menuNotice);
     }
     console.Resize(console.Width(), 26);

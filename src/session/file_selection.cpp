@@ -5,6 +5,8 @@
 
 #include "core/errors.h"
 #include "core/file_system.h"
+#include "core/text.h"
+#include "core/utf8.h"
 #include "files/kepler.h"
 #include "session/text_value.h"
 
@@ -12,15 +14,23 @@ namespace travo::session {
 
 namespace {
 
-std::string Upper(std::string t) {
-  for (char& c : t) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
-  return t;
-}
-
 // One message on the line after the cursor.
 void PrintOnNextLine(platform::Console& console, const std::string& text) {
   console.Locate(console.CursorRow() + 1, 1);
   console.Print(text);
+}
+
+// Text holding a file name, at (row, col) white or yellow on blue: a name
+// stored in UTF-8 shows each character as itself.
+void PrintName(platform::Console& con, int row, int col, const std::string& text, int fg) {
+  const bool ascii = std::all_of(text.begin(), text.end(), [](char c) { return (c & 0x80) == 0; });
+  if (ascii) {
+    con.PrintAt(row, col, text, fg, 1);
+    return;
+  }
+  con.SetColor(fg, 1);
+  con.Locate(row, col);
+  con.PrintUtf8(text);
 }
 
 }  // namespace
@@ -37,7 +47,8 @@ std::string SelectDataFile(platform::Console& con, int row, int col, bool cometM
     names = ListFiles(directory, fullFiles ? "*.SLF" : "*.SLX");
   }
   if (names.size() > 1023) names.resize(1023);
-  for (std::string& n : names) n = n.substr(0, std::min<size_t>(12, n.size()));
+  for (std::string& n : names)
+    while (CharacterCount(n) > 12) DropLastCharacter(n);
   const int listCol = 67 + (cometMode ? 20 : 0);
   const int firstRow = 4;
   const std::string prompt = cometMode ? " Comet ? " : " Data File Name ? ";
@@ -59,13 +70,13 @@ std::string SelectDataFile(platform::Console& con, int row, int col, bool cometM
     for (int r = firstRow; r <= lastRow; ++r) {
       const size_t k = top + static_cast<size_t>(r - firstRow);
       std::string cell = k < shown.size() ? shown[k] : std::string();
-      cell.resize(12, ' ');
+      cell.resize(cell.size() + 12 - CharacterCount(cell), ' ');
       // The first name the typed text starts is the one Enter takes.
-      con.PrintAt(r, listCol, cell, (k == 0 && !fresh && !shown.empty()) ? 14 : 15, 1);
+      PrintName(con, r, listCol, cell, (k == 0 && !fresh && !shown.empty()) ? 14 : 15);
     }
     std::string field = prompt + answer;
-    con.PrintAt(row, col, field + std::string(14, ' '), 15, 1);
-    con.Locate(row, col + static_cast<int>(field.size()));
+    PrintName(con, row, col, field + std::string(14, ' '), 15);
+    con.Locate(row, col + static_cast<int>(CharacterCount(field)));
 
     platform::InputEvent ev = con.WaitEvent();
     if (ev.kind == platform::InputEvent::Kind::Click && !ev.graphics) {
@@ -95,17 +106,19 @@ std::string SelectDataFile(platform::Console& con, int row, int col, bool cometM
     }
     if (key == "\b") {
       if (fresh) answer.clear();
-      else if (!answer.empty()) answer.pop_back();
+      else DropLastCharacter(answer);
       fresh = false;
       top = 0;
       continue;
     }
-    if (key.size() == 1 && static_cast<unsigned char>(key[0]) >= 32 &&
-        static_cast<unsigned char>(key[0]) < 127) {
+    // A typed character: ASCII letters in capitals, any other (a UTF-8
+    // letter from the terminal) as typed.
+    const std::string typed = Upper(platform::TypedText(key));
+    if (!typed.empty()) {
       if (fresh) answer.clear();
       fresh = false;
       top = 0;
-      if (answer.size() < 40) answer += static_cast<char>(std::toupper(static_cast<unsigned char>(key[0])));
+      if (CharacterCount(answer) < 40) answer += typed;
     }
   }
   std::string result;
@@ -125,11 +138,13 @@ std::string SelectDataFile(platform::Console& con, int row, int col, bool cometM
   }
   if (!result.empty()) {
     const std::string shownText = (cometMode ? " Comet:         " : " Data File:     ") + result;
-    con.PrintAt(row, col, shownText + std::string(prompt.size() + 14 > shownText.size()
-                                                      ? prompt.size() + 14 - shownText.size() + answer.size()
-                                                      : 0,
-                                                  ' '),
-                15, 1);
+    const size_t shownLength = CharacterCount(shownText), answerLength = CharacterCount(answer);
+    PrintName(con, row, col,
+              shownText + std::string(prompt.size() + 14 > shownLength
+                                          ? prompt.size() + 14 - shownLength + answerLength
+                                          : 0,
+                                      ' '),
+              15);
   }
   con.SetColor(oldFg, oldBg);
   return result;

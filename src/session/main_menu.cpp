@@ -1,5 +1,7 @@
 #include "session/main_menu.h"
 
+
+#include "core/utf8.h"
 #include "session/options_panel.h"
 #include "session/screens.h"
 #include "session/text_value.h"
@@ -47,7 +49,12 @@ void DrawMenu(Session& session) {
   console.PrintAt(8, kItemColumn, "Select Option", 14);
   for (const MenuItem& item : kItems) console.PrintAt(item.row, kItemColumn, item.text, item.colour);
   if (!session.menuNotice.empty()) {
-    console.PrintAt(kNoticeRow, 3, session.menuNotice.substr(0, static_cast<size_t>(width - 4)), 12);
+    // UTF-8: a refused file name shows as typed.
+    std::string notice = session.menuNotice;
+    while (CharacterCount(notice) > static_cast<size_t>(width - 4)) DropLastCharacter(notice);
+    console.SetColor(12, 16);
+    console.Locate(kNoticeRow, 3);
+    console.PrintUtf8(notice);
     session.menuNotice.clear();
   }
   console.SetColor(14, 1);

@@ -31,6 +31,9 @@ TEST(SessionFileMessages, RefusedFileNamesComeBackToTheMenuWithTheReason) {
       {"6{Backspace}{Enter}", "No file name given"},
       {"6{Esc}", ""},
       {"7NOPE{Esc}", ""},
+      // UTF-8 names: every character is kept and counts once in the rule.
+      {"6ÉTÉ{Enter}", "File not found: ÉTÉ.SLX"},
+      {"6ŁÓDŹ12345{Enter}", rules + "ŁÓDŹ12345.SLX"},
   };
   for (const Case& c : cases) {
     TravoRun run = e2e::MakeRun("filemsg");
@@ -45,7 +48,7 @@ TEST(SessionFileMessages, RefusedFileNamesComeBackToTheMenuWithTheReason) {
     if (c.notice.empty()) {
       EXPECT_EQ(s.At(24, 3, 76), blank) << c.keys;
     } else {
-      const int n = static_cast<int>(c.notice.size());
+      const int n = static_cast<int>(e2e::DecodeUtf8(c.notice).size());
       EXPECT_EQ(s.At(24, 3, n), c.notice) << c.keys;
       EXPECT_TRUE(s.Coloured(24, 3, n, 12, 1)) << c.keys;
       EXPECT_EQ(s.At(24, 3 + n, 76 - n), blank.substr(0, static_cast<size_t>(76 - n))) << c.keys;
@@ -53,6 +56,24 @@ TEST(SessionFileMessages, RefusedFileNamesComeBackToTheMenuWithTheReason) {
     // Nothing was started, nothing written.
     EXPECT_TRUE(e2e::fs::is_empty(run.cwd)) << c.keys;
   }
+}
+
+// A state file whose name has letters beyond ASCII is listed, narrowed and
+// started by its name typed as UTF-8.
+TEST(SessionFileMessages, AFileNamedInUtf8IsListedAndStarted) {
+  TravoRun run = e2e::MakeRun("fileutf8", true);
+  e2e::fs::copy_file(e2e::fs::path(TRAVO_BUILD_DIR) / "DEMO.SLX", run.cwd / "ÉTÉ001.SLX");
+  e2e::Start(run, "{Enter}{Enter}6ÉT{Wait 1}É001{Enter}1{Enter}{Esc}{Esc}");
+  ASSERT_EQ(run.status, 0) << run.stderrText;
+  const int dialog = run.Find(" Data File Name ? ÉT");
+  ASSERT_GT(dialog, 0) << "the typed name is not echoed";
+  // The list shows the name as itself, highlighted as the one Enter takes.
+  const Screen d = run.Dump(dialog);
+  EXPECT_EQ(d.At(4, 67, 12), "ÉTÉ001.SLX  ");
+  EXPECT_TRUE(d.Coloured(4, 67, 10, 14, 1));
+  // The file was read: the session runs at its epoch with its bodies.
+  EXPECT_GT(run.Find("2022/08/09"), dialog);
+  EXPECT_NE(e2e::ReadText(run.cwd / "FINAL.SLX").find("Juno"), std::string::npos);
 }
 
 // The built library (its records) with the default build's empty
