@@ -2,6 +2,8 @@
 // mass-loss and per-body terms, the Earth-Moon figure and tidal terms,
 // cometary non-gravitational forces and the Earth-satellite field with drag.
 // Frame: the integration frame (true equator and equinox of the frame epoch).
+#include "engine/forces.h"
+
 #include <emmintrin.h>
 
 #include <algorithm>
@@ -21,9 +23,8 @@ namespace {
 inline double Sqrt(double v) { return std::sqrt(v); }
 inline Real Sqrt(Real v) { return sqrtl(v); }
 
-}  // namespace
-
-struct Engine::CallContext {
+// Per-call scratch of ComputeAccelerations shared with the chunk tasks.
+struct ForceCall {
   Engine* e;
   int n, major, firstMinor, earth, moon;
   bool moonIn, sat, full, attract, minorRel, ext, fuse;
@@ -40,9 +41,7 @@ struct Engine::CallContext {
   int chunkCount;
 };
 
-namespace {
-
-using Ctx = Engine::CallContext;
+using Ctx = ForceCall;
 
 // The Sun's attraction on body i (80-bit) at d = r(i) - r(Sun) = (dx, dy, dz).
 // Returns in (vx, vy, vz) the vector d f + q, so that A(i) = -scaledGM(Sun) (d f + q),
@@ -107,8 +106,9 @@ inline void NonGravTermAt(const Ctx& c, int i, Real dx, Real dy, Real dz, Real& 
   const Engine& e = *c.e;
   const BodySet& b = *e.bodies;
   const Real r = sqrtl(dx * dx + dy * dy + dz * dz);
-  const Real lx = e.orbits.lx[i], ly = e.orbits.ly[i], lz = e.orbits.lz[i];
-  const Real ll = e.orbits.lLength[i];
+  const OsculatingOrbits& o = e.forceWork.orbits;
+  const Real lx = o.lx[i], ly = o.ly[i], lz = o.lz[i];
+  const Real ll = o.lLength[i];
   if (!(r > 0) || !(ll > 0)) return;
   // t = L x d, normalised.
   Real tx = ly * dz - lz * dy, ty = lz * dx - lx * dz, tz = lx * dy - ly * dx;
@@ -137,8 +137,10 @@ inline void SatelliteTerm(const Ctx& c, int j) {
   const Engine& e = *c.e;
   const BodySet& b = *e.bodies;
   const SessionState& s = *e.state;
-  const double x = static_cast<double>(e.geoX[j]), y = static_cast<double>(e.geoY[j]),
-               z = static_cast<double>(e.geoZ[j]);
+  const ForceWork& w = e.forceWork;
+  const OsculatingOrbits& o = w.orbits;
+  const double x = static_cast<double>(w.geoX[j]), y = static_cast<double>(w.geoY[j]),
+               z = static_cast<double>(w.geoZ[j]);
   const double r2 = x * x + y * y + z * z;
   const double r = std::sqrt(r2);
   const double r3 = r2 * r, r4 = r2 * r2;
@@ -162,15 +164,14 @@ inline void SatelliteTerm(const Ctx& c, int j) {
     if (alt < 0) alt = 0;
     const double rho = c.h2 * b.ngA1[j] * std::exp(-alt / (kDragScaleHeight + kDragScaleSlope * alt));
     const double mu = static_cast<double>(s.G * b.mass[c.earth]);
-    const double lx = e.orbits.lx[j], ly = e.orbits.ly[j], lz = e.orbits.lz[j];
-    const double ll = e.orbits.lLength[j];
-    const double v2 = 2 * (mu / r + e.orbits.energy[j]);
+    const double lx = o.lx[j], ly = o.ly[j], lz = o.lz[j];
+    const double ll = o.lLength[j];
+    const double v2 = 2 * (mu / r + o.energy[j]);
     const double vt = ll / r;
     double vr = std::sqrt(std::max(0.0, v2 - vt * vt));
     // t = L x g.
     double tx = ly * z - lz * y, ty = lz * x - lx * z, tz = lx * y - ly * x;
-    const double sign = -(tx * e.orbits.ex[j] + ty * e.orbits.ey[j] + tz * e.orbits.ez[j]) *
-                        c.direction;
+    const double sign = -(tx * o.ex[j] + ty * o.ey[j] + tz * o.ez[j]) * c.direction;
     if (sign < 0) vr = -vr;
     const double tl = std::sqrt(tx * tx + ty * ty + tz * tz);
     if (tl > 0) {
@@ -297,12 +298,13 @@ void MinorChunk(const Ctx& c, int task, const T* px, const T* py, const T* pz, c
                 T* partial) {
   Engine& e = *c.e;
   const BodySet& b = *e.bodies;
+  StepWork& st = e.stepWork;
   const int j0 = c.firstMinor + task * kMinorChunk;
   const int j1 = std::min(j0 + kMinorChunk - 1, c.n);
-  const int* pert = e.perturbers.data();
+  const int* pert = e.forceWork.perturbers.data();
   const int pc = c.perturberCount;
   const int stride = 3 * (c.major + 1);
-  Real* sunPart = e.partialSun.data() + 3 * task;
+  Real* sunPart = e.forceWork.partialSun.data() + 3 * task;
   Real sunRx = 0, sunRy = 0, sunRz = 0;
   if (c.attract) std::fill(partial, partial + stride, T(0));
   const Real gmSun = c.gm[0];
@@ -315,12 +317,12 @@ void MinorChunk(const Ctx& c, int task, const T* px, const T* py, const T* pz, c
                        c.AX + j0, c.AY + j0, c.AZ + j0);
       if (c.fuse) {
         for (int j = j0; j <= j1; ++j) {
-          e.dx[j] += c.AX[j];
-          e.dy[j] += c.AY[j];
-          e.dz[j] += c.AZ[j];
-          c.X[j] += e.dx[j];
-          c.Y[j] += e.dy[j];
-          c.Z[j] += e.dz[j];
+          st.dx[j] += c.AX[j];
+          st.dy[j] += c.AY[j];
+          st.dz[j] += c.AZ[j];
+          c.X[j] += st.dx[j];
+          c.Y[j] += st.dy[j];
+          c.Z[j] += st.dz[j];
         }
       }
       sunPart[0] = sunPart[1] = sunPart[2] = 0;
@@ -369,12 +371,12 @@ void MinorChunk(const Ctx& c, int task, const T* px, const T* py, const T* pz, c
     c.AZ[j] += sz;
     if (c.fuse) {
       // The integrator's substep for this body; its position is read by no other chunk.
-      e.dx[j] += c.AX[j];
-      e.dy[j] += c.AY[j];
-      e.dz[j] += c.AZ[j];
-      c.X[j] += e.dx[j];
-      c.Y[j] += e.dy[j];
-      c.Z[j] += e.dz[j];
+      st.dx[j] += c.AX[j];
+      st.dy[j] += c.AY[j];
+      st.dz[j] += c.AZ[j];
+      c.X[j] += st.dx[j];
+      c.Y[j] += st.dy[j];
+      c.Z[j] += st.dz[j];
     }
   }
   sunPart[0] = sunRx;
@@ -384,13 +386,13 @@ void MinorChunk(const Ctx& c, int task, const T* px, const T* py, const T* pz, c
 
 void MinorTask(void* context, int task) {
   const Ctx& c = *static_cast<const Ctx*>(context);
-  Engine& e = *c.e;
+  ForceWork& w = c.e->forceWork;
   if (c.ext) {
     MinorChunk<Real>(c, task, c.X, c.Y, c.Z, c.gm,
-                     e.partialL.data() + static_cast<size_t>(task) * 3 * (c.major + 1));
+                     w.partialL.data() + static_cast<size_t>(task) * 3 * (c.major + 1));
   } else {
-    MinorChunk<double>(c, task, e.px.data(), e.py.data(), e.pz.data(), e.pgm.data(),
-                       e.partialD.data() + static_cast<size_t>(task) * 3 * (c.major + 1));
+    MinorChunk<double>(c, task, w.px.data(), w.py.data(), w.pz.data(), w.pgm.data(),
+                       w.partialD.data() + static_cast<size_t>(task) * 3 * (c.major + 1));
   }
 }
 
@@ -432,14 +434,16 @@ void ComputeAccelerations(Engine& e, int n, double h2, Real* X, Real* Y, Real* Z
                           Real* AY, Real* AZ) {
   BodySet& b = *e.bodies;
   const DynamicalOptions& o = *e.options;
+  ForceWork& w = e.forceWork;
+  StepWork& st = e.stepWork;
   Ctx c;
   StartContext(c, e, n, h2);
   c.sat = e.state->satelliteMode != 0 && c.earth >= 1 && c.earth <= n;
   c.attract = o.minorBodiesAttract != 0;
   c.ext = o.extendedPairs != 0;
-  c.fuse = e.fuseStoermerUpdate && !c.sat && !(c.moonIn && c.moon > c.major);
-  e.lastCallFused = c.fuse;
-  const bool fuseMajors = e.fuseStoermerUpdate;
+  c.fuse = w.fuseStoermerUpdate && !c.sat && !(c.moonIn && c.moon > c.major);
+  w.lastCallFused = c.fuse;
+  const bool fuseMajors = w.fuseStoermerUpdate;
   c.X = X;
   c.Y = Y;
   c.Z = Z;
@@ -453,7 +457,7 @@ void ComputeAccelerations(Engine& e, int n, double h2, Real* X, Real* Y, Real* Z
     // after the option was switched on sizes them here, once.
     const size_t need = static_cast<size_t>((minorCount + kMinorChunk - 1) / kMinorChunk) * 3 *
                         static_cast<size_t>(c.major + 1);
-    if ((c.ext ? e.partialL.size() : e.partialD.size()) < need) ReserveForRun(e);
+    if ((c.ext ? w.partialL.size() : w.partialD.size()) < need) ReserveForRun(e);
   }
   c.chunkCount = minorCount > 0 ? (minorCount + kMinorChunk - 1) / kMinorChunk : 0;
 
@@ -472,9 +476,9 @@ void ComputeAccelerations(Engine& e, int n, double h2, Real* X, Real* Y, Real* Z
   if (c.sat) {
     for (int j = c.firstMinor; j <= n; ++j) {
       if (j == c.moon) continue;
-      e.geoX[j] = X[j];
-      e.geoY[j] = Y[j];
-      e.geoZ[j] = Z[j];
+      w.geoX[j] = X[j];
+      w.geoY[j] = Y[j];
+      w.geoZ[j] = Z[j];
       X[j] = X[c.earth] + X[j];
       Y[j] = Y[c.earth] + Y[j];
       Z[j] = Z[c.earth] + Z[j];
@@ -484,38 +488,24 @@ void ComputeAccelerations(Engine& e, int n, double h2, Real* X, Real* Y, Real* Z
   // 2. 64-bit copies of the major bodies for the pair sums, cleared accumulators.
   if (!c.ext) {
     for (int i = 0; i <= c.major; ++i) {
-      e.px[i] = static_cast<double>(X[i]);
-      e.py[i] = static_cast<double>(Y[i]);
-      e.pz[i] = static_cast<double>(Z[i]);
-      e.pgm[i] = static_cast<double>(c.gm[i]);
-      e.accX[i] = e.accY[i] = e.accZ[i] = 0;
+      w.px[i] = static_cast<double>(X[i]);
+      w.py[i] = static_cast<double>(Y[i]);
+      w.pz[i] = static_cast<double>(Z[i]);
+      w.pgm[i] = static_cast<double>(c.gm[i]);
+      w.accX[i] = w.accY[i] = w.accZ[i] = 0;
     }
   } else {
-    for (int i = 0; i <= c.major; ++i) e.accXl[i] = e.accYl[i] = e.accZl[i] = 0;
+    for (int i = 0; i <= c.major; ++i) w.accXl[i] = w.accYl[i] = w.accZl[i] = 0;
   }
   int pc = 0;
   for (int i = 1; i <= c.major; ++i)
-    if (i > 31 || !b.perturberExcluded[i]) e.perturbers[pc++] = i;
+    if (i > 31 || !b.perturberExcluded[i]) w.perturbers[pc++] = i;
   c.perturberCount = pc;
   // What the minor bodies of a whole step read of this evaluation (the
   // 64-bit copies exist only without extendedPairs, which that path excludes).
-  if (e.recordSlot >= 0 && !c.ext) {
-    const size_t off = static_cast<size_t>(e.recordSlot) * e.snapshotStride;
-    std::copy(e.px.begin(), e.px.begin() + c.major + 1, e.snapPx.begin() + off);
-    std::copy(e.py.begin(), e.py.begin() + c.major + 1, e.snapPy.begin() + off);
-    std::copy(e.pz.begin(), e.pz.begin() + c.major + 1, e.snapPz.begin() + off);
-    std::copy(e.pgm.begin(), e.pgm.begin() + c.major + 1, e.snapPgm.begin() + off);
-    Real* sun = e.snapSun.data() + 4 * e.recordSlot;
-    sun[0] = X[0];
-    sun[1] = Y[0];
-    sun[2] = Z[0];
-    sun[3] = c.gm[0];
-    e.snapH2[e.recordSlot] = h2;
-    e.snapPerturbers[e.recordSlot] = pc;
-    // The list is the same all through a step; the tasks read it from slot 0 on.
-    if (e.recordSlot == 0) std::copy(e.perturbers.begin(), e.perturbers.begin() + pc,
-                                     e.snapPerturberList.begin());
-    e.snapReady[e.recordSlot].store(e.snapGeneration, std::memory_order_release);
+  if (e.snapshots.recordSlot >= 0 && !c.ext) {
+    const Real sun[4] = {X[0], Y[0], Z[0], c.gm[0]};
+    RecordSnapshot(e, c.major, sun, h2, pc);
   }
 
   // 3. The Sun on the major bodies (80-bit), with the reactions on the Sun.
@@ -563,10 +553,10 @@ void ComputeAccelerations(Engine& e, int n, double h2, Real* X, Real* Y, Real* Z
     AZ[c.earth] += kE * az;
   }
   if (c.ext)
-    MajorPairs<Real>(c, X, Y, Z, c.gm, e.accXl.data(), e.accYl.data(), e.accZl.data());
+    MajorPairs<Real>(c, X, Y, Z, c.gm, w.accXl.data(), w.accYl.data(), w.accZl.data());
   else
-    MajorPairs<double>(c, e.px.data(), e.py.data(), e.pz.data(), e.pgm.data(), e.accX.data(),
-                       e.accY.data(), e.accZ.data());
+    MajorPairs<double>(c, w.px.data(), w.py.data(), w.pz.data(), w.pgm.data(), w.accX.data(),
+                       w.accY.data(), w.accZ.data());
 
   // 5, 6. Minor bodies in fixed chunks (on all cores when there are many).
   if (c.chunkCount > 0) {
@@ -576,14 +566,14 @@ void ComputeAccelerations(Engine& e, int n, double h2, Real* X, Real* Y, Real* Z
       for (int t = 0; t < c.chunkCount; ++t) MinorTask(&c, t);
     if (c.attract) {
       for (int t = 0; t < c.chunkCount; ++t) {
-        sunAx += e.partialSun[3 * t];
-        sunAy += e.partialSun[3 * t + 1];
-        sunAz += e.partialSun[3 * t + 2];
+        sunAx += w.partialSun[3 * t];
+        sunAy += w.partialSun[3 * t + 1];
+        sunAz += w.partialSun[3 * t + 2];
       }
       if (c.ext)
-        AddPartials<Real>(c, e.partialL.data(), e.accXl.data(), e.accYl.data(), e.accZl.data());
+        AddPartials<Real>(c, w.partialL.data(), w.accXl.data(), w.accYl.data(), w.accZl.data());
       else
-        AddPartials<double>(c, e.partialD.data(), e.accX.data(), e.accY.data(), e.accZ.data());
+        AddPartials<double>(c, w.partialD.data(), w.accX.data(), w.accY.data(), w.accZ.data());
     }
   }
   AX[0] = sunAx;
@@ -592,10 +582,10 @@ void ComputeAccelerations(Engine& e, int n, double h2, Real* X, Real* Y, Real* Z
   // The integrator's substep of a major body (Delta += A, Y += Delta), done
   // here while its acceleration is at hand; nothing below reads Y.
   const auto substep = [&](int i, Real ax, Real ay, Real az) {
-    const Real ddx = e.dx[i] + ax, ddy = e.dy[i] + ay, ddz = e.dz[i] + az;
-    e.dx[i] = ddx;
-    e.dy[i] = ddy;
-    e.dz[i] = ddz;
+    const Real ddx = st.dx[i] + ax, ddy = st.dy[i] + ay, ddz = st.dz[i] + az;
+    st.dx[i] = ddx;
+    st.dy[i] = ddy;
+    st.dz[i] = ddz;
     X[i] += ddx;
     Y[i] += ddy;
     Z[i] += ddz;
@@ -607,13 +597,13 @@ void ComputeAccelerations(Engine& e, int n, double h2, Real* X, Real* Y, Real* Z
   for (int i = 1; i <= c.major; ++i) {
     Real ax, ay, az;
     if (c.ext) {
-      ax = AX[i] + e.accXl[i];
-      ay = AY[i] + e.accYl[i];
-      az = AZ[i] + e.accZl[i];
+      ax = AX[i] + w.accXl[i];
+      ay = AY[i] + w.accYl[i];
+      az = AZ[i] + w.accZl[i];
     } else {
-      ax = AX[i] + e.accX[i];
-      ay = AY[i] + e.accY[i];
-      az = AZ[i] + e.accZ[i];
+      ax = AX[i] + w.accX[i];
+      ay = AY[i] + w.accY[i];
+      az = AZ[i] + w.accZ[i];
     }
     AX[i] = ax;
     AY[i] = ay;
@@ -634,9 +624,9 @@ void ComputeAccelerations(Engine& e, int n, double h2, Real* X, Real* Y, Real* Z
   if (c.sat) {
     for (int j = c.firstMinor; j <= n; ++j) {
       if (j == c.moon) continue;
-      X[j] = e.geoX[j];
-      Y[j] = e.geoY[j];
-      Z[j] = e.geoZ[j];
+      X[j] = w.geoX[j];
+      Y[j] = w.geoY[j];
+      Z[j] = w.geoZ[j];
       AX[j] -= AX[c.earth];
       AY[j] -= AY[c.earth];
       AZ[j] -= AZ[c.earth];
@@ -644,33 +634,15 @@ void ComputeAccelerations(Engine& e, int n, double h2, Real* X, Real* Y, Real* Z
   }
 }
 
-bool MinorBodiesRunAlone(const Engine& e, int n, int k) {
-  const BodySet& b = *e.bodies;
-  const DynamicalOptions& o = *e.options;
-  const int major = std::min(b.majorCount, n);
-  if (!e.minorWholeStep || major >= n || major < 0) return false;
-  if (o.minorBodiesAttract || o.extendedPairs || e.state->satelliteMode) return false;
-  // The Earth and the Moon, when present, must be major bodies: the Moon is
-  // stored relative to the Earth, and the major bodies must not read a minor one.
-  const auto majorOrAbsent = [&](int i) { return i < 1 || i > n || i <= major; };
-  if (!majorOrAbsent(b.earthIndex) || !majorOrAbsent(b.moonIndex)) return false;
-  int evaluations = 1;
-  for (int j = 0; j <= std::clamp(k, 0, 8); ++j) evaluations += kStepNumbers[j];
-  const size_t tasks =
-      static_cast<size_t>((n - major + kWholeStepMinChunk - 1) / kWholeStepMinChunk);
-  return e.snapshotStride >= major + 1 && evaluations <= kMaxEvaluationsPerStep &&
-         e.snapH2.size() >= static_cast<size_t>(evaluations) && e.chunkWorst.size() >= tasks &&
-         e.chunkWorstBody.size() >= tasks;
-}
-
 void MinorAccelerationsAt(Engine& e, int n, int slot, int j0, int j1, const Real* X,
                           const Real* Y, const Real* Z, Real* AX, Real* AY, Real* AZ) {
   Ctx c{};
-  StartContext(c, e, n, e.snapH2[slot]);
-  const size_t off = static_cast<size_t>(slot) * e.snapshotStride;
-  MinorSunAndPairs(c, j0, j1, X, Y, Z, e.snapSun.data() + 4 * slot, e.snapPx.data() + off,
-                   e.snapPy.data() + off, e.snapPz.data() + off, e.snapPgm.data() + off,
-                   e.snapPerturberList.data(), e.snapPerturbers[slot], AX, AY, AZ);
+  const Snapshots& s = e.snapshots;
+  StartContext(c, e, n, s.h2[slot]);
+  const size_t off = static_cast<size_t>(slot) * s.stride;
+  MinorSunAndPairs(c, j0, j1, X, Y, Z, s.sun.data() + 4 * slot, s.px.data() + off,
+                   s.py.data() + off, s.pz.data() + off, s.pgm.data() + off,
+                   s.perturberList.data(), s.perturbers[slot], AX, AY, AZ);
 }
 
 void PrepareOsculatingOrbits(Engine& e, int n) {
@@ -706,7 +678,7 @@ void PrepareOsculatingOrbits(Engine& e, int n) {
       const Real r = sqrtl(dx * dx + dy * dy + dz * dz);
       const Real v2 = vx * vx + vy * vy + vz * vz;
       const Real dv = dx * vx + dy * vy + dz * vz;
-      OsculatingOrbits& o = e.orbits;
+      OsculatingOrbits& o = e.forceWork.orbits;
       o.lx[i] = static_cast<double>(lx);
       o.ly[i] = static_cast<double>(ly);
       o.lz[i] = static_cast<double>(lz);
@@ -732,6 +704,28 @@ double SolarTermFromOrbit(double x, double y, double z, double vx, double vy, do
   if (energy > 0) return 0;
   const double c = static_cast<double>(s.lightSpeed);
   return 18 * energy / (c * c);
+}
+
+void AllocateForceWork(ForceWork& w, size_t n) {
+  for (auto* v : {&w.px, &w.py, &w.pz, &w.pgm, &w.accX, &w.accY, &w.accZ}) v->assign(n, 0.0);
+  for (auto* v : {&w.accXl, &w.accYl, &w.accZl, &w.geoX, &w.geoY, &w.geoZ}) v->assign(n, 0.0L);
+  OsculatingOrbits& o = w.orbits;
+  for (auto* v : {&o.lx, &o.ly, &o.lz, &o.lLength, &o.energy, &o.ex, &o.ey, &o.ez}) v->assign(n, 0.0);
+  w.perturbers.assign(n, 0);
+  const size_t chunks = n / kMinorChunk + 1;
+  w.partialSun.assign(3 * chunks, 0.0L);
+  w.partialD.clear();
+  w.partialL.clear();
+}
+
+void ReserveReactionPartials(ForceWork& w, int bodyCapacity, int majorCount, bool extendedPairs) {
+  const size_t chunks = static_cast<size_t>(bodyCapacity + 2) / kMinorChunk + 1;
+  const size_t need = chunks * 3 * static_cast<size_t>(std::max(majorCount, 0) + 1);
+  if (extendedPairs) {
+    if (w.partialL.size() < need) w.partialL.assign(need, 0.0L);
+  } else {
+    if (w.partialD.size() < need) w.partialD.assign(need, 0.0);
+  }
 }
 
 void SetUpForceModel(ForceModel& m, int dataSetKind, Real sunMass, const SessionState& s) {

@@ -280,8 +280,9 @@ void Integrate(Engine& e, RunArgs& a, RunHooks& hooks, EngineCounters& counters)
       if (!r.nominalComplete) --step;
       a.epoch += static_cast<double>(r.hUsed * s.direction);
       if (e.searchActive && hooks.detectors) {
+        const StepWork& w = e.stepWork;
         const StepReport rep{&e, a.epoch, r.hUsed,
-                             {&e.savedX, &e.savedY, &e.savedZ, &e.savedVx, &e.savedVy, &e.savedVz},
+                             {&w.savedX, &w.savedY, &w.savedZ, &w.savedVx, &w.savedVy, &w.savedVz},
                              {&e.a0x, &e.a0y, &e.a0z}};
         hooks.detectors(rep);
       }
