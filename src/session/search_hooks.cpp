@@ -353,7 +353,7 @@ void WriteAngular(Session& session, SearchRunState& r, const search::StepSnapsho
 void ReportOverflowOnce(Session& session, SearchRunState& r) {
   if (!r.prefilter.overflow || r.overflowShown || !session.console) return;
   r.overflowShown = true;
-  engine::ReportBodyOverflow(*session.console);
+  search::ReportBodyOverflow(*session.console);
 }
 
 void StepDetectors(Session& session, const engine::StepReport& rep, engine::RunHooks& hooks) {
