@@ -1,5 +1,5 @@
 // The integration run: remainders, frame checkpoints in both directions,
-// Moon-search steps, the Esc, Esc stop, autosave rules and the energy log.
+// Moon-search steps, autosave rules and the energy log.
 #include <gtest/gtest.h>
 #include <unistd.h>
 
@@ -12,7 +12,6 @@
 #include "engine/whole_set.h"
 #include "engine_bodies.h"
 #include "frame/epoch_frame.h"
-#include "platform/console.h"
 
 using namespace travo;
 using namespace travo::engine;
@@ -145,40 +144,6 @@ TEST(Run, MoonSearchUsesOneDaySteps) {
   EXPECT_FALSE(f.e.searchActive);  // a search covers one run
 }
 
-TEST(Run, EscEscStopsASearchRun) {
-  Fixture f;
-  platform::ConsoleOptions options;
-  options.headless = true;
-  options.keysText = "{Esc}{Esc}";
-  auto console = platform::MakeConsole(options);
-  console->Resize(81, 26);
-  f.hooks.console = console.get();
-  f.e.searchActive = true;
-  RunArgs a = f.Args(100, 5);
-  Integrate(f.e, a, f.hooks, f.counters);
-  // The display is updated every round(100/55 + 1) = 3 steps: the stop comes
-  // before step 3, after two steps of 3 days, and the remainder is dropped.
-  EXPECT_DOUBLE_EQ(a.epoch, 6);
-  EXPECT_EQ(a.remainder, 0);
-  EXPECT_EQ(f.counters.totalSteps, 2u);
-  EXPECT_NE(console->RowText(22).find("Press Esc again"), std::string::npos);
-}
-
-TEST(Run, OtherKeyAfterEscContinues) {
-  Fixture f;
-  platform::ConsoleOptions options;
-  options.headless = true;
-  options.keysText = "{Esc}x";
-  auto console = platform::MakeConsole(options);
-  console->Resize(81, 26);
-  f.hooks.console = console.get();
-  f.e.searchActive = true;
-  RunArgs a = f.Args(10, 0);
-  Integrate(f.e, a, f.hooks, f.counters);
-  EXPECT_DOUBLE_EQ(a.epoch, 30);
-  EXPECT_EQ(console->RowText(22).find("Press Esc again"), std::string::npos);
-}
-
 TEST(Run, AutosaveNeverDuringASearch) {
   for (bool search : {true, false}) {
     Fixture f;
@@ -206,17 +171,6 @@ TEST(Run, EnergyMomentumLineLayout) {
   const AngularMomentum l = MajorAngularMomentum(f.b, f.s);
   EXPECT_NEAR(l.unit[2], std::cos(23.44 * M_PI / 180), 0.01);
   EXPECT_GT(l.length, 0);
-}
-
-TEST(Run, BodyOverflowWarningIsShownAndCleared) {
-  platform::ConsoleOptions options;
-  options.headless = true;
-  options.keysText = "x";
-  auto console = platform::MakeConsole(options);
-  console->Resize(81, 26);
-  ReportBodyOverflow(*console);
-  EXPECT_EQ(console->RowText(3).substr(13, 54), std::string(54, ' '));
-  EXPECT_EQ(console->InKey(), "");  // the key it waited for was taken
 }
 
 TEST(Run, TenYearsTrackTheJplEphemeris) {

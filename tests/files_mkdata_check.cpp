@@ -7,6 +7,7 @@
 #include <erfa.h>
 #include <gtest/gtest.h>
 #include <swephexp.h>
+#include <unistd.h>
 
 #include <array>
 #include <cmath>
@@ -345,7 +346,8 @@ TEST(SmallFiles, SixtyNineTitleFramesOfTheGraphicsArea) {
 // A second build from the same sources writes the same bytes as the build
 // directory's copy.
 TEST(MkdataCheck, SameInputSameBytes) {
-  const fs::path a = fs::temp_directory_path() / "travo_mkdata_again";
+  // Its own directory: other test runs on the machine build beside it.
+  const fs::path a = fs::temp_directory_path() / ("travo_mkdata_again_" + std::to_string(::getpid()));
   fs::remove_all(a);
   for (const char* only : {"small", "precession", "datasets", "frames"})
     ASSERT_EQ(RunCommand(kTool + " --only " + only + " --out " + a.string()), 0) << only;

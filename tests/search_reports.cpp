@@ -729,5 +729,16 @@ TEST(SearchBannerTest, Texts) {
   EXPECT_EQ(SearchBanner(s, 11, names, true, 9)[0].text, "Looking for Max. and Min. Longitudes ");
 }
 
+TEST(Reports, BodyOverflowWarningIsShownAndCleared) {
+  platform::ConsoleOptions options;
+  options.headless = true;
+  options.keysText = "x";
+  auto console = platform::MakeConsole(options);
+  console->Resize(81, 26);
+  ReportBodyOverflow(*console);
+  EXPECT_EQ(console->RowText(3).substr(13, 54), std::string(54, ' '));
+  EXPECT_EQ(console->InKey(), "");  // the key it waited for was taken
+}
+
 }  // namespace
 }  // namespace travo::search

@@ -5,7 +5,8 @@
 #include <cstdio>
 #include <string>
 
-#include "platform/system.h"
+#include "core/safe_write.h"
+#include "engine/engine.h"
 
 namespace travo::engine {
 
@@ -81,17 +82,23 @@ void TrapScanTask(void* context, int task) {
       if (d < static_cast<Real>(b.radius[i]) + static_cast<Real>(b.radius[j])) contact = true;
     }
   }
-  e.trapFarthest[task] = farthest;
-  e.trapCandidate[task] = candidate;
-  e.trapContact[task] = contact;
+  e.trapScan.farthest[task] = farthest;
+  e.trapScan.candidate[task] = candidate;
+  e.trapScan.contact[task] = contact;
 }
 
 }  // namespace
 
+void AllocateCollisionScan(CollisionScan& scan, size_t n) {
+  scan.candidate.assign(n / kTrapScanRange + 1, 0);
+  scan.contact.assign(n / kTrapScanRange + 1, 0);
+  scan.farthest.assign(n / kTrapScanRange + 1, 0.0L);
+}
+
 void StartCollisionLogs() {
   for (auto [file, header] : {std::pair{"COLLIS.LOG", kCollisionLogHeader},
                               std::pair{"EJECTED.LOG", kEjectionLogHeader}}) {
-    platform::ReplaceFileContent(file, std::string(header) + "\n");
+    ReplaceFile(file, std::string(header) + "\n");
   }
 }
 
@@ -149,15 +156,15 @@ bool TrapCollisions(Engine& e, double t, std::vector<int>& markers) {
   const int ranges = (n + kTrapScanRange - 1) / kTrapScanRange;
   bool serial = true;
   if (n >= 2 * kTrapScanRange && e.pool.ThreadCount() > 1 &&
-      static_cast<int>(e.trapContact.size()) >= ranges) {
+      static_cast<int>(e.trapScan.contact.size()) >= ranges) {
     TrapScan scan{&e, n, lastFirst};
     e.pool.Run(ranges, TrapScanTask, &scan, 1);
     serial = false;
     for (int r = 0; r < ranges; ++r) {
-      if (e.trapContact[r]) serial = true;
-      if (e.trapFarthest[r] > farthest) {
-        farthest = e.trapFarthest[r];
-        candidate = e.trapCandidate[r];
+      if (e.trapScan.contact[r]) serial = true;
+      if (e.trapScan.farthest[r] > farthest) {
+        farthest = e.trapScan.farthest[r];
+        candidate = e.trapScan.candidate[r];
       }
     }
     if (serial) {

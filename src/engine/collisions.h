@@ -3,14 +3,17 @@
 // shift of the whole set to the barycentre of the attracting bodies.
 #pragma once
 #include <array>
+#include <cstddef>
 #include <functional>
 #include <string>
 #include <vector>
 
 #include "core/body_set.h"
-#include "engine/engine.h"
+#include "core/real.h"
 
 namespace travo::engine {
+
+struct Engine;
 
 constexpr int kMarkNone = 0;
 constexpr int kMarkAbsorbed = -1;
@@ -18,6 +21,18 @@ constexpr int kMarkEjected = 1;
 
 inline constexpr const char* kCollisionLogHeader = "     TJ2000          #1      #2   ";
 inline constexpr const char* kEjectionLogHeader = "     TJ2000          #";
+
+// Bodies per range of the collision trap's scan on the pool.
+constexpr int kTrapScanRange = 256;
+
+// The trap's scan in ranges, one slot per range: the farthest body from the
+// Sun and its distance, and whether any body touches a major one.
+struct CollisionScan {
+  std::vector<Real> farthest;
+  std::vector<int> candidate, contact;
+};
+// Sizes the range slots for n = bodyCapacity + 2 bodies.
+void AllocateCollisionScan(CollisionScan& scan, size_t n);
 
 // Creates (overwrites) COLLIS.LOG and EJECTED.LOG in the current directory
 // with their header lines (done when collision trapping is switched on).

@@ -2,6 +2,8 @@
 // mass-loss and per-body terms, the Earth-Moon figure and tidal terms,
 // cometary non-gravitational forces and the Earth-satellite field with drag.
 // Frame: the integration frame (true equator and equinox of the frame epoch).
+#include "engine/forces.h"
+
 #include <emmintrin.h>
 
 #include <algorithm>
@@ -21,12 +23,18 @@ namespace {
 inline double Sqrt(double v) { return std::sqrt(v); }
 inline Real Sqrt(Real v) { return sqrtl(v); }
 
-}  // namespace
-
-struct Engine::CallContext {
+// Per-call scratch of ComputeAccelerations shared with the chunk tasks.
+struct ForceCall {
   Engine* e;
   int n, major, firstMinor, earth, moon;
-  bool moonIn, sat, full, attract, minorRel, ext, fuse;
+  bool moonIn;           // the Moon is in the set apart from the Earth (stored geocentric)
+  bool satellites;       // satelliteMode with the Earth in the set: minor bodies geocentric
+  bool fullModel;        // every term beyond the point masses
+  bool minorsAttract;    // minorBodiesAttract
+  bool minorRelativity;  // the relativistic and per-body solar terms on minor bodies too
+  bool extendedPairs;    // pair sums in 80 bits
+  bool fuseMinors;       // the minor bodies' Stoermer update inside their chunk tasks
+  bool fuseMajors;       // the major bodies' update as each acceleration completes
   int direction;
   double h2;
   Real* X;
@@ -38,11 +46,13 @@ struct Engine::CallContext {
   const Real* gm;
   int perturberCount;
   int chunkCount;
+  // Kept from one stage to the next.
+  Real moonGeo[3];       // the Moon's stored geocentric position, Gm
+  Real invMoonSun2;      // 1 / (Sun-Moon distance)^2, 1/Gm^2
+  Real sunA[3];          // the reactions on the Sun, Gm
 };
 
-namespace {
-
-using Ctx = Engine::CallContext;
+using Ctx = ForceCall;
 
 // The Sun's attraction on body i (80-bit) at d = r(i) - r(Sun) = (dx, dy, dz).
 // Returns in (vx, vy, vz) the vector d f + q, so that A(i) = -scaledGM(Sun) (d f + q),
@@ -58,7 +68,7 @@ __attribute__((always_inline)) inline void SunTermAt(const Ctx& c, int i, bool i
   const Real inv2 = 1 / r2;
   const Real inv1 = sqrtl(r2) * inv2;
   const Real inv3 = inv2 * inv1;
-  if (!c.full) {
+  if (!c.fullModel) {
     vx = dx * inv3;
     vy = dy * inv3;
     vz = dz * inv3;
@@ -69,7 +79,7 @@ __attribute__((always_inline)) inline void SunTermAt(const Ctx& c, int i, bool i
   const Real s2 = dp * dp * inv2;
   const Real qk = dp * 2 * j2 * inv2 * inv3;
   Real num = 1 + (1 - 5 * s2) * j2 * inv2;
-  if (isMinor && !c.minorRel) {
+  if (isMinor && !c.minorRelativity) {
     num += static_cast<Real>(m.massLossTerm);
   } else {
     num += m.relativityFactor * inv1 + static_cast<Real>(m.massLossTerm) +
@@ -107,8 +117,9 @@ inline void NonGravTermAt(const Ctx& c, int i, Real dx, Real dy, Real dz, Real& 
   const Engine& e = *c.e;
   const BodySet& b = *e.bodies;
   const Real r = sqrtl(dx * dx + dy * dy + dz * dz);
-  const Real lx = e.orbits.lx[i], ly = e.orbits.ly[i], lz = e.orbits.lz[i];
-  const Real ll = e.orbits.lLength[i];
+  const OsculatingOrbits& o = e.forceWork.orbits;
+  const Real lx = o.lx[i], ly = o.ly[i], lz = o.lz[i];
+  const Real ll = o.lLength[i];
   if (!(r > 0) || !(ll > 0)) return;
   // t = L x d, normalised.
   Real tx = ly * dz - lz * dy, ty = lz * dx - lx * dz, tz = lx * dy - ly * dx;
@@ -137,8 +148,10 @@ inline void SatelliteTerm(const Ctx& c, int j) {
   const Engine& e = *c.e;
   const BodySet& b = *e.bodies;
   const SessionState& s = *e.state;
-  const double x = static_cast<double>(e.geoX[j]), y = static_cast<double>(e.geoY[j]),
-               z = static_cast<double>(e.geoZ[j]);
+  const ForceWork& w = e.forceWork;
+  const OsculatingOrbits& o = w.orbits;
+  const double x = static_cast<double>(w.geoX[j]), y = static_cast<double>(w.geoY[j]),
+               z = static_cast<double>(w.geoZ[j]);
   const double r2 = x * x + y * y + z * z;
   const double r = std::sqrt(r2);
   const double r3 = r2 * r, r4 = r2 * r2;
@@ -162,15 +175,14 @@ inline void SatelliteTerm(const Ctx& c, int j) {
     if (alt < 0) alt = 0;
     const double rho = c.h2 * b.ngA1[j] * std::exp(-alt / (kDragScaleHeight + kDragScaleSlope * alt));
     const double mu = static_cast<double>(s.G * b.mass[c.earth]);
-    const double lx = e.orbits.lx[j], ly = e.orbits.ly[j], lz = e.orbits.lz[j];
-    const double ll = e.orbits.lLength[j];
-    const double v2 = 2 * (mu / r + e.orbits.energy[j]);
+    const double lx = o.lx[j], ly = o.ly[j], lz = o.lz[j];
+    const double ll = o.lLength[j];
+    const double v2 = 2 * (mu / r + o.energy[j]);
     const double vt = ll / r;
     double vr = std::sqrt(std::max(0.0, v2 - vt * vt));
     // t = L x g.
     double tx = ly * z - lz * y, ty = lz * x - lx * z, tz = lx * y - ly * x;
-    const double sign = -(tx * e.orbits.ex[j] + ty * e.orbits.ey[j] + tz * e.orbits.ez[j]) *
-                        c.direction;
+    const double sign = -(tx * o.ex[j] + ty * o.ey[j] + tz * o.ez[j]) * c.direction;
     if (sign < 0) vr = -vr;
     const double tl = std::sqrt(tx * tx + ty * ty + tz * tz);
     if (tl > 0) {
@@ -297,30 +309,31 @@ void MinorChunk(const Ctx& c, int task, const T* px, const T* py, const T* pz, c
                 T* partial) {
   Engine& e = *c.e;
   const BodySet& b = *e.bodies;
+  StepWork& st = e.stepWork;
   const int j0 = c.firstMinor + task * kMinorChunk;
   const int j1 = std::min(j0 + kMinorChunk - 1, c.n);
-  const int* pert = e.perturbers.data();
+  const int* pert = e.forceWork.perturbers.data();
   const int pc = c.perturberCount;
   const int stride = 3 * (c.major + 1);
-  Real* sunPart = e.partialSun.data() + 3 * task;
+  Real* sunPart = e.forceWork.partialSun.data() + 3 * task;
   Real sunRx = 0, sunRy = 0, sunRz = 0;
-  if (c.attract) std::fill(partial, partial + stride, T(0));
+  if (c.minorsAttract) std::fill(partial, partial + stride, T(0));
   const Real gmSun = c.gm[0];
-  const bool ngAllowed = !c.attract && !c.sat;
+  const bool ngAllowed = !c.minorsAttract && !c.satellites;
   if constexpr (std::is_same_v<T, double>) {
-    if (!c.attract && !c.sat) {
+    if (!c.minorsAttract && !c.satellites) {
       // The common case: the Sun's terms body by body, the major bodies' pull packed.
       const Real sun[4] = {c.X[0], c.Y[0], c.Z[0], gmSun};
       MinorSunAndPairs(c, j0, j1, c.X + j0, c.Y + j0, c.Z + j0, sun, px, py, pz, pgm, pert, pc,
                        c.AX + j0, c.AY + j0, c.AZ + j0);
-      if (c.fuse) {
+      if (c.fuseMinors) {
         for (int j = j0; j <= j1; ++j) {
-          e.dx[j] += c.AX[j];
-          e.dy[j] += c.AY[j];
-          e.dz[j] += c.AZ[j];
-          c.X[j] += e.dx[j];
-          c.Y[j] += e.dy[j];
-          c.Z[j] += e.dz[j];
+          st.dx[j] += c.AX[j];
+          st.dy[j] += c.AY[j];
+          st.dz[j] += c.AZ[j];
+          c.X[j] += st.dx[j];
+          c.Y[j] += st.dy[j];
+          c.Z[j] += st.dz[j];
         }
       }
       sunPart[0] = sunPart[1] = sunPart[2] = 0;
@@ -331,7 +344,7 @@ void MinorChunk(const Ctx& c, int task, const T* px, const T* py, const T* pz, c
     Real vx, vy, vz;
     SunTerm(c, j, true, vx, vy, vz, nullptr);
     Real ax = -gmSun * vx, ay = -gmSun * vy, az = -gmSun * vz;
-    if (c.attract) {
+    if (c.minorsAttract) {
       const Real gj = c.gm[j];
       sunRx += gj * vx;
       sunRy += gj * vy;
@@ -346,7 +359,7 @@ void MinorChunk(const Ctx& c, int task, const T* px, const T* py, const T* pz, c
     T sx = 0, sy = 0, sz = 0;
     for (int p = 0; p < pc; ++p) {
       const int i = pert[p];
-      if (c.sat && i == c.earth) {
+      if (c.satellites && i == c.earth) {
         SatelliteTerm(c, j);
         continue;
       }
@@ -357,7 +370,7 @@ void MinorChunk(const Ctx& c, int task, const T* px, const T* py, const T* pz, c
       sx += gi * dx;
       sy += gi * dy;
       sz += gi * dz;
-      if (c.attract) {
+      if (c.minorsAttract) {
         const T g = gmj * inv;
         partial[3 * i] -= g * dx;
         partial[3 * i + 1] -= g * dy;
@@ -367,14 +380,14 @@ void MinorChunk(const Ctx& c, int task, const T* px, const T* py, const T* pz, c
     c.AX[j] += sx;
     c.AY[j] += sy;
     c.AZ[j] += sz;
-    if (c.fuse) {
+    if (c.fuseMinors) {
       // The integrator's substep for this body; its position is read by no other chunk.
-      e.dx[j] += c.AX[j];
-      e.dy[j] += c.AY[j];
-      e.dz[j] += c.AZ[j];
-      c.X[j] += e.dx[j];
-      c.Y[j] += e.dy[j];
-      c.Z[j] += e.dz[j];
+      st.dx[j] += c.AX[j];
+      st.dy[j] += c.AY[j];
+      st.dz[j] += c.AZ[j];
+      c.X[j] += st.dx[j];
+      c.Y[j] += st.dy[j];
+      c.Z[j] += st.dz[j];
     }
   }
   sunPart[0] = sunRx;
@@ -384,13 +397,13 @@ void MinorChunk(const Ctx& c, int task, const T* px, const T* py, const T* pz, c
 
 void MinorTask(void* context, int task) {
   const Ctx& c = *static_cast<const Ctx*>(context);
-  Engine& e = *c.e;
-  if (c.ext) {
+  ForceWork& w = c.e->forceWork;
+  if (c.extendedPairs) {
     MinorChunk<Real>(c, task, c.X, c.Y, c.Z, c.gm,
-                     e.partialL.data() + static_cast<size_t>(task) * 3 * (c.major + 1));
+                     w.partialL.data() + static_cast<size_t>(task) * 3 * (c.major + 1));
   } else {
-    MinorChunk<double>(c, task, e.px.data(), e.py.data(), e.pz.data(), e.pgm.data(),
-                       e.partialD.data() + static_cast<size_t>(task) * 3 * (c.major + 1));
+    MinorChunk<double>(c, task, w.px.data(), w.py.data(), w.pz.data(), w.pgm.data(),
+                       w.partialD.data() + static_cast<size_t>(task) * 3 * (c.major + 1));
   }
 }
 
@@ -420,257 +433,288 @@ void StartContext(Ctx& c, Engine& e, int n, double h2) {
   c.earth = b.earthIndex;
   c.moon = b.moonIndex;
   c.moonIn = c.moon >= 1 && c.moon <= n && c.earth >= 1 && c.earth <= n && c.moon != c.earth;
-  c.full = o.fullModel != 0;
-  c.minorRel = o.minorRelativity != 0;
+  c.fullModel = o.fullModel != 0;
+  c.minorRelativity = o.minorRelativity != 0;
   c.direction = e.state->direction;
   c.h2 = h2;
 }
 
-}  // namespace
-
-void ComputeAccelerations(Engine& e, int n, double h2, Real* X, Real* Y, Real* Z, Real* AX,
-                          Real* AY, Real* AZ) {
-  BodySet& b = *e.bodies;
+// The context of one call: the body set's indices, the switches, the arrays.
+void StartCall(Ctx& c, Engine& e, int n, double h2, Real* X, Real* Y, Real* Z, Real* AX, Real* AY,
+               Real* AZ) {
   const DynamicalOptions& o = *e.options;
-  Ctx c;
+  ForceWork& w = e.forceWork;
   StartContext(c, e, n, h2);
-  c.sat = e.state->satelliteMode != 0 && c.earth >= 1 && c.earth <= n;
-  c.attract = o.minorBodiesAttract != 0;
-  c.ext = o.extendedPairs != 0;
-  c.fuse = e.fuseStoermerUpdate && !c.sat && !(c.moonIn && c.moon > c.major);
-  e.lastCallFused = c.fuse;
-  const bool fuseMajors = e.fuseStoermerUpdate;
+  c.satellites = e.state->satelliteMode != 0 && c.earth >= 1 && c.earth <= n;
+  c.minorsAttract = o.minorBodiesAttract != 0;
+  c.extendedPairs = o.extendedPairs != 0;
+  c.fuseMinors = w.fuseStoermerUpdate && !c.satellites && !(c.moonIn && c.moon > c.major);
+  w.lastCallFused = c.fuseMinors;
+  c.fuseMajors = w.fuseStoermerUpdate;
   c.X = X;
   c.Y = Y;
   c.Z = Z;
   c.AX = AX;
   c.AY = AY;
   c.AZ = AZ;
-  c.gm = b.scaledGM.data();
+  c.gm = e.bodies->scaledGM.data();
   const int minorCount = n - c.major;
-  if (c.attract && minorCount > 0) {
+  if (c.minorsAttract && minorCount > 0) {
     // Normally reserved at the start of the run; a call from outside a run
     // after the option was switched on sizes them here, once.
     const size_t need = static_cast<size_t>((minorCount + kMinorChunk - 1) / kMinorChunk) * 3 *
                         static_cast<size_t>(c.major + 1);
-    if ((c.ext ? e.partialL.size() : e.partialD.size()) < need) ReserveForRun(e);
+    if ((c.extendedPairs ? w.partialL.size() : w.partialD.size()) < need) ReserveForRun(e);
   }
   c.chunkCount = minorCount > 0 ? (minorCount + kMinorChunk - 1) / kMinorChunk : 0;
+  c.moonGeo[0] = c.moonGeo[1] = c.moonGeo[2] = 0;
+  c.invMoonSun2 = 0;
+  c.sunA[0] = c.sunA[1] = c.sunA[2] = 0;
+}
 
-  // 1. The Moon (and satellites) made absolute for the duration of the call;
-  //    their stored geocentric positions are kept in 80 bits and put back exactly.
-  AX[0] = AY[0] = AZ[0] = 0;
-  Real gx = 0, gy = 0, gz = 0;
+// The Moon (and satellites) made absolute for the duration of the call;
+// their stored geocentric positions are kept in 80 bits and put back exactly.
+void MakeGeocentricAbsolute(Ctx& c) {
+  c.AX[0] = c.AY[0] = c.AZ[0] = 0;
   if (c.moonIn) {
-    gx = X[c.moon];
-    gy = Y[c.moon];
-    gz = Z[c.moon];
-    X[c.moon] = X[c.earth] + gx;
-    Y[c.moon] = Y[c.earth] + gy;
-    Z[c.moon] = Z[c.earth] + gz;
+    c.moonGeo[0] = c.X[c.moon];
+    c.moonGeo[1] = c.Y[c.moon];
+    c.moonGeo[2] = c.Z[c.moon];
+    c.X[c.moon] = c.X[c.earth] + c.moonGeo[0];
+    c.Y[c.moon] = c.Y[c.earth] + c.moonGeo[1];
+    c.Z[c.moon] = c.Z[c.earth] + c.moonGeo[2];
   }
-  if (c.sat) {
-    for (int j = c.firstMinor; j <= n; ++j) {
+  if (c.satellites) {
+    ForceWork& w = c.e->forceWork;
+    for (int j = c.firstMinor; j <= c.n; ++j) {
       if (j == c.moon) continue;
-      e.geoX[j] = X[j];
-      e.geoY[j] = Y[j];
-      e.geoZ[j] = Z[j];
-      X[j] = X[c.earth] + X[j];
-      Y[j] = Y[c.earth] + Y[j];
-      Z[j] = Z[c.earth] + Z[j];
+      w.geoX[j] = c.X[j];
+      w.geoY[j] = c.Y[j];
+      w.geoZ[j] = c.Z[j];
+      c.X[j] = c.X[c.earth] + c.X[j];
+      c.Y[j] = c.Y[c.earth] + c.Y[j];
+      c.Z[j] = c.Z[c.earth] + c.Z[j];
     }
   }
+}
 
-  // 2. 64-bit copies of the major bodies for the pair sums, cleared accumulators.
-  if (!c.ext) {
+// 64-bit copies of the major bodies for the pair sums, cleared accumulators,
+// the major bodies that attract the minor ones, and what the minor bodies of
+// a whole step read of this evaluation (the 64-bit copies exist only without
+// extendedPairs, which that path excludes).
+void PreparePairSums(Ctx& c) {
+  Engine& e = *c.e;
+  ForceWork& w = e.forceWork;
+  const BodySet& b = *e.bodies;
+  if (!c.extendedPairs) {
     for (int i = 0; i <= c.major; ++i) {
-      e.px[i] = static_cast<double>(X[i]);
-      e.py[i] = static_cast<double>(Y[i]);
-      e.pz[i] = static_cast<double>(Z[i]);
-      e.pgm[i] = static_cast<double>(c.gm[i]);
-      e.accX[i] = e.accY[i] = e.accZ[i] = 0;
+      w.px[i] = static_cast<double>(c.X[i]);
+      w.py[i] = static_cast<double>(c.Y[i]);
+      w.pz[i] = static_cast<double>(c.Z[i]);
+      w.pgm[i] = static_cast<double>(c.gm[i]);
+      w.accX[i] = w.accY[i] = w.accZ[i] = 0;
     }
   } else {
-    for (int i = 0; i <= c.major; ++i) e.accXl[i] = e.accYl[i] = e.accZl[i] = 0;
+    for (int i = 0; i <= c.major; ++i) w.accXl[i] = w.accYl[i] = w.accZl[i] = 0;
   }
   int pc = 0;
   for (int i = 1; i <= c.major; ++i)
-    if (i > 31 || !b.perturberExcluded[i]) e.perturbers[pc++] = i;
+    if (i > 31 || !b.perturberExcluded[i]) w.perturbers[pc++] = i;
   c.perturberCount = pc;
-  // What the minor bodies of a whole step read of this evaluation (the
-  // 64-bit copies exist only without extendedPairs, which that path excludes).
-  if (e.recordSlot >= 0 && !c.ext) {
-    const size_t off = static_cast<size_t>(e.recordSlot) * e.snapshotStride;
-    std::copy(e.px.begin(), e.px.begin() + c.major + 1, e.snapPx.begin() + off);
-    std::copy(e.py.begin(), e.py.begin() + c.major + 1, e.snapPy.begin() + off);
-    std::copy(e.pz.begin(), e.pz.begin() + c.major + 1, e.snapPz.begin() + off);
-    std::copy(e.pgm.begin(), e.pgm.begin() + c.major + 1, e.snapPgm.begin() + off);
-    Real* sun = e.snapSun.data() + 4 * e.recordSlot;
-    sun[0] = X[0];
-    sun[1] = Y[0];
-    sun[2] = Z[0];
-    sun[3] = c.gm[0];
-    e.snapH2[e.recordSlot] = h2;
-    e.snapPerturbers[e.recordSlot] = pc;
-    // The list is the same all through a step; the tasks read it from slot 0 on.
-    if (e.recordSlot == 0) std::copy(e.perturbers.begin(), e.perturbers.begin() + pc,
-                                     e.snapPerturberList.begin());
-    e.snapReady[e.recordSlot].store(e.snapGeneration, std::memory_order_release);
+  if (e.snapshots.recordSlot >= 0 && !c.extendedPairs) {
+    const Real sun[4] = {c.X[0], c.Y[0], c.Z[0], c.gm[0]};
+    RecordSnapshot(e, c.major, sun, c.h2, pc);
   }
+}
 
-  // 3. The Sun on the major bodies (80-bit), with the reactions on the Sun.
+// The Sun on the major bodies (80-bit), with the reactions on the Sun, and
+// the Sun-Moon distance for the Earth-Moon pair.
+void SunOnMajorBodies(Ctx& c) {
   const Real gmSun = c.gm[0];
   Real invMoonSun2 = 0;
   Real sunAx = 0, sunAy = 0, sunAz = 0;
   for (int i = 1; i <= c.major; ++i) {
     Real vx, vy, vz;
     SunTerm(c, i, false, vx, vy, vz, &invMoonSun2);
-    AX[i] = -gmSun * vx;
-    AY[i] = -gmSun * vy;
-    AZ[i] = -gmSun * vz;
+    c.AX[i] = -gmSun * vx;
+    c.AY[i] = -gmSun * vy;
+    c.AZ[i] = -gmSun * vz;
     const Real gi = c.gm[i];
     sunAx += gi * vx;
     sunAy += gi * vy;
     sunAz += gi * vz;
   }
+  c.invMoonSun2 = invMoonSun2;
+  c.sunA[0] = sunAx;
+  c.sunA[1] = sunAy;
+  c.sunA[2] = sunAz;
+}
 
-  // 4. Major pairs; the Earth-Moon pair always in 80-bit with its figure and tidal terms.
-  if (c.moonIn && c.earth <= c.major && c.moon <= c.major) {
-    const ForceModel& m = e.model;
-    const Real r2 = gx * gx + gy * gy + gz * gz;
-    const Real r = sqrtl(r2);
-    Real ax = gx, ay = gy, az = gz;
-    if (c.full) {
-      const Real T = m.tidalFactor, Tr = m.radialTidalCoefficient;
-      const Real ce = m.earthFigureFactor, cm = m.moonFigureFactor;
-      const Real sE2 = gz * gz / r2;
-      const Real u = gz * m.cosEps - gy * m.sinEps;
-      const Real sM2 = u * u / r2;
-      const Real V = 1 + m.earthMoonScale +
-                     (m.earthMoonConstant + ce * sE2 + cm * sM2 + m.sunMoonTerm * invMoonSun2) / r2;
-      const Real r5 = r2 * r2 * r;
-      ax = V * gx + (T * gy + Tr * gx) / r5;
-      ay = V * gy + (Tr * gy - T * gx) / r5 + 0.4L * cm * u * m.sinEps / r2;
-      az = V * gz + Tr * gz / r5 - 0.4L * (cm * u * m.cosEps + ce * gz) / r2;
-    }
-    const Real r3 = r2 * r;
-    const Real kM = -c.gm[c.earth] / r3, kE = c.gm[c.moon] / r3;
-    AX[c.moon] += kM * ax;
-    AY[c.moon] += kM * ay;
-    AZ[c.moon] += kM * az;
-    AX[c.earth] += kE * ax;
-    AY[c.earth] += kE * ay;
-    AZ[c.earth] += kE * az;
+// The Earth-Moon pair, always in 80-bit, from the Moon's geocentric vector g:
+// with the full model the Earth's and the Moon's figures, the constant and
+// Sun-Moon distance terms and the tides.
+void EarthMoonPair(Ctx& c) {
+  if (!(c.moonIn && c.earth <= c.major && c.moon <= c.major)) return;
+  const ForceModel& m = c.e->model;
+  const Real gx = c.moonGeo[0], gy = c.moonGeo[1], gz = c.moonGeo[2];
+  const Real r2 = gx * gx + gy * gy + gz * gz;
+  const Real r = sqrtl(r2);
+  Real ax = gx, ay = gy, az = gz;
+  if (c.fullModel) {
+    const Real T = m.tidalFactor, Tr = m.radialTidalCoefficient;
+    const Real ce = m.earthFigureFactor, cm = m.moonFigureFactor;
+    const Real sE2 = gz * gz / r2;
+    const Real u = gz * m.cosEps - gy * m.sinEps;
+    const Real sM2 = u * u / r2;
+    const Real V = 1 + m.earthMoonScale +
+                   (m.earthMoonConstant + ce * sE2 + cm * sM2 + m.sunMoonTerm * c.invMoonSun2) / r2;
+    const Real r5 = r2 * r2 * r;
+    ax = V * gx + (T * gy + Tr * gx) / r5;
+    ay = V * gy + (Tr * gy - T * gx) / r5 + 0.4L * cm * u * m.sinEps / r2;
+    az = V * gz + Tr * gz / r5 - 0.4L * (cm * u * m.cosEps + ce * gz) / r2;
   }
-  if (c.ext)
-    MajorPairs<Real>(c, X, Y, Z, c.gm, e.accXl.data(), e.accYl.data(), e.accZl.data());
+  const Real r3 = r2 * r;
+  const Real kM = -c.gm[c.earth] / r3, kE = c.gm[c.moon] / r3;
+  c.AX[c.moon] += kM * ax;
+  c.AY[c.moon] += kM * ay;
+  c.AZ[c.moon] += kM * az;
+  c.AX[c.earth] += kE * ax;
+  c.AY[c.earth] += kE * ay;
+  c.AZ[c.earth] += kE * az;
+}
+
+// The mutual attraction of the major bodies: the Earth-Moon pair, then every
+// other pair into the accumulators (64-bit unless extendedPairs).
+void MajorBodyPairs(Ctx& c) {
+  EarthMoonPair(c);
+  ForceWork& w = c.e->forceWork;
+  if (c.extendedPairs)
+    MajorPairs<Real>(c, c.X, c.Y, c.Z, c.gm, w.accXl.data(), w.accYl.data(), w.accZl.data());
   else
-    MajorPairs<double>(c, e.px.data(), e.py.data(), e.pz.data(), e.pgm.data(), e.accX.data(),
-                       e.accY.data(), e.accZ.data());
+    MajorPairs<double>(c, w.px.data(), w.py.data(), w.pz.data(), w.pgm.data(), w.accX.data(),
+                       w.accY.data(), w.accZ.data());
+}
 
-  // 5, 6. Minor bodies in fixed chunks (on all cores when there are many).
-  if (c.chunkCount > 0) {
-    if (minorCount >= kParallelThreshold && e.pool.ThreadCount() > 1)
-      e.pool.Run(c.chunkCount, MinorTask, &c);
-    else
-      for (int t = 0; t < c.chunkCount; ++t) MinorTask(&c, t);
-    if (c.attract) {
-      for (int t = 0; t < c.chunkCount; ++t) {
-        sunAx += e.partialSun[3 * t];
-        sunAy += e.partialSun[3 * t + 1];
-        sunAz += e.partialSun[3 * t + 2];
-      }
-      if (c.ext)
-        AddPartials<Real>(c, e.partialL.data(), e.accXl.data(), e.accYl.data(), e.accZl.data());
-      else
-        AddPartials<double>(c, e.partialD.data(), e.accX.data(), e.accY.data(), e.accZ.data());
-    }
+// The minor bodies in fixed chunks (on all cores when there are many): the
+// Sun, their cometary or satellite forces and the major bodies; with
+// minorBodiesAttract their reactions on the Sun and the major bodies, added
+// in chunk order.
+void MinorBodies(Ctx& c) {
+  if (c.chunkCount == 0) return;
+  Engine& e = *c.e;
+  ForceWork& w = e.forceWork;
+  const int minorCount = c.n - c.major;
+  if (minorCount >= kParallelThreshold && e.pool.ThreadCount() > 1)
+    e.pool.Run(c.chunkCount, MinorTask, &c);
+  else
+    for (int t = 0; t < c.chunkCount; ++t) MinorTask(&c, t);
+  if (!c.minorsAttract) return;
+  for (int t = 0; t < c.chunkCount; ++t) {
+    c.sunA[0] += w.partialSun[3 * t];
+    c.sunA[1] += w.partialSun[3 * t + 1];
+    c.sunA[2] += w.partialSun[3 * t + 2];
   }
-  AX[0] = sunAx;
-  AY[0] = sunAy;
-  AZ[0] = sunAz;
-  // The integrator's substep of a major body (Delta += A, Y += Delta), done
-  // here while its acceleration is at hand; nothing below reads Y.
-  const auto substep = [&](int i, Real ax, Real ay, Real az) {
-    const Real ddx = e.dx[i] + ax, ddy = e.dy[i] + ay, ddz = e.dz[i] + az;
-    e.dx[i] = ddx;
-    e.dy[i] = ddy;
-    e.dz[i] = ddz;
-    X[i] += ddx;
-    Y[i] += ddy;
-    Z[i] += ddz;
-  };
-  if (fuseMajors) substep(0, sunAx, sunAy, sunAz);
+  if (c.extendedPairs)
+    AddPartials<Real>(c, w.partialL.data(), w.accXl.data(), w.accYl.data(), w.accZl.data());
+  else
+    AddPartials<double>(c, w.partialD.data(), w.accX.data(), w.accY.data(), w.accZ.data());
+}
 
-  // 7. The pair accumulators of the major bodies (the Moon completed in step 8).
+// The integrator's substep of a major body (Delta += A, Y += Delta), done
+// while its acceleration is at hand; nothing later in the call reads Y.
+void FusedSubstep(const Ctx& c, int i, Real ax, Real ay, Real az) {
+  StepWork& st = c.e->stepWork;
+  const Real ddx = st.dx[i] + ax, ddy = st.dy[i] + ay, ddz = st.dz[i] + az;
+  st.dx[i] = ddx;
+  st.dy[i] = ddy;
+  st.dz[i] = ddz;
+  c.X[i] += ddx;
+  c.Y[i] += ddy;
+  c.Z[i] += ddz;
+}
+
+// The Sun's acceleration: the sum of the reactions.
+void SunAcceleration(Ctx& c) {
+  c.AX[0] = c.sunA[0];
+  c.AY[0] = c.sunA[1];
+  c.AZ[0] = c.sunA[2];
+  if (c.fuseMajors) FusedSubstep(c, 0, c.sunA[0], c.sunA[1], c.sunA[2]);
+}
+
+// The pair accumulators of the major bodies added to their accelerations
+// (the Moon is completed when it goes back to geocentric form).
+void AddPairSums(Ctx& c) {
+  const ForceWork& w = c.e->forceWork;
   const bool moonLater = c.moonIn && c.moon <= c.major;
   for (int i = 1; i <= c.major; ++i) {
     Real ax, ay, az;
-    if (c.ext) {
-      ax = AX[i] + e.accXl[i];
-      ay = AY[i] + e.accYl[i];
-      az = AZ[i] + e.accZl[i];
+    if (c.extendedPairs) {
+      ax = c.AX[i] + w.accXl[i];
+      ay = c.AY[i] + w.accYl[i];
+      az = c.AZ[i] + w.accZl[i];
     } else {
-      ax = AX[i] + e.accX[i];
-      ay = AY[i] + e.accY[i];
-      az = AZ[i] + e.accZ[i];
+      ax = c.AX[i] + w.accX[i];
+      ay = c.AY[i] + w.accY[i];
+      az = c.AZ[i] + w.accZ[i];
     }
-    AX[i] = ax;
-    AY[i] = ay;
-    AZ[i] = az;
-    if (fuseMajors && !(moonLater && i == c.moon)) substep(i, ax, ay, az);
+    c.AX[i] = ax;
+    c.AY[i] = ay;
+    c.AZ[i] = az;
+    if (c.fuseMajors && !(moonLater && i == c.moon)) FusedSubstep(c, i, ax, ay, az);
   }
+}
 
-  // 8. Back to the stored geocentric form, accelerations relative to the Earth.
+// Back to the stored geocentric form, accelerations relative to the Earth.
+void RestoreGeocentric(Ctx& c) {
   if (c.moonIn) {
-    X[c.moon] = gx;
-    Y[c.moon] = gy;
-    Z[c.moon] = gz;
-    AX[c.moon] -= AX[c.earth];
-    AY[c.moon] -= AY[c.earth];
-    AZ[c.moon] -= AZ[c.earth];
-    if (fuseMajors && moonLater) substep(c.moon, AX[c.moon], AY[c.moon], AZ[c.moon]);
+    const bool moonLater = c.moon <= c.major;
+    c.X[c.moon] = c.moonGeo[0];
+    c.Y[c.moon] = c.moonGeo[1];
+    c.Z[c.moon] = c.moonGeo[2];
+    c.AX[c.moon] -= c.AX[c.earth];
+    c.AY[c.moon] -= c.AY[c.earth];
+    c.AZ[c.moon] -= c.AZ[c.earth];
+    if (c.fuseMajors && moonLater) FusedSubstep(c, c.moon, c.AX[c.moon], c.AY[c.moon], c.AZ[c.moon]);
   }
-  if (c.sat) {
-    for (int j = c.firstMinor; j <= n; ++j) {
+  if (c.satellites) {
+    const ForceWork& w = c.e->forceWork;
+    for (int j = c.firstMinor; j <= c.n; ++j) {
       if (j == c.moon) continue;
-      X[j] = e.geoX[j];
-      Y[j] = e.geoY[j];
-      Z[j] = e.geoZ[j];
-      AX[j] -= AX[c.earth];
-      AY[j] -= AY[c.earth];
-      AZ[j] -= AZ[c.earth];
+      c.X[j] = w.geoX[j];
+      c.Y[j] = w.geoY[j];
+      c.Z[j] = w.geoZ[j];
+      c.AX[j] -= c.AX[c.earth];
+      c.AY[j] -= c.AY[c.earth];
+      c.AZ[j] -= c.AZ[c.earth];
     }
   }
 }
 
-bool MinorBodiesRunAlone(const Engine& e, int n, int k) {
-  const BodySet& b = *e.bodies;
-  const DynamicalOptions& o = *e.options;
-  const int major = std::min(b.majorCount, n);
-  if (!e.minorWholeStep || major >= n || major < 0) return false;
-  if (o.minorBodiesAttract || o.extendedPairs || e.state->satelliteMode) return false;
-  // The Earth and the Moon, when present, must be major bodies: the Moon is
-  // stored relative to the Earth, and the major bodies must not read a minor one.
-  const auto majorOrAbsent = [&](int i) { return i < 1 || i > n || i <= major; };
-  if (!majorOrAbsent(b.earthIndex) || !majorOrAbsent(b.moonIndex)) return false;
-  int evaluations = 1;
-  for (int j = 0; j <= std::clamp(k, 0, 8); ++j) evaluations += kStepNumbers[j];
-  const size_t tasks =
-      static_cast<size_t>((n - major + kWholeStepMinChunk - 1) / kWholeStepMinChunk);
-  return e.snapshotStride >= major + 1 && evaluations <= kMaxEvaluationsPerStep &&
-         e.snapH2.size() >= static_cast<size_t>(evaluations) && e.chunkWorst.size() >= tasks &&
-         e.chunkWorstBody.size() >= tasks;
+}  // namespace
+
+void ComputeAccelerations(Engine& e, int n, double h2, Real* X, Real* Y, Real* Z, Real* AX,
+                          Real* AY, Real* AZ) {
+  Ctx c;
+  StartCall(c, e, n, h2, X, Y, Z, AX, AY, AZ);
+  MakeGeocentricAbsolute(c);
+  PreparePairSums(c);
+  SunOnMajorBodies(c);
+  MajorBodyPairs(c);
+  MinorBodies(c);
+  SunAcceleration(c);
+  AddPairSums(c);
+  RestoreGeocentric(c);
 }
 
 void MinorAccelerationsAt(Engine& e, int n, int slot, int j0, int j1, const Real* X,
                           const Real* Y, const Real* Z, Real* AX, Real* AY, Real* AZ) {
   Ctx c{};
-  StartContext(c, e, n, e.snapH2[slot]);
-  const size_t off = static_cast<size_t>(slot) * e.snapshotStride;
-  MinorSunAndPairs(c, j0, j1, X, Y, Z, e.snapSun.data() + 4 * slot, e.snapPx.data() + off,
-                   e.snapPy.data() + off, e.snapPz.data() + off, e.snapPgm.data() + off,
-                   e.snapPerturberList.data(), e.snapPerturbers[slot], AX, AY, AZ);
+  const Snapshots& s = e.snapshots;
+  StartContext(c, e, n, s.h2[slot]);
+  const size_t off = static_cast<size_t>(slot) * s.stride;
+  MinorSunAndPairs(c, j0, j1, X, Y, Z, s.sun.data() + 4 * slot, s.px.data() + off,
+                   s.py.data() + off, s.pz.data() + off, s.pgm.data() + off,
+                   s.perturberList.data(), s.perturbers[slot], AX, AY, AZ);
 }
 
 void PrepareOsculatingOrbits(Engine& e, int n) {
@@ -706,7 +750,7 @@ void PrepareOsculatingOrbits(Engine& e, int n) {
       const Real r = sqrtl(dx * dx + dy * dy + dz * dz);
       const Real v2 = vx * vx + vy * vy + vz * vz;
       const Real dv = dx * vx + dy * vy + dz * vz;
-      OsculatingOrbits& o = e.orbits;
+      OsculatingOrbits& o = e.forceWork.orbits;
       o.lx[i] = static_cast<double>(lx);
       o.ly[i] = static_cast<double>(ly);
       o.lz[i] = static_cast<double>(lz);
@@ -732,6 +776,28 @@ double SolarTermFromOrbit(double x, double y, double z, double vx, double vy, do
   if (energy > 0) return 0;
   const double c = static_cast<double>(s.lightSpeed);
   return 18 * energy / (c * c);
+}
+
+void AllocateForceWork(ForceWork& w, size_t n) {
+  for (auto* v : {&w.px, &w.py, &w.pz, &w.pgm, &w.accX, &w.accY, &w.accZ}) v->assign(n, 0.0);
+  for (auto* v : {&w.accXl, &w.accYl, &w.accZl, &w.geoX, &w.geoY, &w.geoZ}) v->assign(n, 0.0L);
+  OsculatingOrbits& o = w.orbits;
+  for (auto* v : {&o.lx, &o.ly, &o.lz, &o.lLength, &o.energy, &o.ex, &o.ey, &o.ez}) v->assign(n, 0.0);
+  w.perturbers.assign(n, 0);
+  const size_t chunks = n / kMinorChunk + 1;
+  w.partialSun.assign(3 * chunks, 0.0L);
+  w.partialD.clear();
+  w.partialL.clear();
+}
+
+void ReserveReactionPartials(ForceWork& w, int bodyCapacity, int majorCount, bool extendedPairs) {
+  const size_t chunks = static_cast<size_t>(bodyCapacity + 2) / kMinorChunk + 1;
+  const size_t need = chunks * 3 * static_cast<size_t>(std::max(majorCount, 0) + 1);
+  if (extendedPairs) {
+    if (w.partialL.size() < need) w.partialL.assign(need, 0.0L);
+  } else {
+    if (w.partialD.size() < need) w.partialD.assign(need, 0.0);
+  }
 }
 
 void SetUpForceModel(ForceModel& m, int dataSetKind, Real sunMass, const SessionState& s) {

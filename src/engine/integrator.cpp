@@ -1,7 +1,7 @@
-// Extrapolation integrator for second-order equations without first
-// derivatives: Stoermer's rule with n = 1, 2, 3, 4, 5, 6, 8, 10, 12 substeps,
-// combined by polynomial extrapolation in h^2 with precomputed integer
-// weights (no tableau). Row k uses k + 1 stages and has order 2k + 2.
+// The extrapolation integrator (no tableau: row k uses k + 1 stages and has
+// order 2k + 2) and its step-size control.
+#include "engine/integrator.h"
+
 #include <algorithm>
 #include <cmath>
 
@@ -68,11 +68,12 @@ struct StepArrays {
 
 StepArrays ArraysOf(Engine& e) {
   BodySet& b = *e.bodies;
+  StepWork& w = e.stepWork;
   return {b.x.data(),   b.y.data(),   b.z.data(),   b.vx.data(),  b.vy.data(),  b.vz.data(),
-          e.a0x.data(), e.a0y.data(), e.a0z.data(), e.wx.data(),  e.wy.data(),  e.wz.data(),
-          e.dx.data(),  e.dy.data(),  e.dz.data(),  e.fx.data(),  e.fy.data(),  e.fz.data(),
-          e.sx.data(),  e.sy.data(),  e.sz.data(),  e.svx.data(), e.svy.data(), e.svz.data(),
-          e.ex.data(),  e.ey.data(),  e.ez.data()};
+          e.a0x.data(), e.a0y.data(), e.a0z.data(), w.wx.data(),  w.wy.data(),  w.wz.data(),
+          w.dx.data(),  w.dy.data(),  w.dz.data(),  w.fx.data(),  w.fy.data(),  w.fz.data(),
+          w.sx.data(),  w.sy.data(),  w.sz.data(),  w.svx.data(), w.svy.data(), w.svz.data(),
+          w.ex.data(),  w.ey.data(),  w.ez.data()};
 }
 
 // The per-body arithmetic of a step over bodies a..z (an empty range when
@@ -180,14 +181,6 @@ struct MinorStep {
   Real gh2;  // G h^2 for the scaled masses after the step
 };
 
-// Waits until the major bodies' pass has recorded `slot` for this step.
-void AwaitSlot(const Engine& e, int slot) {
-  for (int spin = 1; e.snapReady[slot].load(std::memory_order_acquire) != e.snapGeneration;
-       ++spin) {
-    WorkerPool::Backoff(spin);
-  }
-}
-
 void MinorStepTask(void* context, int task) {
   const MinorStep& m = *static_cast<const MinorStep*>(context);
   Engine& e = *m.e;
@@ -217,17 +210,17 @@ void MinorStepTask(void* context, int task) {
                      t.ex, t.ey, t.ez};
   ClearSums(p, 0, last, m.adaptive);
   int slot = 0;
-  AwaitSlot(e, slot);
+  AwaitSnapshot(e, slot);
   MinorAccelerationsAt(e, n, slot++, a, z, p.x, p.y, p.z, p.a0x, p.a0y, p.a0z);
   for (int j = 0; j <= k; ++j) {
     const int nj = kStepNumbers[j];
     StartStage(p, 0, last, 1 / static_cast<Real>(2 * nj), 1 / static_cast<Real>(nj));
     for (int rep = 1; rep < nj; ++rep) {
-      AwaitSlot(e, slot);
+      AwaitSnapshot(e, slot);
       MinorAccelerationsAt(e, n, slot++, a, z, p.wx, p.wy, p.wz, p.fx, p.fy, p.fz);
       Substep(p, 0, last);
     }
-    AwaitSlot(e, slot);
+    AwaitSnapshot(e, slot);
     MinorAccelerationsAt(e, n, slot++, a, z, p.wx, p.wy, p.wz, p.fx, p.fy, p.fz);
     const Real w = kExtrapolationTable[k][j + 1];
     Accumulate(p, 0, last, w, w * nj, m.hasErrorRow ? kErrorTable[k][j + 1] : 0, m.adaptive);
@@ -237,8 +230,8 @@ void MinorStepTask(void* context, int task) {
     Real worst = 1e-64L;
     int worstBody = -a;
     WorstError(p, 0, last, m.D, worst, worstBody);
-    e.chunkWorst[task] = worst;
-    e.chunkWorstBody[task] = worstBody + a;
+    e.snapshots.chunkWorst[task] = worst;
+    e.snapshots.chunkWorstBody[task] = worstBody + a;
   }
   // The start accelerations are part of the step's report to the detectors.
   std::copy(t.a0x, t.a0x + last + 1, e.a0x.begin() + a);
@@ -294,14 +287,14 @@ StepResult IntegrateStep(Engine& e, int k) {
   MinorStep m{&e, k, n, major + 1, chunk, bigTasks, adaptive, hasErrorRow, D, gh2};
   const int tasks =
       alone ? bigTasks + (rest + kWholeStepMinChunk - 1) / kWholeStepMinChunk : 0;
-  if (alone) ++e.snapGeneration;
+  if (alone) ++e.snapshots.generation;
   if (parallel) e.pool.Start(tasks, MinorStepTask, &m, 1);  // long tasks: every thread takes part
 
   // 2. Clear the sums.
   ForBodies(e, last, [&](int a, int z) { ClearSums(p, a, z, adaptive); });
 
   // 3. Accelerations at the start, x h^2 (scaledGM = G m h^2 on entry).
-  e.recordSlot = alone ? slot++ : -1;
+  e.snapshots.recordSlot = alone ? slot++ : -1;
   ComputeAccelerations(e, last, static_cast<double>(h * h), p.x, p.y, p.z, p.a0x, p.a0y, p.a0z);
 
   // 4. The stages.
@@ -314,18 +307,18 @@ StepResult IntegrateStep(Engine& e, int k) {
     const Real invHalf = 1 / static_cast<Real>(2 * nj), invN = 1 / static_cast<Real>(nj);
     ForBodies(e, last, [&](int a, int z) { StartStage(p, a, z, invHalf, invN); });
     for (int rep = 1; rep < nj; ++rep) {
-      e.fuseStoermerUpdate = true;  // the minor bodies' update may happen in their force chunks
-      e.recordSlot = alone ? slot++ : -1;
+      e.forceWork.fuseStoermerUpdate = true;  // the minor bodies' update may happen in their force chunks
+      e.snapshots.recordSlot = alone ? slot++ : -1;
       ComputeAccelerations(e, last, H2, p.wx, p.wy, p.wz, p.fx, p.fy, p.fz);
-      e.fuseStoermerUpdate = false;
+      e.forceWork.fuseStoermerUpdate = false;
       // The call updated the major bodies as their accelerations completed;
       // the minor bodies too unless it could not fuse that into their chunks.
-      if (!e.lastCallFused)
+      if (!e.forceWork.lastCallFused)
         ForBodies(e, last, [&](int a, int z) { Substep(p, std::max(a, major + 1), z); });
     }
-    e.recordSlot = alone ? slot++ : -1;
+    e.snapshots.recordSlot = alone ? slot++ : -1;
     ComputeAccelerations(e, last, H2, p.wx, p.wy, p.wz, p.fx, p.fy, p.fz);
-    e.recordSlot = -1;
+    e.snapshots.recordSlot = -1;
     const Real w = kExtrapolationTable[k][j + 1];
     const Real wn = w * nj;
     const Real ew = hasErrorRow ? kErrorTable[k][j + 1] : 0;
@@ -379,9 +372,9 @@ StepResult IntegrateStep(Engine& e, int k) {
       for (int t = 0; t < tasks; ++t) MinorStepTask(&m, t);
     if (adaptive) {
       for (int t = 0; t < tasks; ++t) {
-        if (e.chunkWorst[t] > result.error) {
-          result.error = e.chunkWorst[t];
-          result.worstBody = e.chunkWorstBody[t];
+        if (e.snapshots.chunkWorst[t] > result.error) {
+          result.error = e.snapshots.chunkWorst[t];
+          result.worstBody = e.snapshots.chunkWorstBody[t];
         }
       }
     }
@@ -392,6 +385,28 @@ StepResult IntegrateStep(Engine& e, int k) {
     ComputeAccelerations(e, n, static_cast<double>(h * h), p.x, p.y, p.z, b.ax.data(),
                          b.ay.data(), b.az.data());
   return result;
+}
+
+void AllocateStepWork(StepWork& w, size_t n) {
+  for (auto* v : {&w.wx, &w.wy, &w.wz, &w.dx, &w.dy, &w.dz, &w.fx, &w.fy, &w.fz, &w.sx, &w.sy,
+                  &w.sz, &w.svx, &w.svy, &w.svz, &w.ex, &w.ey, &w.ez, &w.savedX, &w.savedY,
+                  &w.savedZ, &w.savedVx, &w.savedVy, &w.savedVz})
+    v->assign(n, 0.0L);
+}
+
+void RescaleStepVelocities(Engine& e, int n) {
+  BodySet& b = *e.bodies;
+  const SessionState& s = *e.state;
+  const Real h2g = s.G * s.stepSize * s.stepSize;
+  const Real ratio = s.stepSize / s.previousStepSize;
+  ForBodies(e, n, [&](int a, int z) {
+    for (int i = a; i <= z; ++i) {
+      b.scaledGM[i] = b.mass[i] * h2g;
+      b.vx[i] *= ratio;
+      b.vy[i] *= ratio;
+      b.vz[i] *= ratio;
+    }
+  });
 }
 
 void StartStepControl(StepControl& c, Real nominal) {
@@ -407,25 +422,27 @@ namespace {
 
 void SaveState(Engine& e, int n) {
   const BodySet& b = *e.bodies;
+  StepWork& w = e.stepWork;
   ForBodies(e, n, [&](int a, int z) {
-    std::copy(b.x.begin() + a, b.x.begin() + z + 1, e.savedX.begin() + a);
-    std::copy(b.y.begin() + a, b.y.begin() + z + 1, e.savedY.begin() + a);
-    std::copy(b.z.begin() + a, b.z.begin() + z + 1, e.savedZ.begin() + a);
-    std::copy(b.vx.begin() + a, b.vx.begin() + z + 1, e.savedVx.begin() + a);
-    std::copy(b.vy.begin() + a, b.vy.begin() + z + 1, e.savedVy.begin() + a);
-    std::copy(b.vz.begin() + a, b.vz.begin() + z + 1, e.savedVz.begin() + a);
+    std::copy(b.x.begin() + a, b.x.begin() + z + 1, w.savedX.begin() + a);
+    std::copy(b.y.begin() + a, b.y.begin() + z + 1, w.savedY.begin() + a);
+    std::copy(b.z.begin() + a, b.z.begin() + z + 1, w.savedZ.begin() + a);
+    std::copy(b.vx.begin() + a, b.vx.begin() + z + 1, w.savedVx.begin() + a);
+    std::copy(b.vy.begin() + a, b.vy.begin() + z + 1, w.savedVy.begin() + a);
+    std::copy(b.vz.begin() + a, b.vz.begin() + z + 1, w.savedVz.begin() + a);
   });
 }
 
 void RestoreState(Engine& e, int n) {
   BodySet& b = *e.bodies;
+  const StepWork& w = e.stepWork;
   ForBodies(e, n, [&](int a, int z) {
-    std::copy(e.savedX.begin() + a, e.savedX.begin() + z + 1, b.x.begin() + a);
-    std::copy(e.savedY.begin() + a, e.savedY.begin() + z + 1, b.y.begin() + a);
-    std::copy(e.savedZ.begin() + a, e.savedZ.begin() + z + 1, b.z.begin() + a);
-    std::copy(e.savedVx.begin() + a, e.savedVx.begin() + z + 1, b.vx.begin() + a);
-    std::copy(e.savedVy.begin() + a, e.savedVy.begin() + z + 1, b.vy.begin() + a);
-    std::copy(e.savedVz.begin() + a, e.savedVz.begin() + z + 1, b.vz.begin() + a);
+    std::copy(w.savedX.begin() + a, w.savedX.begin() + z + 1, b.x.begin() + a);
+    std::copy(w.savedY.begin() + a, w.savedY.begin() + z + 1, b.y.begin() + a);
+    std::copy(w.savedZ.begin() + a, w.savedZ.begin() + z + 1, b.z.begin() + a);
+    std::copy(w.savedVx.begin() + a, w.savedVx.begin() + z + 1, b.vx.begin() + a);
+    std::copy(w.savedVy.begin() + a, w.savedVy.begin() + z + 1, b.vy.begin() + a);
+    std::copy(w.savedVz.begin() + a, w.savedVz.begin() + z + 1, b.vz.begin() + a);
   });
 }
 
@@ -493,9 +510,10 @@ TakeStepResult TakeStep(Engine& e, int k, StepControl& control) {
       RestoreState(e, n);
       ChangeStep(e, n, d.newStep);
       ForBodies(e, n, [&](int first, int last) {
-        std::copy(b.vx.begin() + first, b.vx.begin() + last + 1, e.savedVx.begin() + first);
-        std::copy(b.vy.begin() + first, b.vy.begin() + last + 1, e.savedVy.begin() + first);
-        std::copy(b.vz.begin() + first, b.vz.begin() + last + 1, e.savedVz.begin() + first);
+        StepWork& w = e.stepWork;
+        std::copy(b.vx.begin() + first, b.vx.begin() + last + 1, w.savedVx.begin() + first);
+        std::copy(b.vy.begin() + first, b.vy.begin() + last + 1, w.savedVy.begin() + first);
+        std::copy(b.vz.begin() + first, b.vz.begin() + last + 1, w.savedVz.begin() + first);
       });
       ++control.rejections;
       continue;

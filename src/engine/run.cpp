@@ -3,15 +3,12 @@
 #include <algorithm>
 #include <chrono>
 #include <cmath>
-#include <cstdio>
-#include <string>
-#include <thread>
+#include <vector>
 
 #include "core/errors.h"
 #include "engine/body_loops.h"
 #include "engine/collisions.h"
 #include "engine/whole_set.h"
-#include "platform/console.h"
 
 namespace travo::engine {
 
@@ -24,106 +21,11 @@ double Now() {
   return duration<double>(steady_clock::now().time_since_epoch()).count();
 }
 
-std::string Fixed(const char* fmt, double v) {
-  char buf[64];
-  std::snprintf(buf, sizeof buf, fmt, v);
-  return buf;
-}
-
-std::string Name9(const std::string& s) {
-  std::string n = s.substr(0, 9);
-  n.resize(9, ' ');
-  return n;
-}
-
-// The progress display and keyboard of a search run.
-struct Progress {
-  platform::Console* con = nullptr;
-  int b = 0;  // left offset of the 80-column search screen
-  double lastUpdate = 0, lastAdaptive = 0, lastSpeed = 0, start = 0;
-  double lastSpeedYears = 0;
-  bool rejectionShown = false;
-  int rejectionsSeen = 0;
-
-  void Start(bool adaptive) {
-    b = (con->Width() - 81) / 2;
-    start = lastUpdate = lastAdaptive = lastSpeed = Now();
-    if (adaptive) con->PrintAt(21, b + 29, "Adaptive Stepsize On", 14, 1);
-  }
-
-  // Returns true when the user stopped the run.
-  bool Update(const Engine& e, long step, long stepCount, Real h0, Real hUsed,
-              const StepControl& sc, const RunHooks& hooks) {
-    const double now = Now();
-    if (e.state->adaptiveStep && now - lastAdaptive >= 0.25) {
-      lastAdaptive = now;
-      if (rejectionShown) {
-        con->PrintAt(24, b + 33, std::string(47, ' '), 14, 1);
-        rejectionShown = false;
-      }
-      if (sc.rejections != rejectionsSeen) {
-        rejectionsSeen = sc.rejections;
-        const int stars = std::max(0, static_cast<int>(lroundl(log2l(h0 / hUsed))));
-        const int worst = sc.lastWorstBody;
-        con->PrintAt(24, b + 33,
-                     std::string(std::min(stars, 36), '*') + " " + Name9(e.bodies->name[worst]), 14, 1);
-        rejectionShown = true;
-      }
-    }
-    const long every = lround(static_cast<double>(stepCount) / 55 + 1);
-    if (!(now - lastUpdate > 1 || (every > 0 && step % every == 0))) return false;
-    lastUpdate = now;
-    const double f = stepCount > 0 ? static_cast<double>(step - 1) / stepCount : 0;
-    con->PrintAt(15, b + 14, std::string(lround(54 * f), '\xB2'), 12);
-    const double pct = stepCount > 0 ? 100.0 * step / stepCount : 100;
-    con->PrintAt(15, b + 69, Fixed("%2.0f", std::round(pct)) + "%", 14, 1);
-    const double years = (step - 1) * static_cast<double>(h0) / 365.25;
-    const double whole = std::floor(years);
-    con->PrintAt(13, b + 20, Fixed("%12.3f", whole + (years - whole) * 0.36525), 14, 1);
-    if (now - lastSpeed > 2) {
-      const double rate = (years - lastSpeedYears) / (now - lastSpeed);
-      lastSpeed = now;
-      lastSpeedYears = years;
-      const double ys = std::min(std::fabs(rate), 999999.999);
-      const double sy = rate != 0 ? std::min(1 / std::fabs(rate), 99999.999) : 99999.999;
-      con->PrintAt(13, b + 39, Fixed("%9.3f", ys), 14, 1);
-      con->PrintAt(13, b + 54, Fixed("%9.3f", sy), 14, 1);
-    }
-    if (hooks.candidatePairs >= 0)
-      con->PrintAt(20, b + 32, Fixed("%8.0f", static_cast<double>(hooks.candidatePairs)), 14, 1);
-    if (hooks.eventsFound >= 0)
-      con->PrintAt(20, b + 47, Fixed("%6.0f", static_cast<double>(hooks.eventsFound)), 14, 1);
-    const std::string key = con->InKey();
-    if (key == "\x1b") {
-      con->PrintAt(22, b + 10, " Press Esc again if you want to stop, any other key to continue ",
-                   14, 1);
-      const std::string again = con->WaitKey();
-      if (again == "\x1b" || again == std::string("\0D", 2)) return true;
-      con->PrintAt(22, b + 10, std::string(65, ' '), 14, 1);
-    }
-    return false;
-  }
-};
-
 void SetMassLoss(Engine& e, double t) {
   e.model.massLossTerm =
       e.options->solarMassLoss != 0
           ? -2.5e-16 * (t + 0.5 * e.state->direction * static_cast<double>(e.state->stepSize))
           : 0;
-}
-
-void ReportRunError(platform::Console* con, int number) {
-  const std::string msg = "Error " + std::to_string(number) + " is in Integrate";
-  if (con) {
-    con->PrintAt(22, 2, msg, 14, 1);
-    try {
-      con->WaitKey();
-    } catch (const platform::ScriptExhausted&) {
-      throw;
-    }
-  } else {
-    std::fprintf(stderr, "%s\n", msg.c_str());
-  }
 }
 
 void DeleteHitBodies(Engine& e, RunHooks& hooks) {
@@ -163,14 +65,56 @@ void StateToDate(Engine& e, int n) {
   });
 }
 
-}  // namespace
-
-void ReportBodyOverflow(platform::Console& con) {
-  const std::string text = "WARNING! : TOO MANY BODIES OVERFLOW MEMORY ALLOCATION!";
-  con.PrintAt(3, 14, text);
-  con.WaitKey();
-  con.PrintAt(3, 14, std::string(text.size(), ' '));
+// The remainder after the full steps: in two steps when it exceeds two days,
+// else in one, with row max(orderIndex, 7); with adaptive control a
+// shortfall of more than epsilon is taken again the same way.
+void RunRemainder(Engine& e, RunArgs& a, StepControl& sc, bool adaptive, double interval,
+                  RunHooks& hooks, EngineCounters& counters) {
+  SessionState& s = *e.state;
+  BodySet& b = *e.bodies;
+  while (a.remainder != 0) {
+    s.previousStepSize = s.stepSize;
+    a.runOrder = std::max(s.orderIndex, 7);
+    const int count = a.remainder > 2 ? 2 : 1;
+    s.stepSize = count == 2 ? static_cast<Real>(a.remainder) / 2 : static_cast<Real>(a.remainder);
+    StartStepControl(sc, s.stepSize);
+    RescaleStepVelocities(e, b.bodyCount);
+    Checkpoint(e, a.epoch, interval, a.dataSetKind, hooks, counters);
+    Real sum = 0;
+    for (int c = 1; c <= count; ++c) {
+      SetMassLoss(e, a.epoch);
+      ++counters.totalSteps;
+      const TakeStepResult r = TakeStep(e, a.runOrder, sc);
+      a.epoch += static_cast<double>(r.hUsed * s.direction);
+      sum += r.hUsed;
+    }
+    const Real shortfall = static_cast<Real>(a.remainder) - sum;
+    if (adaptive && shortfall > sc.epsilon)
+      a.remainder = static_cast<double>(shortfall);
+    else
+      a.remainder = 0;
+  }
 }
+
+// The owner's heartbeat, when it is due: true when it asks the run to stop.
+bool HeartbeatStops(RunHooks& hooks, RunProgress& beat, double& lastBeat, long step, double epoch,
+                    const StepControl& sc) {
+  if (!hooks.heartbeat) return false;
+  const double now = Now();
+  if (now - lastBeat < hooks.heartbeatSeconds) return false;
+  lastBeat = now;
+  beat.step = step - 1;
+  beat.epoch = epoch;
+  beat.now = now;
+  beat.runSeconds = now - beat.startedAt;
+  beat.rejections = sc.rejections;
+  beat.worstBody = sc.lastWorstBody;
+  beat.candidatePairs = hooks.candidatePairs;
+  beat.eventsFound = hooks.eventsFound;
+  return hooks.heartbeat(beat);
+}
+
+}  // namespace
 
 void EnterIntegrationFrame(Engine& e, double frameEpoch, int dataSetKind) {
   if (!e.frame || !e.forceCoefficients || !e.precession) return;
@@ -210,7 +154,7 @@ void Checkpoint(Engine& e, double t, double interval, int dataSetKind, RunHooks&
 void Integrate(Engine& e, RunArgs& a, RunHooks& hooks, EngineCounters& counters) {
   SessionState& s = *e.state;
   BodySet& b = *e.bodies;
-  platform::Console* con = hooks.console;
+  a.errorNumber = 0;
   try {
     // Set-up.
     ReserveForRun(e);
@@ -231,43 +175,27 @@ void Integrate(Engine& e, RunArgs& a, RunHooks& hooks, EngineCounters& counters)
     const Real h0 = s.stepSize;
     StepControl sc;
     StartStepControl(sc, h0);
-    Progress progress;
-    progress.con = con;
-    const bool display = con && e.searchActive;
-    if (display) progress.Start(adaptive);
     std::vector<int> markers;
     markers.reserve(b.bodyCount + 2);
     RunProgress beat;
     beat.stepCount = a.stepCount;
-    beat.startEpoch = a.epoch;
+    beat.startEpoch = beat.epoch = a.epoch;
     beat.stepDays = static_cast<double>(h0);
+    beat.nominalStep = beat.lastStep = h0;
     beat.direction = s.direction;
-    beat.startedAt = Now();
+    beat.search = e.searchActive;
+    beat.adaptive = adaptive;
+    beat.startedAt = beat.now = Now();
     double lastBeat = beat.startedAt;
-    const bool beating = !e.searchActive && hooks.heartbeat;
     a.stopped = false;
+    if (hooks.started) hooks.started(beat);
 
     // Main loop.
-    Real hUsed = h0;
     for (long step = 1; step <= a.stepCount; ++step) {
-      if (display &&
-          progress.Update(e, step, a.stepCount, h0, hUsed, sc, hooks)) {
+      if (HeartbeatStops(hooks, beat, lastBeat, step, a.epoch, sc)) {
         a.remainder = 0;
+        a.stopped = !e.searchActive;
         break;
-      }
-      if (beating) {
-        const double now = Now();
-        if (now - lastBeat >= hooks.heartbeatSeconds) {
-          lastBeat = now;
-          beat.step = step - 1;
-          beat.epoch = a.epoch;
-          beat.runSeconds = now - beat.startedAt;
-          if (hooks.heartbeat(beat)) {
-            a.remainder = 0;
-            a.stopped = true;
-            break;
-          }
-        }
       }
       if (e.searchActive) DeleteHitBodies(e, hooks);
       if (e.options->trapCollisions && TrapCollisions(e, a.epoch, markers))
@@ -276,12 +204,13 @@ void Integrate(Engine& e, RunArgs& a, RunHooks& hooks, EngineCounters& counters)
       SetMassLoss(e, a.epoch);
       ++counters.totalSteps;
       const TakeStepResult r = TakeStep(e, a.runOrder, sc);
-      hUsed = r.hUsed;
+      beat.lastStep = r.hUsed;
       if (!r.nominalComplete) --step;
       a.epoch += static_cast<double>(r.hUsed * s.direction);
       if (e.searchActive && hooks.detectors) {
+        const StepWork& w = e.stepWork;
         const StepReport rep{&e, a.epoch, r.hUsed,
-                             {&e.savedX, &e.savedY, &e.savedZ, &e.savedVx, &e.savedVy, &e.savedVz},
+                             {&w.savedX, &w.savedY, &w.savedZ, &w.savedVx, &w.savedVy, &w.savedVz},
                              {&e.a0x, &e.a0y, &e.a0z}};
         hooks.detectors(rep);
       }
@@ -289,33 +218,13 @@ void Integrate(Engine& e, RunArgs& a, RunHooks& hooks, EngineCounters& counters)
 
     // End of the run.
     if (e.searchActive && hooks.endOfSearchRun) hooks.endOfSearchRun(e);
-    while (a.remainder != 0) {
-      s.previousStepSize = s.stepSize;
-      a.runOrder = std::max(s.orderIndex, 7);
-      const int count = a.remainder > 2 ? 2 : 1;
-      s.stepSize = count == 2 ? static_cast<Real>(a.remainder) / 2 : static_cast<Real>(a.remainder);
-      StartStepControl(sc, s.stepSize);
-      RescaleStepVelocities(e, b.bodyCount);
-      Checkpoint(e, a.epoch, interval, a.dataSetKind, hooks, counters);
-      Real sum = 0;
-      for (int c = 1; c <= count; ++c) {
-        SetMassLoss(e, a.epoch);
-        ++counters.totalSteps;
-        const TakeStepResult r = TakeStep(e, a.runOrder, sc);
-        a.epoch += static_cast<double>(r.hUsed * s.direction);
-        sum += r.hUsed;
-      }
-      const Real shortfall = static_cast<Real>(a.remainder) - sum;
-      if (adaptive && shortfall > sc.epsilon)
-        a.remainder = static_cast<double>(shortfall);
-      else
-        a.remainder = 0;
-    }
-    if (con) con->SetColor(14, 1);
+    RunRemainder(e, a, sc, adaptive, interval, hooks, counters);
+    if (hooks.finished) hooks.finished();
     e.searchActive = false;  // a search covers exactly one run
   } catch (const RunError& err) {
     e.searchActive = false;
-    ReportRunError(con, err.number());
+    a.errorNumber = err.number();
+    if (hooks.failed) hooks.failed(err.number());
   }
 }
 

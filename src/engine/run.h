@@ -1,19 +1,17 @@
 // The integration run: carries the body set over a number of steps plus a
 // remainder, with the collision trap, the frame checkpoints, solar mass loss,
-// step-size control, the search detectors' hook, the autosave hook, the
-// energy/momentum log and, while a search runs, the progress display with the
-// Esc, Esc stop.
+// step-size control, the search detectors' hook, the autosave hook and the
+// energy/momentum log. The run knows no screen: it reports its progress to
+// the owner's heartbeat, which may ask it to stop, and hands a run-time fault
+// back to the owner.
 #pragma once
 
 #include <limits>
 #include <functional>
 #include <vector>
 
+#include "core/real.h"
 #include "engine/engine.h"
-
-namespace travo::platform {
-class Console;
-}
 
 namespace travo::engine {
 
@@ -26,7 +24,10 @@ struct RunArgs {
   double epoch = 0;          // in/out: t, JD2000 days (TT)
   double referenceEpoch = 0; // in: equinox of the search report titles
   int referenceSwitch = 0;   // in: 0 = the titles say "Date"
-  bool stopped = false;      // out: the owner's heartbeat asked the run to stop
+  // out: the owner's heartbeat stopped a run without a search (the stop of a
+  // search run ends that search run and is not noted here).
+  bool stopped = false;
+  int errorNumber = 0;       // out: run-time error number of a fault that ended the run, 0 none
 };
 
 // Where a run stands, for the owner's heartbeat.
@@ -35,9 +36,20 @@ struct RunProgress {
   double startEpoch = 0;         // JD2000 days (TT) at the start of the run
   double epoch = 0;              // reached
   double stepDays = 0;           // nominal step, days
+  Real nominalStep = 0;          // the same in 80 bits
+  Real lastStep = 0;             // length of the last step taken (before the first: the nominal one)
   int direction = 1;
   double runSeconds = 0;         // wall-clock seconds since the run started
   double startedAt = 0;          // monotonic seconds at the start of the run
+  double now = 0;                // monotonic seconds of this report (the clock of startedAt)
+  bool search = false;           // a search is armed for the run
+  bool adaptive = false;         // adaptive step-size control is on
+  int rejections = 0;            // steps the adaptive control rejected so far
+  int worstBody = 0;             // body with the largest error estimate of the last step
+  // The counters of a pair search, as its detectors left them in RunHooks
+  // (negative: not counted).
+  long candidatePairs = -1;
+  long eventsFound = -1;
 };
 
 // What one step hands to the search detectors. The state after the step is
@@ -55,7 +67,6 @@ struct StepReport {
 
 // The owner's side of a run. Every member may stay empty.
 struct RunHooks {
-  platform::Console* console = nullptr;  // null: no display, no keyboard
   // Search detectors, called after every step while Engine::searchActive.
   std::function<void(const StepReport&)> detectors;
   // Minor bodies a close-approach detector found to have hit a body; the run
@@ -79,12 +90,22 @@ struct RunHooks {
   bool rebaseFrameAtStart = false;
   // Searches involving the Moon run with 1-day steps (row 5, or 6 adaptive).
   bool moonSearchStep = false;
-  // Called between steps of a run without a search, at most every
-  // heartbeatSeconds of wall-clock time; returning true stops the run at the
-  // step reached (the remainder is dropped and RunArgs::stopped set).
+  // Called once the set-up is done (the step of a Moon search already
+  // changed), before the first step; step 0.
+  std::function<void(const RunProgress&)> started;
+  // Called before a step of the full steps, at most every heartbeatSeconds of
+  // wall-clock time (0: before every step); returning true stops the run at
+  // the step reached (the remainder is dropped).
   std::function<bool(const RunProgress&)> heartbeat;
   double heartbeatSeconds = 0.2;
-  // Counters shown by the progress display of pair searches (negative: not shown).
+  // Called at the end of a run that was not ended by a fault, after the
+  // remainder and the end of a search run.
+  std::function<void()> finished;
+  // Called with the error number when a run-time fault ended the run (the
+  // state as it stood); an owner without it reads RunArgs::errorNumber.
+  std::function<void(int errorNumber)> failed;
+  // Counters of a pair search, kept up to date by its detectors and passed on
+  // in RunProgress (negative: not counted).
   long candidatePairs = -1;
   long eventsFound = -1;
 };
@@ -96,9 +117,9 @@ struct EngineCounters {
   double lastAutosaveTime = std::numeric_limits<double>::quiet_NaN();  // steady-clock s; NaN: session start
 };
 
-// The run. Returns normally also after a stop; a run-time fault is reported
-// as "Error n is in Integrate" (on the console, else on stderr) and the run
-// returns with the state as it stood.
+// The run. Returns normally also after a stop; a run-time fault ends the run
+// with the state as it stood, its number in args.errorNumber and handed to
+// hooks.failed.
 void Integrate(Engine& e, RunArgs& args, RunHooks& hooks, EngineCounters& counters);
 
 // The frame checkpoint of every step: when t is a refresh interval away from
@@ -106,11 +127,6 @@ void Integrate(Engine& e, RunArgs& args, RunHooks& hooks, EngineCounters& counte
 // frame for t + direction x interval and rotate back to date.
 void Checkpoint(Engine& e, double t, double interval, int dataSetKind, RunHooks& hooks,
                 EngineCounters& counters);
-
-// "WARNING! : TOO MANY BODIES OVERFLOW MEMORY ALLOCATION!" at row 3, column
-// 14; waits for a key, then blanks the 54 characters it covered (used by the
-// candidate-pair builders of the pair searches when their room is full).
-void ReportBodyOverflow(platform::Console& con);
 
 // Sets the integration frame for frameEpoch and rotates the state (in J2000)
 // into it; used by the first jump after a load.

@@ -5,7 +5,7 @@
 #include <cstdio>
 #include <string>
 
-#include "platform/system.h"
+#include "core/safe_write.h"
 
 namespace travo::engine {
 
@@ -103,7 +103,7 @@ std::string EnergyMomentumLine(const Engine& e, double t) {
 }
 
 void StartEnergyMomentumLog() {
-  platform::ReplaceFileContent("ENERMOM.LOG", std::string(kEnergyMomentumHeader) + "\n");
+  ReplaceFile("ENERMOM.LOG", std::string(kEnergyMomentumHeader) + "\n");
 }
 
 void AppendEnergyMomentum(const Engine& e, double t) {

@@ -689,4 +689,11 @@ void ShowSearchCounts(platform::Console& console, int off, int candidates, int e
   console.PrintAt(20, off + 47, FormatMask("######", events), 14, 1);
 }
 
+void ReportBodyOverflow(platform::Console& console) {
+  const std::string text = "WARNING! : TOO MANY BODIES OVERFLOW MEMORY ALLOCATION!";
+  console.PrintAt(3, 14, text);
+  console.WaitKey();
+  console.PrintAt(3, 14, std::string(text.size(), ' '));
+}
+
 }  // namespace travo::search

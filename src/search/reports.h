@@ -189,4 +189,9 @@ std::vector<BannerLine> SearchBanner(const SearchSettings& settings, int bodyCou
 // (row 20).
 void ShowSearchCounts(platform::Console& console, int off, int candidates, int events);
 
+// "WARNING! : TOO MANY BODIES OVERFLOW MEMORY ALLOCATION!" at row 3, column
+// 14; waits for a key, then blanks the 54 characters it covered (shown by the
+// candidate-pair builders of the pair searches when their room is full).
+void ReportBodyOverflow(platform::Console& console);
+
 }  // namespace travo::search

@@ -383,7 +383,7 @@ void WriteAngular(SearchRun& r, const StepSnapshot& snap, const AngularFound& fo
 void ReportOverflowOnce(SearchRun& r) {
   if (!r.prefilter.overflow || r.overflowShown || !r.context.console) return;
   r.overflowShown = true;
-  engine::ReportBodyOverflow(*r.context.console);
+  ReportBodyOverflow(*r.context.console);
 }
 
 PrefilterInputs PrefilterInputsOf(const SearchRun& r) {

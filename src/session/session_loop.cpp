@@ -19,6 +19,7 @@
 #include "session/file_selection.h"
 #include "session/graphic_hooks.h"
 #include "session/output_hooks.h"
+#include "session/run_screen.h"
 #include "session/search_hooks.h"
 #include "session/options_panel.h"
 #include "session/screens.h"
@@ -147,7 +148,6 @@ void RunIntegration(Session& session, long steps, double remainder, bool jump = 
   args.remainder = remainder;
   args.epoch = state.epoch;
   engine::RunHooks hooks;
-  hooks.console = session.console;
   files::WriteContext w{&state, &session.bodies, &session.bodyColours, run.coloursInNames, ""};
   hooks.autosave = [&run, w](engine::Engine&, double epoch) {
     files::WriteAutosave(w, run.autosave, epoch);
@@ -155,6 +155,8 @@ void RunIntegration(Session& session, long steps, double remainder, bool jump = 
   AddSearchHooks(session, hooks);
   JumpProgress progress(*session.console, stoppable, session.console->system().MonotonicSeconds());
   if (jump) hooks.heartbeat = [&progress](const engine::RunProgress& p) { return progress(p); };
+  RunScreen screen(*session.console, session.bodies);
+  screen.Install(hooks, run.engine.searchActive);
   const double start = platform::RealSystem().MonotonicSeconds();
   engine::Integrate(run.engine, args, hooks, run.counters);
   run.lastLegSeconds = platform::RealSystem().MonotonicSeconds() - start;
