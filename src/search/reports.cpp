@@ -380,16 +380,18 @@ std::string AngleLine(const ReportContext& c, const AngularEvent& e, bool* eclip
   line += e.magnitude1 < -99.95 ? std::string(6, ' ') : FormatMask(" ###.#", e.magnitude1);
   line += e.magnitude2 < -99.95 ? std::string(6, ' ') : FormatMask(" ###.#", e.magnitude2);
 
-  // Duration of the passage from the observer's centre (contacts I to IV)
-  // and half-width of the time window; both need the angular speed (an event
-  // without one leaves the columns blank). The contacts are where the
-  // separation equals the sum of the apparent semi-diameters; the eclipse
-  // limit S, wider by the parallaxes, only decides whether the line is an
-  // eclipse somewhere on the observer's body.
+  // Duration of the passage and half-width of the time window; both need
+  // the angular speed (an event without one leaves the columns blank). The
+  // Moon's eclipses and occultations come with their contacts on the Earth
+  // (or at the site); otherwise the contacts are those seen from the
+  // observer's centre (I to IV of a transit), where the separation equals
+  // the sum of the apparent semi-diameters; the eclipse limit S, wider by the
+  // parallaxes, only decides whether the line is an eclipse somewhere on the
+  // observer's body.
   const double w = std::fabs(e.angularSpeed);
   if (eclipse && w > 0) {
     const double contact = kDegPerRad * ((d1 > 0 ? b1.radius / d1 : 0) + (d2 > 0 ? b2.radius / d2 : 0));
-    const double tm = ContactDuration(dm, contact, w);
+    const double tm = e.contactSeconds >= 0 ? e.contactSeconds : ContactDuration(dm, contact, w);
     line += tm > 999.94 ? FormatMask(" ###### ", tm) : FormatMask(" ####.# ", tm);
   } else {
     line += std::string(8, ' ');

@@ -10,6 +10,7 @@
 #include "search/angular_detector.h"
 #include "search/distance_detector.h"
 #include "search/extremes_detector.h"
+#include "search/moon_contacts.h"
 #include "search/setup.h"
 #include "search/snapshot.h"
 #include "session/session.h"
@@ -266,6 +267,13 @@ void WriteAngular(Session& session, SearchRunState& r, const search::StepSnapsho
   if (r.report.topocentric) e.time -= reduce::DeltaTDays(e.time - 0.5, session.run.deltaT);
   const SearchSettings& s = session.search.settings;
   const double tt = found.event.time - 0.5;
+  double starDirection[3] = {0, 0, 0};
+  if (star && static_cast<size_t>(found.second) < r.starX.size())
+    starDirection[0] = r.starX[found.second], starDirection[1] = r.starY[found.second],
+    starDirection[2] = r.starZ[found.second];
+  e.contactSeconds = search::MoonEventSeconds(r.report, snap, found, star, starDirection, MakeObserver(session, snap),
+                                              session.run.ephemeris.lightTime != kOff,
+                                              static_cast<double>(session.state.lightSpeed));
   search::ReportContext report = r.report;
   // Both vectors, the star's direction too (it is held in the integration
   // frame like the bodies).
