@@ -8,6 +8,7 @@
 
 #include "core/errors.h"
 #include "core/format_mask.h"
+#include "search/lunar_eclipse.h"
 #include "platform/cp437.h"
 #include "platform/system.h"
 #include "timescale/calendar.h"
@@ -463,6 +464,7 @@ void StartReports(const ReportContext& c) {
   if (s.distanceLimit != 0) CreateFile(PathOf(c, kImpactFile), {ImpactHeader()});
   if (s.multipleConjunction) CreateFile(PathOf(c, kMultipleFile), {MultipleConjunctionHeader(c)});
   const std::vector<std::string> titled = {ReportTitle(c), header};
+  if (LunarEclipseSearchOn(c)) CreateFile(PathOf(c, kLunarEclipseFile), {LunarEclipseTitle(), LunarEclipseHeader()});
   if (c.topocentric) {
     CreateFile(PathOf(c, kSelOccFile), titled);
     CreateFile(PathOf(c, kTopoEclFile), titled);

@@ -10,6 +10,7 @@
 #include "search/angular_detector.h"
 #include "search/distance_detector.h"
 #include "search/extremes_detector.h"
+#include "search/lunar_eclipse.h"
 #include "search/moon_contacts.h"
 #include "search/setup.h"
 #include "search/snapshot.h"
@@ -459,6 +460,11 @@ void StepDetectors(Session& session, const engine::StepReport& rep, engine::RunH
     search::DetectAngularEvents(s, r.limits, snap, r.angular, ain, r.flags,
                                 [&](const search::AngularFound& f) { WriteAngular(session, r, snap, f, false); });
   }
+  search::LunarEclipse lunar;
+  if (search::LunarEclipseSearchOn(r.report) &&
+      search::FindLunarEclipseInStep(r.report, snap, ain.lightSpeed, &lunar) &&
+      !PastSearchFinalDate(session, lunar.greatest))
+    search::WriteLunarEclipse(r.report, lunar, [&session](double t) { return reduce::DeltaTDays(t, session.run.deltaT); });
   if (s.starAngleLimit != 0) {
     search::StarPrefilter(s, r.limits, snap, pin, r.prefilter, r.stars, r.flags);
     ReportOverflowOnce(session, r);
