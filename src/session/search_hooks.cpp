@@ -57,7 +57,7 @@ void FromEcliptic(double v[3], double eps) { IntoEcliptic(v, -eps); }
 // The epoch of the equator and equinox the pair-search reports are referred
 // to with precession on: the fixed reference epoch of key R when a year is
 // set, else the event's own date. The custom direction is given in the
-// toggles' frame of date and the extremes are of date whatever the year.
+// toggles' frame of date whatever the year.
 double ReportEquinoxEpoch(const Session& session, double jd2000) {
   const reduce::EphemerisOptions& o = session.run.ephemeris;
   if (o.refEquinoxYear == 0 || session.search.settings.customDirection) return jd2000;
@@ -479,22 +479,22 @@ void StepDetectors(Session& session, const engine::StepReport& rep, engine::RunH
     ein.aberration = session.run.ephemeris.aberration != kOff;
     ein.lightSpeed = ain.lightSpeed;
     ein.ecliptic = ain.ecliptic;
-    // Latitudes and longitudes of the step's date.
-    ein.rotation = StepRotation(session, midStep, true, &ein.obliquity);
+    // Latitudes and longitudes in the report's frame: of the moving date
+    // (or the fixed year), or J2000; the rate by differences over 0.01 day.
+    ein.rotation = StepRotation(session, ReportEquinoxEpoch(session, midStep), r.report.precession, &ein.obliquity);
+    ein.rotationAt = [&session, &snap, ofDate = r.report.precession](double x, double m[3][3], double dm[3][3]) {
+      const double t = snap.stepEnd - snap.step + snap.step * x, d = 0.01;
+      double e;
+      const search::FrameRotation r0 = StepRotation(session, ReportEquinoxEpoch(session, t), ofDate, &e);
+      const search::FrameRotation rm = StepRotation(session, ReportEquinoxEpoch(session, t - d), ofDate, &e);
+      const search::FrameRotation rp = StepRotation(session, ReportEquinoxEpoch(session, t + d), ofDate, &e);
+      for (int i = 0; i < 3; ++i)
+        for (int j = 0; j < 3; ++j) m[i][j] = r0.m[i][j], dm[i][j] = (rp.m[i][j] - rm.m[i][j]) / (2 * d) * snap.step;
+    };
     if (r.report.topocentric) ein.deltaT = reduce::DeltaTDays(snap.stepEnd, session.run.deltaT);
     search::DetectExtremes(s, snap, ein, r.flags, [&](const search::ExtremesFound& f) {
       if (PastSearchFinalDate(session, snap.stepEnd - snap.step + snap.step * f.x)) return;
-      // The vector comes in the toggles' frame of the integration epoch:
-      // refer it to the event's date when the equinox of date is asked for.
-      search::ExtremesEvent e = f.event;
-      if (r.report.precession) {
-        const double tt = snap.stepEnd - snap.step + snap.step * f.x;
-        if (ein.ecliptic) FromEcliptic(e.vector, ein.obliquity);
-        const frame::EpochFrame date = EventDateFrame(session, tt);
-        ToDateFrame(session, date, e.vector);
-        if (ein.ecliptic) IntoEcliptic(e.vector, FrameObliquity(date));
-      }
-      search::WriteExtremes(r.report, e);
+      search::WriteExtremes(r.report, f.event);
     });
   }
   if (search::PairSearchOn(s)) {
