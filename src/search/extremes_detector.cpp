@@ -123,25 +123,34 @@ void RotationAt(const ExtremesInputs& in, double x, double m[3][3], double dm[3]
     }
 }
 
-// The vector and its rate in the frame asked for at x: rotated (with the
-// frame's own turning, when it is that of the moving date), then turned to
-// the ecliptic.
-void IntoFrame(const ExtremesInputs& in, double x, const double a[3], const double da[3], double r[3],
+// The rotation and its rate at one instant.
+struct Turn {
+  double m[3][3];
+  double dm[3][3];
+};
+Turn TurnAt(const ExtremesInputs& in, double x) {
+  Turn t;
+  RotationAt(in, x, t.m, t.dm);
+  return t;
+}
+
+// The vector and its rate in the frame asked for: rotated (with the frame's
+// own turning, when it is that of the moving date), then turned to the
+// ecliptic.
+void IntoFrame(const ExtremesInputs& in, const Turn& t, const double a[3], const double da[3], double r[3],
                double dr[3]) {
-  double m[3][3], dm[3][3];
-  RotationAt(in, x, m, dm);
   for (int i = 0; i < 3; ++i) {
-    r[i] = m[i][0] * a[0] + m[i][1] * a[1] + m[i][2] * a[2];
-    dr[i] = m[i][0] * da[0] + m[i][1] * da[1] + m[i][2] * da[2] + dm[i][0] * a[0] + dm[i][1] * a[1] +
-            dm[i][2] * a[2];
+    r[i] = t.m[i][0] * a[0] + t.m[i][1] * a[1] + t.m[i][2] * a[2];
+    dr[i] = t.m[i][0] * da[0] + t.m[i][1] * da[1] + t.m[i][2] * da[2] + t.dm[i][0] * a[0] + t.dm[i][1] * a[1] +
+            t.dm[i][2] * a[2];
   }
   InFrame(in, r);
   InFrame(in, dr);
 }
 
-double EvaluateIn(Function f, const ExtremesInputs& in, double x, const double a[3], const double da[3]) {
+double EvaluateIn(Function f, const ExtremesInputs& in, const Turn& t, const double a[3], const double da[3]) {
   double r[3], dr[3];
-  IntoFrame(in, x, a, da, r, dr);
+  IntoFrame(in, t, a, da, r, dr);
   return Evaluate(f, r, dr);
 }
 
@@ -163,21 +172,23 @@ int DetectExtremes(const SearchSettings& settings, const StepSnapshot& snap,
   double o0[3], dO0[3], ddO0[3], o1[3], dO1[3], ddO1[3];
   ObserverMotion(snap, in, 0, o0, dO0, ddO0, nullptr);
   ObserverMotion(snap, in, 1, o1, dO1, ddO1, nullptr);
+  // The frame at the step's ends, once for all bodies.
+  const Turn turn0 = TurnAt(in, 0), turn1 = TurnAt(in, 1);
   for (int body = first; body <= last; ++body) {
     if (body < 0 || body > n || static_cast<size_t>(body) >= snap.start.x.size()) continue;
     if (body == in.observer.centre || Hidden(in, body)) continue;
     double a[3], da[3];
     RelativeFrom(snap, in, body, 0, false, o0, dO0, ddO0, a, da, nullptr, nullptr);
-    const double f0 = EvaluateIn(f, in, 0, a, da);
+    const double f0 = EvaluateIn(f, in, turn0, a, da);
     RelativeFrom(snap, in, body, 1, false, o1, dO1, ddO1, a, da, nullptr, nullptr);
-    const double f1 = EvaluateIn(f, in, 1, a, da);
+    const double f1 = EvaluateIn(f, in, turn1, a, da);
     // Zeros: a zero exactly at a step end is seen by both steps.
     const bool bracketed = zero ? f0 * f1 <= 0 : f0 * f1 < 0;
     if (!bracketed) continue;
     const double direction = f0 > 0 ? 1 : (f0 < 0 ? -1 : (f1 < 0 ? 1 : -1));
     auto eval = [&](double x, double* error, double* lightTime) {
       RelativeAt(snap, in, body, x, true, a, da, error, lightTime);
-      return EvaluateIn(f, in, x, a, da);
+      return EvaluateIn(f, in, TurnAt(in, x), a, da);
     };
     const RefineResult root = Refine(eval, f0, f1, direction, options);
     if (!std::isfinite(root.x)) continue;
@@ -195,7 +206,7 @@ int DetectExtremes(const SearchSettings& settings, const StepSnapshot& snap,
     else
       e.kind = direction > 0 ? ExtremeKind::Maximum : ExtremeKind::Minimum;
     double r[3], dr[3];
-    IntoFrame(in, root.x, a, da, r, dr);
+    IntoFrame(in, TurnAt(in, root.x), a, da, r, dr);
     for (int k = 0; k < 3; ++k) e.vector[k] = r[k];
     if (static_cast<size_t>(body) < flags.approached.size()) flags.approached[body] = 1;
     ++flags.eventCount;
