@@ -2,7 +2,8 @@
 // snapshots of the Sun, the Earth and the Moon built from its states go
 // through the same search as the program's steps, and every eclipse of
 // swe_lun_eclipse_when must come out once, of its kind, with the magnitudes
-// of swe_lun_eclipse_how within 0.002 and every contact within 5 s. Where a
+// of swe_lun_eclipse_how within 0.002, the greatest eclipse and every
+// contact within 5 s. Where a
 // contact grazes (the Moon barely entering a shadow or barely totally
 // inside it) a time is a poor measure: there the contact may differ by as
 // long as the Moon takes to move 0.6" towards the shadow's edge (its rate
@@ -140,6 +141,7 @@ TEST(LunarEclipses, EveryEclipseOf1900To2100AsTheSwissEphemerisHasIt) {
     }
     EXPECT_NEAR(e.penumbralMagnitude, attr[1], 0.002) << "JD " << greatest;
     worstPmag = std::max(worstPmag, std::fabs(e.penumbralMagnitude - attr[1]));
+    EXPECT_LT(std::fabs(e.greatest + kJd2000 - greatest) * 86400, 5) << "JD " << greatest;
     worstGreatest = std::max(worstGreatest, std::fabs(e.greatest + kJd2000 - greatest) * 86400);
     // P1 U1 U2 U3 U4 P4: tret[6], [2], [4], [5], [3], [7] (UT).
     const double ours[] = {e.p1, e.u1, e.u2, e.u3, e.u4, e.p4};

@@ -64,9 +64,30 @@ bool FindLunarEclipse(const LunarEclipseInputs& in, double t0, double t1, LunarE
     if (rate(mid) < 0) lo = mid; else hi = mid;
   }
   LunarEclipse e;
-  e.greatest = 0.5 * (lo + hi);
+  const double closest = 0.5 * (lo + hi);
+  const LunarShadow c = shadow(closest);
+  if (!(c.separation < c.penumbra + c.moonRadius)) return false;
+  // Greatest eclipse: the eclipse's own magnitude (umbral, or penumbral for
+  // a penumbral eclipse) at its largest. The shadow's radii and the Moon's
+  // change with its distance, so this comes seconds from the closest
+  // approach to the axis.
+  const bool umbral = c.UmbralMagnitude() > 0;
+  auto loss = [&](double t) {
+    const LunarShadow q = shadow(t);
+    return -(umbral ? q.UmbralMagnitude() : q.PenumbralMagnitude());
+  };
+  double a = closest - 0.02, b = closest + 0.02;
+  const double k = (std::sqrt(5.0) - 1) / 2;
+  double x1 = b - k * (b - a), x2 = a + k * (b - a), f1 = loss(x1), f2 = loss(x2);
+  while (b - a > 1e-8) {
+    if (f1 < f2) {
+      b = x2, x2 = x1, f2 = f1, x1 = b - k * (b - a), f1 = loss(x1);
+    } else {
+      a = x1, x1 = x2, f1 = f2, x2 = a + k * (b - a), f2 = loss(x2);
+    }
+  }
+  e.greatest = 0.5 * (a + b);
   const LunarShadow g = shadow(e.greatest);
-  if (!(g.separation < g.penumbra + g.moonRadius)) return false;
   e.umbralMagnitude = g.UmbralMagnitude();
   e.penumbralMagnitude = g.PenumbralMagnitude();
   e.kind = e.umbralMagnitude >= 1 ? LunarEclipseKind::Total

@@ -16,7 +16,8 @@
 //   umbral magnitude    (f_u + s_M - D) / (2 s_M),
 //   penumbral magnitude (f_p + s_M - D) / (2 s_M),
 //   P1, P4: D = f_p + s_M;  U1, U4: D = f_u + s_M;  U2, U3: D = f_u - s_M;
-//   greatest eclipse: D least.
+//   greatest eclipse: the eclipse's magnitude (umbral; penumbral for a
+//   penumbral eclipse) largest.
 // Places are apparent (as seen from the Earth's centre): each body's
 // geocentric position at the time its light left it, which is its light-time
 // corrected place with the annual aberration (the same for both bodies up to
@@ -76,10 +77,11 @@ struct LunarEclipse {
   double p1 = NAN, u1 = NAN, u2 = NAN, u3 = NAN, u4 = NAN, p4 = NAN;
 };
 
-// The lunar eclipse whose greatest eclipse lies in [t0, t1) (t0 < t1): the
-// least D there (the rate of D, by central differences of 1e-4 day, turns
-// from negative at t0 to not negative at t1; bisection to 1e-8 day), an
-// eclipse when it is below f_p + s_M; each contact bracketed by 10-minute
+// The lunar eclipse whose closest approach to the axis lies in [t0, t1)
+// (t0 < t1): the least D there (the rate of D, by central differences of
+// 1e-4 day, turns from negative at t0 to not negative at t1; bisection to
+// 1e-8 day), an eclipse when it is below f_p + s_M; the greatest eclipse
+// within 30 minutes of it by golden section; each contact bracketed by 10-minute
 // steps outwards from the greatest eclipse (at most 5 hours) and set by
 // bisection to 1e-8 day. False when there is none.
 bool FindLunarEclipse(const LunarEclipseInputs& inputs, double t0, double t1, LunarEclipse* eclipse);

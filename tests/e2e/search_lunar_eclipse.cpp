@@ -3,7 +3,7 @@
 // 2024-09-18, total 2025-03-14 and 2025-09-07) to LUNARECL.DAT, checked
 // against swe_lun_eclipse_when and swe_lun_eclipse_how (Swiss Ephemeris, JPL
 // DE431): the kind, the magnitudes within 0.002, the greatest eclipse within
-// 10 s and every contact within 5 s, TT and UT, or where the contact grazes
+// 5 s and every contact within 5 s, TT and UT, or where the contact grazes
 // (the shallow partial eclipse's U1 and U4) within the time the Moon takes to
 // move 1.3" towards the shadow's edge.
 #include <gtest/gtest.h>
@@ -97,7 +97,7 @@ TEST(SearchLunarEclipse, EveryEclipseOfTwoYearsWithItsContacts) {
     const double deltaT = swe_deltat_ex(tret[0], SEFLG_SWIEPH, err);
     const double greatestTT = tret[0] + deltaT;
     const double greatest = (std::atof(t[4].c_str()) + kJd2000 - greatestTT) * 86400;
-    EXPECT_LT(std::fabs(greatest), 10) << lines[2 + n];
+    EXPECT_LT(std::fabs(greatest), 5) << lines[2 + n];
     worstGreatest = std::max(worstGreatest, std::fabs(greatest));
     // P1 U1 U2 U3 U4 P4 (the library: tret[6], [2], [4], [5], [3], [7], UT).
     const int index[] = {6, 2, 4, 5, 3, 7};
