@@ -1,7 +1,8 @@
 // The tm(s) column of the Moon's eclipses and occultations through the real
 // program: the time from the first to the last contact anywhere on the
 // Earth, against swe_sol_eclipse_when_glob and swe_lun_occult_when_glob
-// (Swiss Ephemeris, JPL DE431).
+// (Swiss Ephemeris, JPL DE431), and in a topocentric search (T) the time seen
+// from the site (the test's Greenwich), against swe_sol_eclipse_when_loc.
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -22,14 +23,16 @@ struct Case {
   const char* date;    // the event's date in the report
   double oracleStart;  // JD UT, the oracle searches forwards from here
   int planet;          // -1: the Sun (a solar eclipse)
+  bool topocentric = false;
 };
 
 class MoonContactRuns : public ::testing::TestWithParam<Case> {};
 
-TEST_P(MoonContactRuns, TheDurationIsTheTimeSeenFromSomewhereOnTheEarth) {
+TEST_P(MoonContactRuns, TheDurationIsTheTimeTheEventIsSeen) {
   const Case& c = GetParam();
   e2e::TravoRun run = e2e::MakeRun("search-contacts", true);
-  e2e::Start(run, std::string("{Enter}{Enter}1") + c.start + "{Enter}1{Enter}Y" + c.setup + c.final +
+  e2e::Start(run, std::string("{Enter}{Enter}1") + c.start + "{Enter}1{Enter}" + (c.topocentric ? "T" : "") + "Y" +
+                      c.setup + c.final +
                       "{Enter}{Wait 4000}{Enter}{Enter}N{Enter}{Esc}{Esc}");
   ASSERT_EQ(run.status, 0) << run.stderrText;
   const std::vector<std::string> lines = e2e::Lines(e2e::ReadText(run.cwd / "MINDIST.DAT"));
@@ -55,13 +58,15 @@ TEST_P(MoonContactRuns, TheDurationIsTheTimeSeenFromSomewhereOnTheEarth) {
   swe_set_ephe_path(path);
   double tret[10] = {0};
   char err[AS_MAXCH] = {0};
-  const int got = c.planet < 0 ? swe_sol_eclipse_when_glob(c.oracleStart, SEFLG_SWIEPH, 0, tret, 0, err)
-                               : swe_lun_occult_when_glob(c.oracleStart, c.planet, nullptr, SEFLG_SWIEPH, 0,
-                                                          tret, 0, err);
+  double geopos[3] = {-0.001475, 51.477811, 46.0}, attr[20] = {0};
+  const int got = c.topocentric ? swe_sol_eclipse_when_loc(c.oracleStart, SEFLG_SWIEPH, geopos, tret, attr, 0, err)
+                  : c.planet < 0 ? swe_sol_eclipse_when_glob(c.oracleStart, SEFLG_SWIEPH, 0, tret, 0, err)
+                                 : swe_lun_occult_when_glob(c.oracleStart, c.planet, nullptr, SEFLG_SWIEPH, 0,
+                                                            tret, 0, err);
   ASSERT_GT(got, 0) << err;
-  const double want = (tret[3] - tret[2]) * 86400;
+  const double want = (c.topocentric ? tret[4] - tret[1] : tret[3] - tret[2]) * 86400;
   std::printf("%s: tm %.1f s, oracle %.1f s (%+.1f s)\n", c.what, tm, want, tm - want);
-  EXPECT_LT(std::fabs(tm - want), 30) << line;
+  EXPECT_LT(std::fabs(tm - want), c.topocentric ? 6 : 30) << line;
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -71,6 +76,9 @@ INSTANTIATE_TEST_SUITE_P(
                       Case{"partial solar eclipse 2025-03-29", "2025.0320", "E1{Enter}", "2025.0405", "2025/03/29",
                            2460754.5, -1},
                       Case{"Moon-Venus 2020-06-19", "2020.0610", "M2/2{Enter}", "2020.0625", "2020/06/19", 2459010.5,
-                           SE_VENUS}));
+                           SE_VENUS},
+                      // Topocentric: the geographic window at its default (Enter).
+                      Case{"2025-03-29 from Greenwich", "2025.0320", "E1{Enter}{Enter}", "2025.0405", "2025/03/29",
+                           2460754.5, -1, true}));
 
 }  // namespace
