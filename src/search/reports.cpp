@@ -118,7 +118,7 @@ double CustomLatitude(const ReportContext& c) {
 std::vector<std::string> MainReportHead(const ReportContext& c) {
   const SearchSettings& s = *c.settings;
   std::vector<std::string> lines;
-  if (s.customDirection) lines.push_back("  " + SettingsLine(c));
+  if (s.customDirection) lines.push_back("  " + SettingsLine(c, false));
   lines.push_back(ReportTitle(c));
   if (s.customDirection)
     lines.push_back("  For custom position of coordinates: " + FormatMask(" ###.###", CustomLongitude(c)) +
@@ -171,11 +171,12 @@ void AppendReportLine(const std::string& path, const std::string& line) {
 
 // ---------------------------------------------------------------- lines
 
-std::string SettingsLine(const ReportContext& c) {
+std::string SettingsLine(const ReportContext& c, bool aberrationApplied) {
   std::string equinox = "2000.0";
   if (c.precession) equinox = c.refEquinoxYear == 0 ? "Date" : FormatMask("######.##", c.refEquinoxYear);
+  const std::string aberration = c.aberration && !aberrationApplied ? "not applied" : OnOff(c.aberration);
   std::string line = "Ref. Equinox: " + equinox + "; Nutation: " + OnOff(c.nutation) +
-                     "; Aberration: " + OnOff(c.aberration) + "; Light Time: " + OnOff(c.lightTime);
+                     "; Aberration: " + aberration + "; Light Time: " + OnOff(c.lightTime);
   if (c.topocentric) line += "   Topocentric";
   return line;
 }
