@@ -788,19 +788,21 @@ TEST(MultipleConjunctions, LargerGroupsGiveEveryCombinationFromTheMinimum) {
   EXPECT_EQ(CollectMultipleConjunction(in, 1, 2, scene.t0, memory), 0);
 }
 
-TEST(MultipleConjunctions, TheMemoryForgetsTheOldestWhenFull) {
+TEST(MultipleConjunctions, TheMemoryKnowsAGroupByItsMembersAndTimeAndForgetsTheOldest) {
   MultipleConjunctionMemory m;
   m.Reset(0);
   m.capacity = 3;
-  m.Remember(10, 0.1234);
-  EXPECT_TRUE(m.Seen(10.9, 0.12341));
-  EXPECT_FALSE(m.Seen(11.1, 0.1234));
-  EXPECT_FALSE(m.Seen(10, 0.1236));
-  m.Remember(20, 0.1);
-  m.Remember(30, 0.1);
-  m.Remember(40, 0.1);  // overwrites the first
-  EXPECT_FALSE(m.Seen(10, 0.1234));
-  EXPECT_TRUE(m.Seen(40, 0.1));
+  const std::vector<int> group = {0, 1, 6}, other = {0, 1, 5};
+  m.Remember(10, group);
+  EXPECT_TRUE(m.Seen(10.9, group));
+  EXPECT_TRUE(m.Seen(9.1, group));
+  EXPECT_FALSE(m.Seen(11.1, group));
+  EXPECT_FALSE(m.Seen(10, other));  // another grouping at the same time is its own event
+  m.Remember(20, other);
+  m.Remember(30, other);
+  m.Remember(40, other);  // overwrites the first
+  EXPECT_FALSE(m.Seen(10, group));
+  EXPECT_TRUE(m.Seen(40, other));
 }
 
 }  // namespace

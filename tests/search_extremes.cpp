@@ -54,8 +54,9 @@ struct ExtremeCase {
 
 class KnownExtreme : public ::testing::TestWithParam<ExtremeCase> {};
 
-// With the light-time and aberration toggles both on the event is seen one
-// light time later; with the aberration toggle off it stays geometric.
+// With the light-time toggle on the event is seen one light time later,
+// whatever the aberration toggle (the observer here is at rest: no
+// aberration).
 TEST_P(KnownExtreme, FoundWhereTheGeometryPutsIt) {
   const ExtremeCase& c = GetParam();
   for (int variant = 0; variant < 3; ++variant) {
@@ -66,7 +67,7 @@ TEST_P(KnownExtreme, FoundWhereTheGeometryPutsIt) {
     run.Steps(bodies, 10, 0.9, -4, 4);
     ASSERT_EQ(run.found.size(), 1u) << c.name << " variant " << variant;
     const ExtremesFound& f = run.found[0];
-    const double tau = variant == 1 ? c.distance / kC : 0;
+    const double tau = variant != 0 ? c.distance / kC : 0;
     EXPECT_NEAR(f.event.time - 0.5, c.expectedTime + tau, 2e-6) << c.name << " variant " << variant;
     EXPECT_EQ(f.event.body, 1);
     EXPECT_EQ(f.event.kind, c.kind) << c.name;
@@ -169,7 +170,7 @@ TEST(ExtremesDetector, EclipticFrameAndTopocentricTime) {
 
 TEST(ExtremesDetector, CoordinatesAreTakenAfterTheFrameRotation) {
   // The rotation turns y into z: the body moving along y at z = 40 crosses
-  // the rotated equator when y = 0; the reported vector stays unrotated.
+  // the rotated equator when y = 0; the reported vector is the rotated one.
   ExtremesRun run('0');
   run.inputs.lightTime = false;
   run.inputs.rotation.active = true;
@@ -179,7 +180,8 @@ TEST(ExtremesDetector, CoordinatesAreTakenAfterTheFrameRotation) {
   run.Steps({Linear(0, 0, 0, 0, 0, 0), Linear(1000, -3 * 10.4, 40, 0, 3, 0)}, 10, 0.9, -4, 4);
   ASSERT_EQ(run.found.size(), 1u);
   EXPECT_NEAR(run.found[0].event.time - 0.5, 10.4, 1e-9);
-  EXPECT_NEAR(run.found[0].event.vector[2], 40, 1e-9);
+  EXPECT_NEAR(run.found[0].event.vector[1], -40, 1e-9);
+  EXPECT_NEAR(run.found[0].event.vector[2], 0, 1e-9);
 }
 
 }  // namespace

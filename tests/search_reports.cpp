@@ -469,7 +469,8 @@ TEST_F(ReportTest, TopocentricCustomDirectionHead) {
   StartReports(context_);
   const auto lines = ReadLines(dir_ / "MINDIST.DAT");
   ASSERT_EQ(lines.size(), 4u);
-  EXPECT_EQ(lines[0], "  " + SettingsLine(context_));
+  // The pair searches take astrometric places: the aberration is said not applied.
+  EXPECT_EQ(lines[0], "  Ref. Equinox: Date; Nutation: ON; Aberration: not applied; Light Time: ON   Topocentric");
   EXPECT_EQ(lines[1], ReportTitle(context_));
   EXPECT_EQ(lines[2], "  For custom position of coordinates:  -90.000" + kDeg + ",    0.000 " + kDeg);
   EXPECT_EQ(lines[3], AngleHeader(context_, true));

@@ -613,26 +613,24 @@ int RunPathViewer(const std::string& dir, platform::Console* console) {
 void MultipleConjunctionMemory::Reset(int bodyCount) {
   capacity = static_cast<size_t>(std::max(bodyCount, 0)) * 8 + 8192;
   hours.clear();
-  spreads.clear();
+  members.clear();
   next = 0;
 }
 
-bool MultipleConjunctionMemory::Seen(double h, double spreadDegrees) const {
-  const double code = std::round(spreadDegrees * 1e4);
+bool MultipleConjunctionMemory::Seen(double h, const std::vector<int>& group) const {
   for (size_t n = 0; n < hours.size(); ++n)
-    if (std::fabs(hours[n] - h) < 1 && spreads[n] == code) return true;
+    if (std::fabs(hours[n] - h) < 1 && members[n] == group) return true;
   return false;
 }
 
-void MultipleConjunctionMemory::Remember(double h, double spreadDegrees) {
-  const double code = std::round(spreadDegrees * 1e4);
+void MultipleConjunctionMemory::Remember(double h, const std::vector<int>& group) {
   if (capacity == 0) capacity = 8192;
   if (hours.size() < capacity) {
     hours.push_back(h);
-    spreads.push_back(code);
+    members.push_back(group);
   } else {
     hours[next] = h;
-    spreads[next] = code;
+    members[next] = group;
     next = (next + 1) % capacity;
   }
 }
@@ -678,6 +676,53 @@ GroupShape Shape(const std::vector<std::array<double, 3>>& u) {
 
 }  // namespace
 
+LeastSpread FindLeastSpread(const std::function<void(int member, double tt, double u[3])>& direction,
+                            int count, double tt, double step) {
+  auto shapeAt = [&](double t) {
+    std::vector<std::array<double, 3>> u(static_cast<size_t>(std::max(count, 0)));
+    for (int n = 0; n < count; ++n) direction(n, t, u[n].data());
+    return Shape(u);
+  };
+  // The largest separation in degrees (not its sine, which turns over at 90).
+  auto spread = [&](double t) { return shapeAt(t).maxDeg; };
+  double half = 1.5 * std::fabs(step);
+  if (!(half > 0) || !std::isfinite(half)) half = 1.5;
+  constexpr int kSamples = 25;
+  const double lo = tt - half, spacing = 2 * half / (kSamples - 1);
+  int bestIndex = 0;
+  double bestValue = 1e300;
+  for (int n = 0; n < kSamples; ++n) {
+    const double v = spread(lo + n * spacing);
+    if (v < bestValue) bestValue = v, bestIndex = n;
+  }
+  // Golden section between the neighbours of the best sample: the spread,
+  // the largest of smooth separations, has one minimum there.
+  double a = lo + std::max(bestIndex - 1, 0) * spacing;
+  double b = lo + std::min(bestIndex + 1, kSamples - 1) * spacing;
+  const double g = (std::sqrt(5.0) - 1) / 2;
+  double c = b - g * (b - a), d = a + g * (b - a);
+  double fc = spread(c), fd = spread(d);
+  while (b - a > 1e-6) {
+    if (fc < fd) {
+      b = d, d = c, fd = fc;
+      c = b - g * (b - a);
+      fc = spread(c);
+    } else {
+      a = c, c = d, fc = fd;
+      d = a + g * (b - a);
+      fd = spread(d);
+    }
+  }
+  LeastSpread r;
+  r.time = 0.5 * (a + b);
+  const GroupShape shape = shapeAt(r.time);
+  r.maxSine = shape.maxSine;
+  r.maxDeg = shape.maxDeg;
+  r.meanDeg = shape.meanDeg;
+  r.settled = bestIndex > 0 && bestIndex < kSamples - 1;
+  return r;
+}
+
 int CollectMultipleConjunction(const MultipleInputs& in, int i, int j, double tt,
                                MultipleConjunctionMemory& memory) {
   if (!in.report || !in.report->settings || !in.direction) return 0;
@@ -713,43 +758,18 @@ int CollectMultipleConjunction(const MultipleInputs& in, int i, int j, double tt
 
   int written = 0, tried = 0;
   auto record = [&](const std::vector<Member>& members) {
-    auto spreadAt = [&](double t) {
-      std::vector<std::array<double, 3>> u(members.size());
-      for (size_t n = 0; n < members.size(); ++n) directionOf(members[n], t, u[n].data());
-      return Shape(u);
-    };
-    // The least spread: the largest separation is a convex function of time
-    // near a conjunction, so a grid of nine instants over the bracket keeps
-    // the best one and its neighbours; the bracket shifts (without
-    // shrinking) when the best instant is at its edge.
-    double t = tt, half = 2 * std::fabs(in.step);
-    if (!(half > 0)) half = 2;
-    GroupShape best = spreadAt(t);
-    bool settled = false;
-    for (int it = 0; it < 11; ++it) {
-      double bestT = t;
-      GroupShape shape = best;
-      int bestIndex = 4;
-      for (int n = 0; n <= 8; ++n) {
-        if (n == 4) continue;
-        const double tn = t + half * (n - 4) / 4;
-        const GroupShape g = spreadAt(tn);
-        if (g.maxSine < shape.maxSine) shape = g, bestT = tn, bestIndex = n;
-      }
-      const double change = best.maxSine - shape.maxSine;
-      best = shape;
-      t = bestT;
-      if (bestIndex != 0 && bestIndex != 8) half *= 0.25;
-      if (it >= 1 && change < 1e-7 && bestIndex != 0 && bestIndex != 8) {
-        settled = it < 10;
-        break;
-      }
-    }
+    const LeastSpread best = FindLeastSpread(
+        [&](int n, double t, double u[3]) { directionOf(members[n], t, u); },
+        static_cast<int>(members.size()), tt, in.step);
     if (!(best.maxSine < sinTheta)) return;
-    if (!(std::fabs(t - tt) < 12 * std::fabs(in.step))) return;
-    // Remembered by the mean separation: another grouping that shares the
-    // widest pair has the same largest separation but not the same mean.
-    if (memory.Seen(t * 24, best.meanDeg)) return;
+    const double t = best.time;
+    std::vector<int> key;
+    for (const Member& mb : members) key.push_back(mb.star ? -1 - mb.number : mb.number);
+    std::sort(key.begin(), key.end());
+    // A least spread on the bracket's edge lies outside it: that grouping is
+    // found from a conjunction nearer to it (or is no event of this search).
+    if (!best.settled) return;
+    if (memory.Seen(t * 24, key)) return;
 
     const double shown = c.topocentric ? t - DeltaTAt(in.deltaTDays, t) : t;
     const timescale::CalendarParts cal = timescale::CalendarFromEpoch(shown + 0.5);
@@ -786,13 +806,13 @@ int CollectMultipleConjunction(const MultipleInputs& in, int i, int j, double tt
       const BodyIdentity* id = mb.star ? nullptr : Identity(c, mb.number);
       line += " " + Padded(mb.star ? StarName(c, mb.number) : (id ? id->name : ""), 9);
     }
-    line += settled ? " " : " * ";
+    line += " ";
     try {
       AppendReportLine(ReportPath(c.dir, kMultipleFile), line);
     } catch (const RunError&) {
       return;
     }
-    memory.Remember(t * 24, best.meanDeg);
+    memory.Remember(t * 24, key);
     ++written;
   };
 

@@ -266,19 +266,38 @@ std::vector<std::string> PathViewerCommand(const std::string& dir);
 // ---------------------------------------------------------------- multiple conjunctions
 
 // Memory of the groups written in one run, so that the same grouping found
-// again from another of its pairs is not written twice: times in hours and
-// mean separations in ten-thousandths of a degree, room for N * 8 + 8192 entries (the
-// oldest is overwritten when full).
+// again from another of its pairs is not written twice: the times (hours) of
+// least spread and the members (body numbers in ascending order, a star as
+// its negative index minus 1), room for N * 8 + 8192 entries (the oldest is
+// overwritten when full).
 struct MultipleConjunctionMemory {
   std::vector<double> hours;
-  std::vector<double> spreads;
+  std::vector<std::vector<int>> members;
   size_t capacity = 8192;
   size_t next = 0;
   void Reset(int bodyCount);
-  // A group within 1 hour of an earlier one with the same spread to 1e-4 deg.
-  bool Seen(double hours, double spreadDegrees) const;
-  void Remember(double hours, double spreadDegrees);
+  // The same members with a time of least spread within 1 hour: one event
+  // (its time converges to a second from whichever pair found it).
+  bool Seen(double hours, const std::vector<int>& members) const;
+  void Remember(double hours, const std::vector<int>& members);
 };
+
+// The least spread of a group: the time (TT, JD2000) at which the largest
+// pairwise separation of its members is smallest, found in a bracket of
+// +-1.5 integration steps around the triggering conjunction: the spread at 25
+// instants, then golden-section search around the best one down to 1e-6 day
+// (0.09 s). settled is false when the least value lies on the bracket's edge
+// (the true least spread is outside it).
+struct LeastSpread {
+  double time = 0;
+  double maxSine = 0;   // largest pairwise separation, sine
+  double maxDeg = 0;    // the same, degrees
+  double meanDeg = 0;   // mean pairwise separation, degrees
+  bool settled = false;
+};
+// direction(member, tt, u): unit vector of member 0..count-1 at tt.
+LeastSpread FindLeastSpread(const std::function<void(int member, double tt, double u[3])>& direction,
+                            int count, double tt, double step);
 
 // Direction (unit vector, observer-centric, light time applied) of body k at
 // a TT epoch; for star searches the star index is asked through starDirection.
@@ -313,16 +332,12 @@ struct MultipleInputs {
 // 0.5, else 1.28) on i's side of the sky. With m extra members and M =
 // multipleMinimum: nothing when m < M, the whole group when m = M, every
 // combination of M..m extra members when m > M (at most kMaxCombinations).
-// Each candidate group is moved in time to its least spread (the largest
-// pairwise separation, sine): at most 11 iterations, each a grid of nine
-// instants over a bracket of +-2 steps that is quartered around the best one
-// (or shifted when the best is at its edge), stopping after 2 once the
-// spread changes by less than 1e-7. It is written to MULTCNJ.DAT when its
-// largest separation is below sin(theta'), the time moved by less than 12
-// steps and the memory has no group within 1 hour with the same mean
-// separation to 1e-4 degree. Dmed is the mean pairwise separation, Dmax the
-// largest (degrees); " * " after the names marks an iteration that did not
-// settle within 10. Returns the lines written.
+// Each candidate group is moved in time to its least spread (FindLeastSpread).
+// It is written to MULTCNJ.DAT when its largest separation is below
+// sin(theta'), its least spread lies inside the bracket searched (not on its
+// edge: then it is a grouping found from a conjunction nearer to it) and the
+// memory has no group of the same members within 1 hour. Dmed is the mean
+// pairwise separation, Dmax the largest (degrees). Returns the lines written.
 inline constexpr int kMaxCombinations = 4096;
 int CollectMultipleConjunction(const MultipleInputs& inputs, int i, int j, double tt,
                                MultipleConjunctionMemory& memory);

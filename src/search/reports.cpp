@@ -8,6 +8,7 @@
 
 #include "core/errors.h"
 #include "core/format_mask.h"
+#include "search/lunar_eclipse.h"
 #include "platform/cp437.h"
 #include "platform/system.h"
 #include "timescale/calendar.h"
@@ -117,7 +118,7 @@ double CustomLatitude(const ReportContext& c) {
 std::vector<std::string> MainReportHead(const ReportContext& c) {
   const SearchSettings& s = *c.settings;
   std::vector<std::string> lines;
-  if (s.customDirection) lines.push_back("  " + SettingsLine(c));
+  if (s.customDirection) lines.push_back("  " + SettingsLine(c, false));
   lines.push_back(ReportTitle(c));
   if (s.customDirection)
     lines.push_back("  For custom position of coordinates: " + FormatMask(" ###.###", CustomLongitude(c)) +
@@ -173,11 +174,12 @@ void AppendReportLine(const std::string& path, const std::string& line) {
 
 // ---------------------------------------------------------------- lines
 
-std::string SettingsLine(const ReportContext& c) {
+std::string SettingsLine(const ReportContext& c, bool aberrationApplied) {
   std::string equinox = "2000.0";
   if (c.precession) equinox = c.refEquinoxYear == 0 ? "Date" : FormatMask("######.##", c.refEquinoxYear);
+  const std::string aberration = c.aberration && !aberrationApplied ? "not applied" : OnOff(c.aberration);
   std::string line = "Ref. Equinox: " + equinox + "; Nutation: " + OnOff(c.nutation) +
-                     "; Aberration: " + OnOff(c.aberration) + "; Light Time: " + OnOff(c.lightTime);
+                     "; Aberration: " + aberration + "; Light Time: " + OnOff(c.lightTime);
   if (c.topocentric) line += "   Topocentric";
   return line;
 }
@@ -383,16 +385,18 @@ std::string AngleLine(const ReportContext& c, const AngularEvent& e, bool* eclip
   line += e.magnitude1 < -99.95 ? std::string(6, ' ') : FormatMask(" ###.#", e.magnitude1);
   line += e.magnitude2 < -99.95 ? std::string(6, ' ') : FormatMask(" ###.#", e.magnitude2);
 
-  // Duration of the passage from the observer's centre (contacts I to IV)
-  // and half-width of the time window; both need the angular speed (an event
-  // without one leaves the columns blank). The contacts are where the
-  // separation equals the sum of the apparent semi-diameters; the eclipse
-  // limit S, wider by the parallaxes, only decides whether the line is an
-  // eclipse somewhere on the observer's body.
+  // Duration of the passage and half-width of the time window; both need
+  // the angular speed (an event without one leaves the columns blank). The
+  // Moon's eclipses and occultations come with their contacts on the Earth
+  // (or at the site); otherwise the contacts are those seen from the
+  // observer's centre (I to IV of a transit), where the separation equals
+  // the sum of the apparent semi-diameters; the eclipse limit S, wider by the
+  // parallaxes, only decides whether the line is an eclipse somewhere on the
+  // observer's body.
   const double w = std::fabs(e.angularSpeed);
   if (eclipse && w > 0) {
     const double contact = kDegPerRad * ((d1 > 0 ? b1.radius / d1 : 0) + (d2 > 0 ? b2.radius / d2 : 0));
-    const double tm = ContactDuration(dm, contact, w);
+    const double tm = e.contactSeconds >= 0 ? e.contactSeconds : ContactDuration(dm, contact, w);
     line += tm > 999.94 ? FormatMask(" ###### ", tm) : FormatMask(" ####.# ", tm);
   } else {
     line += std::string(8, ' ');
@@ -464,6 +468,7 @@ void StartReports(const ReportContext& c) {
   if (s.distanceLimit != 0) CreateFile(PathOf(c, kImpactFile), {ImpactHeader()});
   if (s.multipleConjunction) CreateFile(PathOf(c, kMultipleFile), {MultipleConjunctionHeader(c)});
   const std::vector<std::string> titled = {ReportTitle(c), header};
+  if (LunarEclipseSearchOn(c)) CreateFile(PathOf(c, kLunarEclipseFile), {LunarEclipseTitle(), LunarEclipseHeader()});
   if (c.topocentric) {
     CreateFile(PathOf(c, kSelOccFile), titled);
     CreateFile(PathOf(c, kTopoEclFile), titled);

@@ -11,6 +11,8 @@
 #include "search/angular_detector.h"
 #include "search/distance_detector.h"
 #include "search/extremes_detector.h"
+#include "search/lunar_eclipse.h"
+#include "search/moon_contacts.h"
 #include "search/snapshot.h"
 
 namespace travo::search {
@@ -54,7 +56,7 @@ void FromEcliptic(double v[3], double eps) { IntoEcliptic(v, -eps); }
 // The epoch of the equator and equinox the pair-search reports are referred
 // to with precession on: the fixed reference epoch of key R when a year is
 // set, else the event's own date. The custom direction is given in the
-// toggles' frame of date and the extremes are of date whatever the year.
+// toggles' frame of date whatever the year.
 double ReportEquinoxEpoch(const SearchRunContext& c, double jd2000) {
   const reduce::EphemerisOptions& o = c.ephemeris;
   if (o.refEquinoxYear == 0 || c.settings.customDirection) return jd2000;
@@ -365,6 +367,12 @@ void WriteAngular(SearchRun& r, const StepSnapshot& snap, const AngularFound& fo
   SetMagnitudes(r, snap, found, star, e);
   const SearchSettings& s = c.settings;
   const double tt = found.event.time - 0.5;
+  double starDirection[3] = {0, 0, 0};
+  if (star && static_cast<size_t>(found.second) < r.starX.size())
+    starDirection[0] = r.starX[found.second], starDirection[1] = r.starY[found.second],
+    starDirection[2] = r.starZ[found.second];
+  e.contactSeconds = MoonEventSeconds(r.report, snap, found, star, starDirection, MakeObserver(c, snap),
+                                      c.ephemeris.lightTime != kOff, static_cast<double>(c.state.lightSpeed));
   ReportContext report = r.report;
   ReferToReportFrame(r, tt, e, report);
   std::string line, summary;
@@ -481,22 +489,10 @@ void DetectDistance(SearchRun& r, const StepSnapshot& snap, const PrefilterInput
       });
 }
 
-// An extreme, zero or stationary point. The vector comes in the toggles'
-// frame of the integration epoch: referred to the event's date when the
-// equinox of date is asked for.
-void WriteExtremesOf(const SearchRun& r, const StepSnapshot& snap, const ExtremesInputs& ein,
-                     const ExtremesFound& f) {
-  const SearchRunContext& c = r.context;
-  if (PastFinalDate(c, snap.stepEnd - snap.step + snap.step * f.x)) return;
-  ExtremesEvent e = f.event;
-  if (r.report.precession) {
-    const double tt = snap.stepEnd - snap.step + snap.step * f.x;
-    if (ein.ecliptic) FromEcliptic(e.vector, ein.obliquity);
-    const frame::EpochFrame date = EventDateFrame(c, tt);
-    ToDateFrame(c, date, e.vector);
-    if (ein.ecliptic) IntoEcliptic(e.vector, FrameObliquity(date));
-  }
-  WriteExtremes(r.report, e);
+// An extreme, zero or stationary point, found in the report's frame.
+void WriteExtremesOf(const SearchRun& r, const StepSnapshot& snap, const ExtremesFound& f) {
+  if (PastFinalDate(r.context, snap.stepEnd - snap.step + snap.step * f.x)) return;
+  WriteExtremes(r.report, f.event);
 }
 
 void DetectExtremesOfStep(SearchRun& r, const StepSnapshot& snap, const AngularInputs& ain,
@@ -509,11 +505,21 @@ void DetectExtremesOfStep(SearchRun& r, const StepSnapshot& snap, const AngularI
   ein.aberration = c.ephemeris.aberration != kOff;
   ein.lightSpeed = ain.lightSpeed;
   ein.ecliptic = ain.ecliptic;
-  // Latitudes and longitudes of the step's date.
-  ein.rotation = StepRotation(c, midStep, true, &ein.obliquity);
+  // Latitudes and longitudes in the report's frame: of the moving date
+  // (or the fixed year), or J2000; the rate by differences over 0.01 day.
+  ein.rotation = StepRotation(c, ReportEquinoxEpoch(c, midStep), r.report.precession, &ein.obliquity);
+  ein.rotationAt = [&c, &snap, ofDate = r.report.precession](double x, double m[3][3], double dm[3][3]) {
+    const double t = snap.stepEnd - snap.step + snap.step * x, d = 0.01;
+    double e;
+    const FrameRotation r0 = StepRotation(c, ReportEquinoxEpoch(c, t), ofDate, &e);
+    const FrameRotation rm = StepRotation(c, ReportEquinoxEpoch(c, t - d), ofDate, &e);
+    const FrameRotation rp = StepRotation(c, ReportEquinoxEpoch(c, t + d), ofDate, &e);
+    for (int i = 0; i < 3; ++i)
+      for (int j = 0; j < 3; ++j) m[i][j] = r0.m[i][j], dm[i][j] = (rp.m[i][j] - rm.m[i][j]) / (2 * d) * snap.step;
+  };
   if (r.report.topocentric) ein.deltaT = DeltaTDays(c, snap.stepEnd);
   DetectExtremes(c.settings, snap, ein, r.flags,
-                 [&](const ExtremesFound& f) { WriteExtremesOf(r, snap, ein, f); });
+                 [&](const ExtremesFound& f) { WriteExtremesOf(r, snap, f); });
 }
 
 // After every step: the snapshot, then each configured search on it.
@@ -534,6 +540,10 @@ void StepDetectors(SearchRun& r, const engine::StepReport& rep, engine::RunHooks
     DetectAngularEvents(s, r.limits, snap, r.angular, ain, r.flags,
                         [&](const AngularFound& f) { WriteAngular(r, snap, f, false); });
   }
+  LunarEclipse lunar;
+  if (LunarEclipseSearchOn(r.report) && FindLunarEclipseInStep(r.report, snap, ain.lightSpeed, &lunar) &&
+      !PastFinalDate(c, lunar.greatest))
+    WriteLunarEclipse(r.report, lunar, [&c](double t) { return DeltaTDays(c, t); });
   if (s.starAngleLimit != 0) {
     StarPrefilter(s, r.limits, snap, pin, r.prefilter, r.stars, r.flags);
     ReportOverflowOnce(r);

@@ -225,6 +225,11 @@ struct AngularEvent {
   double magnitude2 = -100;
   int elongation = 0;        // elongation value handed over by the detector
   double altitude = 0;       // degrees, altitude of body 1 (topocentric)
+  // Seconds from first to last contact when the event's own geometry gave
+  // them (the Moon's eclipses and occultations: seen from anywhere on the
+  // Earth, or from the site); negative: the contacts seen from the
+  // observer's centre are taken.
+  double contactSeconds = -1;
 };
 
 // An impact (minimum distance below the sum of the radii).

@@ -148,19 +148,24 @@ TEST(SearchEvents, MarsTurnsRetrogradeAndDirectInLongitude) {
   for (const auto& r : rows) {
     EXPECT_EQ(r[0], "4");
     const double jd = std::atof(r[1].c_str()) + kJd2000Field;
-    // The oracle: the ecliptic longitude of the light-time corrected
-    // direction in the frame of the event's date, held fixed.
-    const oracle::Frame f = oracle::FrameOfDate(jd);
-    auto lon = [&f](double tt) {
-      double m[3], l, b;
-      oracle::Geocentric(tt, SE_MARS, true, m);
-      oracle::Spherical(f, m, true, l, b);
-      return l;
+    // The oracle: where the apparent ecliptic longitude of date (aberration
+    // and the moving equinox included) stops (search_extremes checks the
+    // other frames).
+    auto speed = [](double tt) {
+      double x[6];
+      char err[AS_MAXCH];
+      swe_calc(tt, SE_MARS, SEFLG_SWIEPH | SEFLG_SPEED | SEFLG_NOGDEFL, x, err);
+      return x[3];
     };
-    auto rate = [&](double tt) { return oracle::Wrap180(lon(tt + 0.01) - lon(tt - 0.01)); };
-    const double tStat = oracle::Root(rate, jd - 2, jd + 2);
+    auto lon = [](double tt) {
+      double x[6];
+      char err[AS_MAXCH];
+      swe_calc(tt, SE_MARS, SEFLG_SWIEPH | SEFLG_NOGDEFL, x, err);
+      return x[0];
+    };
+    const double tStat = oracle::Root(speed, jd - 2, jd + 2);
     ASSERT_FALSE(std::isnan(tStat));
-    EXPECT_LT(std::fabs(jd - tStat) * 86400, 30) << "JD " << jd << " oracle " << tStat;
+    EXPECT_LT(std::fabs(jd - tStat) * 86400, 5) << "JD " << jd << " oracle " << tStat;
     EXPECT_NEAR(std::atof(r[6].c_str()), lon(tStat), 1e-4);
   }
 }
