@@ -164,7 +164,9 @@ TEST(Calendar, DayOfWeekChangesAtMidnightExactly) {
     for (double off : offsets) {
       const double jd = midnight + off / 86400;
       const int day = DayOfWeek(jd);
-      if (c.swe) EXPECT_EQ(day, (swe_day_of_week(jd) + 1) % 7) << c.year << " " << off;
+      if (c.swe) {
+        EXPECT_EQ(day, (swe_day_of_week(jd) + 1) % 7) << c.year << " " << off;
+      }
       const CalendarParts p = CalendarFromEpoch(jd - kJ2000 + 0.5);
       const double shownNoon = JulianFromCalendar(p.year, p.month, p.day + 0.5) + kJ2000;
       EXPECT_EQ(day, DayOfWeek(shownNoon)) << c.year << " " << off;

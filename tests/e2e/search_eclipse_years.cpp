@@ -74,7 +74,7 @@ TEST(SearchEclipseYears, OnePathFilePerCentralEclipseAndTheirPicture) {
   const std::vector<Central> eclipses = CentralEclipses(2017, 2025);
   ASSERT_EQ(eclipses.size(), 12u);
   for (size_t n = 0; n < eclipses.size(); ++n) {
-    char name[16];
+    char name[32];
     std::snprintf(name, sizeof name, "SunMo%03zu.OCC", n);
     SCOPED_TRACE(name);
     const std::vector<Sample> path = ReadPath(run.cwd / name);

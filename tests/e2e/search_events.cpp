@@ -366,7 +366,9 @@ TEST(SearchEvents, CustomDirectionsInTheFrameOfTheToggles) {
     ASSERT_EQ(run.status, 0) << run.stderrText;
     const std::vector<std::string> lines = ReportLines(run, "MINDIST.DAT");
     ASSERT_GE(lines.size(), 4u) << c.keys;
-    if (c.ofDate) EXPECT_EQ(lines[0].rfind("  Ref. Equinox: Date;", 0), 0u) << lines[0];
+    if (c.ofDate) {
+      EXPECT_EQ(lines[0].rfind("  Ref. Equinox: Date;", 0), 0u) << lines[0];
+    }
     const std::vector<std::vector<std::string>> rows = EventRows(run, "MINDIST.DAT", 2);
     ASSERT_EQ(rows.size(), c.events) << c.keys << " " << c.sweBody;
     const double lon = c.lon / oracle::kDeg, lat = c.lat / oracle::kDeg;

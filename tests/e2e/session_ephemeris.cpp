@@ -217,7 +217,9 @@ TEST(SessionEphemeris, TogglesChangeTheHeaderAndTheirStatus) {
     const Screen s = run.Dump(after);
     EXPECT_NE(s.At(c.row, 1, 99).find(c.text), std::string::npos)
         << c.key << ": row " << c.row << " is '" << s.At(c.row, 1, 99) << "'";
-    if (*c.item) EXPECT_EQ(MenuStatus(s, c.item), c.status) << c.key;
+    if (*c.item) {
+      EXPECT_EQ(MenuStatus(s, c.item), c.status) << c.key;
+    }
     EXPECT_NE(s.At(2, 55, 45).find(c.key[0] == 'T' || c.key[0] == 'Z' || c.key[0] == 'D'
                                        ? "2460384.49920"
                                        : "2460384.5000000"),
