@@ -96,6 +96,19 @@ void Position(int body, double tt, bool lightTime, double p[3]) {
   oracle::Geocentric(tt, SweBody(body), lightTime, p);
 }
 
+// Apparent geocentric right ascension / declination of date (index 0, 1; degrees)
+// or their rates (3, 4; degrees a day) of a program body at JD tt (TT).
+double ApparentOfDate(int body, double tt, int index) {
+  static char path[] = "/usr/share/libswe/ephe";
+  static const bool pathSet = (swe_set_ephe_path(path), true);
+  (void)pathSet;
+  double x[6];
+  char err[AS_MAXCH] = {0};
+  const int got = swe_calc(tt, SweBody(body), SEFLG_SWIEPH | SEFLG_SPEED | SEFLG_NOGDEFL | SEFLG_EQUATORIAL, x, err);
+  if (got < 0 || !(got & SEFLG_SWIEPH)) throw std::runtime_error(std::string("swe_calc: ") + err);
+  return x[index];
+}
+
 int BodyByName(const std::string& name) {
   static const char* names[] = {"Sun", "Mercury", "Venus", "Earth", "Mars", "Jupiter",
                                 "Saturn", "Uranus", "Neptune", "Pluto", "Moon"};
@@ -143,12 +156,6 @@ double OracleTime(Oracle o, int a, int b, double t, double window, double* value
     oracle::Spherical(f, u, ecliptic, l, q);
     return l;
   };
-  auto lat = [&](int body, double tt) {
-    double u[3], l, q;
-    dir(body, tt, u);
-    oracle::Spherical(f, u, false, l, q);
-    return q;
-  };
   double r = NAN;
   switch (o) {
     case Oracle::Separation:
@@ -182,15 +189,17 @@ double OracleTime(Oracle o, int a, int b, double t, double window, double* value
       if (!std::isnan(r)) *slope = Slope(f, r);
       return r;
     }
+    // The extremes' reports are in the moving equator and equinox of date,
+    // apparent (light time, aberration, nutation) with the screen's default
+    // toggles: the instant the library's apparent rate changes sign.
     case Oracle::Stationary:
-      r = oracle::Root([&](double tt) { return oracle::Wrap180(lon(a, tt + 0.001, false) - lon(a, tt - 0.001, false)); },
-                       t - window, t + window);
-      if (!std::isnan(r)) *slope = Curvature([&](double tt) { return oracle::Wrap180(lon(a, tt, false) - lon(a, r, false)); }, r);
+      r = oracle::Root([&](double tt) { return ApparentOfDate(a, tt, 3); }, t - window, t + window);
+      if (!std::isnan(r))
+        *slope = Curvature([&](double tt) { return oracle::Wrap180(ApparentOfDate(a, tt, 0) - ApparentOfDate(a, r, 0)); }, r);
       return r;
     case Oracle::Declination:
-      r = oracle::Root([&](double tt) { return lat(a, tt + 0.001) - lat(a, tt - 0.001); },
-                       t - window, t + window);
-      if (!std::isnan(r)) *slope = Curvature([&](double tt) { return lat(a, tt); }, r);
+      r = oracle::Root([&](double tt) { return ApparentOfDate(a, tt, 4); }, t - window, t + window);
+      if (!std::isnan(r)) *slope = Curvature([&](double tt) { return ApparentOfDate(a, tt, 1); }, r);
       return r;
     case Oracle::Distance: {
       auto d = [&](double tt) {
