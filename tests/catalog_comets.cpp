@@ -13,6 +13,7 @@
 #include <sstream>
 
 #include "scratch_files.h"
+#include "comet_library.h"
 #include "catalog/comets.h"
 #include "core/errors.h"
 #include "files/saved_state.h"
@@ -31,21 +32,7 @@ namespace {
 
 
 
-CometRecord Comet(const std::string& designation, const std::string& name, double q = 1.0) {
-  CometRecord r;
-  SetCometNames(designation, name, r);
-  r.epoch = 2460000;
-  r.h100 = 1050;
-  r.slope100 = 1000;
-  r.e = 0.6;
-  r.i = 12.5;
-  r.argPerihelion = 200.25;
-  r.node = 80.5;
-  r.q = q;
-  r.tp = 2460100.25;
-  r.nonGrav = {1.5e-9f, -2.5e-10f, 0};
-  return r;
-}
+using comet_library::Comet;
 
 CometLibrary Library(const std::vector<CometRecord>& list) {
   CometLibrary lib;
