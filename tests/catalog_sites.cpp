@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "scratch_files.h"
+#include "site_files.h"
 #include "catalog/sites.h"
 #include "core/errors.h"
 
@@ -201,20 +202,7 @@ TEST(LocationLibrary, NearestPlaceTheShortWayRound) {
 // ---------------------------------------------------------------- observatories
 
 namespace {
-// Three observatories in the order of the file: code, rho sin phi', rho cos phi', east longitude.
-void WriteObservatories(const TempDir& d, bool pastLimit = false) {
-  std::string dis = "000  0.77873  0.62411    0.0000\n"
-                    "568  0.33725  0.94171  204.5278\n"
-                    "500  0.00000  0.00000    0.0000\n"
-                    "248  0.00000  0.00000    0.0000\n"
-                    "E10 -0.52006  0.85162  149.0700\n";
-  if (pastLimit) {
-    for (int k = 0; k < 2000; ++k) dis += "ZZZ  0.5  0.5  10\n";
-    dis += "XYZ  0.5  0.5  10\n";
-  }
-  WriteWholeFile(d.path / "OBSCODES.DIS", dis);
-  WriteWholeFile(d.path / "OBSCODES.NAM", "000 Greenwich\n568 Mauna Kea\nE10 Siding Spring-Faulkes Telescope South\n");
-}
+using site_files::WriteObservatories;
 }  // namespace
 
 TEST(Observatories, GeodeticSiteAgreesWithErfa) {
