@@ -11,6 +11,7 @@
 #include "engine/run.h"
 #include "engine/whole_set.h"
 #include "engine_bodies.h"
+#include "engine_run_fixture.h"
 #include "frame/epoch_frame.h"
 
 using namespace travo;
@@ -19,50 +20,7 @@ using namespace travo::testing;
 
 namespace {
 
-struct Fixture {
-  BodySet b;
-  SessionState s;
-  DynamicalOptions o;
-  Engine e;
-  frame::EpochFrame frame;
-  frame::ForceCoefficients coefficients;
-  frame::PrecessionTable table;
-  RunHooks hooks;
-  EngineCounters counters;
-  std::filesystem::path dir, old;
-
-  explicit Fixture(int capacity = 40, int threads = 1) {
-    b.Allocate(capacity);
-    BindEngine(e, b, s, o, threads);
-    old = std::filesystem::current_path();
-    dir = std::filesystem::temp_directory_path() /
-          (std::string("travo_run_") + std::to_string(::getpid()) + "_" +
-           ::testing::UnitTest::GetInstance()->current_test_info()->name());
-    std::filesystem::create_directories(dir);
-    std::filesystem::current_path(dir);
-    LoadFullSet(e, 2451545.0, 1);
-    frame::InitEpochFrame(frame);
-    FillForceCoefficients(coefficients, 1, 0);
-    e.frame = &frame;
-    e.forceCoefficients = &coefficients;
-    e.precession = &table;
-    // As the first jump does: the frame one interval ahead, state rotated into it.
-    EnterIntegrationFrame(e, s.checkpointInterval, 1);
-  }
-  ~Fixture() {
-    std::filesystem::current_path(old);
-    std::filesystem::remove_all(dir);
-  }
-  RunArgs Args(long steps, double remainder) {
-    RunArgs a;
-    a.runOrder = s.orderIndex;
-    a.dataSetKind = 1;
-    a.stepCount = steps;
-    a.remainder = remainder;
-    a.epoch = 0;
-    return a;
-  }
-};
+using run_fixture::Fixture;
 
 }  // namespace
 

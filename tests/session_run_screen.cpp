@@ -7,6 +7,7 @@
 
 #include "engine/run.h"
 #include "engine_bodies.h"
+#include "engine_run_fixture.h"
 #include "frame/epoch_frame.h"
 #include "platform/console.h"
 #include "session/run_screen.h"
@@ -18,51 +19,7 @@ using travo::session::RunScreen;
 
 namespace {
 
-// A planetary set bound to an engine in its integration frame, run in a
-// scratch directory (the run writes its logs there).
-struct Fixture {
-  BodySet b;
-  SessionState s;
-  DynamicalOptions o;
-  Engine e;
-  frame::EpochFrame frame;
-  frame::ForceCoefficients coefficients;
-  frame::PrecessionTable table;
-  RunHooks hooks;
-  EngineCounters counters;
-  std::filesystem::path dir, old;
-
-  Fixture() {
-    b.Allocate(40);
-    BindEngine(e, b, s, o, 1);
-    old = std::filesystem::current_path();
-    dir = std::filesystem::temp_directory_path() /
-          (std::string("travo_run_screen_") + std::to_string(::getpid()) + "_" +
-           ::testing::UnitTest::GetInstance()->current_test_info()->name());
-    std::filesystem::create_directories(dir);
-    std::filesystem::current_path(dir);
-    LoadFullSet(e, 2451545.0, 1);
-    frame::InitEpochFrame(frame);
-    FillForceCoefficients(coefficients, 1, 0);
-    e.frame = &frame;
-    e.forceCoefficients = &coefficients;
-    e.precession = &table;
-    EnterIntegrationFrame(e, s.checkpointInterval, 1);
-  }
-  ~Fixture() {
-    std::filesystem::current_path(old);
-    std::filesystem::remove_all(dir);
-  }
-  RunArgs Args(long steps, double remainder) {
-    RunArgs a;
-    a.runOrder = s.orderIndex;
-    a.dataSetKind = 1;
-    a.stepCount = steps;
-    a.remainder = remainder;
-    a.epoch = 0;
-    return a;
-  }
-};
+using run_fixture::Fixture;
 
 std::unique_ptr<platform::Console> ScriptedConsole(const char* keys) {
   platform::ConsoleOptions options;
