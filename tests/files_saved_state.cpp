@@ -24,6 +24,7 @@
 #include "files/saved_state.h"
 #include "frame/epoch_frame.h"
 #include "frame/precession_table.h"
+#include "saved_state_fixture.h"
 
 namespace fs = std::filesystem;
 using namespace travo;
@@ -33,13 +34,13 @@ namespace {
 
 constexpr int kCapacity = 600;
 
-class SavedState : public ::testing::Test {
+using saved_state_fixture::kTwoAsteroids;
+
+class SavedState : public saved_state_fixture::ScratchDirTest {
  protected:
+  SavedState() : ScratchDirTest("travo_ss_") {}
   void SetUp() override {
-    dir = fs::temp_directory_path() /
-          ("travo_ss_" + std::string(::testing::UnitTest::GetInstance()->current_test_info()->name()));
-    fs::remove_all(dir);
-    fs::create_directories(dir);
+    ScratchDirTest::SetUp();
     s.dataSetKind = 3;
     s.majorCount = 2;
     s.earthIndex = 2;
@@ -48,12 +49,7 @@ class SavedState : public ::testing::Test {
     b.Allocate(kCapacity);
     b.majorCount = 2;
   }
-  void TearDown() override { fs::remove_all(dir); }
 
-  std::string Path(const std::string& name) const { return (dir / name).string(); }
-  void Write(const std::string& name, const std::string& text) const {
-    std::ofstream(Path(name), std::ios::binary) << text;
-  }
   std::string Slurp(const std::string& name) const {
     std::ifstream in(Path(name), std::ios::binary);
     std::ostringstream o;
@@ -83,23 +79,11 @@ class SavedState : public ::testing::Test {
     return w;
   }
 
-  fs::path dir;
   SessionState s;
   BodySet b;
   std::vector<int> colours;
 };
 
-// Two main-belt bodies: heliocentric Gm, km/s.
-const char* kTwoAsteroids =
-    "2451545.5\n"
-    "0 0.0005 5.1 0  Juno\n"
-    "300.1 -120.5 20.25\n"
-    "5.5 16.25 -1.125\n"
-    "0 0 0 3\n"
-    "0.00002 0.0002 4.5 1.5e-9  Hygiea\n"
-    "-400 220 1\n"
-    "-7.5 -14 2.25\n"
-    "0 12.5 7 10\n";
 
 }  // namespace
 

@@ -12,6 +12,7 @@
 
 #include "files/saved_state.h"
 #include "platform/console.h"
+#include "saved_state_fixture.h"
 #include "session/file_selection.h"
 
 namespace fs = std::filesystem;
@@ -21,34 +22,12 @@ using namespace travo::session;
 
 namespace {
 
-class SavedState : public ::testing::Test {
+using saved_state_fixture::kTwoAsteroids;
+
+class SavedState : public saved_state_fixture::ScratchDirTest {
  protected:
-  void SetUp() override {
-    dir = fs::temp_directory_path() /
-          ("travo_sel_" + std::string(::testing::UnitTest::GetInstance()->current_test_info()->name()));
-    fs::remove_all(dir);
-    fs::create_directories(dir);
-  }
-  void TearDown() override { fs::remove_all(dir); }
-
-  std::string Path(const std::string& name) const { return (dir / name).string(); }
-  void Write(const std::string& name, const std::string& text) const {
-    std::ofstream(Path(name), std::ios::binary) << text;
-  }
-
-  fs::path dir;
+  SavedState() : ScratchDirTest("travo_sel_") {}
 };
-
-const char* kTwoAsteroids =
-    "2451545.5\n"
-    "0 0.0005 5.1 0  Juno\n"
-    "300.1 -120.5 20.25\n"
-    "5.5 16.25 -1.125\n"
-    "0 0 0 3\n"
-    "0.00002 0.0002 4.5 1.5e-9  Hygiea\n"
-    "-400 220 1\n"
-    "-7.5 -14 2.25\n"
-    "0 12.5 7 10\n";
 
 std::unique_ptr<platform::Console> Headless() {
   platform::ConsoleOptions opt;
