@@ -7,6 +7,7 @@
 #include <unistd.h>
 
 #include "core/errors.h"
+#include "delta_t_files.h"
 #include "platform/backend.h"
 #include "platform/console.h"
 #include "platform/key_script.h"
@@ -18,20 +19,8 @@ namespace fs = std::filesystem;
 
 namespace {
 
-fs::path TempDir(const std::string& name) {
-  fs::path dir =
-      fs::temp_directory_path() / ("travo_deltat_" + name + "_" + std::to_string(::getpid()));
-  fs::remove_all(dir);
-  fs::create_directories(dir);
-  return dir;
-}
-
-std::string ReadAll(const fs::path& p) {
-  std::ifstream in(p, std::ios::binary);
-  std::ostringstream s;
-  s << in.rdbuf();
-  return s.str();
-}
+using delta_t_files::ReadAll;
+using delta_t_files::TempDir;
 
 // The dialog on a headless console, driven by a key script.
 class DeltaTDialog : public ::testing::Test {

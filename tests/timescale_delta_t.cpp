@@ -9,6 +9,7 @@
 #include <unistd.h>
 
 #include "core/errors.h"
+#include "delta_t_files.h"
 #include "timescale/delta_t.h"
 
 using namespace travo::timescale;
@@ -135,20 +136,8 @@ TEST(DeltaTModes, FixedAndCustom) {
   EXPECT_NEAR(DeltaT(-3652.5, poly) * 86400, 56.0, 1e-10);
 }
 
-fs::path TempDir(const std::string& name) {
-  fs::path dir =
-      fs::temp_directory_path() / ("travo_deltat_" + name + "_" + std::to_string(::getpid()));
-  fs::remove_all(dir);
-  fs::create_directories(dir);
-  return dir;
-}
-
-std::string ReadAll(const fs::path& p) {
-  std::ifstream in(p, std::ios::binary);
-  std::ostringstream s;
-  s << in.rdbuf();
-  return s.str();
-}
+using delta_t_files::ReadAll;
+using delta_t_files::TempDir;
 
 TEST(DeltaTFile, ReadsFreeFormatAndWritesOnePerLine) {
   const fs::path dir = TempDir("file");
