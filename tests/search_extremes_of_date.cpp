@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "e2e/search_oracle.h"
+#include "swe_step_state.h"
 #include "search/extremes_detector.h"
 
 namespace travo::search {
@@ -20,28 +21,12 @@ constexpr double kJd2000 = 2451545.0;
 constexpr double kAuGm = 149.597870700;
 constexpr int kEarth = 3, kMars = 4;
 
-void SweState(double jd, int body, double p[3], double v[3], double a[3]) {
-  static char path[] = "/usr/share/libswe/ephe";
-  swe_set_ephe_path(path);
-  const int flags = SEFLG_SWIEPH | SEFLG_J2000 | SEFLG_EQUATORIAL | SEFLG_XYZ | SEFLG_TRUEPOS | SEFLG_NOABERR |
-                    SEFLG_NOGDEFL | SEFLG_ICRS | SEFLG_SPEED | SEFLG_BARYCTR;
-  char err[AS_MAXCH];
-  double x[6], xm[6], xp[6];
-  const double d = 0.01;
-  ASSERT_GE(swe_calc(jd, body, flags, x, err), 0) << err;
-  ASSERT_GE(swe_calc(jd - d, body, flags, xm, err), 0) << err;
-  ASSERT_GE(swe_calc(jd + d, body, flags, xp, err), 0) << err;
-  for (int k = 0; k < 3; ++k) {
-    p[k] = x[k] * kAuGm;
-    v[k] = x[k + 3] * kAuGm;
-    a[k] = (xp[k + 3] - xm[k + 3]) / (2 * d) * kAuGm;
-  }
-}
+using swe_step_state::SweState;
 
 void FillEnd(StepEnd& e, double jd) {
   for (int body : {kEarth, kMars}) {
     double p[3], v[3], a[3];
-    SweState(jd, body == kEarth ? SE_EARTH : SE_MARS, p, v, a);
+    SweState(jd, body == kEarth ? SE_EARTH : SE_MARS, SEFLG_BARYCTR, p, v, a);
     e.x[body] = p[0], e.y[body] = p[1], e.z[body] = p[2];
     e.vx[body] = v[0], e.vy[body] = v[1], e.vz[body] = v[2];
     e.ax[body] = a[0], e.ay[body] = a[1], e.az[body] = a[2];

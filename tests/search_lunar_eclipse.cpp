@@ -18,42 +18,23 @@
 #include <vector>
 
 #include "e2e/search_oracle.h"
+#include "swe_step_state.h"
 #include "search/lunar_eclipse.h"
 
 namespace travo::search {
 namespace {
 
 constexpr double kJd2000 = 2451545.0;
-constexpr double kAuGm = 149.597870700;
 constexpr int kEarth = 3, kMoon = 10;
 
-// Position (Gm), velocity (Gm/day) and acceleration (Gm/day^2) of a Swiss
-// Ephemeris body, geometric, J2000; heliocentric or geocentric.
-void SweState(double jd, int body, bool helio, double p[3], double v[3], double a[3]) {
-  static char path[] = "/usr/share/libswe/ephe";
-  static bool set = false;
-  if (!set) swe_set_ephe_path(path), set = true;
-  const int flags = SEFLG_SWIEPH | SEFLG_J2000 | SEFLG_EQUATORIAL | SEFLG_XYZ | SEFLG_TRUEPOS | SEFLG_NOABERR |
-                    SEFLG_NOGDEFL | SEFLG_ICRS | SEFLG_SPEED | (helio ? SEFLG_HELCTR : 0);
-  char err[AS_MAXCH];
-  double x[6], xm[6], xp[6];
-  const double d = 0.01;
-  ASSERT_GE(swe_calc(jd, body, flags, x, err), 0) << err;
-  ASSERT_GE(swe_calc(jd - d, body, flags, xm, err), 0) << err;
-  ASSERT_GE(swe_calc(jd + d, body, flags, xp, err), 0) << err;
-  for (int k = 0; k < 3; ++k) {
-    p[k] = x[k] * kAuGm;
-    v[k] = x[k + 3] * kAuGm;
-    a[k] = (xp[k + 3] - xm[k + 3]) / (2 * d) * kAuGm;
-  }
-}
+using swe_step_state::SweState;
 
 // One end of a daily step: the Sun at rest at the origin, the Earth and the
 // Moon (per step and per step squared, h = 1 day).
 void FillEnd(StepEnd& e, double jd) {
   double p[3], v[3], a[3], pm[3], vm[3], am[3];
-  SweState(jd, SE_EARTH, true, p, v, a);
-  SweState(jd, SE_MOON, false, pm, vm, am);
+  SweState(jd, SE_EARTH, SEFLG_HELCTR, p, v, a);
+  SweState(jd, SE_MOON, 0, pm, vm, am);  // geocentric
   for (int k = 0; k < 3; ++k) {
     std::vector<double>* pos[3] = {&e.x, &e.y, &e.z};
     std::vector<double>* vel[3] = {&e.vx, &e.vy, &e.vz};
