@@ -25,6 +25,7 @@
 #include <string>
 #include <vector>
 
+#include "../tests/e2e/report_reader.h"
 #include "bench_args.h"
 
 namespace fs = std::filesystem;
@@ -64,16 +65,7 @@ std::vector<Line> ReadReport(const fs::path& file) {
   return out;
 }
 
-double Clock(const std::string& hms) {
-  return std::atoi(hms.substr(0, 2).c_str()) * 3600.0 + std::atoi(hms.substr(3, 2).c_str()) * 60 +
-         std::atoi(hms.substr(6, 2).c_str());
-}
-double ClockDifference(const std::string& hms, double jd) {
-  double d = Clock(hms) - (jd + 0.5 - std::floor(jd + 0.5)) * 86400;
-  while (d > 43200) d -= 86400;
-  while (d < -43200) d += 86400;
-  return d;
-}
+using e2e::ClockDifference;
 
 // The Moon's distance from the anti-solar direction in the library's
 // apparent places (arcseconds).

@@ -31,6 +31,7 @@
 #include <thread>
 #include <vector>
 
+#include "../tests/e2e/report_reader.h"
 #include "../tests/e2e/search_oracle.h"
 #include "bench_args.h"
 #include "catalog/asteroids.h"
@@ -48,13 +49,7 @@ double Seconds(std::chrono::steady_clock::time_point since) {
   return std::chrono::duration<double>(std::chrono::steady_clock::now() - since).count();
 }
 
-std::vector<std::string> Tokens(const std::string& line) {
-  std::istringstream in(line);
-  std::vector<std::string> t;
-  std::string w;
-  while (in >> w) t.push_back(w);
-  return t;
-}
+using e2e::Tokens;
 
 std::vector<std::vector<std::string>> EventRows(const fs::path& file, size_t dateToken) {
   std::vector<std::vector<std::string>> rows;

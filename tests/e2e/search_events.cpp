@@ -11,6 +11,7 @@
 #include <string>
 #include <vector>
 
+#include "report_reader.h"
 #include "search_oracle.h"
 #include "travo_run.h"
 
@@ -20,18 +21,8 @@ using e2e::TravoRun;
 
 constexpr double kJd2000Field = 2451545.0;  // report JD2000 column + this = JD (TT)
 
-std::vector<std::string> Tokens(const std::string& line) {
-  std::istringstream in(line);
-  std::vector<std::string> t;
-  std::string w;
-  while (in >> w) t.push_back(w);
-  return t;
-}
-
-// The report's lines (without the final empty one).
-std::vector<std::string> ReportLines(const TravoRun& run, const char* name) {
-  return e2e::Lines(e2e::ReadText(run.cwd / name));
-}
+using e2e::ReportLines;
+using e2e::Tokens;
 
 // The event lines of a report: those whose third token is a date.
 std::vector<std::vector<std::string>> EventRows(const TravoRun& run, const char* name,

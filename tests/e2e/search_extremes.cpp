@@ -12,6 +12,7 @@
 #include <string>
 #include <vector>
 
+#include "report_reader.h"
 #include "search_oracle.h"
 #include "travo_run.h"
 
@@ -19,13 +20,7 @@ namespace {
 
 constexpr double kJd2000 = 2451545.0;
 
-std::vector<std::string> Tokens(const std::string& line) {
-  std::istringstream in(line);
-  std::vector<std::string> t;
-  std::string w;
-  while (in >> w) t.push_back(w);
-  return t;
-}
+using e2e::Tokens;
 
 struct Case {
   const char* keys;      // toggles before I

@@ -14,6 +14,7 @@
 #include <string>
 #include <vector>
 
+#include "report_reader.h"
 #include "search_oracle.h"
 #include "travo_run.h"
 
@@ -21,27 +22,8 @@ namespace {
 
 constexpr double kJd2000 = 2451545.0;
 
-std::vector<std::string> Tokens(const std::string& line) {
-  std::istringstream in(line);
-  std::vector<std::string> t;
-  std::string w;
-  while (in >> w) t.push_back(w);
-  return t;
-}
-
-// Seconds of the day of "hh:mm:ss".
-double Clock(const std::string& hms) {
-  return std::atoi(hms.substr(0, 2).c_str()) * 3600.0 + std::atoi(hms.substr(3, 2).c_str()) * 60 +
-         std::atoi(hms.substr(6, 2).c_str());
-}
-// The difference of a shown clock time from a JD's, folded into +-12 h.
-double ClockDifference(const std::string& hms, double jd) {
-  const double day = (jd + 0.5 - std::floor(jd + 0.5)) * 86400;
-  double d = Clock(hms) - day;
-  while (d > 43200) d -= 86400;
-  while (d < -43200) d += 86400;
-  return d;
-}
+using e2e::ClockDifference;
+using e2e::Tokens;
 
 // The Moon's angular distance from the anti-solar direction in the library's
 // apparent places (arcseconds) and its rate (arcseconds per second).

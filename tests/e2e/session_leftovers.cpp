@@ -11,6 +11,7 @@
 #include <string>
 #include <vector>
 
+#include "report_reader.h"
 #include "search_oracle.h"
 #include "travo_run.h"
 
@@ -23,17 +24,8 @@ constexpr double kJd2000Field = 2451545.0;  // report JD2000 column + this = JD 
 // The title, the default star magnitude, DE421 at the date with a 1-day step.
 const std::string kStart = "{Enter}{Enter}12024.0315{Enter}{Enter}";
 
-std::vector<std::string> Tokens(const std::string& line) {
-  std::istringstream in(line);
-  std::vector<std::string> t;
-  std::string w;
-  while (in >> w) t.push_back(w);
-  return t;
-}
-
-std::vector<std::string> ReportLines(const TravoRun& run, const char* name) {
-  return e2e::Lines(e2e::ReadText(run.cwd / name));
-}
+using e2e::ReportLines;
+using e2e::Tokens;
 
 // The lines of a report that record an event (a date in the third field).
 std::vector<std::string> EventLines(const TravoRun& run, const char* name) {

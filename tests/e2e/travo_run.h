@@ -249,6 +249,11 @@ struct TravoRun {
   }
 };
 
+// The lines of a report file in the run's directory (without the final empty one).
+inline std::vector<std::string> ReportLines(const TravoRun& run, const char* name) {
+  return Lines(ReadText(run.cwd / name));
+}
+
 // The run directories of this test program, removed when it exits.
 inline std::vector<fs::path>& RunRoots() {
   static std::vector<fs::path> roots;
