@@ -17,38 +17,17 @@
 #include <thread>
 
 #include "pty_child.h"
+#include "travo_on_pty.h"
 #include "travo_run.h"
 
 namespace {
 
 namespace fs = e2e::fs;
 
-class TravoOnPty : public pty_test::PtyChild {
- public:
-  explicit TravoOnPty(const fs::path& cwd) {
-    struct winsize size{};
-    size.ws_row = 30;
-    size.ws_col = 100;
-    int master = -1;
-    const pid_t pid = ::forkpty(&master, nullptr, nullptr, &size);
-    if (pid == 0) {
-      if (::chdir(cwd.c_str()) != 0) ::_exit(126);
-      ::setenv("TERM", "xterm-256color", 1);
-      ::unsetenv("DISPLAY");
-      ::unsetenv("WAYLAND_DISPLAY");
-      ::setenv("SDL_VIDEODRIVER", "offscreen", 1);
-      ::setenv("TRAVO11DIR", TRAVO_BUILD_DIR, 1);
-      // Under the sanitizer build the program's own handler must see SIGSEGV.
-      ::setenv("ASAN_OPTIONS", "handle_segv=0:detect_leaks=0", 1);
-      const int null = ::open("/dev/null", O_WRONLY);
-      if (null >= 0) ::dup2(null, 2);
-      char* argv[] = {const_cast<char*>(TRAVO_BIN), nullptr};
-      ::execv(TRAVO_BIN, argv);
-      ::_exit(127);
-    }
-    Adopt(pid, master);
-  }
-};
+using e2e::TravoOnPty;
+
+// Under the sanitizer build the program's own handler must see SIGSEGV.
+constexpr char kAsanOptions[] = "handle_segv=0:detect_leaks=0";
 
 enum class Screen { Title, Menu, Ephemeris, Run };
 
@@ -68,7 +47,7 @@ class TerminalRestored : public testing::TestWithParam<Case> {};
 TEST_P(TerminalRestored, AfterTheSignal) {
   const Case c = GetParam();
   e2e::TravoRun run = e2e::MakeRun("pty-" + Name({c, 0}), true);
-  TravoOnPty pty(run.cwd);
+  TravoOnPty pty(run.cwd, nullptr, kAsanOptions);
   // The terminal is taken: the alternate screen, then the title.
   ASSERT_TRUE(pty.WaitOutput("\033[?1049h")) << pty.Output();
   ASSERT_TRUE(pty.WaitOutput("Press a key")) << pty.Output();

@@ -15,41 +15,14 @@
 #include <thread>
 
 #include "pty_child.h"
+#include "travo_on_pty.h"
 #include "travo_run.h"
 
 namespace {
 
 namespace fs = e2e::fs;
 
-// travo on a 100 x 30 terminal in `cwd`, under the given locale.
-class TravoOnPty : public pty_test::PtyChild {
- public:
-  TravoOnPty(const fs::path& cwd, const char* lang) {
-    struct winsize size{};
-    size.ws_row = 30;
-    size.ws_col = 100;
-    int master = -1;
-    const pid_t pid = ::forkpty(&master, nullptr, nullptr, &size);
-    if (pid == 0) {
-      if (::chdir(cwd.c_str()) != 0) ::_exit(126);
-      ::setenv("TERM", "xterm-256color", 1);
-      ::setenv("LANG", lang, 1);
-      ::unsetenv("LC_ALL");
-      ::unsetenv("LC_CTYPE");
-      ::unsetenv("DISPLAY");
-      ::unsetenv("WAYLAND_DISPLAY");
-      ::setenv("SDL_VIDEODRIVER", "offscreen", 1);
-      ::setenv("TRAVO11DIR", TRAVO_BUILD_DIR, 1);
-      ::setenv("ASAN_OPTIONS", "detect_leaks=0", 1);
-      const int null = ::open("/dev/null", O_WRONLY);
-      if (null >= 0) ::dup2(null, 2);
-      char* argv[] = {const_cast<char*>(TRAVO_BIN), nullptr};
-      ::execv(TRAVO_BIN, argv);
-      ::_exit(127);
-    }
-    Adopt(pid, master);
-  }
-};
+using e2e::TravoOnPty;  // here under the locale each case names
 
 bool WaitForFile(const fs::path& p) {
   for (int i = 0; i < 2000 && !fs::exists(p); ++i)

@@ -1,0 +1,49 @@
+// The real program on a 100 x 30 pseudo-terminal in a run directory, with
+// the display variables cleared so that it keeps to the terminal.
+#pragma once
+#include <fcntl.h>
+#include <pty.h>
+#include <unistd.h>
+
+#include <cstdlib>
+#include <filesystem>
+
+#include "pty_child.h"
+
+namespace e2e {
+
+class TravoOnPty : public pty_test::PtyChild {
+ public:
+  // lang: the child's LANG, with LC_ALL and LC_CTYPE unset (nullptr: the
+  // locale of the test's environment). asanOptions: the child's ASAN_OPTIONS.
+  explicit TravoOnPty(const std::filesystem::path& cwd, const char* lang = nullptr,
+                      const char* asanOptions = "detect_leaks=0") {
+    struct winsize size{};
+    size.ws_row = 30;
+    size.ws_col = 100;
+    int master = -1;
+    const pid_t pid = ::forkpty(&master, nullptr, nullptr, &size);
+    if (pid == 0) {
+      if (::chdir(cwd.c_str()) != 0) ::_exit(126);
+      ::setenv("TERM", "xterm-256color", 1);
+      if (lang != nullptr) {
+        ::setenv("LANG", lang, 1);
+        ::unsetenv("LC_ALL");
+        ::unsetenv("LC_CTYPE");
+      }
+      ::unsetenv("DISPLAY");
+      ::unsetenv("WAYLAND_DISPLAY");
+      ::setenv("SDL_VIDEODRIVER", "offscreen", 1);
+      ::setenv("TRAVO11DIR", TRAVO_BUILD_DIR, 1);
+      ::setenv("ASAN_OPTIONS", asanOptions, 1);
+      const int null = ::open("/dev/null", O_WRONLY);
+      if (null >= 0) ::dup2(null, 2);
+      char* argv[] = {const_cast<char*>(TRAVO_BIN), nullptr};
+      ::execv(TRAVO_BIN, argv);
+      ::_exit(127);
+    }
+    Adopt(pid, master);
+  }
+};
+
+}  // namespace e2e
