@@ -4,9 +4,9 @@
 #include <unistd.h>
 
 #include <filesystem>
-#include <fstream>
-#include <sstream>
 #include <string>
+
+#include "scratch_files.h"
 
 namespace delta_t_files {
 
@@ -19,11 +19,6 @@ inline std::filesystem::path TempDir(const std::string& name) {
   return dir;
 }
 
-inline std::string ReadAll(const std::filesystem::path& p) {
-  std::ifstream in(p, std::ios::binary);
-  std::ostringstream s;
-  s << in.rdbuf();
-  return s.str();
-}
+inline std::string ReadAll(const std::filesystem::path& p) { return scratch::ReadWholeFile(p); }
 
 }  // namespace delta_t_files
