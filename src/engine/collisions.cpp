@@ -6,17 +6,14 @@
 #include <string>
 
 #include "core/safe_write.h"
+#include "core/text.h"
 #include "engine/engine.h"
 
 namespace travo::engine {
 
 namespace {
 
-std::string Name9(const std::string& s) {
-  std::string n = s.substr(0, 9);
-  n.resize(9, ' ');
-  return n;
-}
+std::string Name9(const std::string& s) { return FitWidth(s, 9); }
 
 void AppendLine(const char* file, const std::string& line) {
   if (FILE* f = std::fopen(file, "a")) {

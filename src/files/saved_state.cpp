@@ -13,6 +13,7 @@
 #include <sstream>
 
 #include "core/errors.h"
+#include "core/text.h"
 #include "core/utf8.h"
 #include "core/file_system.h"
 #include "core/safe_write.h"
@@ -24,18 +25,6 @@ namespace travo::files {
 
 namespace {
 
-std::string Upper(std::string t) {
-  for (char& c : t) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
-  return t;
-}
-
-std::string Trim(const std::string& t) {
-  const size_t a = t.find_first_not_of(" \t");
-  if (a == std::string::npos) return std::string();
-  const size_t b = t.find_last_not_of(" \t");
-  return t.substr(a, b - a + 1);
-}
-
 std::string BaseName(const std::string& path) {
   const size_t p = path.find_last_of('/');
   return p == std::string::npos ? path : path.substr(p + 1);
@@ -46,17 +35,8 @@ std::string DirectoryOf(const std::string& path) {
   return p == std::string::npos ? std::string() : path.substr(0, p + 1);
 }
 
-std::string JoinPath(const std::string& dir, const std::string& name) {
-  if (dir.empty() || dir == ".") return name;
-  return dir.back() == '/' ? dir + name : dir + "/" + name;
-}
-
 // 9-character body name, blank-padded.
-std::string BodyName9(const std::string& name) {
-  std::string n = name.substr(0, std::min<size_t>(9, name.size()));
-  n.resize(9, ' ');
-  return n;
-}
+std::string BodyName9(const std::string& name) { return FitWidth(name, 9); }
 
 // The numbers of the files: 17 significant digits, enough for any double.
 std::string Num(Real v) { return FormatExponent(v, 16); }

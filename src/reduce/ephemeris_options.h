@@ -50,4 +50,9 @@ void ResetEphemerisOptions(EphemerisOptions& options, int bodyCapacity);
 // backStep are kept (backStep is set again when the output step is entered).
 void ResetEphemerisOptionsForMenu(EphemerisOptions& options);
 
+// Places are seen from the observer's site: T on and geocentric output.
+inline bool TopocentricPlaces(const EphemerisOptions& o) {
+  return o.topocentric != kOff && o.geocentric != kOff;
+}
+
 }  // namespace travo::reduce

@@ -7,6 +7,7 @@
 #include <string>
 
 #include "core/errors.h"
+#include "core/text.h"
 #include "platform/cp437.h"
 
 namespace travo::reduce {
@@ -24,12 +25,6 @@ bool ReadSessionSite(platform::Console& console, SessionState& state, int row) {
 namespace {
 
 constexpr double kRad = 3.14159265358979323846 / 180;
-
-std::string Format(const char* mask, double v) {
-  char buf[64];
-  std::snprintf(buf, sizeof buf, mask, v);
-  return buf;
-}
 
 struct Panel {
   platform::Console& console;
@@ -98,9 +93,9 @@ bool SiteDialog(platform::Console& console, SessionState& state,
     Panel panel{console, options};
     panel.Clear(12);
     const double latDeg = state.siteLatitude / kRad, lonDeg = state.siteLongitude / kRad;
-    panel.Say("Lat:  " + Format(" %7.3f", latDeg));
-    panel.Say("Lon:  " + Format(" %7.3f", std::fabs(lonDeg)) + (lonDeg >= 0 ? " (E)" : " (W)"));
-    panel.Say("  h:  " + Format("%6.0f", state.siteHeight * 1e9) + " m");
+    panel.Say("Lat:  " + FormatNumber(" %7.3f", latDeg));
+    panel.Say("Lon:  " + FormatNumber(" %7.3f", std::fabs(lonDeg)) + (lonDeg >= 0 ? " (E)" : " (W)"));
+    panel.Say("  h:  " + FormatNumber("%6.0f", state.siteHeight * 1e9) + " m");
     const int acceptRow = panel.Say(" Accept ? (Y or N)");
     const int c0 = options.column;
     where = __LINE__;

@@ -9,6 +9,7 @@
 #include <fstream>
 
 #include "core/errors.h"
+#include "core/text.h"
 #include "files/saved_state.h"
 #include "platform/system.h"
 #include "session/file_selection.h"

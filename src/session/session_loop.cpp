@@ -35,8 +35,6 @@ using platform::Console;
 constexpr int kSessionColumns = 99;
 constexpr int kSessionRows = 26;
 
-int LeftOffset(const Console& console) { return (console.Width() - 81) / 2; }
-
 double StateFileEpoch(const std::string& path);
 
 // Default lunar tidal acceleration of the data-set family, arcsec/cy^2.
