@@ -326,16 +326,10 @@ void DrawGraphicPass(GraphicPassContext& c) {
   const int last = std::min(g.bodies.bodyCount, c.display.lastIndex >= 0 ? c.display.lastIndex
                                                                           : g.bodies.bodyCount);
   PlaceViewCentre(c, centre, last);
-  try {
-    PictureCoordinates(c, centre, last, stars);
-  } catch (const RunError& e) {
-    ShowTrappedError(g.console, e, "GraphicCoord");
-  }
-  try {
-    DrawPicture(c, centre, last);
-  } catch (const RunError& e) {
-    ShowTrappedError(g.console, e, "GraphicOut");
-  }
+  TrapFaults([&] { PictureCoordinates(c, centre, last, stars); },
+             [&](const RunError& e) { ShowTrappedError(g.console, e, "GraphicCoord"); });
+  TrapFaults([&] { DrawPicture(c, centre, last); },
+             [&](const RunError& e) { ShowTrappedError(g.console, e, "GraphicOut"); });
   if (!m.view.fullScreen) DrawStatusLine(g);
 }
 

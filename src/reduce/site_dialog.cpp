@@ -13,13 +13,10 @@
 namespace travo::reduce {
 
 bool ReadSessionSite(platform::Console& console, SessionState& state, int row) {
-  try {
-    catalog::ApplySite(catalog::ReadSite(SettingPath(state.cfgDir, "GEOLOC.CRD", false)), state);
-    return true;
-  } catch (const RunError& e) {
+  const std::string path = SettingPath(state.cfgDir, "GEOLOC.CRD", false);
+  return TrapFaults([&] { catalog::ApplySite(catalog::ReadSite(path), state); }, [&](const RunError& e) {
     console.PrintAt(row, 1, FormatError(e.number(), "ReadSessionSite", e.line()));
-    return false;
-  }
+  });
 }
 
 namespace {

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 
+#include "core/errors.h"
 #include "core/text.h"
 
 namespace travo::session {
@@ -83,7 +84,7 @@ bool RunScreen::Update(const engine::RunProgress& p) {
 }
 
 void RunScreen::ReportError(int number) {
-  console_.PrintAt(22, 2, "Error " + std::to_string(number) + " is in Integrate", 14, 1);
+  console_.PrintAt(22, 2, TrapText(number, "Integrate"), 14, 1);
   console_.WaitKey();
 }
 
