@@ -141,12 +141,12 @@ PrecessionAngles ComputePrecessionAngles(Real t, const PrecessionTable& table,
   return a;
 }
 
-void UpdateEpochRotation(double jd, int simpleNutation, int fullNutation,
+void UpdateEpochRotation(DaysJ2000Tt epoch, int simpleNutation, int fullNutation,
                          const PrecessionTable& table, EpochFrame& frame) {
-  const Real t = static_cast<Real>(jd) / 365250;
+  const Real t = static_cast<Real>(epoch) / 365250;
 
   double dpsi1 = 0, deps1 = 0;
-  ComputeSimpleNutation(jd, dpsi1, deps1);
+  ComputeSimpleNutation(epoch, dpsi1, deps1);
   double dpsi = 0, deps = 0;
   frame.nutation = 0;
   if (simpleNutation) {
@@ -155,7 +155,7 @@ void UpdateEpochRotation(double jd, int simpleNutation, int fullNutation,
     frame.nutation = 1;
   }
   if (fullNutation) {
-    ComputeNutation(jd, dpsi, deps);
+    ComputeNutation(epoch, dpsi, deps);
     frame.nutation = 2;
   }
 
@@ -174,7 +174,7 @@ void UpdateEpochRotation(double jd, int simpleNutation, int fullNutation,
   frame.sunPole[0] = px;
   frame.sunPole[1] = py;
   frame.sunPole[2] = pz;
-  frame.epoch = jd;
+  frame.epoch = epoch;
 }
 
 namespace {
@@ -237,13 +237,13 @@ void UpdateForceCoefficients(Real t, int dataSetKind, int lastBody, ForceCoeffic
 
 }  // namespace
 
-void UpdateEpochFrame(double jd, int simpleNutation, int fullNutation, int dataSetKind,
+void UpdateEpochFrame(DaysJ2000Tt epoch, int simpleNutation, int fullNutation, int dataSetKind,
                       int lastBody, const PrecessionTable& table, EpochFrame& frame,
                       ForceCoefficients& force, BodySet& bodies, int solarMassLoss,
                       Flag satelliteMode) {
-  const Real t = static_cast<Real>(jd) / 365250;
+  const Real t = static_cast<Real>(epoch) / 365250;
   UpdateForceCoefficients(t, dataSetKind, lastBody, force, bodies, solarMassLoss, satelliteMode);
-  UpdateEpochRotation(jd, simpleNutation, fullNutation, table, frame);
+  UpdateEpochRotation(epoch, simpleNutation, fullNutation, table, frame);
 }
 
 void RotateToDate(const EpochFrame& frame, int first, int last, Real* x, Real* y, Real* z,

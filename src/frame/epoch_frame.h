@@ -3,7 +3,7 @@
 // nutation, the equation of the equinoxes and the Sun's pole in that frame.
 // The same update refreshes the time-dependent force-model coefficients.
 //
-// Epochs jd are days of TT from J2000 (JD - 2451545.0). Angles in radians.
+// Epochs are days of TT from J2000 (DaysJ2000Tt, core/time_origins.h). Angles in radians.
 // Rotations: R1(a) (x, y, z) -> (x, y cos a + z sin a, z cos a - y sin a);
 //            R3(a) (x, y, z) -> (x cos a + y sin a, y cos a - x sin a, z).
 // To date: R1(eps0), R3(Pi_A), R1(pi_A), R3(-theta), R1(-eps) (the last step is
@@ -16,6 +16,7 @@
 
 #include "core/body_set.h"
 #include "core/real.h"
+#include "core/time_origins.h"
 #include "frame/precession_table.h"
 
 namespace travo::frame {
@@ -42,14 +43,14 @@ struct EpochFrame {
   Real eqEquinoxes = 0;
   // Unit vector of the Sun's rotation axis in the frame of this record.
   Real sunPole[3] = {kSunPoleJ2000[0], kSunPoleJ2000[1], kSunPoleJ2000[2]};
-  // Epoch (days from J2000) and nutation in use of the last update: 0 none,
-  // 1 single term, 2 full series.
-  double epoch = 0;
+  // Epoch and nutation in use of the last update: 0 none, 1 single term,
+  // 2 full series.
+  DaysJ2000Tt epoch = 0;
   int nutation = 0;
 };
 
 // Sets eps0 (arcseconds) with its cosine and sine, and the rest to the J2000
-// frame itself (identity rotation at jd = 0 without nutation).
+// frame itself (identity rotation at epoch 0 without nutation).
 void InitEpochFrame(EpochFrame& frame, double obliquityJ2000Arcsec = kObliquityJ2000Arcsec);
 
 // Precession quantities of an epoch, radians: general precession in longitude
@@ -63,11 +64,11 @@ struct PrecessionAngles {
 PrecessionAngles ComputePrecessionAngles(Real t, const PrecessionTable& table,
                                          double obliquityJ2000Arcsec = kObliquityJ2000Arcsec);
 
-// Nutation in longitude and obliquity (radians) at jd from the 63-term
+// Nutation in longitude and obliquity (radians) at epoch from the 63-term
 // truncation of the IAU 1980 series.
-void ComputeNutation(double jd, double& dpsi, double& deps);
+void ComputeNutation(DaysJ2000Tt epoch, double& dpsi, double& deps);
 // Single-term nutation (18.6-year term of the Moon's node), radians.
-void ComputeSimpleNutation(double jd, double& dpsi, double& deps);
+void ComputeSimpleNutation(DaysJ2000Tt epoch, double& dpsi, double& deps);
 
 // Constant inputs and epoch-dependent outputs of the force model's
 // time-dependent coefficients. Inputs are set by the force-model set-up for the
@@ -91,10 +92,10 @@ struct ForceCoefficients {
 // The refresh of the rotation alone (steps of UpdateEpochFrame without the
 // force model): simpleNutation / fullNutation non-zero select the single term
 // or the series (the series wins); neither gives mean places.
-void UpdateEpochRotation(double jd, int simpleNutation, int fullNutation,
+void UpdateEpochRotation(DaysJ2000Tt epoch, int simpleNutation, int fullNutation,
                          const PrecessionTable& table, EpochFrame& frame);
 
-// Refreshes the frame for epoch jd and the force-model coefficients:
+// Refreshes the frame for epoch and the force-model coefficients:
 // bodies.solarTermCorrection[0..lastBody] from solarTermCorrectionBase with
 // the secular terms (faded out beyond t = 1 and t = -5 millennia, none at
 // t >= 2 or t <= -6), the Moon carrying the Earth's value (and in
@@ -102,7 +103,7 @@ void UpdateEpochRotation(double jd, int simpleNutation, int fullNutation,
 // force.tidalFactor / earthFigureFactor / moonFigureFactor.
 // dataSetKind <= 2: DE421 sets; >= 3: DE406-based. solarMassLoss: -1
 // Default, 0 Ignored, 1 Forced. The last major body is bodies.majorCount.
-void UpdateEpochFrame(double jd, int simpleNutation, int fullNutation, int dataSetKind,
+void UpdateEpochFrame(DaysJ2000Tt epoch, int simpleNutation, int fullNutation, int dataSetKind,
                       int lastBody, const PrecessionTable& table, EpochFrame& frame,
                       ForceCoefficients& force, BodySet& bodies, int solarMassLoss,
                       Flag satelliteMode);

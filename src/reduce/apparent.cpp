@@ -34,7 +34,7 @@ Real SiderealTime(double ut, double eastLongitude) {
   return r;
 }
 
-double DeltaTDays(double epoch, const timescale::DeltaTSettings& deltaT) {
+double DeltaTDays(DaysJ2000Tt epoch, const timescale::DeltaTSettings& deltaT) {
   return deltaT.mode == 0 ? 0.0 : timescale::DeltaT(epoch, deltaT);
 }
 

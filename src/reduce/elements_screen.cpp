@@ -131,8 +131,8 @@ void PrepareElementsScene(const SessionState& st, const BodySet& b,
     // Mean equator and equinox of the reference epoch: a frame of its own,
     // so the integration frame stays as it is.
     frame::EpochFrame f = integrationFrame;
-    const double jd = o.refEquinoxYear != 0 ? o.refEquinoxJD : st.epoch;
-    frame::UpdateEpochRotation(jd, 0, 0, precession, f);
+    const DaysJ2000Tt frameEpoch = o.refEquinoxYear != 0 ? o.refEquinoxJD : st.epoch;
+    frame::UpdateEpochRotation(frameEpoch, 0, 0, precession, f);
     frame::RotateToDate(f, 1, n, s.x.data(), s.y.data(), s.z.data(), 0);
     frame::RotateToDate(f, 1, n, s.vx.data(), s.vy.data(), s.vz.data(), 0);
     s.cosEps = static_cast<double>(f.cosEps);

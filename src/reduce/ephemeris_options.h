@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "core/real.h"
+#include "core/time_origins.h"
 
 namespace travo::reduce {
 
@@ -20,7 +21,7 @@ struct EphemerisOptions {
   Flag riseSetRefraction = kOn;   // @
   Flag riseSetLimb = kOn;         // )
   double refEquinoxYear = 0;      // R: 0 = equinox of date
-  double refEquinoxJD = 0;        // JD2000 of the fixed reference equinox
+  DaysJ2000Tt refEquinoxJD = 0;   // the fixed reference equinox (JD2000, not a JD)
   Flag precession = kOn;          // P
   Flag nutation = kOn;            // N
   Flag aberration = kOn;          // A

@@ -148,7 +148,7 @@ DateEntry ParseDateEntry(std::string_view entryText, const std::string& nowText,
   return entry;
 }
 
-double EntryJD2000(const DateEntry& entry) {
+DaysJ2000 EntryJD2000(const DateEntry& entry) {
   if (entry.julianDayEntered) return entry.julianDay - 2451545.0;
   return timescale::JulianFromCalendar(entry.year, entry.month, entry.day);
 }
