@@ -15,6 +15,7 @@
 #include <vector>
 
 #include "core/body_set.h"
+#include "core/dynamical_options.h"
 #include "core/real.h"
 #include "core/time_origins.h"
 #include "frame/precession_table.h"
@@ -89,11 +90,31 @@ struct ForceCoefficients {
   double moonFigureFactor = 0;   // Gm^2
 };
 
+// The nutation a frame update applies: none (mean places), the single
+// 18.6-year term, or the 63-term series. EpochFrame::nutation records it as
+// 0, 1, 2.
+enum class NutationModel { kMean, kSingleTerm, kFullSeries };
+// The model of two on/off switches: the series wins over the single term.
+inline NutationModel NutationFromSwitches(int singleTerm, int fullSeries) {
+  if (fullSeries) return NutationModel::kFullSeries;
+  return singleTerm ? NutationModel::kSingleTerm : NutationModel::kMean;
+}
+
+// How far a rotation to date goes: to the equator of date, or it stops at the
+// ecliptic of date.
+enum class DatePlane { kEquator, kEcliptic };
+inline DatePlane DatePlaneOf(bool ecliptic) { return ecliptic ? DatePlane::kEcliptic : DatePlane::kEquator; }
+
 // The refresh of the rotation alone (steps of UpdateEpochFrame without the
-// force model): simpleNutation / fullNutation non-zero select the single term
-// or the series (the series wins); neither gives mean places.
-void UpdateEpochRotation(DaysJ2000Tt epoch, int simpleNutation, int fullNutation,
-                         const PrecessionTable& table, EpochFrame& frame);
+// force model).
+void UpdateEpochRotation(DaysJ2000Tt epoch, NutationModel nutation, const PrecessionTable& table,
+                         EpochFrame& frame);
+// The same with the two int switches of NutationFromSwitches (kept for the
+// callers not yet moved to NutationModel).
+inline void UpdateEpochRotation(DaysJ2000Tt epoch, int simpleNutation, int fullNutation,
+                                const PrecessionTable& table, EpochFrame& frame) {
+  UpdateEpochRotation(epoch, NutationFromSwitches(simpleNutation, fullNutation), table, frame);
+}
 
 // Refreshes the frame for epoch and the force-model coefficients:
 // bodies.solarTermCorrection[0..lastBody] from solarTermCorrectionBase with
@@ -101,36 +122,44 @@ void UpdateEpochRotation(DaysJ2000Tt epoch, int simpleNutation, int fullNutation
 // t >= 2 or t <= -6), the Moon carrying the Earth's value (and in
 // satelliteMode every slot above the major bodies, up to 511), and
 // force.tidalFactor / earthFigureFactor / moonFigureFactor.
-// dataSetKind <= 2: DE421 sets; >= 3: DE406-based. solarMassLoss: -1
-// Default, 0 Ignored, 1 Forced. The last major body is bodies.majorCount.
-void UpdateEpochFrame(DaysJ2000Tt epoch, int simpleNutation, int fullNutation, int dataSetKind,
-                      int lastBody, const PrecessionTable& table, EpochFrame& frame,
-                      ForceCoefficients& force, BodySet& bodies, int solarMassLoss,
-                      Flag satelliteMode);
+// dataSetKind <= 2: DE421 sets; >= 3: DE406-based. The last major body is
+// bodies.majorCount.
+void UpdateEpochFrame(DaysJ2000Tt epoch, NutationModel nutation, int dataSetKind, int lastBody,
+                      const PrecessionTable& table, EpochFrame& frame, ForceCoefficients& force,
+                      BodySet& bodies, SolarMassLoss solarMassLoss, Flag satelliteMode);
+// The same with int switches and the stored int of the mass loss (kept for
+// the callers not yet moved to the enums).
+inline void UpdateEpochFrame(DaysJ2000Tt epoch, int simpleNutation, int fullNutation, int dataSetKind,
+                             int lastBody, const PrecessionTable& table, EpochFrame& frame,
+                             ForceCoefficients& force, BodySet& bodies, int solarMassLoss,
+                             Flag satelliteMode) {
+  UpdateEpochFrame(epoch, NutationFromSwitches(simpleNutation, fullNutation), dataSetKind, lastBody,
+                   table, frame, force, bodies, SolarMassLossOf(solarMassLoss), satelliteMode);
+}
 
-// Rotations in place, J2000 equator -> equator (or, with stopAtEcliptic
-// non-zero, ecliptic) and equinox of date, for indices first..last. The
-// extended variant keeps the integration state in 80-bit throughout.
+// Rotations in place, J2000 equator -> equator (or ecliptic) and equinox of
+// date, for indices first..last. The extended variant keeps the integration
+// state in 80-bit throughout.
 void RotateToDate(const EpochFrame& frame, int first, int last, Real* x, Real* y, Real* z,
-                  int stopAtEcliptic);
+                  DatePlane plane);
 void RotateToDate(const EpochFrame& frame, int first, int last, double* x, double* y, double* z,
-                  int stopAtEcliptic);
+                  DatePlane plane);
 // Equator and equinox of date -> J2000 equator, indices 0..last.
 void RotateToJ2000(const EpochFrame& frame, int last, Real* x, Real* y, Real* z);
 void RotateToJ2000(const EpochFrame& frame, int last, double* x, double* y, double* z);
 // The forward rotation over the stars listed (count entries of selected,
 // indices into x, y, z).
 void RotateStarsToDate(const EpochFrame& frame, double* x, double* y, double* z,
-                       const int32_t* selected, int count, int stopAtEcliptic);
+                       const int32_t* selected, int count, DatePlane plane);
 
 // std::vector conveniences (the index ranges must lie inside the vectors).
 inline void RotateToDate(const EpochFrame& f, int first, int last, std::vector<Real>& x,
-                         std::vector<Real>& y, std::vector<Real>& z, int stopAtEcliptic) {
-  RotateToDate(f, first, last, x.data(), y.data(), z.data(), stopAtEcliptic);
+                         std::vector<Real>& y, std::vector<Real>& z, DatePlane plane) {
+  RotateToDate(f, first, last, x.data(), y.data(), z.data(), plane);
 }
 inline void RotateToDate(const EpochFrame& f, int first, int last, std::vector<double>& x,
-                         std::vector<double>& y, std::vector<double>& z, int stopAtEcliptic) {
-  RotateToDate(f, first, last, x.data(), y.data(), z.data(), stopAtEcliptic);
+                         std::vector<double>& y, std::vector<double>& z, DatePlane plane) {
+  RotateToDate(f, first, last, x.data(), y.data(), z.data(), plane);
 }
 inline void RotateToJ2000(const EpochFrame& f, int last, std::vector<Real>& x,
                           std::vector<Real>& y, std::vector<Real>& z) {
@@ -142,9 +171,22 @@ inline void RotateToJ2000(const EpochFrame& f, int last, std::vector<double>& x,
 }
 inline void RotateStarsToDate(const EpochFrame& f, std::vector<double>& x, std::vector<double>& y,
                               std::vector<double>& z, const std::vector<int32_t>& selected,
-                              int stopAtEcliptic) {
+                              DatePlane plane) {
   RotateStarsToDate(f, x.data(), y.data(), z.data(), selected.data(),
-                    static_cast<int>(selected.size()), stopAtEcliptic);
+                    static_cast<int>(selected.size()), plane);
+}
+
+// The rotations to date with the int stopAtEcliptic (non-zero: the ecliptic),
+// kept for the callers not yet moved to DatePlane.
+template <class V>
+inline void RotateToDate(const EpochFrame& f, int first, int last, V&& x, V&& y, V&& z,
+                         int stopAtEcliptic) {
+  RotateToDate(f, first, last, x, y, z, DatePlaneOf(stopAtEcliptic != 0));
+}
+inline void RotateStarsToDate(const EpochFrame& f, std::vector<double>& x, std::vector<double>& y,
+                              std::vector<double>& z, const std::vector<int32_t>& selected,
+                              int stopAtEcliptic) {
+  RotateStarsToDate(f, x, y, z, selected, DatePlaneOf(stopAtEcliptic != 0));
 }
 
 }  // namespace travo::frame

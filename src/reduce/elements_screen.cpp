@@ -132,9 +132,9 @@ void PrepareElementsScene(const SessionState& st, const BodySet& b,
     // so the integration frame stays as it is.
     frame::EpochFrame f = integrationFrame;
     const DaysJ2000Tt frameEpoch = o.refEquinoxYear != 0 ? o.refEquinoxJD : st.epoch;
-    frame::UpdateEpochRotation(frameEpoch, 0, 0, precession, f);
-    frame::RotateToDate(f, 1, n, s.x.data(), s.y.data(), s.z.data(), 0);
-    frame::RotateToDate(f, 1, n, s.vx.data(), s.vy.data(), s.vz.data(), 0);
+    frame::UpdateEpochRotation(frameEpoch, frame::NutationModel::kMean, precession, f);
+    frame::RotateToDate(f, 1, n, s.x.data(), s.y.data(), s.z.data(), frame::DatePlane::kEquator);
+    frame::RotateToDate(f, 1, n, s.vx.data(), s.vy.data(), s.vz.data(), frame::DatePlane::kEquator);
     s.cosEps = static_cast<double>(f.cosEps);
     s.sinEps = static_cast<double>(f.sinEps);
   }

@@ -213,8 +213,8 @@ BodyRow ComputeBodyRow(const TableContext& c, int i, bool withRiseSet, double su
     r.rateDec /= 3600;
     r.degreesPerHour = true;
   }
-  const bool sat = st.satelliteMode != kOff;
-  const bool coarse = sat || o.horizontal != kOff;
+  const bool satellites = st.satelliteMode != kOff;
+  const bool coarse = satellites || o.horizontal != kOff;
   const double dist = d.distance[i];
   const bool distGm = decimal && o.distanceInGm != kOff;
   // The rectangular layout shows none of the texts: they are left empty there.
@@ -229,7 +229,7 @@ BodyRow ComputeBodyRow(const TableContext& c, int i, bool withRiseSet, double su
     }
     if (r.geocentricRow)
       r.distanceText = FormatMask("###.########", dist);
-    else if (sat)
+    else if (satellites)
       r.distanceText = distGm ? FormatMask("#####.##### ", dist) : FormatMask("###.####### ", dist / au);
     else if (distGm)
       r.distanceText = FormatMask(i == b.moonIndex ? "###.########" : "#####.######", dist);
@@ -251,7 +251,7 @@ BodyRow ComputeBodyRow(const TableContext& c, int i, bool withRiseSet, double su
     const bool comet = i < static_cast<int>(c.cometFlag.size()) && c.cometFlag[i] != 0;
     const double slope = i < static_cast<int>(c.cometSlope.size()) ? c.cometSlope[i] : 0;
     const double h = i < static_cast<int>(b.magnitudeParameter.size()) ? b.magnitudeParameter[i] : 0;
-    r.phase = MagnitudeAndPhase(i, bodyPos, centrePos, sunPos, h, slope, comet, au, sat,
+    r.phase = MagnitudeAndPhase(i, bodyPos, centrePos, sunPos, h, slope, comet, au, satellites,
                                 c.observer.offset);
     r.rowColour = kLightGrey;
     if (alt < 0)
