@@ -15,10 +15,13 @@
 #include "bench_args.h"
 #include "catalog/asteroids.h"
 #include "catalog/comets.h"
+#include "core/text.h"
 
 namespace fs = std::filesystem;
 using Clock = std::chrono::steady_clock;
 using namespace travo::catalog;
+using travo::Trim;
+using travo::Upper;
 
 static double Seconds(Clock::time_point a, Clock::time_point b) {
   return std::chrono::duration<double>(b - a).count();

@@ -13,6 +13,7 @@
 
 #include "core/errors.h"
 #include "core/safe_write.h"
+#include "core/text.h"
 #include "files/saved_state.h"
 
 namespace travo::catalog {
@@ -55,19 +56,6 @@ double DecodeAngle(double stored) {
 }
 
 }  // namespace
-
-std::string Trim(const std::string& s) {
-  const size_t a = s.find_first_not_of(" \t\r\n");
-  if (a == std::string::npos) return "";
-  const size_t b = s.find_last_not_of(" \t\r\n");
-  return s.substr(a, b - a + 1);
-}
-
-std::string Upper(const std::string& s) {
-  std::string out = s;
-  for (char& c : out) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
-  return out;
-}
 
 void WriteTextAtomically(const std::string& path, const std::string& content) {
   int error = 0;

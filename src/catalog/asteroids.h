@@ -92,9 +92,6 @@ struct UncertaintyRecord {
   std::array<int16_t, 6> sigma{};
 };
 
-// Text helpers shared by the two libraries.
-std::string Trim(const std::string& s);
-std::string Upper(const std::string& s);
 // Replaces path with content through path + ".tmp" and a rename; RunError 70
 // when either fails (the old file stays).
 void WriteTextAtomically(const std::string& path, const std::string& content);

@@ -9,6 +9,7 @@
 
 #include "catalog/asteroids.h"
 #include "core/errors.h"
+#include "core/text.h"
 
 namespace travo::catalog {
 

@@ -11,6 +11,7 @@
 #include "core/errors.h"
 #include "core/safe_write.h"
 #include "core/session_state.h"
+#include "core/text.h"
 #include "core/utf8.h"
 
 namespace travo::catalog {
@@ -21,19 +22,6 @@ constexpr double kPi = 3.14159265358979323846;
 constexpr double kRad = kPi / 180;
 constexpr double kEllipsoidA = 0.006378137;      // Gm
 constexpr double kEllipsoidE2 = 0.006694378;
-
-std::string JoinPath(const std::string& dir, const std::string& name) {
-  if (dir.empty()) return name;
-  if (dir.back() == '/') return dir + name;
-  return dir + "/" + name;
-}
-
-std::string Trim(const std::string& s) {
-  const size_t a = s.find_first_not_of(" \t\r\n");
-  if (a == std::string::npos) return "";
-  const size_t b = s.find_last_not_of(" \t\r\n");
-  return s.substr(a, b - a + 1);
-}
 
 std::string StripCr(std::string s) {
   if (!s.empty() && s.back() == '\r') s.pop_back();
@@ -90,12 +78,6 @@ std::string PadCharacters(const std::string& s, size_t width) {
   return s + std::string(width - chars, ' ');
 }
 
-std::string Format(const char* mask, double v) {
-  char buf[64];
-  std::snprintf(buf, sizeof buf, mask, v);
-  return buf;
-}
-
 }  // namespace
 
 double ReduceLongitudeDeg(double lon) {
@@ -130,9 +112,9 @@ Site ReadSite(const std::string& path) {
 void WriteSite(const std::string& path, const Site& site) {
   // "###.###### " for the angles (widened for a three-digit negative
   // longitude rather than overflowing the mask), "######.#" for the height.
-  const std::string text = Format("%10.6f ", site.latitude / kRad) +
-                           Format("%10.6f ", site.longitude / kRad) +
-                           Format("%8.1f", site.height * 1e9) + "\n" + site.name + "\n";
+  const std::string text = FormatNumber("%10.6f ", site.latitude / kRad) +
+                           FormatNumber("%10.6f ", site.longitude / kRad) +
+                           FormatNumber("%8.1f", site.height * 1e9) + "\n" + site.name + "\n";
   int error = 0;
   if (!ReplaceFile(path, text, &error)) TRAVO_FAIL(WriteErrorNumber(error), path);
 }

@@ -11,6 +11,7 @@
 #include "catalog/star_records.h"
 #include "core/errors.h"
 #include "core/file_system.h"
+#include "core/text.h"
 
 namespace travo::catalog {
 
@@ -18,12 +19,6 @@ namespace {
 
 constexpr double kPi = 3.14159265358979323846;
 constexpr double kUnitScale = 2e9;  // in-memory integer unit vectors
-
-std::string JoinPath(const std::string& dir, const std::string& name) {
-  if (dir.empty()) return name;
-  if (dir.back() == '/') return dir + name;
-  return dir + "/" + name;
-}
 
 std::vector<std::string> ReadTextRecords(const std::string& path) {
   std::vector<std::string> out{std::string()};
@@ -48,11 +43,6 @@ double LeadingNumber(const std::string& text, size_t* used = nullptr) {
   }
   if (used) *used = k + static_cast<size_t>(end - begin);
   return std::isfinite(v) ? v : 0;
-}
-
-std::string Upper(std::string s) {
-  for (char& c : s) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
-  return s;
 }
 
 // The last two numbers of a line (the label before them may hold anything).

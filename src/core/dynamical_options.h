@@ -4,13 +4,18 @@
 
 namespace travo {
 
+// The Sun's mass loss in the force model. DynamicalOptions keeps it as the
+// int of the panel (-1, 0, 1); it becomes this enum where it is passed on.
+enum class SolarMassLoss : int { kDefault = -1, kIgnored = 0, kForced = 1 };
+inline SolarMassLoss SolarMassLossOf(int stored) { return static_cast<SolarMassLoss>(stored); }
+
 struct DynamicalOptions {
   double moonTidalAccel = 0;        // arcsec/cy^2; 0 = the data set's default
   Flag planetPerturbLock = kOff;    // shown only; nothing reads it
   Flag minorBodiesAttract = kOff;   // minor bodies get their masses in the sums
   Flag minorRelativity = kOn;       // relativity and solar-term correction on minor bodies
   Flag fullModel = kOn;             // off = pure Newtonian point masses (menu item E inverted)
-  int solarMassLoss = -1;           // -1 Default, 0 Ignored, 1 Forced
+  int solarMassLoss = -1;           // SolarMassLoss: -1 Default, 0 Ignored, 1 Forced
   Flag extendedPairs = kOff;        // on = every pair sum in 80-bit
   Flag trapCollisions = kOff;       // run the collision and ejection detector
 };

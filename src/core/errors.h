@@ -1,7 +1,7 @@
 // Run-time faults. A fault is a RunError carrying the classic run-time error
 // number; a procedure that traps its own errors runs its body under
-// TrapFaults and shows TrapText ("Error n is in PROC") or FormatError
-// ("ERROR n is in PROC at line L").
+// TrapFaults and shows TrapText ("Error n is in PROC"), FaultText ("ERROR n
+// is in PROC") or FormatError ("ERROR n is in PROC at line L").
 #pragma once
 #include <stdexcept>
 #include <string>
@@ -38,10 +38,14 @@ class RunError : public std::runtime_error {
 // Throws a RunError recording the caller's line: TRAVO_FAIL(kErrFileNotFound, "PL421F.BIN").
 #define TRAVO_FAIL(number, detail) throw ::travo::RunError((number), (detail), __LINE__)
 
+// "ERROR 6 is in GraphicToggles": a trapped fault where no line is shown.
+inline std::string FaultText(int number, const std::string& procedure) {
+  return "ERROR " + std::to_string(number) + " is in " + procedure;
+}
+
 // "ERROR 53 is in LoadDataSet at line 120"
 inline std::string FormatError(int number, const std::string& procedure, int line) {
-  return "ERROR " + std::to_string(number) + " is in " + procedure + " at line " +
-         std::to_string(line);
+  return FaultText(number, procedure) + " at line " + std::to_string(line);
 }
 
 // "Error 6 is in Integrate": what a procedure that traps its own faults shows.

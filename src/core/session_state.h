@@ -4,6 +4,7 @@
 #include <string>
 
 #include "core/real.h"
+#include "core/time_origins.h"
 
 namespace travo {
 
@@ -11,7 +12,7 @@ constexpr int kDefaultBodyCapacity = 8016;
 
 struct SessionState {
   // Epoch and steps.
-  double epoch = 0;             // JD - 2451545.0, days of TT
+  DaysJ2000Tt epoch = 0;        // JD - 2451545.0, days of TT
   double nominalStep = 3;       // days; step the output runs start from
   Real stepSize = 3;            // days; current integration step (always positive)
   Real previousStepSize = 1;    // days; step before the last change

@@ -1,6 +1,7 @@
 // Small text helpers shared by every layer: one definition each.
 #pragma once
 #include <cctype>
+#include <cstdio>
 #include <string>
 #include <string_view>
 
@@ -27,6 +28,26 @@ inline std::string Upper(std::string_view s) {
 inline std::string JoinPath(const std::string& dir, const std::string& name) {
   if (dir.empty() || dir == ".") return name;
   return dir.back() == '/' ? dir + name : dir + "/" + name;
+}
+
+// s blank-padded on the right to width; a longer s stays whole.
+inline std::string PadRight(std::string s, size_t width) {
+  if (s.size() < width) s.append(width - s.size(), ' ');
+  return s;
+}
+
+// s cut or blank-padded to exactly width bytes (the 9-character name fields).
+inline std::string FitWidth(std::string_view s, size_t width) {
+  std::string out(s.substr(0, width));
+  out.resize(width, ' ');
+  return out;
+}
+
+// One number through a printf format ("%9.3f"); the text is cut at 63 bytes.
+inline std::string FormatNumber(const char* format, double v) {
+  char buf[64];
+  std::snprintf(buf, sizeof buf, format, v);
+  return buf;
 }
 
 }  // namespace travo

@@ -6,17 +6,14 @@
 #include <string>
 
 #include "core/safe_write.h"
+#include "core/text.h"
 #include "engine/engine.h"
 
 namespace travo::engine {
 
 namespace {
 
-std::string Name9(const std::string& s) {
-  std::string n = s.substr(0, 9);
-  n.resize(9, ' ');
-  return n;
-}
+std::string Name9(const std::string& s) { return FitWidth(s, 9); }
 
 void AppendLine(const char* file, const std::string& line) {
   if (FILE* f = std::fopen(file, "a")) {
@@ -254,14 +251,14 @@ void ApplyCollisionMarkers(Engine& e, std::vector<int>& markers,
 
 std::array<Real, 3> RecentreOnBarycentre(Engine& e) {
   BodySet& b = *e.bodies;
-  const bool sat = e.state->satelliteMode != 0;
-  const bool attract = e.options->minorBodiesAttract != 0;
+  const bool satellites = e.state->satelliteMode != 0;
+  const bool minorsAttract = e.options->minorBodiesAttract != 0;
   int last = b.bodyCount;
-  if (sat) last = std::min(last, b.moonIndex);
+  if (satellites) last = std::min(last, b.moonIndex);
   Real sm = 0, sp[3] = {0, 0, 0}, sv[3] = {0, 0, 0};
   for (int i = 0; i <= last; ++i) {
     const bool minor = i > b.majorCount;
-    const Real m = (!minor || attract) ? b.mass[i] : 0;
+    const Real m = (!minor || minorsAttract) ? b.mass[i] : 0;
     if (m == 0) continue;
     Real p[3], v[3];
     AbsoluteState(e, i, p, v);

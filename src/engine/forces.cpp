@@ -723,11 +723,11 @@ void PrepareOsculatingOrbits(Engine& e, int n) {
   const Real h = s.stepSize;
   const int earth = b.earthIndex, moon = b.moonIndex;
   const int major = std::min(b.majorCount, n);
-  const bool sat = s.satelliteMode != 0;
+  const bool satellites = s.satelliteMode != 0;
   ForBodies(e, n, [&](int first, int last) {
     for (int i = std::max(first, 1); i <= last; ++i) {
       // Satellites are the minor bodies in satellite mode (stored geocentric).
-      const bool geocentric = (i == moon && moon <= n) || (sat && i > major);
+      const bool geocentric = (i == moon && moon <= n) || (satellites && i > major);
       const int cb = geocentric ? earth : 0;
       Real dx, dy, dz, vx, vy, vz;
       if (geocentric) {

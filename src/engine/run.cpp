@@ -23,7 +23,7 @@ double Now() {
 
 void SetMassLoss(Engine& e, double t) {
   e.model.massLossTerm =
-      e.options->solarMassLoss != 0
+      SolarMassLossOf(e.options->solarMassLoss) != SolarMassLoss::kIgnored
           ? -2.5e-16 * (t + 0.5 * e.state->direction * static_cast<double>(e.state->stepSize))
           : 0;
 }
@@ -60,8 +60,8 @@ void StateToDate(Engine& e, int n) {
   BodySet& b = *e.bodies;
   const frame::EpochFrame& f = *e.frame;
   ForBodies(e, n, [&](int a, int z) {
-    frame::RotateToDate(f, a, z, b.x.data(), b.y.data(), b.z.data(), 0);
-    frame::RotateToDate(f, a, z, b.vx.data(), b.vy.data(), b.vz.data(), 0);
+    frame::RotateToDate(f, a, z, b.x.data(), b.y.data(), b.z.data(), frame::DatePlane::kEquator);
+    frame::RotateToDate(f, a, z, b.vx.data(), b.vy.data(), b.vz.data(), frame::DatePlane::kEquator);
   });
 }
 
@@ -120,8 +120,9 @@ void EnterIntegrationFrame(Engine& e, double frameEpoch, int dataSetKind) {
   if (!e.frame || !e.forceCoefficients || !e.precession) return;
   BodySet& b = *e.bodies;
   const int n = b.bodyCount;
-  frame::UpdateEpochFrame(frameEpoch, 1, 0, dataSetKind, n, *e.precession, *e.frame,
-                          *e.forceCoefficients, b, e.options->solarMassLoss, e.state->satelliteMode);
+  frame::UpdateEpochFrame(frameEpoch, frame::NutationModel::kSingleTerm, dataSetKind, n, *e.precession,
+                          *e.frame, *e.forceCoefficients, b, SolarMassLossOf(e.options->solarMassLoss),
+                          e.state->satelliteMode);
   StateToDate(e, n);
   LoadFrameTerms(e.model, *e.frame, *e.forceCoefficients);
 }
@@ -144,8 +145,9 @@ void Checkpoint(Engine& e, double t, double interval, int dataSetKind, RunHooks&
     ++counters.autosaveCount;
     AppendEnergyMomentum(e, t);
   }
-  frame::UpdateEpochFrame(frameEpoch, 1, 0, dataSetKind, n, *e.precession, *e.frame,
-                          *e.forceCoefficients, b, e.options->solarMassLoss, e.state->satelliteMode);
+  frame::UpdateEpochFrame(frameEpoch, frame::NutationModel::kSingleTerm, dataSetKind, n, *e.precession,
+                          *e.frame, *e.forceCoefficients, b, SolarMassLossOf(e.options->solarMassLoss),
+                          e.state->satelliteMode);
   StateToDate(e, n);
   LoadFrameTerms(e.model, *e.frame, *e.forceCoefficients);
   if (e.searchActive && hooks.searchFrameUpdate) hooks.searchFrameUpdate(e, t);

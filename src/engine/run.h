@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "core/real.h"
+#include "core/time_origins.h"
 #include "engine/engine.h"
 
 namespace travo::engine {
@@ -21,8 +22,8 @@ struct RunArgs {
   int dataSetKind = 1;       // in: for the frame refresh
   long stepCount = 0;        // in/out: full steps of stepSize
   double remainder = 0;      // in/out: days after the full steps (0 after a stop)
-  double epoch = 0;          // in/out: t, JD2000 days (TT)
-  double referenceEpoch = 0; // in: equinox of the search report titles
+  DaysJ2000Tt epoch = 0;     // in/out: t
+  DaysJ2000Tt referenceEpoch = 0;  // in: equinox of the search report titles
   int referenceSwitch = 0;   // in: 0 = the titles say "Date"
   // out: the owner's heartbeat stopped a run without a search (the stop of a
   // search run ends that search run and is not noted here).
@@ -33,8 +34,8 @@ struct RunArgs {
 // Where a run stands, for the owner's heartbeat.
 struct RunProgress {
   long step = 0, stepCount = 0;  // nominal steps done and asked for
-  double startEpoch = 0;         // JD2000 days (TT) at the start of the run
-  double epoch = 0;              // reached
+  DaysJ2000Tt startEpoch = 0;    // at the start of the run
+  DaysJ2000Tt epoch = 0;         // reached
   double stepDays = 0;           // nominal step, days
   Real nominalStep = 0;          // the same in 80 bits
   Real lastStep = 0;             // length of the last step taken (before the first: the nominal one)
@@ -58,7 +59,7 @@ struct RunProgress {
 // saved state before the step is per hUsed.
 struct StepReport {
   const Engine* engine;
-  double epoch;   // t at the end of the step
+  DaysJ2000Tt epoch;  // t at the end of the step
   Real hUsed;     // length of the step, days (positive; direction in the state)
   // State before the step (80-bit) and the accelerations x h^2 at its start.
   const std::vector<Real>* before[6];
@@ -74,14 +75,14 @@ struct RunHooks {
   std::vector<int>* hitBodies = nullptr;
   // Writes FINSTAT.SLF and FINSTAT.BIN for the autosave (state rotated to J2000),
   // and every 24th save its FINALnnn.SLF copy.
-  std::function<void(Engine&, double epoch)> autosave;
+  std::function<void(Engine&, DaysJ2000Tt epoch)> autosave;
   // Moves the owner's per-body fields when a body changes slot.
   std::function<void(int to, int from)> onBodyMoved;
   // Start of a search run: report titles and headers, report files opened
   // (the reference epoch and its switch are in the arguments).
   std::function<void(Engine&, const RunArgs&)> beginSearchRun;
   // Search-specific frame updates at every frame checkpoint of a search run.
-  std::function<void(Engine&, double epoch)> searchFrameUpdate;
+  std::function<void(Engine&, DaysJ2000Tt epoch)> searchFrameUpdate;
   // End of a search run: the listings and result files.
   std::function<void(Engine&)> endOfSearchRun;
   // Frame refresh interval for this run in days (0: checkpointInterval), and
@@ -130,6 +131,6 @@ void Checkpoint(Engine& e, double t, double interval, int dataSetKind, RunHooks&
 
 // Sets the integration frame for frameEpoch and rotates the state (in J2000)
 // into it; used by the first jump after a load.
-void EnterIntegrationFrame(Engine& e, double frameEpoch, int dataSetKind);
+void EnterIntegrationFrame(Engine& e, DaysJ2000Tt frameEpoch, int dataSetKind);
 
 }  // namespace travo::engine

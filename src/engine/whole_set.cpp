@@ -69,7 +69,7 @@ AngularMomentum MajorAngularMomentum(const BodySet& b, const SessionState& s) {
 double MajorEnergy(const Engine& e) {
   const BodySet& b = *e.bodies;
   const SessionState& s = *e.state;
-  const bool full = e.options->fullModel != 0;
+  const bool fullModel = e.options->fullModel != 0;
   const int last = LastMajor(b);
   Real kinetic = 0, potential = 0;
   for (int i = 0; i <= last; ++i) {
@@ -83,7 +83,7 @@ double MajorEnergy(const Engine& e) {
       const Real dx = p[0] - q[0], dy = p[1] - q[1], dz = p[2] - q[2];
       const Real r = sqrtl(dx * dx + dy * dy + dz * dz);
       Real mi = b.mass[i];
-      if (i == 0 && full)
+      if (i == 0 && fullModel)
         mi *= 1 + static_cast<Real>(e.model.massLossTerm) +
               static_cast<Real>(b.solarTermCorrection[j]);
       potential += mi * b.mass[j] / r;

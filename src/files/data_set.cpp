@@ -112,7 +112,7 @@ DataSetScan ScanDataSet(const SessionState& s, int kind) {
   return scan;
 }
 
-int ChooseDataSetRecord(const std::vector<int32_t>& epochs, double target) {
+int ChooseDataSetRecord(const std::vector<int32_t>& epochs, RecordDays target) {
   int best = -1;
   double bestDistance = 0;
   for (size_t i = 0; i < epochs.size(); ++i) {
@@ -127,7 +127,7 @@ int ChooseDataSetRecord(const std::vector<int32_t>& epochs, double target) {
   return best;
 }
 
-DataSetLoad LoadDataSet(SessionState& s, int kind, double& loadEpoch,
+DataSetLoad LoadDataSet(SessionState& s, int kind, RecordDays& loadEpoch,
                         const std::vector<int32_t>& epochs, BodySet& bodies,
                         std::vector<int>& bodyColours, Flag& startAtRecord) {
   const DataSetFiles files = DataSetFileNames(kind);

@@ -22,6 +22,7 @@
 #include "core/body_set.h"
 #include "core/real.h"
 #include "core/session_state.h"
+#include "core/time_origins.h"
 
 namespace travo::files {
 
@@ -54,7 +55,7 @@ DataSetScan ScanDataSet(const SessionState& s, int kind);
 
 // Index of the record LoadDataSet takes for a target epoch: an equal E at once,
 // else the smallest |target - E|, the earlier record winning a tie. -1 when empty.
-int ChooseDataSetRecord(const std::vector<int32_t>& epochs, double target);
+int ChooseDataSetRecord(const std::vector<int32_t>& epochs, RecordDays target);
 
 struct DataSetLoad {
   int bodyCount = 0;            // n: bodies 1..n were filled
@@ -74,7 +75,7 @@ struct DataSetLoad {
 // Kinds 5 and 6 set moonIndex = n (in s and in bodies).
 // Missing files: RunError 53; short files: RunError 62; n above the body
 // capacity: RunError 9.
-DataSetLoad LoadDataSet(SessionState& s, int kind, double& loadEpoch,
+DataSetLoad LoadDataSet(SessionState& s, int kind, RecordDays& loadEpoch,
                         const std::vector<int32_t>& epochs, BodySet& bodies,
                         std::vector<int>& bodyColours, Flag& startAtRecord);
 

@@ -4,6 +4,7 @@
 #include <cmath>
 
 #include "core/errors.h"
+#include "core/text.h"
 #include "files/saved_state.h"
 #include "files/state_text.h"
 
@@ -14,15 +15,8 @@ namespace {
 // The numbers of the state files: 17 significant digits, enough for any double.
 std::string Num(Real v) { return FormatExponent(v, 16); }
 
-// The key a body is known by: its name upper-cased, blanks and tabs trimmed.
-std::string NameKey(const std::string& name) {
-  std::string t = name;
-  for (char& c : t) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
-  const size_t a = t.find_first_not_of(" \t");
-  if (a == std::string::npos) return std::string();
-  const size_t b = t.find_last_not_of(" \t");
-  return t.substr(a, b - a + 1);
-}
+// The key a body is known by: its name upper-cased, white space trimmed.
+std::string NameKey(const std::string& name) { return Trim(Upper(name)); }
 
 }  // namespace
 

@@ -139,8 +139,8 @@ StateVector ElementsToState(OrbitalElements& el, KeplerContext& ctx) {
     static const frame::PrecessionTable kNoTable{};
     frame::EpochFrame f;
     frame::InitEpochFrame(f);
-    frame::UpdateEpochRotation(el.equinoxEpoch, 0, 0, ctx.precession ? *ctx.precession : kNoTable,
-                               f);
+    frame::UpdateEpochRotation(el.equinoxEpoch, frame::NutationModel::kMean,
+                               ctx.precession ? *ctx.precession : kNoTable, f);
     auto rotate = [&](Real& a, Real& b, Real& c) {
       // R3(theta): (x cos + y sin, y cos - x sin, z)
       Real a1 = a * f.cosTheta + b * f.sinTheta, b1 = b * f.cosTheta - a * f.sinTheta, c1 = c;

@@ -13,6 +13,7 @@
 #include <sstream>
 
 #include "core/errors.h"
+#include "core/text.h"
 #include "core/utf8.h"
 #include "core/file_system.h"
 #include "core/safe_write.h"
@@ -24,18 +25,6 @@ namespace travo::files {
 
 namespace {
 
-std::string Upper(std::string t) {
-  for (char& c : t) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
-  return t;
-}
-
-std::string Trim(const std::string& t) {
-  const size_t a = t.find_first_not_of(" \t");
-  if (a == std::string::npos) return std::string();
-  const size_t b = t.find_last_not_of(" \t");
-  return t.substr(a, b - a + 1);
-}
-
 std::string BaseName(const std::string& path) {
   const size_t p = path.find_last_of('/');
   return p == std::string::npos ? path : path.substr(p + 1);
@@ -46,17 +35,8 @@ std::string DirectoryOf(const std::string& path) {
   return p == std::string::npos ? std::string() : path.substr(0, p + 1);
 }
 
-std::string JoinPath(const std::string& dir, const std::string& name) {
-  if (dir.empty() || dir == ".") return name;
-  return dir.back() == '/' ? dir + name : dir + "/" + name;
-}
-
 // 9-character body name, blank-padded.
-std::string BodyName9(const std::string& name) {
-  std::string n = name.substr(0, std::min<size_t>(9, name.size()));
-  n.resize(9, ' ');
-  return n;
-}
+std::string BodyName9(const std::string& name) { return FitWidth(name, 9); }
 
 // The numbers of the files: 17 significant digits, enough for any double.
 std::string Num(Real v) { return FormatExponent(v, 16); }
@@ -192,7 +172,7 @@ namespace {
 
 // What the steps of ReadFile hand on to each other.
 struct ReadPass {
-  bool full = false;        // a full N-body file (not a minor-body file, not a reload)
+  bool fullFile = false;    // a full N-body file (not a minor-body file, not a reload)
   bool opened = false;      // the file (and FINSTAT.BIN when needed) could be opened
   bool foundEarth = false;
   bool geocentric = false;  // the epoch carried the own-major-bodies marker
@@ -235,13 +215,13 @@ int ReadFileHeader(StateTextReader& in, const std::string& path, ReadPass& p, Se
     res.ownMajorBodies = p.geocentric = true;
     s.ownMajorBodies = kOn;
     s.satelliteMode = kOn;
-    if (!p.full) s.bodyCapacity = std::min(s.bodyCapacity, kOwnMajorBodiesCapacity);
+    if (!p.fullFile) s.bodyCapacity = std::min(s.bodyCapacity, kOwnMajorBodiesCapacity);
   }
   RequirePlausible(fabsl(jd) < kOwnMajorBodiesMarker, "epoch out of range");
   res.loadEpoch = static_cast<double>(jd - 2451545 - 0.5L);
 
   int last;
-  if (p.full) {
+  if (p.fullFile) {
     last = s.bodyCapacity;
     s.majorCount = 0;
     s.planetsOnly = kOn;
@@ -301,7 +281,7 @@ bool ReadEntryFields(StateTextReader& in, ReadPass& p, EntryFields& f) {
     else
       p.binConsistent = false;
   }
-  if (!p.full)
+  if (!p.fullFile)
     for (Real& v : f.ng) v = in.ReadNumber();
   return true;
 }
@@ -312,7 +292,7 @@ void StoreEntry(EntryFields& f, int i, ReadPass& p, SessionState& s, BodySet& b,
                 std::vector<int>& bodyColours, ReadFileResult& res) {
   const Real(&st)[6] = f.st;
   std::string& rawName = f.rawName;
-  const bool full = p.full, geocentric = p.geocentric, radiusFlag = f.radiusFlag;
+  const bool fullFile = p.fullFile, geocentric = p.geocentric, radiusFlag = f.radiusFlag;
   b.x[i] = st[0], b.y[i] = st[1], b.z[i] = st[2];
   b.vx[i] = st[3], b.vy[i] = st[4], b.vz[i] = st[5];
   b.mass[i] = f.mass;
@@ -345,8 +325,8 @@ void StoreEntry(EntryFields& f, int i, ReadPass& p, SessionState& s, BodySet& b,
   b.ngScale[i] = 0;
   // A full file carries no catalogue numbers: its bodies are known by
   // their index, as the bodies of a data set are (-i).
-  b.bodyNumber[i] = full ? -i : 0;
-  if (full) {
+  b.bodyNumber[i] = fullFile ? -i : 0;
+  if (fullFile) {
     const std::string key = Trim(Upper(b.name[i]));
     if (key == "EARTH" || key == "EMB") {
       s.earthIndex = i;
@@ -401,7 +381,7 @@ void UseFinstatValues(const ReadPass& p, BodySet& b, ReadFileResult& res) {
 void ApplyIndexRules(const ReadPass& p, SessionState& s, BodySet& b, ReadFileResult& res) {
   // Bodies 0..N of a full file, or the minor bodies after the first index.
   b.bodyCount = std::max(0, res.firstIndex + res.count - 1);
-  if (p.full && !p.foundEarth) {
+  if (p.fullFile && !p.foundEarth) {
     s.earthIndex = 0;
     s.centreIndex = 0;
     res.heliocentricOutput = true;
@@ -410,11 +390,11 @@ void ApplyIndexRules(const ReadPass& p, SessionState& s, BodySet& b, ReadFileRes
   if (res.endMarker) {
     const int k = std::min(res.markerCount, res.count);
     res.markerCount = k;
-    if (p.full)
+    if (p.fullFile)
       s.majorCount = std::max(0, std::min(k - 1, res.count - 1));
     else
       s.majorCount += k;
-  } else if (p.full) {
+  } else if (p.fullFile) {
     s.majorCount = p.geocentric ? s.moonIndex : std::max(0, res.count - 1);
   }
   b.majorCount = s.majorCount;
@@ -428,11 +408,11 @@ ReadFileResult ReadFile(SessionState& s, BodySet& b, const std::string& path,
                         std::vector<int>& bodyColours) {
   ReadFileResult res;
   ReadPass p;
-  p.full = s.fullStateFile && !s.reloadFromTemp;
+  p.fullFile = s.fullStateFile && !s.reloadFromTemp;
   // A file that cannot be opened changes nothing: the session keeps its set.
   const SessionState before = s;
   const int countBefore = b.bodyCount;
-  p.index = p.full ? 0 : (s.reloadFromTemp ? b.bodyCount + 1 : s.majorCount + 1);
+  p.index = p.fullFile ? 0 : (s.reloadFromTemp ? b.bodyCount + 1 : s.majorCount + 1);
   res.firstIndex = p.index;
   s.planetsOnly = (s.dataSetKind == 2 || s.dataSetKind == 4) ? kOn : kOff;
   if (bodyColours.size() < b.x.size()) bodyColours.resize(b.x.size(), 0);

@@ -36,6 +36,7 @@
 #include "core/body_set.h"
 #include "core/real.h"
 #include "core/session_state.h"
+#include "core/time_origins.h"
 #include "files/element_file.h"
 #include "files/kepler.h"
 
@@ -74,7 +75,7 @@ struct ReadFileResult {
   bool binaryMismatch = false;  // FINSTAT.BIN was of another save and was not used
   int firstIndex = 0;        // bodies read occupy firstIndex .. firstIndex + count - 1
   int count = 0;             // complete entries read
-  double loadEpoch = 0;      // JD - 2451545.5
+  RecordDays loadEpoch = 0;  // JD - 2451545.5
   double step = 0;           // full files: the integration step, days
   bool ownMajorBodies = false;   // the epoch carried the 90000000 marker
   bool endMarker = false;
@@ -151,12 +152,12 @@ struct WriteContext {
 // The FINAL files after a jump (WriteFile): FINAL.SLX, FINAL.SLE and FINEL.DAT
 // when minor bodies exist (n > majorCount), then FINAL.SLF and FINAL.ELE with
 // bodies 0..n. epoch: JD2000 (TT); step: the integration step, days.
-WriteFileResult WriteFinalFiles(const WriteContext& w, int n, double epoch, double step,
+WriteFileResult WriteFinalFiles(const WriteContext& w, int n, DaysJ2000Tt epoch, double step,
                                 const StateCopies& copies);
 
 // The text of a minor-body state file (.SLX) with bodies majorCount+1..n, as
 // FINAL.SLX is written (the data builder writes DEMO.SLX with it).
-std::string MinorStateFileText(const WriteContext& w, int n, double epoch,
+std::string MinorStateFileText(const WriteContext& w, int n, DaysJ2000Tt epoch,
                                const StateCopies& copies);
 
 // The autosave of long runs: FINSTAT.SLF and FINSTAT.BIN from the body set
@@ -169,7 +170,7 @@ struct Autosave {
   int counter = 0;              // saves since start-up
 };
 // Writes FINSTAT.SLF / FINSTAT.BIN now (and FINALnnn.SLF when due).
-WriteFileResult WriteAutosave(const WriteContext& w, Autosave& a, double epoch);
+WriteFileResult WriteAutosave(const WriteContext& w, Autosave& a, DaysJ2000Tt epoch);
 // The run's checkpoint hook: saves when more than intervalSeconds passed since
 // the last save and no search is active; true when it saved (the run then
 // appends its ENERMOM.LOG line).
@@ -178,7 +179,7 @@ bool AutosaveIfDue(const WriteContext& w, Autosave& a, double nowSeconds, bool s
 // The same as a callable the engine's run can hold without knowing this
 // subsystem: hook(epoch, searchActive) -> saved. The clock is read through
 // `clock` (wall-clock seconds); w and a must outlive the hook.
-using AutosaveHook = std::function<bool(double epoch, bool searchActive)>;
+using AutosaveHook = std::function<bool(DaysJ2000Tt epoch, bool searchActive)>;
 AutosaveHook MakeAutosaveHook(const WriteContext& w, Autosave& a,
                               std::function<double()> clock);
 

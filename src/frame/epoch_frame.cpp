@@ -141,21 +141,21 @@ PrecessionAngles ComputePrecessionAngles(Real t, const PrecessionTable& table,
   return a;
 }
 
-void UpdateEpochRotation(double jd, int simpleNutation, int fullNutation,
-                         const PrecessionTable& table, EpochFrame& frame) {
-  const Real t = static_cast<Real>(jd) / 365250;
+void UpdateEpochRotation(DaysJ2000Tt epoch, NutationModel nutation, const PrecessionTable& table,
+                         EpochFrame& frame) {
+  const Real t = static_cast<Real>(epoch) / 365250;
 
   double dpsi1 = 0, deps1 = 0;
-  ComputeSimpleNutation(jd, dpsi1, deps1);
+  ComputeSimpleNutation(epoch, dpsi1, deps1);
   double dpsi = 0, deps = 0;
   frame.nutation = 0;
-  if (simpleNutation) {
+  if (nutation == NutationModel::kSingleTerm) {
     dpsi = dpsi1;
     deps = deps1;
     frame.nutation = 1;
   }
-  if (fullNutation) {
-    ComputeNutation(jd, dpsi, deps);
+  if (nutation == NutationModel::kFullSeries) {
+    ComputeNutation(epoch, dpsi, deps);
     frame.nutation = 2;
   }
 
@@ -174,13 +174,13 @@ void UpdateEpochRotation(double jd, int simpleNutation, int fullNutation,
   frame.sunPole[0] = px;
   frame.sunPole[1] = py;
   frame.sunPole[2] = pz;
-  frame.epoch = jd;
+  frame.epoch = epoch;
 }
 
 namespace {
 
 void UpdateForceCoefficients(Real t, int dataSetKind, int lastBody, ForceCoefficients& force,
-                             BodySet& bodies, int solarMassLoss, Flag satelliteMode) {
+                             BodySet& bodies, SolarMassLoss solarMassLoss, Flag satelliteMode) {
   const Real tc = std::clamp(t, Real(-5), Real(1));
   std::vector<double>& value = bodies.solarTermCorrection;
   const std::vector<double>& base = bodies.solarTermCorrectionBase;
@@ -202,10 +202,10 @@ void UpdateForceCoefficients(Real t, int dataSetKind, int lastBody, ForceCoeffic
       } else {
         add = compensation;
       }
-      if (solarMassLoss != -1) add -= compensation;
+      if (solarMassLoss != SolarMassLoss::kDefault) add -= compensation;
       value[i] = static_cast<double>(value[i] + add);
     }
-    if (solarMassLoss == -1)
+    if (solarMassLoss == SolarMassLoss::kDefault)
       for (int i = lastMajor + 1; i <= last; ++i)
         value[i] = static_cast<double>(value[i] + compensation);
     // Fade the secular terms out over the outer millennium.
@@ -237,24 +237,25 @@ void UpdateForceCoefficients(Real t, int dataSetKind, int lastBody, ForceCoeffic
 
 }  // namespace
 
-void UpdateEpochFrame(double jd, int simpleNutation, int fullNutation, int dataSetKind,
-                      int lastBody, const PrecessionTable& table, EpochFrame& frame,
-                      ForceCoefficients& force, BodySet& bodies, int solarMassLoss,
-                      Flag satelliteMode) {
-  const Real t = static_cast<Real>(jd) / 365250;
+void UpdateEpochFrame(DaysJ2000Tt epoch, NutationModel nutation, int dataSetKind, int lastBody,
+                      const PrecessionTable& table, EpochFrame& frame, ForceCoefficients& force,
+                      BodySet& bodies, SolarMassLoss solarMassLoss, Flag satelliteMode) {
+  const Real t = static_cast<Real>(epoch) / 365250;
   UpdateForceCoefficients(t, dataSetKind, lastBody, force, bodies, solarMassLoss, satelliteMode);
-  UpdateEpochRotation(jd, simpleNutation, fullNutation, table, frame);
+  UpdateEpochRotation(epoch, nutation, table, frame);
 }
 
 void RotateToDate(const EpochFrame& frame, int first, int last, Real* x, Real* y, Real* z,
-                  int stopAtEcliptic) {
-  for (int i = first; i <= last; ++i) Forward(frame, x[i], y[i], z[i], stopAtEcliptic != 0);
+                  DatePlane plane) {
+  const bool stopAtEcliptic = plane == DatePlane::kEcliptic;
+  for (int i = first; i <= last; ++i) Forward(frame, x[i], y[i], z[i], stopAtEcliptic);
 }
 
 void RotateToDate(const EpochFrame& frame, int first, int last, double* x, double* y, double* z,
-                  int stopAtEcliptic) {
+                  DatePlane plane) {
+  const bool stopAtEcliptic = plane == DatePlane::kEcliptic;
   const DoubleFrame f(frame);
-  for (int i = first; i <= last; ++i) Forward(f, x[i], y[i], z[i], stopAtEcliptic != 0);
+  for (int i = first; i <= last; ++i) Forward(f, x[i], y[i], z[i], stopAtEcliptic);
 }
 
 void RotateToJ2000(const EpochFrame& frame, int last, Real* x, Real* y, Real* z) {
@@ -267,11 +268,11 @@ void RotateToJ2000(const EpochFrame& frame, int last, double* x, double* y, doub
 }
 
 void RotateStarsToDate(const EpochFrame& frame, double* x, double* y, double* z,
-                       const int32_t* selected, int count, int stopAtEcliptic) {
+                       const int32_t* selected, int count, DatePlane plane) {
   const DoubleFrame f(frame);
   for (int n = 0; n < count; ++n) {
     const int32_t i = selected[n];
-    Forward(f, x[i], y[i], z[i], stopAtEcliptic != 0);
+    Forward(f, x[i], y[i], z[i], plane == DatePlane::kEcliptic);
   }
 }
 

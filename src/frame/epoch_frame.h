@@ -3,7 +3,7 @@
 // nutation, the equation of the equinoxes and the Sun's pole in that frame.
 // The same update refreshes the time-dependent force-model coefficients.
 //
-// Epochs jd are days of TT from J2000 (JD - 2451545.0). Angles in radians.
+// Epochs are days of TT from J2000 (DaysJ2000Tt, core/time_origins.h). Angles in radians.
 // Rotations: R1(a) (x, y, z) -> (x, y cos a + z sin a, z cos a - y sin a);
 //            R3(a) (x, y, z) -> (x cos a + y sin a, y cos a - x sin a, z).
 // To date: R1(eps0), R3(Pi_A), R1(pi_A), R3(-theta), R1(-eps) (the last step is
@@ -15,7 +15,9 @@
 #include <vector>
 
 #include "core/body_set.h"
+#include "core/dynamical_options.h"
 #include "core/real.h"
+#include "core/time_origins.h"
 #include "frame/precession_table.h"
 
 namespace travo::frame {
@@ -42,14 +44,14 @@ struct EpochFrame {
   Real eqEquinoxes = 0;
   // Unit vector of the Sun's rotation axis in the frame of this record.
   Real sunPole[3] = {kSunPoleJ2000[0], kSunPoleJ2000[1], kSunPoleJ2000[2]};
-  // Epoch (days from J2000) and nutation in use of the last update: 0 none,
-  // 1 single term, 2 full series.
-  double epoch = 0;
+  // Epoch and nutation in use of the last update: 0 none, 1 single term,
+  // 2 full series.
+  DaysJ2000Tt epoch = 0;
   int nutation = 0;
 };
 
 // Sets eps0 (arcseconds) with its cosine and sine, and the rest to the J2000
-// frame itself (identity rotation at jd = 0 without nutation).
+// frame itself (identity rotation at epoch 0 without nutation).
 void InitEpochFrame(EpochFrame& frame, double obliquityJ2000Arcsec = kObliquityJ2000Arcsec);
 
 // Precession quantities of an epoch, radians: general precession in longitude
@@ -63,11 +65,11 @@ struct PrecessionAngles {
 PrecessionAngles ComputePrecessionAngles(Real t, const PrecessionTable& table,
                                          double obliquityJ2000Arcsec = kObliquityJ2000Arcsec);
 
-// Nutation in longitude and obliquity (radians) at jd from the 63-term
+// Nutation in longitude and obliquity (radians) at epoch from the 63-term
 // truncation of the IAU 1980 series.
-void ComputeNutation(double jd, double& dpsi, double& deps);
+void ComputeNutation(DaysJ2000Tt epoch, double& dpsi, double& deps);
 // Single-term nutation (18.6-year term of the Moon's node), radians.
-void ComputeSimpleNutation(double jd, double& dpsi, double& deps);
+void ComputeSimpleNutation(DaysJ2000Tt epoch, double& dpsi, double& deps);
 
 // Constant inputs and epoch-dependent outputs of the force model's
 // time-dependent coefficients. Inputs are set by the force-model set-up for the
@@ -88,48 +90,76 @@ struct ForceCoefficients {
   double moonFigureFactor = 0;   // Gm^2
 };
 
-// The refresh of the rotation alone (steps of UpdateEpochFrame without the
-// force model): simpleNutation / fullNutation non-zero select the single term
-// or the series (the series wins); neither gives mean places.
-void UpdateEpochRotation(double jd, int simpleNutation, int fullNutation,
-                         const PrecessionTable& table, EpochFrame& frame);
+// The nutation a frame update applies: none (mean places), the single
+// 18.6-year term, or the 63-term series. EpochFrame::nutation records it as
+// 0, 1, 2.
+enum class NutationModel { kMean, kSingleTerm, kFullSeries };
+// The model of two on/off switches: the series wins over the single term.
+inline NutationModel NutationFromSwitches(int singleTerm, int fullSeries) {
+  if (fullSeries) return NutationModel::kFullSeries;
+  return singleTerm ? NutationModel::kSingleTerm : NutationModel::kMean;
+}
 
-// Refreshes the frame for epoch jd and the force-model coefficients:
+// How far a rotation to date goes: to the equator of date, or it stops at the
+// ecliptic of date.
+enum class DatePlane { kEquator, kEcliptic };
+inline DatePlane DatePlaneOf(bool ecliptic) { return ecliptic ? DatePlane::kEcliptic : DatePlane::kEquator; }
+
+// The refresh of the rotation alone (steps of UpdateEpochFrame without the
+// force model).
+void UpdateEpochRotation(DaysJ2000Tt epoch, NutationModel nutation, const PrecessionTable& table,
+                         EpochFrame& frame);
+// The same with the two int switches of NutationFromSwitches (kept for the
+// callers not yet moved to NutationModel).
+inline void UpdateEpochRotation(DaysJ2000Tt epoch, int simpleNutation, int fullNutation,
+                                const PrecessionTable& table, EpochFrame& frame) {
+  UpdateEpochRotation(epoch, NutationFromSwitches(simpleNutation, fullNutation), table, frame);
+}
+
+// Refreshes the frame for epoch and the force-model coefficients:
 // bodies.solarTermCorrection[0..lastBody] from solarTermCorrectionBase with
 // the secular terms (faded out beyond t = 1 and t = -5 millennia, none at
 // t >= 2 or t <= -6), the Moon carrying the Earth's value (and in
 // satelliteMode every slot above the major bodies, up to 511), and
 // force.tidalFactor / earthFigureFactor / moonFigureFactor.
-// dataSetKind <= 2: DE421 sets; >= 3: DE406-based. solarMassLoss: -1
-// Default, 0 Ignored, 1 Forced. The last major body is bodies.majorCount.
-void UpdateEpochFrame(double jd, int simpleNutation, int fullNutation, int dataSetKind,
-                      int lastBody, const PrecessionTable& table, EpochFrame& frame,
-                      ForceCoefficients& force, BodySet& bodies, int solarMassLoss,
-                      Flag satelliteMode);
+// dataSetKind <= 2: DE421 sets; >= 3: DE406-based. The last major body is
+// bodies.majorCount.
+void UpdateEpochFrame(DaysJ2000Tt epoch, NutationModel nutation, int dataSetKind, int lastBody,
+                      const PrecessionTable& table, EpochFrame& frame, ForceCoefficients& force,
+                      BodySet& bodies, SolarMassLoss solarMassLoss, Flag satelliteMode);
+// The same with int switches and the stored int of the mass loss (kept for
+// the callers not yet moved to the enums).
+inline void UpdateEpochFrame(DaysJ2000Tt epoch, int simpleNutation, int fullNutation, int dataSetKind,
+                             int lastBody, const PrecessionTable& table, EpochFrame& frame,
+                             ForceCoefficients& force, BodySet& bodies, int solarMassLoss,
+                             Flag satelliteMode) {
+  UpdateEpochFrame(epoch, NutationFromSwitches(simpleNutation, fullNutation), dataSetKind, lastBody,
+                   table, frame, force, bodies, SolarMassLossOf(solarMassLoss), satelliteMode);
+}
 
-// Rotations in place, J2000 equator -> equator (or, with stopAtEcliptic
-// non-zero, ecliptic) and equinox of date, for indices first..last. The
-// extended variant keeps the integration state in 80-bit throughout.
+// Rotations in place, J2000 equator -> equator (or ecliptic) and equinox of
+// date, for indices first..last. The extended variant keeps the integration
+// state in 80-bit throughout.
 void RotateToDate(const EpochFrame& frame, int first, int last, Real* x, Real* y, Real* z,
-                  int stopAtEcliptic);
+                  DatePlane plane);
 void RotateToDate(const EpochFrame& frame, int first, int last, double* x, double* y, double* z,
-                  int stopAtEcliptic);
+                  DatePlane plane);
 // Equator and equinox of date -> J2000 equator, indices 0..last.
 void RotateToJ2000(const EpochFrame& frame, int last, Real* x, Real* y, Real* z);
 void RotateToJ2000(const EpochFrame& frame, int last, double* x, double* y, double* z);
 // The forward rotation over the stars listed (count entries of selected,
 // indices into x, y, z).
 void RotateStarsToDate(const EpochFrame& frame, double* x, double* y, double* z,
-                       const int32_t* selected, int count, int stopAtEcliptic);
+                       const int32_t* selected, int count, DatePlane plane);
 
 // std::vector conveniences (the index ranges must lie inside the vectors).
 inline void RotateToDate(const EpochFrame& f, int first, int last, std::vector<Real>& x,
-                         std::vector<Real>& y, std::vector<Real>& z, int stopAtEcliptic) {
-  RotateToDate(f, first, last, x.data(), y.data(), z.data(), stopAtEcliptic);
+                         std::vector<Real>& y, std::vector<Real>& z, DatePlane plane) {
+  RotateToDate(f, first, last, x.data(), y.data(), z.data(), plane);
 }
 inline void RotateToDate(const EpochFrame& f, int first, int last, std::vector<double>& x,
-                         std::vector<double>& y, std::vector<double>& z, int stopAtEcliptic) {
-  RotateToDate(f, first, last, x.data(), y.data(), z.data(), stopAtEcliptic);
+                         std::vector<double>& y, std::vector<double>& z, DatePlane plane) {
+  RotateToDate(f, first, last, x.data(), y.data(), z.data(), plane);
 }
 inline void RotateToJ2000(const EpochFrame& f, int last, std::vector<Real>& x,
                           std::vector<Real>& y, std::vector<Real>& z) {
@@ -141,9 +171,22 @@ inline void RotateToJ2000(const EpochFrame& f, int last, std::vector<double>& x,
 }
 inline void RotateStarsToDate(const EpochFrame& f, std::vector<double>& x, std::vector<double>& y,
                               std::vector<double>& z, const std::vector<int32_t>& selected,
-                              int stopAtEcliptic) {
+                              DatePlane plane) {
   RotateStarsToDate(f, x.data(), y.data(), z.data(), selected.data(),
-                    static_cast<int>(selected.size()), stopAtEcliptic);
+                    static_cast<int>(selected.size()), plane);
+}
+
+// The rotations to date with the int stopAtEcliptic (non-zero: the ecliptic),
+// kept for the callers not yet moved to DatePlane.
+template <class V>
+inline void RotateToDate(const EpochFrame& f, int first, int last, V&& x, V&& y, V&& z,
+                         int stopAtEcliptic) {
+  RotateToDate(f, first, last, x, y, z, DatePlaneOf(stopAtEcliptic != 0));
+}
+inline void RotateStarsToDate(const EpochFrame& f, std::vector<double>& x, std::vector<double>& y,
+                              std::vector<double>& z, const std::vector<int32_t>& selected,
+                              int stopAtEcliptic) {
+  RotateStarsToDate(f, x, y, z, selected, DatePlaneOf(stopAtEcliptic != 0));
 }
 
 }  // namespace travo::frame

@@ -90,8 +90,8 @@ constexpr Real kRadPerUnit = kRadPerDeg / 36000000;
 
 }  // namespace
 
-void ComputeNutation(double jd, double& dpsi, double& deps) {
-  const Real t = static_cast<Real>(jd) / 36525;
+void ComputeNutation(DaysJ2000Tt epoch, double& dpsi, double& deps) {
+  const Real t = static_cast<Real>(epoch) / 36525;
   const Real t2 = t * t, t3 = t2 * t;
   // Fundamental arguments (degrees): mean elongation of the Moon, mean
   // anomalies of the Sun and the Moon, Moon's argument of latitude, longitude
@@ -116,8 +116,8 @@ void ComputeNutation(double jd, double& dpsi, double& deps) {
   deps = static_cast<double>(sumEps * kRadPerUnit);
 }
 
-void ComputeSimpleNutation(double jd, double& dpsi, double& deps) {
-  const Real t = static_cast<Real>(jd) / 36525;
+void ComputeSimpleNutation(DaysJ2000Tt epoch, double& dpsi, double& deps) {
+  const Real t = static_cast<Real>(epoch) / 36525;
   const Real om =
       (125.0445222L + t * (-1934.1362608L + t * (0.00207833L + t * 2.22e-6L))) * kRadPerDeg;
   constexpr Real kRadPerArcsec = kPi / 648000;

@@ -2,23 +2,11 @@
 
 #include <cctype>
 
+#include "core/text.h"
 #include "reduce/ephemeris_screen.h"
 #include "reduce/option_toggles.h"
 
 namespace travo::graphics {
-
-std::string Pad(std::string s, size_t n) {
-  if (s.size() < n) s.append(n - s.size(), ' ');
-  return s.substr(0, n);
-}
-
-std::string TrimUpper(const std::string& s) {
-  const size_t a = s.find_first_not_of(' ');
-  if (a == std::string::npos) return "";
-  std::string t = s.substr(a, s.find_last_not_of(' ') - a + 1);
-  for (char& c : t) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
-  return t;
-}
 
 bool SkyView(const GraphicContext& c) { return c.options.orthogonal == kOff; }
 bool Topocentric(const GraphicContext& c) { return c.options.topocentric != kOff; }

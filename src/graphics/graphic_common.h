@@ -4,6 +4,7 @@
 #include <cstddef>
 #include <string>
 
+#include "core/text.h"
 #include "graphics/graphic_context.h"
 
 namespace travo::graphics {
@@ -11,10 +12,6 @@ namespace travo::graphics {
 constexpr char kDegreeSign = static_cast<char>(248);  // CP437
 constexpr double kSqrt2 = 1.41421356237309505;
 
-// s blank-padded or cut to n characters.
-std::string Pad(std::string s, size_t n);
-// s without leading and trailing blanks, in upper case.
-std::string TrimUpper(const std::string& s);
 
 // The sky views (plain, polar, horizontal) are all but the orbit view.
 bool SkyView(const GraphicContext& context);

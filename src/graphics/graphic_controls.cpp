@@ -241,10 +241,10 @@ void DrawGraphicMenu(GraphicContext& c, std::string& rowKeys) {
   rowKeys.assign(static_cast<size_t>(std::max(height, 0)), '\0');
   bool tooFew = false;
   const std::vector<MenuRow> rows = MenuRows(c, tooFew);
-  console.PrintAt(1, col, Pad("Key   Action   Status", 22), 15, 1);
+  console.PrintAt(1, col, FitWidth("Key   Action   Status", 22), 15, 1);
   int row = 2;
   for (const MenuRow& r : rows) {
-    console.PrintAt(row, col, Pad(r.text, 22), r.colour, 1);
+    console.PrintAt(row, col, FitWidth(r.text, 22), r.colour, 1);
     rowKeys[static_cast<size_t>(row - 1)] = r.key;
     ++row;
   }
@@ -265,7 +265,7 @@ void DrawGraphicMenu(GraphicContext& c, std::string& rowKeys) {
   std::string corr = o.precession == kOff ? " 2000  "
                      : o.refEquinoxYear == 0 ? " Date  "
                                              : FormatMask("###### ", o.refEquinoxYear);
-  corr = Pad(corr, labels.size());
+  corr = FitWidth(corr, labels.size());
   // Each status under the first letter of its label.
   const std::pair<const char*, int> statuses[] = {
       {"Nut.", o.nutation}, {"Aber.", o.aberration}, {"LTime", o.lightTime}};
@@ -280,7 +280,7 @@ void DrawGraphicMenu(GraphicContext& c, std::string& rowKeys) {
     std::string text;
     if (o.planetocentric != kOff && centre != 0 && centre != c.bodies.earthIndex &&
         centre < static_cast<int>(c.bodies.name.size()))
-      text = "  " + Pad(c.bodies.name[static_cast<size_t>(centre)], 5) + "Centric View   ";
+      text = "  " + FitWidth(c.bodies.name[static_cast<size_t>(centre)], 5) + "Centric View   ";
     else if (centre == c.bodies.earthIndex)
       text = std::string(20, ' ');
     else
@@ -390,8 +390,7 @@ GraphicResult GraphicToggles(GraphicContext& c) {
     m.lastReturnedWithoutKey = false;
     return ApplyEvent(c, e, rowKeys);
   } catch (const RunError& err) {
-    console.PrintAt(console.Height() - 1, 1,
-                    "ERROR " + std::to_string(err.number()) + " is in GraphicToggles", 12, 1);
+    console.PrintAt(console.Height() - 1, 1, FaultText(err.number(), "GraphicToggles"), 12, 1);
     return {};
   }
 }

@@ -5,6 +5,7 @@
 #include <cstdlib>
 
 #include "core/format_mask.h"
+#include "core/text.h"
 #include "graphics/graphic_common.h"
 #include "graphics/graphic_window.h"
 #include "reduce/ephemeris_tables.h"
@@ -51,8 +52,8 @@ void ShowPositionInfo(GraphicContext& c, const std::array<double, 3>& u, int row
     const double d = std::acos(cosd) * 180 / kPiD;
     std::string value = decimal ? FormatMask(d < 1 ? "##.######" : "####.####", d)
                                 : reduce::FormatAngle(d * kPiD / 180, reduce::AngleForm::kLongitude, 100);
-    console.PrintAt(r, col, Pad("Cdist(" + unit + ")=", 10), 12, 0);
-    console.PrintAt(r, col + 10, Pad(value, 13), 14, 0);
+    console.PrintAt(r, col, FitWidth("Cdist(" + unit + ")=", 10), 12, 0);
+    console.PrintAt(r, col + 10, FitWidth(value, 13), 14, 0);
     ++r;
   }
   double lon, lat;
@@ -83,11 +84,11 @@ void ShowPositionInfo(GraphicContext& c, const std::array<double, 3>& u, int row
   else lonText = reduce::FormatAngle(lon, reduce::AngleForm::kLongitude, 100);
   const std::string latText = decimal ? FormatMask("  ####.######", lat * 180 / kPiD)
                                       : reduce::FormatAngle(lat, reduce::AngleForm::kLatitude, 100);
-  console.PrintAt(r, col, Pad(lonLabel, 9), 12, 0);
-  console.PrintAt(r, col + 9, Pad(lonText, 14), 14, 0);
+  console.PrintAt(r, col, FitWidth(lonLabel, 9), 12, 0);
+  console.PrintAt(r, col + 9, FitWidth(lonText, 14), 14, 0);
   ++r;
-  console.PrintAt(r, col, Pad(latLabel, 9), 12, 0);
-  console.PrintAt(r, col + 9, Pad(latText, 14), 14, 0);
+  console.PrintAt(r, col, FitWidth(latLabel, 9), 12, 0);
+  console.PrintAt(r, col + 9, FitWidth(latText, 14), 14, 0);
   if (wait) console.WaitKey();
 }
 
@@ -99,7 +100,7 @@ void ShowBodyInfo(GraphicContext& c, int j) {
   int row = std::max(1, console.Height() - 13);
   const std::string name = j < static_cast<int>(c.bodies.name.size()) ? c.bodies.name[j] : "";
   console.PrintAt(row, col, "Obj: ", 12, 0);
-  console.PrintAt(row, col + 5, Pad(name, 9), 14, 0);
+  console.PrintAt(row, col + 5, FitWidth(name, 9), 14, 0);
   if (v.orbitView) {
     console.WaitKey();
     return;
@@ -171,7 +172,7 @@ bool AskCentreDirection(GraphicContext& c, int row, std::array<double, 3>& out) 
   console.PrintAt(row + 2, col, std::string(ecl ? " Enter Lat (" : " Enter Dec (") +
                                     std::string(1, kDegreeSign) + ".'')", 0, 14);
   const std::string b = AskLine(c, row + 3, 10);
-  if (TrimUpper(a).empty() && TrimUpper(b).empty()) return false;
+  if (Upper(Trim(a)).empty() && Upper(Trim(b)).empty()) return false;
   const double av = std::atof(a.c_str()), bv = std::atof(b.c_str());
   const double lon = ecl ? SplitMinutes(av, 180, 10800) : SplitMinutes(av, 12, 720);
   const double lat = SplitMinutes(bv, 180, 10800);
@@ -228,7 +229,7 @@ void ShowStarPanel(GraphicContext& c, int star) {
   const int col = GraphicMenuColumn(c.model.view);
   const std::vector<std::string> lines = catalog::StarInfoLines(c.stars, star);
   int row = std::max(1, console.Height() - 13);
-  for (const std::string& line : lines) console.PrintAt(row++, col, Pad(line, 22), 11, 0);
+  for (const std::string& line : lines) console.PrintAt(row++, col, FitWidth(line, 22), 11, 0);
   std::array<double, 3> u{c.model.starX[star], c.model.starY[star], c.model.starZ[star]};
   ShowPositionInfo(c, u, row, false, true);
 }

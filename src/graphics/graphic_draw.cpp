@@ -5,6 +5,7 @@
 #include <filesystem>
 
 #include "core/format_mask.h"
+#include "core/text.h"
 
 namespace travo::graphics {
 
@@ -302,12 +303,6 @@ void DrawStarRings(Canvas& canvas, int x, int y, int v, int c, const Palette& p,
     Diamond(canvas, x, y, R(r), p.StarColour(c, vs));
   }
   canvas.SetBrushStyle(Canvas::kBrushSolid);
-}
-
-std::string Trim(const std::string& s) {
-  const size_t a = s.find_first_not_of(' ');
-  if (a == std::string::npos) return "";
-  return s.substr(a, s.find_last_not_of(' ') - a + 1);
 }
 
 void DrawStars(Canvas& canvas, const Scale& sc, DrawInput& in,

@@ -6,6 +6,7 @@
 #include <cstdlib>
 
 #include "core/format_mask.h"
+#include "core/text.h"
 #include "graphics/graphic_common.h"
 #include "graphics/graphic_dialogs.h"
 #include "graphics/graphic_search.h"
@@ -94,9 +95,7 @@ void PrepareArrowCentre(GraphicContext& c) {
   p = Unit(p[0], p[1], p[2]);
 }
 
-std::string ImagePath(const GraphicContext& c, const std::string& name) {
-  return c.workDir.empty() ? name : c.workDir + "/" + name;
-}
+std::string ImagePath(const GraphicContext& c, const std::string& name) { return JoinPath(c.workDir, name); }
 
 // ---------------------------------------------------------------- arrow keys
 

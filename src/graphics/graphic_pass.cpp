@@ -22,8 +22,10 @@ std::array<double, 3> ToDisplayFrame(const GraphicPassContext& c, const Real v[3
     double ref = 0;
     if (o.precession != kOff) ref = o.refEquinoxYear == 0 ? c.controls.state.epoch : o.refEquinoxJD;
     frame::EpochFrame f = c.frame;
-    frame::UpdateEpochRotation(ref, 0, o.nutation != kOff ? 1 : 0, c.precession, f);
-    frame::RotateToDate(f, 0, 0, x, y, z, o.ecliptic != kOff ? 1 : 0);
+    frame::UpdateEpochRotation(
+        ref, o.nutation != kOff ? frame::NutationModel::kFullSeries : frame::NutationModel::kMean,
+        c.precession, f);
+    frame::RotateToDate(f, 0, 0, x, y, z, frame::DatePlaneOf(o.ecliptic != kOff));
   }
   return {x[0], y[0], z[0]};
 }
@@ -326,16 +328,10 @@ void DrawGraphicPass(GraphicPassContext& c) {
   const int last = std::min(g.bodies.bodyCount, c.display.lastIndex >= 0 ? c.display.lastIndex
                                                                           : g.bodies.bodyCount);
   PlaceViewCentre(c, centre, last);
-  try {
-    PictureCoordinates(c, centre, last, stars);
-  } catch (const RunError& e) {
-    ShowTrappedError(g.console, e, "GraphicCoord");
-  }
-  try {
-    DrawPicture(c, centre, last);
-  } catch (const RunError& e) {
-    ShowTrappedError(g.console, e, "GraphicOut");
-  }
+  TrapFaults([&] { PictureCoordinates(c, centre, last, stars); },
+             [&](const RunError& e) { ShowTrappedError(g.console, e, "GraphicCoord"); });
+  TrapFaults([&] { DrawPicture(c, centre, last); },
+             [&](const RunError& e) { ShowTrappedError(g.console, e, "GraphicOut"); });
   if (!m.view.fullScreen) DrawStatusLine(g);
 }
 

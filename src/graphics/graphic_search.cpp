@@ -5,6 +5,7 @@
 #include <cmath>
 #include <cstdlib>
 
+#include "core/text.h"
 #include "graphics/graphic_common.h"
 #include "graphics/graphic_dialogs.h"
 #include "graphics/graphic_window.h"
@@ -15,12 +16,12 @@ namespace travo::graphics {
 using platform::Console;
 
 bool FindObject(const GraphicContext& c, const std::string& text, FoundObject& f) {
-  const std::string t = TrimUpper(text);
+  const std::string t = Upper(Trim(text));
   if (t.empty()) return false;
   const GraphicModel& m = c.model;
   // 1. A body whose name contains the text.
   for (int j = 0; j <= c.bodies.bodyCount && j < static_cast<int>(c.bodies.name.size()); ++j) {
-    if (TrimUpper(c.bodies.name[j]).find(t) != std::string::npos) {
+    if (Upper(Trim(c.bodies.name[j])).find(t) != std::string::npos) {
       f.body = j;
       if (j <= m.bodies.last)
         f.direction = {m.bodies.ux[j], m.bodies.uy[j], m.bodies.uz[j]};
@@ -30,7 +31,7 @@ bool FindObject(const GraphicContext& c, const std::string& text, FoundObject& f
   // 2. A constellation label.
   if (t.size() == 3) {
     for (int k = 1; k < static_cast<int>(c.stars.constellations.size()); ++k) {
-      if (TrimUpper(c.stars.constellations[k]) == t) {
+      if (Upper(Trim(c.stars.constellations[k])) == t) {
         f.constellation = k;
         return true;
       }
@@ -62,7 +63,7 @@ bool FindObject(const GraphicContext& c, const std::string& text, FoundObject& f
   }
   auto nameOf = [&](int k) {
     const int ni = catalog::NameIndexOf(c.stars.starCode[k]);
-    return ni > 0 && ni < static_cast<int>(c.stars.names.size()) ? TrimUpper(c.stars.names[ni])
+    return ni > 0 && ni < static_cast<int>(c.stars.names.size()) ? Upper(Trim(c.stars.names[ni]))
                                                                   : std::string();
   };
   auto desOf = [&](int k) {
@@ -81,7 +82,7 @@ bool FindObject(const GraphicContext& c, const std::string& text, FoundObject& f
   // 5. Nebulae: a designation equal to the text.
   if (m.view.nebulaeOn && !numeric) {
     if (int i = drawn([&](int k) {
-          return c.stars.catalogueNumber[k] < 0 && (TrimUpper(desOf(k)) == t || nameOf(k) == t);
+          return c.stars.catalogueNumber[k] < 0 && (Upper(Trim(desOf(k))) == t || nameOf(k) == t);
         }))
       return found(i);
   }
@@ -89,16 +90,16 @@ bool FindObject(const GraphicContext& c, const std::string& text, FoundObject& f
   // whose characters 7..11 hold the rest of the text.
   if (t.size() > 3) {
     const std::string con = t.substr(t.size() - 3);
-    const std::string rest = TrimUpper(t.substr(0, t.size() - 3));
+    const std::string rest = Upper(Trim(t.substr(0, t.size() - 3)));
     const bool startsNumber = std::isdigit(static_cast<unsigned char>(t[0]));
     const int number = std::atoi(t.c_str());
     if (int i = drawn([&](int k) {
           const std::string d = desOf(k);
           if (d.size() < 3) return false;
-          const std::string dt = TrimUpper(d);
+          const std::string dt = Upper(Trim(d));
           if (dt.size() < 3 || dt.substr(dt.size() - 3) != con) return false;
           if (startsNumber) return std::atoi(dt.c_str()) == number;
-          const std::string mid = d.size() >= 11 ? TrimUpper(d.substr(6, 5)) : TrimUpper(d);
+          const std::string mid = d.size() >= 11 ? Upper(Trim(d.substr(6, 5))) : Upper(Trim(d));
           return !rest.empty() && mid.find(rest) != std::string::npos;
         }))
       return found(i);
@@ -126,7 +127,7 @@ bool AskSearchDirection(GraphicContext& c, FoundObject& f) {
 void ShowNotFound(GraphicContext& c, const std::string& text) {
   Console& console = c.console;
   const int col = GraphicMenuColumn(c.model.view);
-  console.PrintAt(12, col, Pad(text, 20), 0, 14);
+  console.PrintAt(12, col, FitWidth(text, 20), 0, 14);
   console.PrintAt(13, col, " was not found", 0, 14);
   console.PrintAt(14, col, " Press a key to cont", 0, 14);
   console.WaitKey();
@@ -150,7 +151,7 @@ void ShowFound(GraphicContext& c, const std::string& text, const FoundObject& f,
   }
   const bool inside = px >= 0 && py >= 0 && px < v.width && py < v.height;
   if (inside) console.SetPointer(static_cast<int>(px) + 1, static_cast<int>(py) + 1);
-  console.PrintAt(12, col, Pad(text.substr(0, 9) + (inside ? " at cursor" : " out wind."), 20), 0, 14);
+  console.PrintAt(12, col, FitWidth(text.substr(0, 9) + (inside ? " at cursor" : " out wind."), 20), 0, 14);
   console.PrintAt(13, col, " Press D to redirect", 0, 14);
   if (!Topocentric(c)) console.PrintAt(14, col, " Z for Zenithal Site", 0, 14);
   console.PrintAt(15, col, " Enter to continue  ", 0, 14);
@@ -202,7 +203,7 @@ bool SearchObject(GraphicContext& c) {
   const int col = GraphicMenuColumn(v);
   console.PrintAt(12, col, " Enter Name, Des., #", 0, 14);
   console.PrintAt(13, col, " or X for position  ", 0, 14);
-  const std::string text = TrimUpper(AskLine(c, 14, 20));
+  const std::string text = Upper(Trim(AskLine(c, 14, 20)));
   if (text.empty()) return false;
   FoundObject f;
   const bool ok = text == "X" ? AskSearchDirection(c, f) : FindObject(c, text, f);

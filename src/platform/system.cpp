@@ -58,11 +58,6 @@ LocalTime LocalTimeNow() {
           local.tm_sec + (now - static_cast<double>(t))};
 }
 
-std::string JoinPath(const std::string& dir, const std::string& name) {
-  if (dir.empty() || dir.back() == '/') return dir + name;
-  return dir + "/" + name;
-}
-
 bool ReplaceFileContent(const std::string& path, const std::string& content) {
   return ReplaceFile(path, content);
 }

@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "core/file_system.h"
+#include "core/text.h"
 
 namespace travo::platform {
 
@@ -41,8 +42,8 @@ LocalTime LocalTimeNow();
 using ::travo::FileExists;
 using ::travo::FileSize;
 using ::travo::ListFiles;
-// dir + "/" + name, without doubling a trailing "/"; name alone for an empty dir.
-std::string JoinPath(const std::string& dir, const std::string& name);
+// dir/name (core/text.h), under its platform name.
+using ::travo::JoinPath;
 // Replaces a file with content through a temporary created exclusively
 // beside it and a rename (core/safe_write.h), so the old file stays whole
 // when the write fails or the program is stopped. False (the temporary

@@ -34,7 +34,7 @@ Real SiderealTime(double ut, double eastLongitude) {
   return r;
 }
 
-double DeltaTDays(double epoch, const timescale::DeltaTSettings& deltaT) {
+double DeltaTDays(DaysJ2000Tt epoch, const timescale::DeltaTSettings& deltaT) {
   return deltaT.mode == 0 ? 0.0 : timescale::DeltaT(epoch, deltaT);
 }
 
@@ -250,13 +250,15 @@ void ReduceForDisplay(ReductionContext& ctx) {
     double ref = 0;
     if (o.precession != kOff) ref = o.refEquinoxYear == 0 ? st.epoch : o.refEquinoxJD;
     const frame::EpochFrame integration = ctx.frame;
-    frame::UpdateEpochRotation(ref, 0, o.nutation != kOff ? 1 : 0, ctx.precession, ctx.frame);
-    const int stop = o.ecliptic != kOff ? 1 : 0;
-    frame::RotateToDate(ctx.frame, 0, last, d.x, d.y, d.z, stop);
-    frame::RotateToDate(ctx.frame, 0, last, d.vx, d.vy, d.vz, stop);
+    const frame::NutationModel nutation =
+        o.nutation != kOff ? frame::NutationModel::kFullSeries : frame::NutationModel::kMean;
+    frame::UpdateEpochRotation(ref, nutation, ctx.precession, ctx.frame);
+    const frame::DatePlane plane = frame::DatePlaneOf(o.ecliptic != kOff);
+    frame::RotateToDate(ctx.frame, 0, last, d.x, d.y, d.z, plane);
+    frame::RotateToDate(ctx.frame, 0, last, d.vx, d.vy, d.vz, plane);
     if (stars && stars->count > 0)
       frame::RotateStarsToDate(ctx.frame, stars->x, stars->y, stars->z, stars->selected,
-                               stars->count, stop);
+                               stars->count, plane);
     ctx.frame = integration;
   }
 }

@@ -15,6 +15,7 @@
 #include "core/body_set.h"
 #include "core/real.h"
 #include "core/session_state.h"
+#include "core/time_origins.h"
 #include "frame/epoch_frame.h"
 #include "reduce/ephemeris_options.h"
 #include "timescale/delta_t.h"
@@ -83,7 +84,7 @@ struct ReductionContext {
 Real SiderealTime(double ut, double eastLongitude);
 
 // Delta-T in days at the epoch, 0 when the Delta-T mode is off.
-double DeltaTDays(double epoch, const timescale::DeltaTSettings& deltaT);
+double DeltaTDays(DaysJ2000Tt epoch, const timescale::DeltaTSettings& deltaT);
 
 // The observer's state at ut for a site height (Gm). Zero unless both
 // topocentric and geocentric output are on. The local sidereal time includes

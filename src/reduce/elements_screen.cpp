@@ -8,6 +8,7 @@
 #include "core/safe_write.h"
 #include "core/format_mask.h"
 #include "core/math_helpers.h"
+#include "core/text.h"
 #include "files/saved_state.h"
 #include "reduce/apparent.h"
 #include "timescale/calendar.h"
@@ -15,11 +16,6 @@
 namespace travo::reduce {
 
 namespace {
-
-std::string Pad(std::string text, size_t width) {
-  if (text.size() < width) text.append(width - text.size(), ' ');
-  return text;
-}
 
 // R1(a) then R3(b) written as rows acting on column vectors.
 void Multiply(const double a[3][3], const double b[3][3], double out[3][3]) {
@@ -135,10 +131,10 @@ void PrepareElementsScene(const SessionState& st, const BodySet& b,
     // Mean equator and equinox of the reference epoch: a frame of its own,
     // so the integration frame stays as it is.
     frame::EpochFrame f = integrationFrame;
-    const double jd = o.refEquinoxYear != 0 ? o.refEquinoxJD : st.epoch;
-    frame::UpdateEpochRotation(jd, 0, 0, precession, f);
-    frame::RotateToDate(f, 1, n, s.x.data(), s.y.data(), s.z.data(), 0);
-    frame::RotateToDate(f, 1, n, s.vx.data(), s.vy.data(), s.vz.data(), 0);
+    const DaysJ2000Tt frameEpoch = o.refEquinoxYear != 0 ? o.refEquinoxJD : st.epoch;
+    frame::UpdateEpochRotation(frameEpoch, frame::NutationModel::kMean, precession, f);
+    frame::RotateToDate(f, 1, n, s.x.data(), s.y.data(), s.z.data(), frame::DatePlane::kEquator);
+    frame::RotateToDate(f, 1, n, s.vx.data(), s.vy.data(), s.vz.data(), frame::DatePlane::kEquator);
     s.cosEps = static_cast<double>(f.cosEps);
     s.sinEps = static_cast<double>(f.sinEps);
   }
@@ -313,7 +309,7 @@ int DrawElementsScreen(const ElementsScene& s, const ElementsSettings& settings,
   const BodySet& b = c.bodies;
   const double jd = 2451545.0 + s.epoch;
   page.Add(1, 1, ElementsTitle(s, settings), kWhite, kRed);
-  page.Add(2, 1, Pad(" Elements in green are Geocentric, a/q in 1000Km, T0 in d ", 63), kWhite,
+  page.Add(2, 1, PadRight(" Elements in green are Geocentric, a/q in 1000Km, T0 in d ", 63), kWhite,
            kGreen);
   page.Add(3, 1, std::string(80, ' '), kYellow, kBlue);
   const timescale::CalendarParts cp = timescale::CalendarFromEpoch(s.epoch + 0.5);

@@ -15,6 +15,7 @@
 
 #include "core/body_set.h"
 #include "core/session_state.h"
+#include "core/time_origins.h"
 #include "files/kepler.h"
 #include "frame/epoch_frame.h"
 #include "frame/precession_table.h"
@@ -42,7 +43,7 @@ constexpr int kFileConsoleRows = 1024;  // row limit of the file output (bodies 
 struct ElementsScene {
   int bodyCount = 0;
   int majorCount = 13;
-  double epoch = 0;             // JD2000 (TT)
+  DaysJ2000Tt epoch = 0;
   double AU = 149.597870691;    // Gm
   std::vector<double> x, y, z, vx, vy, vz;  // Gm and km/s, relative to the central body
   std::vector<double> massRatio;            // mu - 1: body mass over central mass (0 minor)

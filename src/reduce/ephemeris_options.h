@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "core/real.h"
+#include "core/time_origins.h"
 
 namespace travo::reduce {
 
@@ -20,7 +21,7 @@ struct EphemerisOptions {
   Flag riseSetRefraction = kOn;   // @
   Flag riseSetLimb = kOn;         // )
   double refEquinoxYear = 0;      // R: 0 = equinox of date
-  double refEquinoxJD = 0;        // JD2000 of the fixed reference equinox
+  DaysJ2000Tt refEquinoxJD = 0;   // the fixed reference equinox (JD2000, not a JD)
   Flag precession = kOn;          // P
   Flag nutation = kOn;            // N
   Flag aberration = kOn;          // A
@@ -49,5 +50,10 @@ void ResetEphemerisOptions(EphemerisOptions& options, int bodyCapacity);
 // on; equinox of date. showVelocity, topocentric, the Delta-T flag and
 // backStep are kept (backStep is set again when the output step is entered).
 void ResetEphemerisOptionsForMenu(EphemerisOptions& options);
+
+// Places are seen from the observer's site: T on and geocentric output.
+inline bool TopocentricPlaces(const EphemerisOptions& o) {
+  return o.topocentric != kOff && o.geocentric != kOff;
+}
 
 }  // namespace travo::reduce

@@ -591,14 +591,14 @@ void RequestJump(EphemerisResult& result, SessionState& state, EphemerisOptions&
   }
 }
 
-void ApplyReferenceYear(EphemerisOptions& options, int year, double jd2000) {
+void ApplyReferenceYear(EphemerisOptions& options, int year, DaysJ2000Tt epoch) {
   if (year == 0) {
     options.refEquinoxYear = 0;
     options.refEquinoxJD = 0;
     return;
   }
   options.refEquinoxYear = year;
-  options.refEquinoxJD = jd2000;
+  options.refEquinoxJD = epoch;
   options.nutation = kOff;
 }
 

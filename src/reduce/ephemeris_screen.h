@@ -16,6 +16,7 @@
 #include "catalog/sites.h"
 #include "core/body_set.h"
 #include "core/session_state.h"
+#include "core/time_origins.h"
 #include "platform/console.h"
 #include "reduce/ephemeris_options.h"
 #include "timescale/delta_t.h"
@@ -109,7 +110,7 @@ EphemerisResult EphemerisScreen(EphemerisScreenContext& context);
 void RequestJump(EphemerisResult& result, SessionState& state, EphemerisOptions& options);
 // R: a non-zero year fixes the reference equinox and switches nutation off;
 // 0 returns to the equinox of date.
-void ApplyReferenceYear(EphemerisOptions& options, int year, double jd2000);
+void ApplyReferenceYear(EphemerisOptions& options, int year, DaysJ2000Tt epoch);
 // outputStep = stepScale * tabStep / unitsPerDay[timeUnit] (days).
 double OutputStep(const SessionState& state, const std::array<double, 5>& unitsPerDay);
 

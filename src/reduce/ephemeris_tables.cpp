@@ -7,6 +7,7 @@
 
 #include "core/format_mask.h"
 #include "core/math_helpers.h"
+#include "core/text.h"
 #include "platform/console.h"
 #include "platform/cp437.h"
 #include "reduce/sexagesimal.h"
@@ -47,10 +48,6 @@ std::vector<std::string> PageLines(const Page& page, int firstRow, int lastRow) 
 
 namespace {
 
-std::string Pad(std::string text, size_t width) {
-  if (text.size() < width) text.append(width - text.size(), ' ');
-  return text;
-}
 
 std::string TwoDigits(int v) { return FormatMask("00", v); }
 
@@ -69,8 +66,6 @@ int NameBackground(int i, const BodySet& b) {
   if (i >= 0 && i < kPerturberSlots && b.perturberExcluded[i] != 0) return kBlack;
   return IsMinorBody(i, b) ? kGreen : kBlue;
 }
-
-double Norm(const double v[3]) { return std::sqrt(v[0] * v[0] + v[1] * v[1] + v[2] * v[2]); }
 
 void PaintRectangular(const TableContext& c, const BodyRow& r, int row, Page& page) {
   const EphemerisOptions& o = c.options;
@@ -218,8 +213,8 @@ BodyRow ComputeBodyRow(const TableContext& c, int i, bool withRiseSet, double su
     r.rateDec /= 3600;
     r.degreesPerHour = true;
   }
-  const bool sat = st.satelliteMode != kOff;
-  const bool coarse = sat || o.horizontal != kOff;
+  const bool satellites = st.satelliteMode != kOff;
+  const bool coarse = satellites || o.horizontal != kOff;
   const double dist = d.distance[i];
   const bool distGm = decimal && o.distanceInGm != kOff;
   // The rectangular layout shows none of the texts: they are left empty there.
@@ -234,7 +229,7 @@ BodyRow ComputeBodyRow(const TableContext& c, int i, bool withRiseSet, double su
     }
     if (r.geocentricRow)
       r.distanceText = FormatMask("###.########", dist);
-    else if (sat)
+    else if (satellites)
       r.distanceText = distGm ? FormatMask("#####.##### ", dist) : FormatMask("###.####### ", dist / au);
     else if (distGm)
       r.distanceText = FormatMask(i == b.moonIndex ? "###.########" : "#####.######", dist);
@@ -256,7 +251,7 @@ BodyRow ComputeBodyRow(const TableContext& c, int i, bool withRiseSet, double su
     const bool comet = i < static_cast<int>(c.cometFlag.size()) && c.cometFlag[i] != 0;
     const double slope = i < static_cast<int>(c.cometSlope.size()) ? c.cometSlope[i] : 0;
     const double h = i < static_cast<int>(b.magnitudeParameter.size()) ? b.magnitudeParameter[i] : 0;
-    r.phase = MagnitudeAndPhase(i, bodyPos, centrePos, sunPos, h, slope, comet, au, sat,
+    r.phase = MagnitudeAndPhase(i, bodyPos, centrePos, sunPos, h, slope, comet, au, satellites,
                                 c.observer.offset);
     r.rowColour = kLightGrey;
     if (alt < 0)
@@ -294,7 +289,7 @@ HeaderTexts DrawFrameHeader(const TableContext& c, Page& page) {
   const BodySet& b = c.bodies;
   HeaderTexts h;
   if (o.planetocentric != kOff)
-    h.centre = Pad(TableName(b, CentreBody(st, b, o)).substr(0, 5), 5) + "Centric ";
+    h.centre = PadRight(TableName(b, CentreBody(st, b, o)).substr(0, 5), 5) + "Centric ";
   else if (o.topocentric != kOff)
     h.centre = "Topocentric ";
   else
@@ -315,8 +310,8 @@ HeaderTexts DrawFrameHeader(const TableContext& c, Page& page) {
   else
     h.corrections = " (Geometric Positions)  ";
 
-  page.Add(1, 1, Pad("    " + h.centre + h.layout + h.frame + "Coordinates ", 54), kWhite, kRed);
-  page.Add(2, 1, Pad(h.equinox + h.corrections, 54), kWhite, kRed);
+  page.Add(1, 1, PadRight("    " + h.centre + h.layout + h.frame + "Coordinates ", 54), kWhite, kRed);
+  page.Add(2, 1, PadRight(h.equinox + h.corrections, 54), kWhite, kRed);
 
   // Row 3: data set, site or status, loaded file.
   static const char* const kLabels[] = {"     ", "DE421", "PL421", "DE406", "PL406", "406sh", "     "};
@@ -343,7 +338,7 @@ HeaderTexts DrawFrameHeader(const TableContext& c, Page& page) {
       status = "- Astrometric Coordinates -";
     else if (equatorial && o.nutation != kOff && o.aberration != kOff)
       status = " - Apparent Coordinates -  ";
-    page.Add(3, 10, "   " + Pad(status, 29), kYellow, kBlue);
+    page.Add(3, 10, "   " + PadRight(status, 29), kYellow, kBlue);
   }
   std::string file = c.stateFileName;
   const size_t dot = file.find_last_of('.');
@@ -396,7 +391,7 @@ void DrawEphemerisPage(const TableContext& c, Page& page) {
   const std::string label = o.horizontal != kOff ? "LT:" : (deltaTOn ? "UT:" : "TT:");
   const std::string unitLetter = c.unitName.empty() ? std::string() : c.unitName.substr(0, 1);
   page.Add(1, 55,
-           Pad(label + cp.dateText + ": " + cp.timeText + "." + TwoDigits(cp.milliseconds / 10) +
+           PadRight(label + cp.dateText + ": " + cp.timeText + "." + TwoDigits(cp.milliseconds / 10) +
                    "  Step=" + FormatMask(std::fabs(step) < 1 ? "##.#####" : "####.###", step) +
                    unitLetter,
                width),
@@ -412,8 +407,8 @@ void DrawEphemerisPage(const TableContext& c, Page& page) {
     row2 += (topo ? "    LST: " : "    GST: ") + SiderealText(theta);
     row3 = "DeltaT =" + FormatMask("########.# s", dt * 86400);
   }
-  page.Add(2, 55, Pad(row2, width), kYellow, kGreen);
-  page.Add(3, 55, Pad(row3, width), kYellow, kGreen);
+  page.Add(2, 55, PadRight(row2, width), kYellow, kGreen);
+  page.Add(3, 55, PadRight(row3, width), kYellow, kGreen);
 
   // Table.
   const bool rectangular = o.orthogonal != kOff;
@@ -427,9 +422,9 @@ void DrawEphemerisPage(const TableContext& c, Page& page) {
       header = o.decimalUnits != kOff
                    ? "     X (Gm)         Y (Gm)         Z (Gm)         R (Gm)  "
                    : "     X (AU)         Y (AU)         Z (AU)         R (AU)  ";
-    page.Add(5, 1, Pad("Body", 11) + header, kWhite, kRed);
+    page.Add(5, 1, PadRight("Body", 11) + header, kWhite, kRed);
   } else {
-    page.Add(5, 1, Pad("Body", 9) + AngularHeader(o), kWhite, kRed);
+    page.Add(5, 1, PadRight("Body", 9) + AngularHeader(o), kWhite, kRed);
   }
   int row = 6;
   if (rectangular) {

@@ -12,6 +12,7 @@
 #include "core/errors.h"
 #include "core/format_mask.h"
 #include "core/safe_write.h"
+#include "core/text.h"
 #include "platform/console.h"
 #include "platform/cp437.h"
 #include "timescale/calendar.h"
@@ -26,12 +27,6 @@ constexpr size_t kKeptOpen = 200;
 
 void PadTo(std::string& text, size_t width) {
   if (text.size() < width) text.append(width - text.size(), ' ');
-}
-
-std::string Upper(std::string s) {
-  for (char& c : s)
-    if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
-  return s;
 }
 
 // Lines are plain ASCII but for a name's CP437 letters: only those lines are converted.

@@ -7,29 +7,21 @@
 #include <string>
 
 #include "core/errors.h"
+#include "core/text.h"
 #include "platform/cp437.h"
 
 namespace travo::reduce {
 
 bool ReadSessionSite(platform::Console& console, SessionState& state, int row) {
-  try {
-    catalog::ApplySite(catalog::ReadSite(SettingPath(state.cfgDir, "GEOLOC.CRD", false)), state);
-    return true;
-  } catch (const RunError& e) {
+  const std::string path = SettingPath(state.cfgDir, "GEOLOC.CRD", false);
+  return TrapFaults([&] { catalog::ApplySite(catalog::ReadSite(path), state); }, [&](const RunError& e) {
     console.PrintAt(row, 1, FormatError(e.number(), "ReadSessionSite", e.line()));
-    return false;
-  }
+  });
 }
 
 namespace {
 
 constexpr double kRad = 3.14159265358979323846 / 180;
-
-std::string Format(const char* mask, double v) {
-  char buf[64];
-  std::snprintf(buf, sizeof buf, mask, v);
-  return buf;
-}
 
 struct Panel {
   platform::Console& console;
@@ -98,9 +90,9 @@ bool SiteDialog(platform::Console& console, SessionState& state,
     Panel panel{console, options};
     panel.Clear(12);
     const double latDeg = state.siteLatitude / kRad, lonDeg = state.siteLongitude / kRad;
-    panel.Say("Lat:  " + Format(" %7.3f", latDeg));
-    panel.Say("Lon:  " + Format(" %7.3f", std::fabs(lonDeg)) + (lonDeg >= 0 ? " (E)" : " (W)"));
-    panel.Say("  h:  " + Format("%6.0f", state.siteHeight * 1e9) + " m");
+    panel.Say("Lat:  " + FormatNumber(" %7.3f", latDeg));
+    panel.Say("Lon:  " + FormatNumber(" %7.3f", std::fabs(lonDeg)) + (lonDeg >= 0 ? " (E)" : " (W)"));
+    panel.Say("  h:  " + FormatNumber("%6.0f", state.siteHeight * 1e9) + " m");
     const int acceptRow = panel.Say(" Accept ? (Y or N)");
     const int c0 = options.column;
     where = __LINE__;

@@ -9,6 +9,7 @@
 #include <fstream>
 
 #include "core/errors.h"
+#include "core/text.h"
 #include "files/saved_state.h"
 #include "platform/system.h"
 #include "session/file_selection.h"
@@ -181,12 +182,10 @@ AsteroidSelection SelectAsteroids(platform::Console& console, const SessionState
       if (entry.kind == AsteroidEntry::Kind::End) break;
       run.Message("");
       line = __LINE__;
-      try {
-        run.Apply(entry, 0);
-      } catch (const RunError& e) {
-        // A bad list file or filter spoils this entry only.
+      // A bad list file or filter spoils this entry only.
+      TrapFaults([&] { run.Apply(entry, 0); }, [&](const RunError& e) {
         run.Message(FormatError(e.number(), "SelectAsteroids", e.line()));
-      }
+      });
       char count[64];
       std::snprintf(count, sizeof count, " %zu Bodies selected ", run.chosen.size());
       console.PrintAt(run.row + 1, run.col, count);
@@ -337,13 +336,10 @@ bool LoadStarCatalogue(platform::Console& console, const SessionState& state,
         options.runEditor(filterPath);
       else
         platform::RunEditor(filterPath, &console);
-      try {
-        region = ReadRegionFilter(filterPath);
-        useRegion = true;
-      } catch (const RunError& e) {
-        // An unreadable filter applies no region; the fault is shown.
+      // An unreadable filter applies no region; the fault is shown.
+      useRegion = TrapFaults([&] { region = ReadRegionFilter(filterPath); }, [&](const RunError& e) {
         console.PrintAt(2, 1, FormatError(e.number(), "ReadRegionFilter", e.line()));
-      }
+      });
     }
     std::vector<int32_t> selected;
     bool useSelection = false;

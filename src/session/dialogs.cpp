@@ -148,7 +148,7 @@ DateEntry ParseDateEntry(std::string_view entryText, const std::string& nowText,
   return entry;
 }
 
-double EntryJD2000(const DateEntry& entry) {
+DaysJ2000 EntryJD2000(const DateEntry& entry) {
   if (entry.julianDayEntered) return entry.julianDay - 2451545.0;
   return timescale::JulianFromCalendar(entry.year, entry.month, entry.day);
 }
@@ -198,17 +198,21 @@ DateEntry AskDate(Console& console, const AskDateOptions& options) {
         console.DiscardInput();
       }
     }
-    try {
-      const platform::LocalTime local = platform::LocalTimeNow();
-      DateEntry entry =
-          ParseDateEntry(line, NowEntryText(local), NowTimeOffset(local, options.timeZoneHours));
+    DateEntry entry;
+    const bool parsed = TrapFaults(
+        [&] {
+          const platform::LocalTime local = platform::LocalTimeNow();
+          entry = ParseDateEntry(line, NowEntryText(local), NowTimeOffset(local, options.timeZoneHours));
+        },
+        [&](const RunError& e) {
+          console.SetColor(14, 1);
+          ShowDialogError(console, e, "AskDate", 23, off + 3);
+          console.PrintAt(11, c0 + 41, std::string(static_cast<size_t>(console.Width() - c0 - 41), ' '));
+        });
+    if (parsed) {
       console.MouseOn(false);
       console.SetColor(14, 1);
       return entry;
-    } catch (const RunError& e) {
-      console.SetColor(14, 1);
-      ShowDialogError(console, e, "AskDate", 23, off + 3);
-      console.PrintAt(11, c0 + 41, std::string(static_cast<size_t>(console.Width() - c0 - 41), ' '));
     }
   }
 }
@@ -252,14 +256,13 @@ double AskTabStep(Console& console, int consoleWidth) {
     bool clicked = false;
     const std::string line = console.ReadLine(16, &clicked);
     double step = 1;
-    try {
-      if (!clicked) step = ParseTabStep(line);
-    } catch (const RunError& e) {
-      console.SetColor(14, 1);
-      console.PrintAt(14, off + 24, std::string(35, ' '));
-      ShowDialogError(console, e, "AskTabStep", 23, off + 3);
-      continue;
-    }
+    const bool parsed = TrapFaults([&] { if (!clicked) step = ParseTabStep(line); },
+                                   [&](const RunError& e) {
+                                     console.SetColor(14, 1);
+                                     console.PrintAt(14, off + 24, std::string(35, ' '));
+                                     ShowDialogError(console, e, "AskTabStep", 23, off + 3);
+                                   });
+    if (!parsed) continue;
     console.SetColor(14, 1);
     console.PrintAt(14, off + 24, std::string(35, ' '));
     console.MouseOn(false);
@@ -320,12 +323,11 @@ ReferenceYear AskReferenceYear(Console& console) {
     console.PrintAt(15, w - 19, "Enter Ref. Year ");
     console.Locate(17, w - 17);
     const std::string line = console.ReadLine(12);
-    try {
-      const ReferenceYear result = ParseReferenceYear(line);
+    ReferenceYear result;
+    if (TrapFaults([&] { result = ParseReferenceYear(line); },
+                   [&](const RunError& e) { ShowDialogError(console, e, "AskReferenceYear", 18, w - 19); })) {
       console.ShowCursor(false);
       return result;
-    } catch (const RunError& e) {
-      ShowDialogError(console, e, "AskReferenceYear", 18, w - 19);
     }
   }
 }

@@ -7,6 +7,7 @@
 #include <string_view>
 
 #include "core/real.h"
+#include "core/time_origins.h"
 #include "platform/console.h"
 #include "platform/system.h"
 #include "timescale/delta_t.h"
@@ -39,7 +40,7 @@ double NowTimeOffset(const platform::LocalTime& local, double zoneHours);
 DateEntry ParseDateEntry(std::string_view entry, const std::string& nowText, double nowOffset);
 
 // JD2000 of an entry: JulianFromCalendar(year, month, day), or julianDay - 2451545.
-double EntryJD2000(const DateEntry& entry);
+DaysJ2000 EntryJD2000(const DateEntry& entry);
 
 // The TT epoch of a "now" entry: the system clock keeps UT, so Delta-T (the
 // session's mode, the automatic one when it is off) is added to EntryJD2000.
@@ -80,7 +81,7 @@ double AskScaleFactor(platform::Console& console, int panelColumn, bool textEphe
 
 struct ReferenceYear {
   int year = 0;
-  double jd2000 = 0;  // JD2000 of the reference epoch
+  DaysJ2000Tt jd2000 = 0;  // the reference epoch (JD2000, not a JD)
 };
 // v -> year floor(v), day 365.25 (v - trunc v) + 1 of January. Overflow: RunError 6.
 ReferenceYear ParseReferenceYear(std::string_view entry);

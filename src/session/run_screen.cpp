@@ -2,25 +2,11 @@
 
 #include <algorithm>
 #include <cmath>
-#include <cstdio>
+
+#include "core/errors.h"
+#include "core/text.h"
 
 namespace travo::session {
-
-namespace {
-
-std::string Fixed(const char* fmt, double v) {
-  char buf[64];
-  std::snprintf(buf, sizeof buf, fmt, v);
-  return buf;
-}
-
-std::string Name9(const std::string& s) {
-  std::string n = s.substr(0, 9);
-  n.resize(9, ' ');
-  return n;
-}
-
-}  // namespace
 
 RunScreen::RunScreen(platform::Console& console, const BodySet& bodies)
     : console_(console), bodies_(bodies) {}
@@ -53,7 +39,7 @@ void RunScreen::ShowRejection(const engine::RunProgress& p) {
   rejectionsSeen_ = p.rejections;
   const int stars = std::max(0, static_cast<int>(lroundl(log2l(p.nominalStep / p.lastStep))));
   console_.PrintAt(24, b_ + 33,
-                   std::string(std::min(stars, 36), '*') + " " + Name9(bodies_.name[p.worstBody]),
+                   std::string(std::min(stars, 36), '*') + " " + FitWidth(bodies_.name[p.worstBody], 9),
                    14, 1);
   rejectionShown_ = true;
 }
@@ -71,23 +57,23 @@ bool RunScreen::Update(const engine::RunProgress& p) {
   const double f = stepCount > 0 ? static_cast<double>(step - 1) / stepCount : 0;
   console_.PrintAt(15, b_ + 14, std::string(lround(54 * f), '\xB2'), 12);
   const double pct = stepCount > 0 ? 100.0 * step / stepCount : 100;
-  console_.PrintAt(15, b_ + 69, Fixed("%2.0f", std::round(pct)) + "%", 14, 1);
+  console_.PrintAt(15, b_ + 69, FormatNumber("%2.0f", std::round(pct)) + "%", 14, 1);
   const double years = (step - 1) * p.stepDays / 365.25;
   const double whole = std::floor(years);
-  console_.PrintAt(13, b_ + 20, Fixed("%12.3f", whole + (years - whole) * 0.36525), 14, 1);
+  console_.PrintAt(13, b_ + 20, FormatNumber("%12.3f", whole + (years - whole) * 0.36525), 14, 1);
   if (now - lastSpeed_ > 2) {
     const double rate = (years - lastSpeedYears_) / (now - lastSpeed_);
     lastSpeed_ = now;
     lastSpeedYears_ = years;
     const double ys = std::min(std::fabs(rate), 999999.999);
     const double sy = rate != 0 ? std::min(1 / std::fabs(rate), 99999.999) : 99999.999;
-    console_.PrintAt(13, b_ + 39, Fixed("%9.3f", ys), 14, 1);
-    console_.PrintAt(13, b_ + 54, Fixed("%9.3f", sy), 14, 1);
+    console_.PrintAt(13, b_ + 39, FormatNumber("%9.3f", ys), 14, 1);
+    console_.PrintAt(13, b_ + 54, FormatNumber("%9.3f", sy), 14, 1);
   }
   if (p.candidatePairs >= 0)
-    console_.PrintAt(20, b_ + 32, Fixed("%8.0f", static_cast<double>(p.candidatePairs)), 14, 1);
+    console_.PrintAt(20, b_ + 32, FormatNumber("%8.0f", static_cast<double>(p.candidatePairs)), 14, 1);
   if (p.eventsFound >= 0)
-    console_.PrintAt(20, b_ + 47, Fixed("%6.0f", static_cast<double>(p.eventsFound)), 14, 1);
+    console_.PrintAt(20, b_ + 47, FormatNumber("%6.0f", static_cast<double>(p.eventsFound)), 14, 1);
   if (console_.InKey() != "\x1b") return false;
   console_.PrintAt(22, b_ + 10, " Press Esc again if you want to stop, any other key to continue ",
                    14, 1);
@@ -98,7 +84,7 @@ bool RunScreen::Update(const engine::RunProgress& p) {
 }
 
 void RunScreen::ReportError(int number) {
-  console_.PrintAt(22, 2, "Error " + std::to_string(number) + " is in Integrate", 14, 1);
+  console_.PrintAt(22, 2, TrapText(number, "Integrate"), 14, 1);
   console_.WaitKey();
 }
 

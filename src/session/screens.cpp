@@ -148,16 +148,14 @@ void ShowTitleScreen(Session& session) {
         platform::Window::OpenGraphicsArea(console, 29, 9, 50, 18);
     area->canvas().BackgroundColor(platform::Rgb(1, 1, 1));
     area->canvas().Clear();
-    try {
-      Animate(console, *area, session.state.imgDir);
-    } catch (const RunError& e) {
-      // The pictures are required files: say which one failed, then wait as
-      // the title would have.
+    // The pictures are required files: say which one failed, then wait as
+    // the title would have.
+    TrapFaults([&] { Animate(console, *area, session.state.imgDir); }, [&](const RunError& e) {
       console.SetColor(12, 1);
       ReportTrappedError(console, 24, 3, e.number(), "ShowTitleScreen", e.line());
       EchoToStderr(console, e.what());
       console.SetColor(14, 1);
-    }
+    });
     console.WaitKey();  // the key that ended the title (or the first one after an error)
   }  // the graphics area closes here
 

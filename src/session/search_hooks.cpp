@@ -18,10 +18,6 @@ std::vector<std::string> BodyNames(const BodySet& b) {
   return names;
 }
 
-bool Topocentric(const reduce::EphemerisOptions& o) {
-  return o.topocentric != kOff && o.geocentric != kOff;
-}
-
 }  // namespace
 
 void ApplySearchRequests(Session& session, const reduce::EphemerisResult& result) {
@@ -49,7 +45,7 @@ std::string SetUpSearchRequest(Session& session, reduce::EphemerisResult& result
   c.names = &names;
   c.stars = &session.stars;
   c.ecliptic = session.run.ephemeris.ecliptic != kOff;
-  c.topocentric = Topocentric(session.run.ephemeris);
+  c.topocentric = reduce::TopocentricPlaces(session.run.ephemeris);
   c.deltaT = &session.run.deltaT;
   c.deltaTAutomatic = &session.run.ephemeris.deltaTAutomatic;
   const bool armed =

@@ -16,6 +16,7 @@
 #include "core/body_set.h"
 #include "core/dynamical_options.h"
 #include "core/session_state.h"
+#include "core/time_origins.h"
 #include "graphics/graphic_controls.h"
 #include "platform/console.h"
 #include "reduce/elements_screen.h"
@@ -43,7 +44,7 @@ struct OutputSessionState {
   std::shared_ptr<reduce::OutputFiles> files;
   reduce::ProgressDisplay progress;
   bool active = false;     // a file-output run is set up and not finished
-  double runStart = 0;     // epoch of its first record
+  DaysJ2000Tt runStart = 0;  // epoch of its first record
   int recordsWritten = 0;
 };
 
@@ -57,7 +58,7 @@ struct SearchSessionState {
   // in the screen's time scale, converted), and the jump's direction (+1, -1;
   // 0: no final date). The run covers whole steps, the last one reaching past
   // this epoch; events after it are not reported.
-  double finalEpoch = 0;
+  DaysJ2000Tt finalEpoch = 0;
   int finalDirection = 0;
   std::unique_ptr<search::SearchRun> run;  // the run under way
 };
@@ -93,7 +94,7 @@ struct Session {
   int firstYear = 0, lastYear = 0;  // allowed calendar years of the scanned data set
   Flag backStep = kOff;          // the back-step toggle
   Flag startAtRecord = kOff;     // the date entry ended in "/L"
-  double loadEpoch = 0;          // JD - 2451545.5 of the requested start
+  RecordDays loadEpoch = 0;      // JD - 2451545.5 of the requested start
   std::string loadedFileName;    // the saved-state file in use ("" none)
 };
 

@@ -35,8 +35,6 @@ using platform::Console;
 constexpr int kSessionColumns = 99;
 constexpr int kSessionRows = 26;
 
-int LeftOffset(const Console& console) { return (console.Width() - 81) / 2; }
-
 double StateFileEpoch(const std::string& path);
 
 // Default lunar tidal acceleration of the data-set family, arcsec/cy^2.
@@ -637,8 +635,10 @@ int MergeLoadedBodies(Session& session, int n, int m, const std::vector<Real>& x
     b.x[i] = x[k], b.y[i] = y[k], b.z[i] = z[k];
     b.vx[i] = vx[k], b.vy[i] = vy[k], b.vz[i] = vz[k];
   }
-  frame::RotateToDate(session.run.frame, m + 1, m + n, b.x.data(), b.y.data(), b.z.data(), 0);
-  frame::RotateToDate(session.run.frame, m + 1, m + n, b.vx.data(), b.vy.data(), b.vz.data(), 0);
+  frame::RotateToDate(session.run.frame, m + 1, m + n, b.x.data(), b.y.data(), b.z.data(),
+                      frame::DatePlane::kEquator);
+  frame::RotateToDate(session.run.frame, m + 1, m + n, b.vx.data(), b.vy.data(), b.vz.data(),
+                      frame::DatePlane::kEquator);
   const int earth = b.earthIndex;
   for (int i = m + 1; i <= m + n; ++i) {
     if (!s.satelliteMode) {

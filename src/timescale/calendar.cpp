@@ -10,7 +10,6 @@ namespace travo::timescale {
 
 namespace {
 
-constexpr double kJ2000 = 2451545.0;
 // A quarter of a millisecond in days (2^-12 s): dates and times are shown
 // that much late, so whole seconds do not read as ...59.999.
 constexpr double kQuarterMillisecond = 1.0 / 4096 / 86400;
@@ -47,7 +46,7 @@ std::string TwoDigits(int v) {
 
 }  // namespace
 
-double JulianFromCalendar(int year, int month, double day) {
+DaysJ2000 JulianFromCalendar(int year, int month, double day) {
   if (month == 0) month = 1;
   if (day == 0) day = 1;
   double y = year;
@@ -64,12 +63,12 @@ double JulianFromCalendar(int year, int month, double day) {
     b = 2 - a + std::floor(a / 4);
   }
   return std::floor(365.25 * (y + 4716)) + std::floor(30.6001 * (m + 1)) + day + b - 1524.5 -
-         kJ2000;
+         kJulianDayJ2000;
 }
 
-CalendarParts CalendarFromEpoch(double x, double zoneOffsetDays) {
+CalendarParts CalendarFromEpoch(CalendarDays x, double zoneOffsetDays) {
   // A quarter of a millisecond keeps whole seconds from showing as ...59.999.
-  const double m = kJ2000 + x + kQuarterMillisecond;
+  const double m = kJulianDayJ2000 + x + kQuarterMillisecond;
   const double l = zoneOffsetDays;
   const double z = std::floor(m + l);
   const double f = l + m - z;
@@ -106,7 +105,7 @@ CalendarParts CalendarFromEpoch(double x, double zoneOffsetDays) {
   return p;
 }
 
-void CalendarFromJulianDay(double jd, int& year, int& month, double& day) {
+void CalendarFromJulianDay(JulianDay jd, int& year, int& month, double& day) {
   const double m = jd + 0.5;
   const double z = std::floor(m);
   const double f = m - z;
@@ -115,7 +114,7 @@ void CalendarFromJulianDay(double jd, int& year, int& month, double& day) {
   day = dayInt + f;
 }
 
-int DayOfWeek(double jd) {
+int DayOfWeek(JulianDay jd) {
   // floor(jd + 1.5) mod 7, in exact arithmetic: the day starts at the fraction
   // 0.5 of the Julian Day, less the quarter millisecond CalendarFromEpoch adds,
   // so the name changes with the date shown. (Adding a large multiple of 7

@@ -190,7 +190,7 @@ double DeltaTAutoSeconds(double year) {
   return model + w * (table - model);
 }
 
-double DeltaT(double epoch, const DeltaTSettings& s) {
+double DeltaT(DaysJ2000Tt epoch, const DeltaTSettings& s) {
   if (s.mode == 2) return s.a / kSecondsPerDay;
   if (s.mode == 3) {
     const double t = epoch / kDaysPerYear;
@@ -199,7 +199,7 @@ double DeltaT(double epoch, const DeltaTSettings& s) {
   return DeltaTAutoSeconds(epoch / kDaysPerYear + 2000) / kSecondsPerDay;
 }
 
-double ShownTime(double epoch, const DeltaTSettings& settings) {
+DaysJ2000 ShownTime(DaysJ2000Tt epoch, const DeltaTSettings& settings) {
   return settings.mode == 0 ? epoch : epoch - DeltaT(epoch, settings);
 }
 

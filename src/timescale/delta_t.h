@@ -4,6 +4,8 @@
 #include <string>
 #include <string_view>
 
+#include "core/time_origins.h"
+
 namespace travo::timescale {
 
 // Session-wide Delta-T choice. mode: 0 off, 1 automatic (observed table and built-in model; the
@@ -16,13 +18,13 @@ struct DeltaTSettings {
   double c = 0;  // seconds per year^2
 };
 
-// Delta-T in days at the epoch (JD2000, days of TT). Callers call it only
-// when the mode is not 0; mode 0 and -1 are treated as automatic.
-double DeltaT(double epoch, const DeltaTSettings& settings);
+// Delta-T in days at the epoch. Callers call it only when the mode is not 0;
+// mode 0 and -1 are treated as automatic.
+double DeltaT(DaysJ2000Tt epoch, const DeltaTSettings& settings);
 
 // The time shown for an epoch: TT when the mode is 0, else UT = TT - DeltaT
-// (days from J2000; local time adds the zone offset of calendar.h).
-double ShownTime(double epoch, const DeltaTSettings& settings);
+// (local time adds the zone offset of calendar.h).
+DaysJ2000 ShownTime(DaysJ2000Tt epoch, const DeltaTSettings& settings);
 // The label of that time: "TT" (Delta-T off), "UT" (on), "LT" (horizontal
 // coordinates on: the site's zone time).
 const char* TimeScaleLabel(const DeltaTSettings& settings, bool horizontal);

@@ -28,11 +28,12 @@
 #include <stdexcept>
 
 #include "minor_bodies.h"
+#include "core/text.h"
 
 namespace mkdata {
 
 using travo::catalog::CometRecord;
-using travo::catalog::Trim;
+using travo::Trim;
 
 namespace {
 

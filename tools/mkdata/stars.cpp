@@ -36,6 +36,7 @@
 #include <vector>
 
 #include "catalog/star_records.h"
+#include "core/text.h"
 #include "mkdata.h"
 #include "output.h"
 #include "sqlite_query.h"
@@ -78,12 +79,7 @@ std::string ReadWholeFile(const std::string& path) {
   return s.str();
 }
 
-std::string Trim(const std::string& s) {
-  const size_t a = s.find_first_not_of(" \t\r\n");
-  if (a == std::string::npos) return "";
-  const size_t b = s.find_last_not_of(" \t\r\n");
-  return s.substr(a, b - a + 1);
-}
+using travo::Trim;
 
 double Number(const std::string& line, size_t pos, size_t len) {
   const std::string t = Trim(line.substr(pos, len));

@@ -6,17 +6,14 @@
 #include <fstream>
 #include <sstream>
 
+#include "core/text.h"
 #include "search/eclipse.h"
 #include "timescale/calendar.h"
 
 namespace travo::paths {
 namespace {
 
-std::string Trim(const std::string& s) {
-  const size_t a = s.find_first_not_of(" \t");
-  if (a == std::string::npos) return "";
-  return s.substr(a, s.find_last_not_of(" \t") - a + 1);
-}
+using travo::Trim;
 
 // A number of a fixed-mask field; "%" marks a value too wide for its mask.
 bool Number(std::istringstream& in, double& v) {
