@@ -217,4 +217,8 @@ std::unique_ptr<Console> MakeConsole(const ConsoleOptions& options);
 bool TakeConsoleOptions(std::vector<std::string>& args, ConsoleOptions& options,
                         std::string& error);
 
+// Left margin of the centred 81-column screens: (console width - 81) \ 2.
+inline int LeftOffset(int consoleWidth) { return (consoleWidth - 81) / 2; }
+inline int LeftOffset(const Console& console) { return LeftOffset(console.Width()); }
+
 }  // namespace travo::platform

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 
+#include "core/math_helpers.h"
 #include "search/distance_detector.h"
 #include "search/refine.h"
 
@@ -13,10 +14,6 @@ namespace {
 constexpr double kDegPerRad = 180.0 / 3.14159265358979323846;
 constexpr double kSecondsPerDay = 86400;
 
-inline double Dot(const double a[3], const double b[3]) {
-  return a[0] * b[0] + a[1] * b[1] + a[2] * b[2];
-}
-inline double Norm(const double a[3]) { return std::sqrt(Dot(a, a)); }
 inline void Cross(const double a[3], const double b[3], double c[3]) {
   c[0] = a[1] * b[2] - a[2] * b[1];
   c[1] = a[2] * b[0] - a[0] * b[2];

@@ -1,4 +1,5 @@
 #include "search/distance_detector.h"
+#include "core/math_helpers.h"
 
 #include <cmath>
 
@@ -46,9 +47,6 @@ inline void StateAt(const RelativeState& rel, double x, double r[3], double v[3]
   }
 }
 
-inline double Dot(const double a[3], const double b[3]) {
-  return a[0] * b[0] + a[1] * b[1] + a[2] * b[2];
-}
 
 inline double RadiusOf(const DistanceBodies& b, int k) {
   if (b.radius == nullptr || static_cast<size_t>(k) >= b.radius->size()) return 0;

@@ -7,6 +7,8 @@
 #include <cctype>
 #include <cmath>
 
+#include "core/text.h"
+#include "core/math_helpers.h"
 #include "catalog/stars.h"
 #include "core/errors.h"
 #include "core/format_mask.h"
@@ -22,8 +24,6 @@ constexpr double kPiD = 3.14159265358979323846;
 constexpr double kDeg = 180 / kPiD;
 constexpr double kGmToKm = 1e6;
 
-double Dot(const double a[3], const double b[3]) { return a[0] * b[0] + a[1] * b[1] + a[2] * b[2]; }
-double Norm(const double a[3]) { return std::sqrt(Dot(a, a)); }
 void Cross(const double a[3], const double b[3], double c[3]) {
   c[0] = a[1] * b[2] - a[2] * b[1];
   c[1] = a[2] * b[0] - a[0] * b[2];
@@ -78,10 +78,6 @@ bool InSnapshot(const StepSnapshot& s, int b) {
   return b >= 0 && static_cast<size_t>(b) < s.start.x.size() && static_cast<size_t>(b) < s.end.x.size();
 }
 
-std::string Padded(std::string s, size_t width) {
-  s.resize(width, ' ');
-  return s;
-}
 
 const BodyIdentity* Identity(const ReportContext& c, int i) {
   if (!c.bodies || i < 0 || i >= static_cast<int>(c.bodies->size())) return nullptr;
@@ -346,7 +342,7 @@ std::string PairPathFileName(const ReportContext& c, int first, int second, bool
 }
 
 std::string PathHeaderLine(const std::string& summary, double deltaTSeconds) {
-  return std::string(kPathColumnHeader) + " " + Padded(summary, 55) + FormatMask(" ######.#", deltaTSeconds);
+  return std::string(kPathColumnHeader) + " " + FitWidth(summary, 55) + FormatMask(" ######.#", deltaTSeconds);
 }
 
 std::string PathSampleLine(double ut, const Spot& s) {
@@ -544,7 +540,7 @@ PathResult TracePath(const PathInputs& in, const EclipseEvent& ev, PathFileState
     if (result.selectedOccultation && !ev.eventLine.empty()) AppendReportLine(ReportPath(c.dir, kSelOccFile), ev.eventLine);
   } catch (const RunError& err) {
     if (in.console) {
-      in.console->PrintAt(24, 1, "Error " + std::to_string(err.number()) + " is in FindSpot", 12, 1);
+      in.console->PrintAt(24, 1, TrapText(err.number(), "FindSpot"), 12, 1);
       try {
         in.console->WaitKey();
       } catch (...) {
@@ -804,7 +800,7 @@ int CollectMultipleConjunction(const MultipleInputs& in, int i, int j, double tt
     line += (mags.empty() ? std::string(5, ' ') : FormatMask("###.#", mags.back())) + " ";
     for (const Member& mb : members) {
       const BodyIdentity* id = mb.star ? nullptr : Identity(c, mb.number);
-      line += " " + Padded(mb.star ? StarName(c, mb.number) : (id ? id->name : ""), 9);
+      line += " " + FitWidth(mb.star ? StarName(c, mb.number) : (id ? id->name : ""), 9);
     }
     line += " ";
     try {

@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <cmath>
 
+#include "core/math_helpers.h"
 #include "core/errors.h"
 #include "core/format_mask.h"
 #include "search/angular_detector.h"
@@ -12,8 +13,6 @@
 namespace travo::search {
 namespace {
 
-double Dot(const double a[3], const double b[3]) { return a[0] * b[0] + a[1] * b[1] + a[2] * b[2]; }
-double Norm(const double a[3]) { return std::sqrt(Dot(a, a)); }
 
 // Root of f between a (f < 0 side or > 0 side) and b with f(a), f(b) of
 // opposite signs, by bisection to 1e-8 day.
@@ -213,22 +212,8 @@ std::string LunarEclipseLine(const LunarEclipse& e, const std::function<double(d
 
 bool WriteLunarEclipse(const ReportContext& c, const LunarEclipse& e,
                        const std::function<double(double)>& deltaTDays) {
-  try {
-    AppendReportLine(ReportPath(c.dir, kLunarEclipseFile), LunarEclipseLine(e, deltaTDays));
-    return true;
-  } catch (const RunError& err) {
-    if (c.console) {
-      c.console->PrintAt(3, 14, "Error " + std::to_string(err.number()) + " is in WriteContact", 12, 1);
-      c.console->PrintAt(4, 14, "in line " + std::to_string(err.line()), 12, 1);
-      try {
-        c.console->WaitKey();
-      } catch (...) {
-      }
-      c.console->PrintAt(3, 14, std::string(40, ' '), 14, 1);
-      c.console->PrintAt(4, 14, std::string(40, ' '), 14, 1);
-    }
-    return false;
-  }
+  return TrapFaults([&] { AppendReportLine(ReportPath(c.dir, kLunarEclipseFile), LunarEclipseLine(e, deltaTDays)); },
+                    [&](const RunError& err) { ShowWriteError(c, err); });
 }
 
 }  // namespace travo::search

@@ -1,4 +1,5 @@
 // Contacts of the Moon's eclipses and occultations seen from the Earth or the site.
+#include "core/math_helpers.h"
 #include "search/moon_contacts.h"
 
 #include <algorithm>
@@ -7,8 +8,6 @@
 namespace travo::search {
 namespace {
 
-double Dot(const double a[3], const double b[3]) { return a[0] * b[0] + a[1] * b[1] + a[2] * b[2]; }
-double Norm(const double a[3]) { return std::sqrt(Dot(a, a)); }
 double Angle(const double a[3], const double b[3]) {
   const double c[3] = {a[1] * b[2] - a[2] * b[1], a[2] * b[0] - a[0] * b[2], a[0] * b[1] - a[1] * b[0]};
   return std::atan2(Norm(c), Dot(a, b));

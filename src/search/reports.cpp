@@ -6,6 +6,8 @@
 #include <cstdio>
 #include <fstream>
 
+#include "core/text.h"
+#include "core/math_helpers.h"
 #include "core/errors.h"
 #include "core/format_mask.h"
 #include "search/lunar_eclipse.h"
@@ -32,16 +34,7 @@ void CreateFile(const std::string& path, const std::vector<std::string>& lines) 
 
 std::string OnOff(bool on) { return on ? "ON" : "OFF"; }
 
-std::string Padded(std::string s, size_t width) {
-  s.resize(width, ' ');
-  return s;
-}
 
-std::string Trim(const std::string& s) {
-  const size_t a = s.find_first_not_of(' ');
-  if (a == std::string::npos) return "";
-  return s.substr(a, s.find_last_not_of(' ') - a + 1);
-}
 
 const BodyIdentity& Body(const ReportContext& c, int i) {
   static const BodyIdentity kNone;
@@ -59,7 +52,6 @@ void ToEcliptic(const double in[3], double eps, double out[3]) {
   out[2] = in[2] * c - in[1] * s;
 }
 
-double Norm(const double v[3]) { return std::sqrt(v[0] * v[0] + v[1] * v[1] + v[2] * v[2]); }
 
 // Longitude 0..360 and latitude of a vector, degrees.
 void Spherical(const double v[3], double& lon, double& lat) {
@@ -100,7 +92,7 @@ std::string StarNames(const ReportContext& c, int star) {
     if (d >= 0 && d < static_cast<int>(c.stars->designations.size()))
       designation = c.stars->designations[d];
   }
-  return Padded(name, 16) + Padded(designation, 16);
+  return FitWidth(name, 16) + FitWidth(designation, 16);
 }
 
 double CustomLongitude(const ReportContext& c) {
@@ -127,20 +119,6 @@ std::vector<std::string> MainReportHead(const ReportContext& c) {
   return lines;
 }
 
-// Shows a write error of the report writer and waits for a key.
-void ShowWriteError(const ReportContext& c, const RunError& e) {
-  if (!c.console) return;
-  platform::Console& con = *c.console;
-  con.PrintAt(3, 14, "Error " + std::to_string(e.number()) + " is in WriteContact", 12, 1);
-  con.PrintAt(4, 14, "in line " + std::to_string(e.line()), 12, 1);
-  try {
-    con.WaitKey();
-  } catch (const platform::ScriptExhausted&) {
-    // an unattended run goes on without the key
-  }
-  con.PrintAt(3, 14, std::string(40, ' '), 14, 1);
-  con.PrintAt(4, 14, std::string(40, ' '), 14, 1);
-}
 
 // The mark takes the blank that ends the first body identifier ("###### " or
 // "#####C "), so that no digit of the number is covered.
@@ -156,6 +134,20 @@ std::string ExtremesFileName(const SearchSettings& s) {
 }
 
 }  // namespace
+
+void ShowWriteError(const ReportContext& c, const RunError& e) {
+  if (!c.console) return;
+  platform::Console& con = *c.console;
+  con.PrintAt(3, 14, TrapText(e.number(), "WriteContact"), 12, 1);
+  con.PrintAt(4, 14, "in line " + std::to_string(e.line()), 12, 1);
+  try {
+    con.WaitKey();
+  } catch (const platform::ScriptExhausted&) {
+    // an unattended run goes on without the key
+  }
+  con.PrintAt(3, 14, std::string(40, ' '), 14, 1);
+  con.PrintAt(4, 14, std::string(40, ' '), 14, 1);
+}
 
 // ---------------------------------------------------------------- files
 
@@ -301,7 +293,7 @@ std::string DistanceLine(const ReportContext& c, const DistanceEvent& e) {
   Spherical(ecl1, lon, lat);
   line += FormatMask("###.#### ", lon) + FormatMask("###.#### ", lat);
   line += FormatMask("##.###### ", Norm(ecl1) / c.AU) + FormatMask("##.###### ", Norm(ecl2) / c.AU);
-  line += Padded(b1.name, 9) + " " + Padded(b2.name, 9);
+  line += FitWidth(b1.name, 9) + " " + FitWidth(b2.name, 9);
   if (e.inaccurate) MarkInaccurate(line);
   return line;
 }
@@ -407,7 +399,7 @@ std::string AngleLine(const ReportContext& c, const AngularEvent& e, bool* eclip
     const double theta = AngleLimitDegrees(s);
     line += FormatMask("######.#  ", std::sqrt(std::max(0.0, theta * theta - dm * dm)) / (3600 * w));
   }
-  line += Padded(b1.name, 9) + " " + (star ? StarNames(c, j) : Padded(b2.name, 9));
+  line += FitWidth(b1.name, 9) + " " + (star ? StarNames(c, j) : FitWidth(b2.name, 9));
   if (e.inaccurate) MarkInaccurate(line);
   return line;
 }
@@ -423,7 +415,7 @@ std::string ImpactLine(const ReportContext& c, const ImpactEvent& e) {
   else
     line += std::string(18, ' ');
   line += FormatMask("###  ", e.azimuth) + FormatMask("###  ", e.altitude);
-  line += Padded(b1.name, 9) + " " + Padded(b2.name, 9);
+  line += FitWidth(b1.name, 9) + " " + FitWidth(b2.name, 9);
   return line;
 }
 
@@ -434,7 +426,7 @@ std::string ExtremesLine(const ReportContext& c, const ExtremesEvent& e) {
   const char* kind = e.kind == ExtremeKind::Maximum ? " Max " : (e.kind == ExtremeKind::Minimum ? " Mi  " : "     ");
   return FormatMask("###### ", e.body) + FormatMask("#########.##### ", e.time - 0.5) +
          EventDateTime(c, e.time) + " " + kind + FormatMask("###.##### ", lat) +
-         FormatMask("####.##### ", lon) + " " + Padded(b.name, 9);
+         FormatMask("####.##### ", lon) + " " + FitWidth(b.name, 9);
 }
 
 std::string ContactSummary(const ReportContext& c, int64_t key, bool starSearch) {
@@ -482,58 +474,50 @@ void StartReports(const ReportContext& c) {
 }
 
 bool WriteContact(const ReportContext& c, const DistanceEvent& e, std::string* lineOut, std::string* summary) {
-  try {
-    const std::string line = DistanceLine(c, e);
-    if (lineOut) *lineOut = line;
-    if (summary) *summary = ContactSummary(c, e.pairKey, false);
-    AppendReportLine(PathOf(c, kMinDistFile), line);
-    return true;
-  } catch (const RunError& err) {
-    ShowWriteError(c, err);
-    return false;
-  }
+  return TrapFaults(
+      [&] {
+        const std::string line = DistanceLine(c, e);
+        if (lineOut) *lineOut = line;
+        if (summary) *summary = ContactSummary(c, e.pairKey, false);
+        AppendReportLine(PathOf(c, kMinDistFile), line);
+      },
+      [&](const RunError& err) { ShowWriteError(c, err); });
 }
 
 bool WriteContact(const ReportContext& c, const AngularEvent& e, std::string* lineOut, std::string* summary) {
-  try {
-    bool eclipse = false, overlap = false;
-    std::string line = AngleLine(c, e, &eclipse, &overlap);
-    if (lineOut) *lineOut = line;
-    if (summary) *summary = ContactSummary(c, e.pairKey, StarSearch(*c.settings));
-    AppendReportLine(PathOf(c, kMinDistFile), line);
-    if (eclipse && !c.topocentric) AppendReportLine(PathOf(c, kEclipsesFile), line);
-    if (overlap && c.topocentric) AppendReportLine(PathOf(c, kTopoEclFile), line);
-    if (e.inaccurate) {
-      // The warning report holds the line without its mark.
-      AngularEvent plain = e;
-      plain.inaccurate = false;
-      AppendReportLine(PathOf(c, kWarningFile), AngleLine(c, plain));
-    }
-    return true;
-  } catch (const RunError& err) {
-    ShowWriteError(c, err);
-    return false;
-  }
+  return TrapFaults(
+      [&] {
+        bool eclipse = false, overlap = false;
+        std::string line = AngleLine(c, e, &eclipse, &overlap);
+        if (lineOut) *lineOut = line;
+        if (summary) *summary = ContactSummary(c, e.pairKey, StarSearch(*c.settings));
+        AppendReportLine(PathOf(c, kMinDistFile), line);
+        if (eclipse && !c.topocentric) AppendReportLine(PathOf(c, kEclipsesFile), line);
+        if (overlap && c.topocentric) AppendReportLine(PathOf(c, kTopoEclFile), line);
+        if (e.inaccurate) {
+          // The warning report holds the line without its mark.
+          AngularEvent plain = e;
+          plain.inaccurate = false;
+          AppendReportLine(PathOf(c, kWarningFile), AngleLine(c, plain));
+        }
+      },
+      [&](const RunError& err) { ShowWriteError(c, err); });
 }
 
 bool WriteImpact(const ReportContext& c, const ImpactEvent& e) {
-  try {
-    AppendReportLine(PathOf(c, kImpactFile), ImpactLine(c, e));
-    return true;
-  } catch (const RunError& err) {
-    ShowWriteError(c, err);
-    return false;
-  }
+  return TrapFaults(
+      [&] {
+        AppendReportLine(PathOf(c, kImpactFile), ImpactLine(c, e));
+      },
+      [&](const RunError& err) { ShowWriteError(c, err); });
 }
 
 bool WriteExtremes(const ReportContext& c, const ExtremesEvent& e) {
-  try {
-    AppendReportLine(PathOf(c, ExtremesFileName(*c.settings)), ExtremesLine(c, e));
-    return true;
-  } catch (const RunError& err) {
-    ShowWriteError(c, err);
-    return false;
-  }
+  return TrapFaults(
+      [&] {
+        AppendReportLine(PathOf(c, ExtremesFileName(*c.settings)), ExtremesLine(c, e));
+      },
+      [&](const RunError& err) { ShowWriteError(c, err); });
 }
 
 void WriteApproachList(const ReportContext& c, const SearchRunFlags& flags) {
@@ -541,7 +525,7 @@ void WriteApproachList(const ReportContext& c, const SearchRunFlags& flags) {
   for (int i = 1; i <= c.bodyCount && i < static_cast<int>(flags.approached.size()); ++i) {
     if (!flags.approached[i]) continue;
     const BodyIdentity& b = Body(c, i);
-    lines.push_back(FormatMask("#####  ", b.catalogueNumber) + Padded(b.name, 9));
+    lines.push_back(FormatMask("#####  ", b.catalogueNumber) + FitWidth(b.name, 9));
   }
   CreateFile(PathOf(c, kApproachListFile), lines);
 }

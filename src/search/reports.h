@@ -16,6 +16,8 @@
 
 #include "catalog/stars.h"
 #include "core/body_set.h"
+#include "core/errors.h"
+#include "core/time_origins.h"
 #include "platform/console.h"
 #include "search/search_types.h"
 
@@ -74,7 +76,7 @@ struct ReportContext {
   // the report's equinox, for the event time (JD2000); used when the
   // equinox-of-date toggle is off and neither the extremes search nor the
   // custom direction is in use. None: the vectors are taken as they are.
-  std::function<void(double v[3], double jd2000)> referToEquinox;
+  std::function<void(double v[3], DaysJ2000Tt epoch)> referToEquinox;
   // Where write errors are shown; none in tests.
   platform::Console* console = nullptr;
 };
@@ -153,6 +155,9 @@ bool WriteContact(const ReportContext& context, const DistanceEvent& event,
 bool WriteContact(const ReportContext& context, const AngularEvent& event,
                   std::string* line = nullptr, std::string* summary = nullptr);
 bool WriteImpact(const ReportContext& context, const ImpactEvent& event);
+// "Error n is in WriteContact" / "in line L" at rows 3-4 until a key (with a
+// console), then the rows cleared: a report line that could not be written.
+void ShowWriteError(const ReportContext& context, const RunError& error);
 bool WriteExtremes(const ReportContext& context, const ExtremesEvent& event);
 
 // End of a pair search: CLOSAPP.LST with one line per approached body 1..N.

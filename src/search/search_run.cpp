@@ -21,13 +21,6 @@ namespace {
 
 constexpr double kArcsecToRad = 3.14159265358979323846 / 648000;
 
-// Left column of the 81-column screen centred on the console.
-int LeftOffset(const platform::Console& console) { return (console.Width() - 81) / 2; }
-
-bool Topocentric(const reduce::EphemerisOptions& o) {
-  return o.topocentric != kOff && o.geocentric != kOff;
-}
-
 double FrameObliquity(const frame::EpochFrame& f) {
   return std::atan2(static_cast<double>(f.sinEps), static_cast<double>(f.cosEps));
 }
@@ -57,37 +50,38 @@ void FromEcliptic(double v[3], double eps) { IntoEcliptic(v, -eps); }
 // to with precession on: the fixed reference epoch of key R when a year is
 // set, else the event's own date. The custom direction is given in the
 // toggles' frame of date whatever the year.
-double ReportEquinoxEpoch(const SearchRunContext& c, double jd2000) {
+DaysJ2000Tt ReportEquinoxEpoch(const SearchRunContext& c, DaysJ2000Tt epoch) {
   const reduce::EphemerisOptions& o = c.ephemeris;
-  if (o.refEquinoxYear == 0 || c.settings.customDirection) return jd2000;
+  if (o.refEquinoxYear == 0 || c.settings.customDirection) return epoch;
   return o.refEquinoxJD;
 }
 
 // The true equator and equinox of the event's date (the integration frame
 // is that of the last frame update, up to a refresh interval away, with the
 // single-term nutation); with the nutation toggle off the mean equator of
-// date. jd2000 may also be a fixed reference epoch. ToDateFrame refers an
+// date. epoch may also be a fixed reference epoch. ToDateFrame refers an
 // integration-frame vector to it.
-frame::EpochFrame EventDateFrame(const SearchRunContext& c, double jd2000) {
+frame::EpochFrame EventDateFrame(const SearchRunContext& c, DaysJ2000Tt epoch) {
   frame::EpochFrame date = c.frame;
   const bool nutation = c.ephemeris.nutation != kOff;
-  frame::UpdateEpochRotation(jd2000, 0, nutation ? 1 : 0, c.precession, date);
+  frame::UpdateEpochRotation(epoch, nutation ? frame::NutationModel::kFullSeries : frame::NutationModel::kMean,
+                             c.precession, date);
   return date;
 }
 void ToDateFrame(const SearchRunContext& c, const frame::EpochFrame& date, double v[3]) {
   ToJ2000(c.frame, v);
   double x = v[0], y = v[1], z = v[2];
-  frame::RotateToDate(date, 0, 0, &x, &y, &z, 0);
+  frame::RotateToDate(date, 0, 0, &x, &y, &z, frame::DatePlane::kEquator);
   v[0] = x, v[1] = y, v[2] = z;
 }
 
 // The rotation from the integration frame to the frame a step's coordinates
 // are asked in: the equator of the step's date (true with the nutation
 // toggle on), or J2000; and that frame's obliquity.
-FrameRotation StepRotation(const SearchRunContext& c, double jd2000, bool ofDate, double* obliquity) {
+FrameRotation StepRotation(const SearchRunContext& c, DaysJ2000Tt epoch, bool ofDate, double* obliquity) {
   FrameRotation r;
   r.active = true;
-  const frame::EpochFrame date = ofDate ? EventDateFrame(c, jd2000) : c.frame;
+  const frame::EpochFrame date = ofDate ? EventDateFrame(c, epoch) : c.frame;
   for (int k = 0; k < 3; ++k) {
     double v[3] = {0, 0, 0};
     v[k] = 1;
@@ -143,7 +137,7 @@ void FillReportContext(SearchRun& r) {
   c.earthIndex = b.earthIndex;
   c.moonIndex = b.moonIndex;
   c.centreIndex = reduce::CentreBody(st, b, o);
-  c.topocentric = Topocentric(o);
+  c.topocentric = reduce::TopocentricPlaces(o);
   c.ecliptic = o.ecliptic != kOff;
   c.localTime = o.horizontal != kOff;
   c.lightTime = o.lightTime != kOff;
@@ -193,35 +187,35 @@ void RotateRunStars(SearchRun& r) {
   r.starZ = r.starZ0;
   if (r.starX.empty()) return;
   frame::RotateToDate(r.context.frame, 0, static_cast<int>(r.starX.size()) - 1, r.starX.data(),
-                      r.starY.data(), r.starZ.data(), 0);
+                      r.starY.data(), r.starZ.data(), frame::DatePlane::kEquator);
   r.prefilter.starOrder.clear();  // sorted again for the new frame
 }
 
 // The custom direction (slot 0 of the catalogue, typed as longitude and
 // latitude or right ascension and declination in the frame of the toggles)
-// in the integration frame at jd2000: of that date (the true equator with
+// in the integration frame at epoch: of that date (the true equator with
 // nutation on; the ecliptic of date with the date's obliquity) when the
 // precession toggle is on, else of J2000.
-void CustomDirectionAt(const SearchRunContext& c, double jd2000, double out[3]) {
+void CustomDirectionAt(const SearchRunContext& c, DaysJ2000Tt epoch, double out[3]) {
   const catalog::StarCatalogue& cat = c.stars;
   double v[3] = {cat.x[0], cat.y[0], cat.z[0]};
   const bool ecliptic = c.ephemeris.ecliptic != kOff;
   if (c.ephemeris.precession != kOff) {
-    const frame::EpochFrame date = EventDateFrame(c, jd2000);
+    const frame::EpochFrame date = EventDateFrame(c, epoch);
     if (ecliptic) FromEcliptic(v, FrameObliquity(date));
     ToJ2000(date, v);  // of date -> J2000
   } else if (ecliptic) {
     FromEcliptic(v, ObliquityJ2000(c));
   }
   double x = v[0], y = v[1], z = v[2];
-  frame::RotateToDate(c.frame, 0, 0, &x, &y, &z, 0);  // J2000 -> integration frame
+  frame::RotateToDate(c.frame, 0, 0, &x, &y, &z, frame::DatePlane::kEquator);  // J2000 -> integration frame
   out[0] = x, out[1] = y, out[2] = z;
 }
 
 ObserverTrack MakeObserver(const SearchRunContext& c, const StepSnapshot& snap) {
   ObserverTrack t;
   t.centre = reduce::CentreBody(c.state, c.bodies, c.ephemeris);
-  if (!Topocentric(c.ephemeris) || t.centre != c.bodies.earthIndex) return t;
+  if (!reduce::TopocentricPlaces(c.ephemeris) || t.centre != c.bodies.earthIndex) return t;
   const double tEnd = snap.stepEnd, h = snap.step;
   const double deltaT = DeltaTDays(c, tEnd);
   const SearchRunContext* x = &c;
@@ -593,7 +587,7 @@ void EndRun(SearchRun& r) {
     const bool angular = s.angleLimit != 0 || s.starAngleLimit != 0;
     if (angular && r.report.centreIndex == c.bodies.earthIndex && r.paths.written) {
       platform::Console* console = c.console;
-      AskDisplayPaths(*console, LeftOffset(*console), [console] { return RunPathViewer("", console); });
+      AskDisplayPaths(*console, platform::LeftOffset(*console), [console] { return RunPathViewer("", console); });
     }
   }
   r.listed = true;
@@ -621,7 +615,7 @@ void InstallSearchRun(SearchRun& run, engine::RunHooks& hooks) {
   hooks.moonSearchStep = MoonSearchStep(run.context);
   hooks.hitBodies = &run.hitBodies;
   if (s.starAngleLimit != 0) {
-    hooks.refreshInterval = Topocentric(run.context.ephemeris) ? 3 : 6;
+    hooks.refreshInterval = reduce::TopocentricPlaces(run.context.ephemeris) ? 3 : 6;
     hooks.rebaseFrameAtStart = true;
   }
   if (PairSearchOn(s)) {

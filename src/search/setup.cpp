@@ -6,6 +6,7 @@
 #include <cmath>
 #include <limits>
 
+#include "core/text.h"
 #include "core/format_mask.h"
 #include "platform/system.h"
 
@@ -22,18 +23,7 @@ constexpr int kGreen = 10;
 constexpr char kDegree = static_cast<char>(248);  // CP437 degree sign
 constexpr int kEntryLength = 18;
 
-std::string Trimmed(std::string_view text) {
-  const size_t a = text.find_first_not_of(" \t");
-  if (a == std::string_view::npos) return "";
-  const size_t b = text.find_last_not_of(" \t");
-  return std::string(text.substr(a, b - a + 1));
-}
 
-std::string Upper(std::string_view text) {
-  std::string out(text);
-  for (char& c : out) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
-  return out;
-}
 
 // A typed number as an int32, rounded half to even like an integer
 // conversion, and held inside the int32 range so that an absurd entry cannot
@@ -61,7 +51,7 @@ std::string ReadEntry(platform::Console& console) {
   console.ShowCursor(true);
   std::string line = console.ReadLine(kEntryLength);
   console.ShowCursor(false);
-  return Upper(Trimmed(line));
+  return Upper(Trim(line));
 }
 
 struct MenuOption {
@@ -168,7 +158,7 @@ std::string ParseBodyEntry(std::string_view entry, BodyPromptForm form, const Se
                            SearchSettings& s) {
   std::string problem;
   const int n = context.bodyCount;
-  std::string t = Upper(Trimmed(entry));
+  std::string t = Upper(Trim(entry));
   int32_t number = RoundToInt32(LeadingValue(t));
   s.selectedBody = number;
   s.secondBody = -1;
@@ -255,8 +245,8 @@ std::string ParseBodyEntry(std::string_view entry, BodyPromptForm form, const Se
     auto hasLetter = [](const std::string& x) {
       return std::any_of(x.begin(), x.end(), [](char ch) { return std::isalpha(static_cast<unsigned char>(ch)); });
     };
-    const std::string before = Trimmed(t.substr(0, slash));
-    const std::string after = Trimmed(t.substr(slash + 1));
+    const std::string before = Trim(t.substr(0, slash));
+    const std::string after = Trim(t.substr(slash + 1));
     if (hasLetter(before)) {
       const int id = FindBodyByName(before, context);
       if (id < 0) problem = "No body named " + before;
@@ -293,7 +283,7 @@ int32_t DistanceBound(const SearchSettings& s, int n) {
 }
 
 void ParseDistanceEntry(std::string_view entry, int n, SearchSettings& s) {
-  const std::string t = Upper(Trimmed(entry));
+  const std::string t = Upper(Trim(entry));
   const double bound = DistanceBound(s, n);
   const double v = std::fabs(LeadingValue(t));
   s.distanceLimit = std::min(RoundToInt32(v), static_cast<int32_t>(bound));
@@ -324,7 +314,7 @@ double AngleBound(const SearchSettings& s, int n) {
 
 std::string ParseAngleEntry(std::string_view entry, char key, int n, SearchSettings& s) {
   std::string problem;
-  const std::string t = Upper(Trimmed(entry));
+  const std::string t = Upper(Trim(entry));
   const double bound = AngleBound(s, n) * 1000;
   double value = LeadingValue(t) * 1000;
   if (!std::isfinite(value) || std::fabs(value) > bound) value = value < 0 ? -bound : bound;
@@ -371,7 +361,7 @@ std::string ParseAngleEntry(std::string_view entry, char key, int n, SearchSetti
 }
 
 double ParseGeoWindow(std::string_view entry) {
-  const std::string t = Trimmed(entry);
+  const std::string t = Trim(entry);
   if (t.empty()) return 15;
   const double v = LeadingValue(t);
   if (!(v >= 5)) return 5;  // also NaN

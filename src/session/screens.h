@@ -9,9 +9,7 @@
 
 namespace travo::session {
 
-// Left margin of the centred screens: (console width - 81) \ 2.
-inline int LeftOffset(int consoleWidth) { return (consoleWidth - 81) / 2; }
-inline int LeftOffset(const platform::Console& console) { return LeftOffset(console.Width()); }
+using platform::LeftOffset;
 
 // Resizes the console to columns x rows, pauses 250 ms, clears it yellow on
 // blue, then draws a double-line frame (CP437 201 205 187 / 186 / 200 205 188)
