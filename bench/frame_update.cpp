@@ -44,15 +44,17 @@ int main(int argc, char** argv) {
   volatile double sink = 0;
   const int updates = 200000;
   const double perUpdateFew = NanosecondsPer(updates, [&](int r) {
-    UpdateEpochFrame(r * 0.5, 1, 0, 3, 20, table, frame, force, bodies, -1, kOff);
+    UpdateEpochFrame(r * 0.5, NutationModel::kSingleTerm, 3, 20, table, frame, force, bodies,
+                     SolarMassLoss::kDefault, kOff);
     sink = sink + double(frame.cosTheta);
   });
   const double perUpdateAll = NanosecondsPer(20000, [&](int r) {
-    UpdateEpochFrame(r * 0.5, 1, 0, 3, kBodies, table, frame, force, bodies, -1, kOff);
+    UpdateEpochFrame(r * 0.5, NutationModel::kSingleTerm, 3, kBodies, table, frame, force, bodies,
+                     SolarMassLoss::kDefault, kOff);
     sink = sink + double(frame.cosTheta);
   });
   const double perFullNutation = NanosecondsPer(100000, [&](int r) {
-    UpdateEpochRotation(r * 0.5, 0, 1, table, frame);
+    UpdateEpochRotation(r * 0.5, NutationModel::kFullSeries, table, frame);
     sink = sink + double(frame.cosTheta);
   });
 
@@ -60,11 +62,11 @@ int main(int argc, char** argv) {
   std::vector<double> dx(kBodies + 2, 1.5), dy(kBodies + 2, -0.5), dz(kBodies + 2, 0.25);
   const int rotations = 2000;
   const double perRotationExtended = NanosecondsPer(rotations, [&](int) {
-    RotateToDate(frame, 0, kBodies, x, y, z, 0);
+    RotateToDate(frame, 0, kBodies, x, y, z, DatePlane::kEquator);
     RotateToJ2000(frame, kBodies, x, y, z);
   }) / (2.0 * (kBodies + 1));
   const double perRotationDouble = NanosecondsPer(rotations, [&](int) {
-    RotateToDate(frame, 0, kBodies, dx, dy, dz, 0);
+    RotateToDate(frame, 0, kBodies, dx, dy, dz, DatePlane::kEquator);
     RotateToJ2000(frame, kBodies, dx, dy, dz);
   }) / (2.0 * (kBodies + 1));
   sink = sink + double(x[1]) + dx[1];

@@ -60,7 +60,7 @@ struct Setup {
     deltaT.mode = 1;
     display.Allocate(bodies.bodyCapacity);
     frame::InitEpochFrame(frame);
-    frame::UpdateEpochRotation(state.epoch + 3, 1, 0, table, frame);
+    frame::UpdateEpochRotation(state.epoch + 3, frame::NutationModel::kSingleTerm, table, frame);
   }
   reduce::ReductionContext Context() {
     return {state, bodies, frame, table, options, deltaT, observer, display, false, nullptr};

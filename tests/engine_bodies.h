@@ -184,7 +184,7 @@ inline void FitInitialStateToEphemeris(engine::Engine& e, double jdTT, double ar
     for (int i = 1; i <= n; ++i) {
       double p[3], v[3];
       SweState(kFullSet[i].sweId, jdTT + d, p, v);
-      if (dateFrame) frame::RotateToDate(*dateFrame, 0, 0, &p[0], &p[1], &p[2], 0);
+      if (dateFrame) frame::RotateToDate(*dateFrame, 0, 0, &p[0], &p[1], &p[2], frame::DatePlane::kEquator);
       for (int c = 0; c < 3; ++c) R(d, i, c) = p[c];
     }
   const auto state0 = [&] {

@@ -696,9 +696,9 @@ TEST_F(SavedState, OutputCopiesComeBackToJ2000InKmPerSecond) {
   }
   frame::EpochFrame f;
   frame::InitEpochFrame(f);
-  frame::UpdateEpochRotation(30 * 365.25, 1, 0, frame::PrecessionTable{}, f);
-  frame::RotateToDate(f, 0, 3, b.x, b.y, b.z, 0);
-  frame::RotateToDate(f, 0, 3, b.vx, b.vy, b.vz, 0);
+  frame::UpdateEpochRotation(30 * 365.25, frame::NutationModel::kSingleTerm, frame::PrecessionTable{}, f);
+  frame::RotateToDate(f, 0, 3, b.x, b.y, b.z, frame::DatePlane::kEquator);
+  frame::RotateToDate(f, 0, 3, b.vx, b.vy, b.vz, frame::DatePlane::kEquator);
 
   StateCopies c;
   BuildOutputCopies(s, b, &f, c);

@@ -60,8 +60,9 @@ struct Fixture {
     InitEpochFrame(frame);
   }
   void Update(double t, int kind, int solarMassLoss = -1, Flag satellite = kOff) {
-    UpdateEpochFrame(t * kDaysPerMillennium, 1, 0, kind, kLastBody, table, frame, force, bodies,
-                     solarMassLoss, satellite);
+    UpdateEpochFrame(t * kDaysPerMillennium, NutationModel::kSingleTerm, kind, kLastBody, table,
+                     frame, force, bodies,
+                     SolarMassLossOf(solarMassLoss), satellite);
   }
   double Value(int i) const { return bodies.solarTermCorrection[i]; }
   double Base(int i) const { return bodies.solarTermCorrectionBase[i]; }
@@ -152,8 +153,9 @@ TEST(ForceTerms, AShortBodySetIsNotOverrun) {
   f.bodies.Allocate(8);  // 10 slots
   f.bodies.majorCount = 5;
   f.bodies.moonIndex = 4;
-  UpdateEpochFrame(0.5 * kDaysPerMillennium, 1, 0, 3, kLastBody, f.table, f.frame, f.force,
-                   f.bodies, -1, kOn);
+  UpdateEpochFrame(0.5 * kDaysPerMillennium, NutationModel::kSingleTerm, 3, kLastBody, f.table,
+                   f.frame, f.force,
+                   f.bodies, SolarMassLoss::kDefault, kOn);
   EXPECT_EQ(f.bodies.solarTermCorrection.size(), 10u);
   EXPECT_EQ(f.bodies.solarTermCorrection[9], f.bodies.solarTermCorrection[kEarth]);
 }
@@ -187,7 +189,7 @@ TEST(ForceTerms, RefreshAlsoSetsTheIntegrationFrame) {
   f.Update(0.0123, 3);
   EpochFrame g;
   InitEpochFrame(g);
-  UpdateEpochRotation(0.0123 * kDaysPerMillennium, 1, 0, f.table, g);
+  UpdateEpochRotation(0.0123 * kDaysPerMillennium, NutationModel::kSingleTerm, f.table, g);
   EXPECT_EQ(f.frame.cosTheta, g.cosTheta);
   EXPECT_EQ(f.frame.sinEps, g.sinEps);
   EXPECT_EQ(f.frame.nutation, 1);

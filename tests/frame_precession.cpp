@@ -39,7 +39,7 @@ double WorstAngle(const EpochFrame& f, const double m[3][3], int stopAtEcliptic 
   double worst = 0;
   for (const auto& v : kVectors) {
     Real x = v[0], y = v[1], z = v[2];
-    RotateToDate(f, 0, 0, &x, &y, &z, stopAtEcliptic);
+    RotateToDate(f, 0, 0, &x, &y, &z, DatePlaneOf(stopAtEcliptic != 0));
     worst = std::max(worst, AngleToMatrixImage(m, v, double(x), double(y), double(z)));
   }
   return worst;
@@ -54,7 +54,7 @@ TEST(Precession, AgreesWithErfaNearJ2000) {
   double worst = 0;
   for (double year = 1400; year <= 2600; year += 50) {
     const double jd = (year - 2000) * 365.25;
-    UpdateEpochRotation(jd, 0, 0, table, f);
+    UpdateEpochRotation(jd, NutationModel::kMean, table, f);
     double rb[3][3], rp[3][3], rbp[3][3];
     eraBp06(2451545.0, jd, rb, rp, rbp);
     const double w = WorstAngle(f, rp);
@@ -79,7 +79,7 @@ TEST(Precession, AgreesWithErfaLongTermModelWithinTheMillennia) {
   } cases[] = {{-10.9, 240}, {-8, 90}, {-5, 15}, {-2, 1}, {-1, 0.2}, {-0.5, 0.1},
                {0.5, 0.1},   {1, 0.2},  {2, 1},   {5, 25}, {8, 100}, {10.9, 180}};
   for (const auto& c : cases) {
-    UpdateEpochRotation(c.millennia * kDaysPerMillennium, 0, 0, table, f);
+    UpdateEpochRotation(c.millennia * kDaysPerMillennium, NutationModel::kMean, table, f);
     double rp[3][3];
     eraLtp(2000.0 + 1000.0 * c.millennia, rp);
     EXPECT_LT(WorstAngle(f, rp), c.tolerance) << c.millennia;
@@ -93,7 +93,7 @@ TEST(Precession, TrueEquatorWithNutationAgreesWithErfa) {
   InitEpochFrame(f);
   for (double year : {1900.0, 1987.27, 2000.0, 2024.5, 2150.0}) {
     const double jd = (year - 2000) * 365.25;
-    UpdateEpochRotation(jd, 0, -1, table, f);
+    UpdateEpochRotation(jd, NutationModel::kFullSeries, table, f);
     double rb[3][3], rp[3][3], rbp[3][3], rn[3][3], rnp[3][3], dpsi, deps;
     eraBp06(2451545.0, jd, rb, rp, rbp);
     eraNut80(2451545.0, jd, &dpsi, &deps);
@@ -108,7 +108,7 @@ TEST(Precession, J2000IsTheIdentity) {
   PrecessionTable table;
   EpochFrame f;
   InitEpochFrame(f);
-  UpdateEpochRotation(0, 0, 0, table, f);
+  UpdateEpochRotation(0, NutationModel::kMean, table, f);
   const PrecessionAngles a = ComputePrecessionAngles(0, table);
   EXPECT_EQ(a.pA, 0);
   EXPECT_EQ(a.piA, 0);
@@ -117,13 +117,13 @@ TEST(Precession, J2000IsTheIdentity) {
   const double eps0 = 84381.406173 / kArcsecPerRad;
   for (const auto& v : kVectors) {
     Real x = v[0], y = v[1], z = v[2];
-    RotateToDate(f, 0, 0, &x, &y, &z, 0);
+    RotateToDate(f, 0, 0, &x, &y, &z, DatePlane::kEquator);
     EXPECT_NEAR(double(x), v[0], 1e-18);
     EXPECT_NEAR(double(y), v[1], 1e-18);
     EXPECT_NEAR(double(z), v[2], 1e-18);
     // Stopping at the ecliptic: the plain J2000 equator-to-ecliptic rotation R1(eps0).
     double ex = v[0], ey = v[1], ez = v[2];
-    RotateToDate(f, 0, 0, &ex, &ey, &ez, -1);
+    RotateToDate(f, 0, 0, &ex, &ey, &ez, DatePlane::kEcliptic);
     EXPECT_NEAR(ex, v[0], 1e-15);
     EXPECT_NEAR(ey, v[1] * std::cos(eps0) + v[2] * std::sin(eps0), 1e-15);
     EXPECT_NEAR(ez, v[2] * std::cos(eps0) - v[1] * std::sin(eps0), 1e-15);
@@ -140,13 +140,14 @@ TEST(Precession, ToDateAndBackReturnsTheInput) {
   InitEpochFrame(f);
   for (double t : {-2000.0, -50.0, -3.7, 0.002, 1.0, 12.5, 999.9}) {
     for (int nutation : {0, 1, 2}) {
-      UpdateEpochRotation(t * kDaysPerMillennium, nutation == 1, nutation == 2, table, f);
+      UpdateEpochRotation(t * kDaysPerMillennium, NutationFromSwitches(nutation == 1,
+                          nutation == 2), table, f);
       // A planet-sized position in Gm, kept in 80-bit.
       Real x[3] = {1234.567890123456789L, -0.001L, 778.5L};
       Real y[3] = {-987.654321098765432L, 0.002L, -12.25L};
       Real z[3] = {42.000000000000000123L, -0.0005L, 3.0L};
       const Real x0 = x[0], y0 = y[0], z0 = z[0];
-      RotateToDate(f, 0, 2, x, y, z, 0);
+      RotateToDate(f, 0, 2, x, y, z, DatePlane::kEquator);
       EXPECT_GT(fabsl(x[0] - x0) + fabsl(y[0] - y0), 1e-6L) << t;  // it did rotate
       RotateToJ2000(f, 2, x, y, z);
       // 80-bit round trip: far below what a double could hold (1e-13 Gm here).
@@ -156,8 +157,8 @@ TEST(Precession, ToDateAndBackReturnsTheInput) {
       // The double variant agrees with the extended one to double precision.
       double dx = 1234.567890123456789, dy = -987.654321098765432, dz = 42.0;
       Real ex = dx, ey = dy, ez = dz;
-      RotateToDate(f, 0, 0, &dx, &dy, &dz, 0);
-      RotateToDate(f, 0, 0, &ex, &ey, &ez, 0);
+      RotateToDate(f, 0, 0, &dx, &dy, &dz, DatePlane::kEquator);
+      RotateToDate(f, 0, 0, &ex, &ey, &ez, DatePlane::kEquator);
       EXPECT_NEAR(dx, double(ex), 1e-12);
       EXPECT_NEAR(dy, double(ey), 1e-12);
       EXPECT_NEAR(dz, double(ez), 1e-12);
@@ -171,11 +172,11 @@ TEST(Precession, EclipticStopIsTheEquatorOfDateTurnedByEps) {
   PrecessionTable table;
   EpochFrame f;
   InitEpochFrame(f);
-  UpdateEpochRotation(-123456.7, 0, -1, table, f);
+  UpdateEpochRotation(-123456.7, NutationModel::kFullSeries, table, f);
   for (const auto& v : kVectors) {
     Real ex = v[0], ey = v[1], ez = v[2], qx = v[0], qy = v[1], qz = v[2];
-    RotateToDate(f, 0, 0, &ex, &ey, &ez, 1);
-    RotateToDate(f, 0, 0, &qx, &qy, &qz, 0);
+    RotateToDate(f, 0, 0, &ex, &ey, &ez, DatePlane::kEcliptic);
+    RotateToDate(f, 0, 0, &qx, &qy, &qz, DatePlane::kEquator);
     // R1(eps) of the equatorial result.
     EXPECT_NEAR(double(ex), double(qx), 1e-17);
     EXPECT_NEAR(double(ey), double(qy * f.cosEps + qz * f.sinEps), 1e-17);
@@ -188,9 +189,9 @@ TEST(Precession, SunPoleAndEquationOfTheEquinoxes) {
   EpochFrame f;
   InitEpochFrame(f);
   const double jd = 8765.4;
-  UpdateEpochRotation(jd, 0, 0, table, f);  // mean places
+  UpdateEpochRotation(jd, NutationModel::kMean, table, f);  // mean places
   double pole[3] = {kSunPoleJ2000[0], kSunPoleJ2000[1], kSunPoleJ2000[2]};
-  RotateToDate(f, 0, 0, &pole[0], &pole[1], &pole[2], 0);
+  RotateToDate(f, 0, 0, &pole[0], &pole[1], &pole[2], DatePlane::kEquator);
   for (int i = 0; i < 3; ++i) EXPECT_NEAR(double(f.sunPole[i]), pole[i], 1e-15);
   // The equation of the equinoxes is there even without nutation: the single term.
   const double T = jd / 36525;
@@ -199,10 +200,10 @@ TEST(Precession, SunPoleAndEquationOfTheEquinoxes) {
   EXPECT_NE(f.eqEquinoxes, 0);
   EXPECT_NEAR(double(f.eqEquinoxes), expected, 1e-13);
   // The full series leaves it at the single term too.
-  UpdateEpochRotation(jd, 0, -1, table, f);
+  UpdateEpochRotation(jd, NutationModel::kFullSeries, table, f);
   EXPECT_NEAR(double(f.eqEquinoxes), -17.2 / kArcsecPerRad * std::sin(om) * double(f.cosEps), 1e-13);
   // And the single-term frame uses it as its nutation in longitude.
-  UpdateEpochRotation(jd, -1, 0, table, f);
+  UpdateEpochRotation(jd, NutationModel::kSingleTerm, table, f);
   EXPECT_EQ(f.nutation, 1);
 }
 
@@ -330,13 +331,13 @@ TEST(PrecessionFile, DeliveredTableJoinsThePolynomialsAndTheLongTermModel) {
   for (double t : {11.0, -11.0}) {
     const double eps = 1e-9 * (t > 0 ? 1 : -1);
     EpochFrame a = f, b = f;
-    UpdateEpochRotation((t - eps) * kDaysPerMillennium, 0, 0, table, a);
-    UpdateEpochRotation(t * kDaysPerMillennium, 0, 0, table, b);
+    UpdateEpochRotation((t - eps) * kDaysPerMillennium, NutationModel::kMean, table, a);
+    UpdateEpochRotation(t * kDaysPerMillennium, NutationModel::kMean, table, b);
     double worst = 0;
     for (const auto& v : kVectors) {
       Real x1 = v[0], y1 = v[1], z1 = v[2], x2 = v[0], y2 = v[1], z2 = v[2];
-      RotateToDate(a, 0, 0, &x1, &y1, &z1, 0);
-      RotateToDate(b, 0, 0, &x2, &y2, &z2, 0);
+      RotateToDate(a, 0, 0, &x1, &y1, &z1, DatePlane::kEquator);
+      RotateToDate(b, 0, 0, &x2, &y2, &z2, DatePlane::kEquator);
       worst = std::max(worst, double(sqrtl((x1 - x2) * (x1 - x2) + (y1 - y2) * (y1 - y2) +
                                            (z1 - z2) * (z1 - z2))) * kArcsecPerRad);
     }
@@ -346,7 +347,7 @@ TEST(PrecessionFile, DeliveredTableJoinsThePolynomialsAndTheLongTermModel) {
   // millennia of the quadratic growth of p_A leaves up to about half a minute.
   // (Between 11 and 21 millennia the table blends from the polynomials to the model.)
   for (double t : {-150.0, -60.5, -21.5, 21.5, 60.5, 150.0}) {
-    UpdateEpochRotation(t * kDaysPerMillennium, 0, 0, table, f);
+    UpdateEpochRotation(t * kDaysPerMillennium, NutationModel::kMean, table, f);
     double rp[3][3];
     eraLtp(2000.0 + 1000.0 * t, rp);
     const double w = WorstAngle(f, rp);
@@ -359,12 +360,12 @@ TEST(RotateStars, OnlyTheListedStarsTurn) {
   PrecessionTable table;
   EpochFrame f;
   InitEpochFrame(f);
-  UpdateEpochRotation(36525 * 3, 0, 0, table, f);
+  UpdateEpochRotation(36525 * 3, NutationModel::kMean, table, f);
   std::vector<double> x(6, 0.6), y(6, -0.48), z(6, 0.64);
   const std::vector<int32_t> selected = {4, 1};
-  RotateStarsToDate(f, x, y, z, selected, 0);
+  RotateStarsToDate(f, x, y, z, selected, DatePlane::kEquator);
   double rx = 0.6, ry = -0.48, rz = 0.64;
-  RotateToDate(f, 0, 0, &rx, &ry, &rz, 0);
+  RotateToDate(f, 0, 0, &rx, &ry, &rz, DatePlane::kEquator);
   for (int i = 0; i < 6; ++i) {
     const bool listed = i == 1 || i == 4;
     EXPECT_DOUBLE_EQ(x[i], listed ? rx : 0.6) << i;

@@ -45,7 +45,7 @@ TEST(SiderealTime, MatchesErfaGmst82AndGst94) {
     travo::frame::EpochFrame f;
     travo::frame::PrecessionTable table;
     travo::frame::InitEpochFrame(f);
-    travo::frame::UpdateEpochRotation(d, 1, 0, table, f);
+    travo::frame::UpdateEpochRotation(d, travo::frame::NutationModel::kSingleTerm, table, f);
     const double gst = eraGst94(2451545.0, d);
     const double apparent = static_cast<double>(travo::reduce::SiderealTime(d, 0) + f.eqEquinoxes);
     EXPECT_NEAR(std::remainder(apparent - gst, 2 * M_PI) * kArcsecPerRad, 0.0, 1.6) << "d = " << d;
@@ -341,7 +341,8 @@ TEST(ApparentPlaces, VelocityIsTheRateOfTheApparentPlace) {
     s.bodies.ay[i] = acc[i][1];
     s.bodies.az[i] = acc[i][2];
   }
-  travo::frame::RotateToDate(s.frame, 0, 3, s.bodies.ax, s.bodies.ay, s.bodies.az, 0);
+  travo::frame::RotateToDate(s.frame, 0, 3, s.bodies.ax, s.bodies.ay, s.bodies.az,
+                             travo::frame::DatePlane::kEquator);
   s.options.precession = s.options.nutation = travo::kOff;
   auto ctx = s.Context();
   ReduceForDisplay(ctx);

@@ -105,9 +105,12 @@ inline void BuildScene(Scene& s, double jdTT, double frameLead = 30, double step
     s.bodies.vz[i] = static_cast<travo::Real>(s.j2000[i][5]) * stepSize * direction;
   }
   travo::frame::InitEpochFrame(s.frame);
-  travo::frame::UpdateEpochRotation(s.state.epoch + frameLead, 1, 0, s.table, s.frame);
-  travo::frame::RotateToDate(s.frame, 0, 3, s.bodies.x, s.bodies.y, s.bodies.z, 0);
-  travo::frame::RotateToDate(s.frame, 0, 3, s.bodies.vx, s.bodies.vy, s.bodies.vz, 0);
+  travo::frame::UpdateEpochRotation(s.state.epoch + frameLead,
+                                    travo::frame::NutationModel::kSingleTerm, s.table, s.frame);
+  travo::frame::RotateToDate(s.frame, 0, 3, s.bodies.x, s.bodies.y, s.bodies.z,
+                             travo::frame::DatePlane::kEquator);
+  travo::frame::RotateToDate(s.frame, 0, 3, s.bodies.vx, s.bodies.vy, s.bodies.vz,
+                             travo::frame::DatePlane::kEquator);
 }
 
 // Right ascension and declination (radians) of body i seen from the entry k

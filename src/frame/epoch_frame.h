@@ -109,12 +109,6 @@ inline DatePlane DatePlaneOf(bool ecliptic) { return ecliptic ? DatePlane::kEcli
 // force model).
 void UpdateEpochRotation(DaysJ2000Tt epoch, NutationModel nutation, const PrecessionTable& table,
                          EpochFrame& frame);
-// The same with the two int switches of NutationFromSwitches (kept for the
-// callers not yet moved to NutationModel).
-inline void UpdateEpochRotation(DaysJ2000Tt epoch, int simpleNutation, int fullNutation,
-                                const PrecessionTable& table, EpochFrame& frame) {
-  UpdateEpochRotation(epoch, NutationFromSwitches(simpleNutation, fullNutation), table, frame);
-}
 
 // Refreshes the frame for epoch and the force-model coefficients:
 // bodies.solarTermCorrection[0..lastBody] from solarTermCorrectionBase with
@@ -127,15 +121,6 @@ inline void UpdateEpochRotation(DaysJ2000Tt epoch, int simpleNutation, int fullN
 void UpdateEpochFrame(DaysJ2000Tt epoch, NutationModel nutation, int dataSetKind, int lastBody,
                       const PrecessionTable& table, EpochFrame& frame, ForceCoefficients& force,
                       BodySet& bodies, SolarMassLoss solarMassLoss, Flag satelliteMode);
-// The same with int switches and the stored int of the mass loss (kept for
-// the callers not yet moved to the enums).
-inline void UpdateEpochFrame(DaysJ2000Tt epoch, int simpleNutation, int fullNutation, int dataSetKind,
-                             int lastBody, const PrecessionTable& table, EpochFrame& frame,
-                             ForceCoefficients& force, BodySet& bodies, int solarMassLoss,
-                             Flag satelliteMode) {
-  UpdateEpochFrame(epoch, NutationFromSwitches(simpleNutation, fullNutation), dataSetKind, lastBody,
-                   table, frame, force, bodies, SolarMassLossOf(solarMassLoss), satelliteMode);
-}
 
 // Rotations in place, J2000 equator -> equator (or ecliptic) and equinox of
 // date, for indices first..last. The extended variant keeps the integration
@@ -174,19 +159,6 @@ inline void RotateStarsToDate(const EpochFrame& f, std::vector<double>& x, std::
                               DatePlane plane) {
   RotateStarsToDate(f, x.data(), y.data(), z.data(), selected.data(),
                     static_cast<int>(selected.size()), plane);
-}
-
-// The rotations to date with the int stopAtEcliptic (non-zero: the ecliptic),
-// kept for the callers not yet moved to DatePlane.
-template <class V>
-inline void RotateToDate(const EpochFrame& f, int first, int last, V&& x, V&& y, V&& z,
-                         int stopAtEcliptic) {
-  RotateToDate(f, first, last, x, y, z, DatePlaneOf(stopAtEcliptic != 0));
-}
-inline void RotateStarsToDate(const EpochFrame& f, std::vector<double>& x, std::vector<double>& y,
-                              std::vector<double>& z, const std::vector<int32_t>& selected,
-                              int stopAtEcliptic) {
-  RotateStarsToDate(f, x, y, z, selected, DatePlaneOf(stopAtEcliptic != 0));
 }
 
 }  // namespace travo::frame
