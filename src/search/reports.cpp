@@ -673,11 +673,6 @@ std::vector<BannerLine> SearchBanner(const SearchSettings& s, int n, const std::
   return lines;
 }
 
-void ShowSearchCounts(platform::Console& console, int off, int candidates, int events) {
-  console.PrintAt(20, off + 32, FormatMask("########", candidates), 14, 1);
-  console.PrintAt(20, off + 47, FormatMask("######", events), 14, 1);
-}
-
 void ReportBodyOverflow(platform::Console& console) {
   const std::string text = "WARNING! : TOO MANY BODIES OVERFLOW MEMORY ALLOCATION!";
   console.PrintAt(3, 14, text);

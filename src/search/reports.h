@@ -194,9 +194,6 @@ struct BannerLine {
 std::vector<BannerLine> SearchBanner(const SearchSettings& settings, int bodyCount,
                                      const std::vector<std::string>& names, bool ecliptic,
                                      int off);
-// The counters of the progress display: candidate pairs and events found
-// (row 20).
-void ShowSearchCounts(platform::Console& console, int off, int candidates, int events);
 
 // "WARNING! : TOO MANY BODIES OVERFLOW MEMORY ALLOCATION!" at row 3, column
 // 14; waits for a key, then blanks the 54 characters it covered (shown by the

@@ -23,11 +23,6 @@ void PrintOnNextLine(platform::Console& console, const std::string& text) {
 // Text holding a file name, at (row, col) white or yellow on blue: a name
 // stored in UTF-8 shows each character as itself.
 void PrintName(platform::Console& con, int row, int col, const std::string& text, int fg) {
-  const bool ascii = std::all_of(text.begin(), text.end(), [](char c) { return (c & 0x80) == 0; });
-  if (ascii) {
-    con.PrintAt(row, col, text, fg, 1);
-    return;
-  }
   con.SetColor(fg, 1);
   con.Locate(row, col);
   con.PrintUtf8(text);
