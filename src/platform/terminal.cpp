@@ -73,7 +73,12 @@ char32_t CellCharacter(const Cell& cell) {
 class TerminalBackend : public Backend {
  public:
   TerminalBackend() {
-    std::setlocale(LC_ALL, "");
+    // Only the character type comes from the user's locale: numbers are read
+    // and written with a point in every dialog, file and picture, and messages
+    // stay the program's own, whatever LC_NUMERIC or LANG say (a decimal comma
+    // would turn "2024.0315" into 2024 and files into ones no reader splits).
+    std::setlocale(LC_CTYPE, "");
+    std::setlocale(LC_NUMERIC, "C");
     // The grid is drawn as Unicode and keys are read as UTF-8: under the plain
     // C locale neither would work, so its character type becomes C.UTF-8.
     const char* codeset = nl_langinfo(CODESET);

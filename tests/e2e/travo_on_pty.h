@@ -7,6 +7,9 @@
 
 #include <cstdlib>
 #include <filesystem>
+#include <string>
+#include <utility>
+#include <vector>
 
 #include "pty_child.h"
 
@@ -16,8 +19,11 @@ class TravoOnPty : public pty_test::PtyChild {
  public:
   // lang: the child's LANG, with LC_ALL and LC_CTYPE unset (nullptr: the
   // locale of the test's environment). asanOptions: the child's ASAN_OPTIONS.
+  // args: the program's arguments; env: more variables of the child's.
   explicit TravoOnPty(const std::filesystem::path& cwd, const char* lang = nullptr,
-                      const char* asanOptions = "detect_leaks=0") {
+                      const char* asanOptions = "detect_leaks=0",
+                      std::vector<std::string> args = {},
+                      const std::vector<std::pair<std::string, std::string>>& env = {}) {
     struct winsize size{};
     size.ws_row = 30;
     size.ws_col = 100;
@@ -36,10 +42,13 @@ class TravoOnPty : public pty_test::PtyChild {
       ::setenv("SDL_VIDEODRIVER", "offscreen", 1);
       ::setenv("TRAVO11DIR", TRAVO_BUILD_DIR, 1);
       ::setenv("ASAN_OPTIONS", asanOptions, 1);
+      for (const auto& [name, value] : env) ::setenv(name.c_str(), value.c_str(), 1);
       const int null = ::open("/dev/null", O_WRONLY);
       if (null >= 0) ::dup2(null, 2);
-      char* argv[] = {const_cast<char*>(TRAVO_BIN), nullptr};
-      ::execv(TRAVO_BIN, argv);
+      std::vector<char*> argv = {const_cast<char*>(TRAVO_BIN)};
+      for (std::string& a : args) argv.push_back(a.data());
+      argv.push_back(nullptr);
+      ::execv(TRAVO_BIN, argv.data());
       ::_exit(127);
     }
     Adopt(pid, master);
