@@ -136,9 +136,10 @@ TEST_P(RealGroups, TheLeastSpreadIsFoundToASecondFromEveryPairAndWrittenOnce) {
               (got.time - want.time) * 86400, got.maxDeg, want.maxDeg);
 
   // The written line: the oracle's minute and its Dmax to the last digit shown.
-  const timescale::CalendarParts cal = timescale::CalendarFromEpoch(want.time + 0.5);
-  EXPECT_EQ(lines[1].substr(0, cal.dateText.size() + 1 + cal.shortTimeText.size()),
-            cal.dateText + " " + cal.shortTimeText)
+  const timescale::CalendarParts cal =
+      timescale::CalendarFromEpoch(want.time + 0.5, 0, timescale::TimeUnit::kMinute);
+  EXPECT_EQ(lines[1].substr(0, cal.dateText.size() + 1 + cal.timeText.size()),
+            cal.dateText + " " + cal.timeText)
       << lines[1];
   double jd = 0, dmed = 0, dmax = 0;
   ASSERT_EQ(std::sscanf(lines[1].c_str() + cal.dateText.size() + 6, "%lf %lf %lf", &jd, &dmed, &dmax), 3)

@@ -61,53 +61,89 @@ TEST(Calendar, ReformGapAndZeroMonthDay) {
   EXPECT_DOUBLE_EQ(JulianFromCalendar(2000, 1, 0.75), JulianFromCalendar(1999, 12, 31.75));
 }
 
+// x (JD2000 + 0.5) of a civil date and a time of day in seconds, the date's
+// midnight from the Swiss Ephemeris (Julian calendar before the reform).
+double EpochOf(int year, int month, int day, double seconds) {
+  const bool gregorian = year > 1582 || (year == 1582 && (month > 10 || (month == 10 && day >= 15)));
+  const double midnight = swe_julday(year, month, day, 0.0, gregorian ? SE_GREG_CAL : SE_JUL_CAL);
+  return (midnight - kJ2000 + 0.5) + seconds / 86400;
+}
+
+constexpr double kH = 3600, kM = 60;
+
 struct EpochCase {
-  double x;  // JD2000 + 0.5
-  const char* date;
+  int year, month, day;
+  double seconds;  // time of day
+  TimeUnit unit;
+  const char* date;  // shown, after the carry
   const char* time;
-  const char* shortTime;
-  int milliseconds;
 };
 
-TEST(Calendar, CalendarFromEpochTexts) {
+TEST(Calendar, TimesRoundToTheirUnitAndCarryIntoTheDate) {
+  constexpr TimeUnit kMin = TimeUnit::kMinute, kSec = TimeUnit::kSecond, kCs = TimeUnit::kCentisecond;
   const EpochCase cases[] = {
-      // J2000.0 itself.
-      {0.5, "  2000/01/01", "12:00:00", "12:00", 0},
-      // 23:59:59.9998 on 2000 January 1: the quarter millisecond carries into the date.
-      {1.0 - 0.0002 / 86400, "  2000/01/02", "00:00:00", "00:00", 0},
-      // 12:34:59.997: milliseconds round to 997 >= 996, the second reads 60.
-      {0.5 + (34 * 60 + 59.997) / 86400, "  2000/01/01", "12:34:60", "12:35", 0},
-      // 12:34:29.4: minutes truncated in the time text, rounded in the short text.
-      {0.5 + (34 * 60 + 29.4) / 86400, "  2000/01/01", "12:34:29", "12:34", 400},
-      {0.5 + (34 * 60 + 31.0) / 86400, "  2000/01/01", "12:34:31", "12:35", 0},
-      // JD 0: year -4712 right-aligned with its sign.
-      {-kJ2000 + 0.5, " -4712/01/01", "12:00:00", "12:00", 0},
-      // Reform: JD 2299160.5 and 2299159.5 (midnights) are consecutive days.
-      {2299160.5 - kJ2000 + 0.5, "  1582/10/15", "00:00:00", "00:00", 0},
-      {2299159.5 - kJ2000 + 0.5, "  1582/10/04", "00:00:00", "00:00", 0},
+      // J2000.0 in each unit.
+      {2000, 1, 1, 12 * kH, kMin, "  2000/01/01", "12:00"},
+      {2000, 1, 1, 12 * kH, kSec, "  2000/01/01", "12:00:00"},
+      {2000, 1, 1, 12 * kH, kCs, "  2000/01/01", "12:00:00.00"},
+      // To the nearest unit, down and up.
+      {2000, 1, 1, 12 * kH + 34 * kM + 29.4, kMin, "  2000/01/01", "12:34"},
+      {2000, 1, 1, 12 * kH + 34 * kM + 30.6, kMin, "  2000/01/01", "12:35"},
+      {2000, 1, 1, 12 * kH + 34 * kM + 29.4, kSec, "  2000/01/01", "12:34:29"},
+      {2000, 1, 1, 12 * kH + 34 * kM + 29.6, kSec, "  2000/01/01", "12:34:30"},
+      {2000, 1, 1, 12 * kH + 34 * kM + 29.404, kCs, "  2000/01/01", "12:34:29.40"},
+      {2000, 1, 1, 12 * kH + 34 * kM + 29.406, kCs, "  2000/01/01", "12:34:29.41"},
+      // The carries: 60 seconds into the minute, 60 minutes into the hour.
+      {2000, 1, 1, 12 * kH + 34 * kM + 59.7, kSec, "  2000/01/01", "12:35:00"},
+      {2000, 1, 1, 12 * kH + 34 * kM + 59.996, kCs, "  2000/01/01", "12:35:00.00"},
+      {2000, 1, 1, 12 * kH + 59 * kM + 59.6, kSec, "  2000/01/01", "13:00:00"},
+      {2000, 1, 1, 7 * kH + 59 * kM + 40, kMin, "  2000/01/01", "08:00"},
+      // Into the day, the month, the year; a leap day and the reform gap.
+      {2000, 1, 1, 23 * kH + 59 * kM + 59.6, kSec, "  2000/01/02", "00:00:00"},
+      {2000, 1, 1, 23 * kH + 59 * kM + 59.994, kCs, "  2000/01/01", "23:59:59.99"},
+      {2000, 1, 1, 23 * kH + 59 * kM + 59.996, kCs, "  2000/01/02", "00:00:00.00"},
+      {2024, 1, 31, 23 * kH + 59 * kM + 45, kMin, "  2024/02/01", "00:00"},
+      {2024, 2, 28, 23 * kH + 59 * kM + 59.8, kSec, "  2024/02/29", "00:00:00"},
+      {2024, 2, 29, 23 * kH + 59 * kM + 59.8, kSec, "  2024/03/01", "00:00:00"},
+      {2023, 2, 28, 23 * kH + 59 * kM + 30.5, kMin, "  2023/03/01", "00:00"},
+      {2023, 12, 31, 23 * kH + 59 * kM + 30.5, kMin, "  2024/01/01", "00:00"},
+      {1582, 10, 4, 23 * kH + 59 * kM + 59.8, kSec, "  1582/10/15", "00:00:00"},
+      // Astronomical years before 1: year 0 follows year -1; JD 0 is -4712/01/01 noon.
+      {-1, 12, 31, 23 * kH + 59 * kM + 59.7, kSec, "     0/01/01", "00:00:00"},
+      {-4713, 12, 31, 23 * kH + 59 * kM + 45, kMin, " -4712/01/01", "00:00"},
+      {-4712, 1, 1, 12 * kH, kSec, " -4712/01/01", "12:00:00"},
+      {-44, 3, 15, 11 * kH + 59 * kM + 59.5001, kSec, "   -44/03/15", "12:00:00"},
       // Sputnik: 1957 October 4.81 = 19:26:24.
-      {2436116.31 - kJ2000 + 0.5, "  1957/10/04", "19:26:24", "19:26", 0},
+      {1957, 10, 4, 0.81 * 86400, kSec, "  1957/10/04", "19:26:24"},
   };
   for (const auto& c : cases) {
-    const CalendarParts p = CalendarFromEpoch(c.x);
-    EXPECT_EQ(p.dateText, c.date) << c.x;
-    EXPECT_EQ(p.timeText, c.time) << c.x;
-    EXPECT_EQ(p.shortTimeText, c.shortTime) << c.x;
-    EXPECT_EQ(p.milliseconds, c.milliseconds) << c.x;
+    const CalendarParts p = CalendarFromEpoch(EpochOf(c.year, c.month, c.day, c.seconds), 0, c.unit);
+    const std::string what = std::to_string(c.year) + "/" + std::to_string(c.month) + "/" +
+                             std::to_string(c.day) + " + " + std::to_string(c.seconds) + " s";
+    EXPECT_EQ(p.dateText, c.date) << what;
+    EXPECT_EQ(p.timeText, c.time) << what;
+    // The day's name is that of the date shown (the Swiss Ephemeris' at its noon; 0 = Monday there).
+    const double shownNoon = EpochOf(p.year, p.month, p.day, 12 * kH) + kJ2000 - 0.5;
+    EXPECT_EQ(p.weekday, (swe_day_of_week(shownNoon) + 1) % 7) << what;
   }
 }
 
 TEST(Calendar, CalendarFromEpochFields) {
   // 1987 June 19.5 + 3 h 25 min 7.25 s.
   const double x = 2446966.0 - kJ2000 + 0.5 + (3 * 3600 + 25 * 60 + 7.25) / 86400;
-  const CalendarParts p = CalendarFromEpoch(x);
+  const CalendarParts p = CalendarFromEpoch(x, 0, TimeUnit::kCentisecond);
   EXPECT_EQ(p.year, 1987);
   EXPECT_EQ(p.month, 6);
   EXPECT_EQ(p.day, 19);
   EXPECT_EQ(p.hour, 15);
   EXPECT_EQ(p.minute, 25);
   EXPECT_EQ(p.second, 7);
-  EXPECT_EQ(p.milliseconds, 250);
+  EXPECT_EQ(p.centiseconds, 25);
+  // Printed to the minute the finer fields are 0.
+  const CalendarParts m = CalendarFromEpoch(x, 0, TimeUnit::kMinute);
+  EXPECT_EQ(m.minute, 25);
+  EXPECT_EQ(m.second, 0);
+  EXPECT_EQ(m.centiseconds, 0);
 }
 
 TEST(Calendar, ZoneOffsetShiftsTheDate) {
@@ -165,12 +201,15 @@ TEST(Calendar, DayOfWeekChangesAtMidnightExactly) {
       const double jd = midnight + off / 86400;
       const int day = DayOfWeek(jd);
       if (c.swe) {
-        EXPECT_EQ(day, (swe_day_of_week(jd) + 1) % 7) << c.year << " " << off;
+        // The name turns half a centisecond early, with the date shown.
+        EXPECT_EQ(day, (swe_day_of_week(jd + 0.005 / 86400) + 1) % 7) << c.year << " " << off;
       }
-      const CalendarParts p = CalendarFromEpoch(jd - kJ2000 + 0.5);
+      // The ephemeris screen shows the date to the centisecond beside the name.
+      const CalendarParts p = CalendarFromEpoch(jd - kJ2000 + 0.5, 0, TimeUnit::kCentisecond);
       const double shownNoon = JulianFromCalendar(p.year, p.month, p.day + 0.5) + kJ2000;
       EXPECT_EQ(day, DayOfWeek(shownNoon)) << c.year << " " << off;
-      EXPECT_EQ(day, (DayOfWeek(midnight) + (off < 0 ? 6 : 0)) % 7) << c.year << " " << off;
+      EXPECT_EQ(day, p.weekday) << c.year << " " << off;
+      EXPECT_EQ(day, (DayOfWeek(midnight) + (off < -0.005 ? 6 : 0)) % 7) << c.year << " " << off;
     }
   }
   EXPECT_EQ(DayOfWeek(JulianFromCalendar(2024, 4, 8.999131944) + kJ2000), 1);  // 23:58:45

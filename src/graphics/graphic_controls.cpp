@@ -82,7 +82,7 @@ void DrawStatusLine(GraphicContext& c) {
   const timescale::CalendarParts cp = timescale::CalendarFromEpoch(s.epoch - dt + 0.5, zone);
   m.dateText = cp.dateText;
   m.timeText = cp.timeText;
-  const int day = timescale::DayOfWeek(2451545.0 + s.epoch - dt + zone);
+  const int day = cp.weekday;
   int col = 1;
   auto put = [&](const std::string& text, int fg) {
     console.PrintAt(row, col, text, fg, 4);

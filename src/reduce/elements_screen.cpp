@@ -312,9 +312,10 @@ int DrawElementsScreen(const ElementsScene& s, const ElementsSettings& settings,
   page.Add(2, 1, PadRight(" Elements in green are Geocentric, a/q in 1000Km, T0 in d ", 63), kWhite,
            kGreen);
   page.Add(3, 1, std::string(80, ' '), kYellow, kBlue);
-  const timescale::CalendarParts cp = timescale::CalendarFromEpoch(s.epoch + 0.5);
+  const timescale::CalendarParts cp =
+      timescale::CalendarFromEpoch(s.epoch + 0.5, 0, timescale::TimeUnit::kCentisecond);
   page.Add(1, 64,
-           "Date:" + cp.dateText + ":" + cp.timeText + "." + FormatMask("00", cp.milliseconds / 10),
+           "Date:" + cp.dateText + ":" + cp.timeText,
            kYellow, kGreen);
   page.Add(2, 64, " JD :" + FormatMask("##########.######", jd), kYellow, kGreen);
   if (s.bodyCount < 19)

@@ -386,12 +386,12 @@ void DrawEphemerisPage(const TableContext& c, Page& page) {
 
   // Time block.
   const timescale::CalendarParts cp =
-      timescale::CalendarFromEpoch(t - dt + 0.5, ZoneOffsetDays(st, o));
+      timescale::CalendarFromEpoch(t - dt + 0.5, ZoneOffsetDays(st, o), timescale::TimeUnit::kCentisecond);
   const double step = st.stepScale * st.tabStep;
   const std::string label = o.horizontal != kOff ? "LT:" : (deltaTOn ? "UT:" : "TT:");
   const std::string unitLetter = c.unitName.empty() ? std::string() : c.unitName.substr(0, 1);
   page.Add(1, 55,
-           PadRight(label + cp.dateText + ": " + cp.timeText + "." + TwoDigits(cp.milliseconds / 10) +
+           PadRight(label + cp.dateText + ": " + cp.timeText +
                    "  Step=" + FormatMask(std::fabs(step) < 1 ? "##.#####" : "####.###", step) +
                    unitLetter,
                width),
@@ -568,8 +568,9 @@ std::string RiseTransitSet(int event, double t, double deltaT, double tanLat, do
   }
   double when = t + angle / rate;
   if (event != 0 && std::sin(h0) != 0) when += limbRefraction / std::sin(h0);
-  return timescale::CalendarFromEpoch(when - deltaT + 0.5, ZoneOffsetDays(c.state, c.options))
-      .shortTimeText;
+  return timescale::CalendarFromEpoch(when - deltaT + 0.5, ZoneOffsetDays(c.state, c.options),
+                                      timescale::TimeUnit::kMinute)
+      .timeText;
 }
 
 RiseSetTimes RiseTransitSetTimes(const TableContext& c, int body, double ra, double dec,

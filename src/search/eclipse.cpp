@@ -768,8 +768,9 @@ int CollectMultipleConjunction(const MultipleInputs& in, int i, int j, double tt
     if (memory.Seen(t * 24, key)) return;
 
     const double shown = c.topocentric ? t - DeltaTAt(in.deltaTDays, t) : t;
-    const timescale::CalendarParts cal = timescale::CalendarFromEpoch(shown + 0.5);
-    std::string line = cal.dateText + " " + cal.shortTimeText + FormatMask(" #########.##", shown) +
+    const timescale::CalendarParts cal =
+        timescale::CalendarFromEpoch(shown + 0.5, 0, timescale::TimeUnit::kMinute);
+    std::string line = cal.dateText + " " + cal.timeText + FormatMask(" #########.##", shown) +
                        FormatMask("  ##.###  ", best.meanDeg) + FormatMask("##.###  ", best.maxDeg);
     // Smallest elongation from the Sun, its side, and the two faintest magnitudes.
     double sun[3];

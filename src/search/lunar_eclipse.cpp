@@ -190,11 +190,7 @@ std::string LunarEclipseHeader() {
 }
 
 std::string LunarEclipseLine(const LunarEclipse& e, const std::function<double(double)>& deltaTDays) {
-  auto clock = [](double t) {
-    // To the nearest second (the calendar's seconds are whole, cut).
-    const double rounded = std::round(t * 86400) / 86400 + 1e-7;
-    return timescale::CalendarFromEpoch(rounded + 0.5).timeText;
-  };
+  auto clock = [](double t) { return timescale::CalendarFromEpoch(t + 0.5).timeText; };
   auto both = [&](double t) {
     if (!std::isfinite(t)) return std::string(" --:--:-- --:--:--");
     const double ut = t - (deltaTDays ? deltaTDays(t) : 0);

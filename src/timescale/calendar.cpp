@@ -10,9 +10,9 @@ namespace travo::timescale {
 
 namespace {
 
-// A quarter of a millisecond in days (2^-12 s): dates and times are shown
-// that much late, so whole seconds do not read as ...59.999.
-constexpr double kQuarterMillisecond = 1.0 / 4096 / 86400;
+// Half a centisecond in days: an instant that much before midnight is shown,
+// to the centisecond, as 00:00:00.00 of the next date.
+constexpr double kHalfCentisecond = 0.005 / 86400;
 // First day of the Gregorian calendar, 1582 October 15.0, as a full JD day number.
 constexpr double kLastJulianDayNumber = 2299160.0;
 
@@ -66,42 +66,50 @@ DaysJ2000 JulianFromCalendar(int year, int month, double day) {
          kJulianDayJ2000;
 }
 
-CalendarParts CalendarFromEpoch(CalendarDays x, double zoneOffsetDays) {
-  // A quarter of a millisecond keeps whole seconds from showing as ...59.999.
-  const double m = kJulianDayJ2000 + x + kQuarterMillisecond;
-  const double l = zoneOffsetDays;
-  const double z = std::floor(m + l);
-  const double f = l + m - z;
-
+CalendarParts CalendarFromEpoch(CalendarDays x, double zoneOffsetDays, TimeUnit unit) {
   CalendarParts p;
+  // The time of day is counted in whole printed units from the day's start
+  // and rounded there, so the carry runs through the day number into the
+  // date. The day is split off before the JD offset is added: the fraction
+  // keeps the resolution of x (a JD near 2.5e6 holds only 40 us).
+  const double perDay = unit == TimeUnit::kMinute   ? 1440.0
+                        : unit == TimeUnit::kSecond ? 86400.0
+                                                    : 8640000.0;
+  double t = x + zoneOffsetDays;
+  if (!std::isfinite(t)) t = 0;
+  const double whole = std::floor(t);
+  double units = std::nearbyint((t - whole) * perDay);
+  double z = kJulianDayJ2000 + whole;
+  if (units >= perDay) {
+    units -= perDay;
+    z += 1;
+  }
+
   double dayInt = 0;
   DayNumberToDate(z, p.year, p.month, dayInt);
-  const double dayWithFraction = dayInt + f;
+  p.day = static_cast<int>(dayInt);
+  // The noon of the day shown is the Julian Day z: floor(z + 1.5) mod 7.
+  const double w = std::fmod(z + 1, 7.0);
+  p.weekday = static_cast<int>(w < 0 ? w + 7 : w);
 
-  const double day = std::floor(dayWithFraction);
-  p.day = static_cast<int>(day);
-  const double h = 24 * (dayWithFraction - day);
-  const double hour = std::floor(h);
-  const double mi = 60 * (h - hour);
-  const double minute = std::floor(mi);
-  const double s = 60 * (mi - minute);
-  const double second = std::floor(s);
-  p.hour = static_cast<int>(hour);
-  p.minute = static_cast<int>(minute);
-  p.second = static_cast<int>(second);
-  p.milliseconds = static_cast<int>(std::nearbyint(1000 * (s - second)));
-  if (p.milliseconds >= 996) {
-    // The carry stops at the second: 12:34:59.997 reads 12:34:60.
-    p.second += 1;
-    p.milliseconds = 0;
+  const long long n = static_cast<long long>(units);
+  const long long perMinute = unit == TimeUnit::kMinute ? 1 : unit == TimeUnit::kSecond ? 60 : 6000;
+  const long long minutes = n / perMinute;
+  p.hour = static_cast<int>(minutes / 60);
+  p.minute = static_cast<int>(minutes % 60);
+  const long long rest = n % perMinute;
+  if (unit == TimeUnit::kSecond) p.second = static_cast<int>(rest);
+  if (unit == TimeUnit::kCentisecond) {
+    p.second = static_cast<int>(rest / 100);
+    p.centiseconds = static_cast<int>(rest % 100);
   }
 
   char year[32];
   std::snprintf(year, sizeof year, "%6d", p.year);
   p.dateText = std::string(year) + "/" + TwoDigits(p.month) + "/" + TwoDigits(p.day);
-  p.timeText = TwoDigits(p.hour) + ":" + TwoDigits(p.minute) + ":" + TwoDigits(p.second);
-  p.shortTimeText =
-      TwoDigits(p.hour) + ":" + TwoDigits(static_cast<int>(std::nearbyint(mi)));
+  p.timeText = TwoDigits(p.hour) + ":" + TwoDigits(p.minute);
+  if (unit != TimeUnit::kMinute) p.timeText += ":" + TwoDigits(p.second);
+  if (unit == TimeUnit::kCentisecond) p.timeText += "." + TwoDigits(p.centiseconds);
   return p;
 }
 
@@ -116,12 +124,12 @@ void CalendarFromJulianDay(JulianDay jd, int& year, int& month, double& day) {
 
 int DayOfWeek(JulianDay jd) {
   // floor(jd + 1.5) mod 7, in exact arithmetic: the day starts at the fraction
-  // 0.5 of the Julian Day, less the quarter millisecond CalendarFromEpoch adds,
-  // so the name changes with the date shown. (Adding a large multiple of 7
+  // 0.5 of the Julian Day, less half a centisecond, so the name changes with
+  // the date the ephemeris screen shows beside it. (Adding a large multiple of 7
   // instead would leave 1/64 day of resolution.) jd - floor(jd) is exact, and
   // so are whole numbers up to 2^53; past 2^52 every double is whole.
   const double whole = std::floor(jd);
-  const double n = whole + (jd - whole >= 0.5 - kQuarterMillisecond ? 2 : 1);
+  const double n = whole + (jd - whole >= 0.5 - kHalfCentisecond ? 2 : 1);
   const int d = static_cast<int>(std::fmod(n, 7.0));
   return d < 0 ? d + 7 : d;
 }

@@ -72,7 +72,7 @@ e2e::TravoRun RunOnPty(const std::string& tag, const std::string& lang) {
 // The duration of the jump is the clock's, not the program's: its figure is
 // masked, its form kept.
 std::string Masked(const std::string& screen) {
-  static const std::regex duration("jumped in [0-9]+\\.[0-9]s");
+  static const std::regex duration("jumped in [0-9.]+s");
   return std::regex_replace(screen, duration, "jumped in #.#s");
 }
 

@@ -249,13 +249,14 @@ namespace {
 
 // With Delta-T on, output epochs are equidistant in UT: the UT time of day
 // stays put over 100-day steps although Delta-T (69.08 s, observed) falls by
-// about 0.03 s (TT-equidistant steps would show 23:58:50.95 after the first step).
+// about 0.03 s (TT-equidistant steps would move the time of day by as much
+// after the first step). The time is shown to the nearest centisecond.
 TEST(SessionEphemeris, DeltaTOnMakesOutputEpochsEquidistantInUt) {
   TravoRun run = e2e::MakeRun("deltat", true);
   e2e::Start(run, "{Enter}{Enter}12024.0315{Enter}100{Enter}DA  {Esc}{Esc}");
   ASSERT_EQ(run.status, 0) << run.stderrText;
-  for (const char* shown : {"UT:  2024/03/14: 23:58:50.91", "UT:  2024/06/22: 23:58:50.91",
-                            "UT:  2024/09/30: 23:58:50.91"})
+  for (const char* shown : {"UT:  2024/03/14: 23:58:50.92", "UT:  2024/06/22: 23:58:50.92",
+                            "UT:  2024/09/30: 23:58:50.92"})
     EXPECT_GT(run.Find(shown), 0) << shown;
 }
 

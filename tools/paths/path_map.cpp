@@ -7,6 +7,7 @@
 #include <cstdlib>
 
 #include "platform/system.h"
+#include "timescale/calendar.h"
 
 namespace travo::paths {
 namespace {
@@ -50,12 +51,6 @@ int TickMinutes(double minutes) {
   return 1440;
 }
 
-std::string TwoDigits(int v) {
-  char b[8];
-  std::snprintf(b, sizeof b, "%02d", v);
-  return b;
-}
-
 // Runs of blanks (the summary's fixed-width fields) shown as one.
 std::string Squeezed(const std::string& s) {
   std::string out;
@@ -64,10 +59,16 @@ std::string Squeezed(const std::string& s) {
   return out;
 }
 
-std::string DateText(const PathSample& s) {
+// "2024/4/8  18:17" of a UT (JD2000), rounded to the minute with its carry.
+std::string DateAndMinute(double ut) {
+  const timescale::CalendarParts p = timescale::CalendarFromEpoch(ut + 0.5, 0, timescale::TimeUnit::kMinute);
   char b[32];
-  std::snprintf(b, sizeof b, "%d/%02d/%02d", s.year, s.month, s.day);
-  return b;
+  std::snprintf(b, sizeof b, "%d/%02d/%02d", p.year, p.month, p.day);
+  return b + ("  " + p.timeText);
+}
+
+std::string MinuteText(double ut) {
+  return timescale::CalendarFromEpoch(ut + 0.5, 0, timescale::TimeUnit::kMinute).timeText;
 }
 
 void DrawTrack(platform::Canvas& c, const MapLayout& m, const PathTrack& t, int32_t colour) {
@@ -124,8 +125,7 @@ void DrawTrack(platform::Canvas& c, const MapLayout& m, const PathTrack& t, int3
     if (std::fabs(l1 - l2) < 180) c.DrawLine(MapX(m, l1), MapY(m, p1), MapX(m, l2), MapY(m, p2));
     const double x = MapX(m, lon), y = MapY(m, lat);
     if (std::hypot(x - lastX, y - lastY) > 44) {
-      const long minutes = std::lround((tt - std::floor(tt - 0.5) - 0.5) * 1440) % 1440;
-      c.DrawTextRow(x + 4, y + 2, TwoDigits(static_cast<int>(minutes / 60)) + ":" + TwoDigits(minutes % 60));
+      c.DrawTextRow(x + 4, y + 2, MinuteText(tt));
       lastX = x, lastY = y;
     }
   }
@@ -210,8 +210,7 @@ int DrawPaths(platform::Canvas& c, const MapLayout& m, const std::vector<PathFil
       const PathSample& b = t.samples.back();
       const PathSample& mid = t.samples[t.samples.size() / 2];
       const char* kind = mid.wMin > 0 ? "umbra" : (mid.wMin < 0 ? "antumbra" : "");
-      std::string text = base + "  " + DateText(a) + "  " + TwoDigits(a.hour) + ":" + TwoDigits(a.minute) + "-" +
-                         TwoDigits(b.hour) + ":" + TwoDigits(b.minute) + " UT  " + kind + "  " + Squeezed(t.summary);
+      std::string text = base + "  " + DateAndMinute(a.ut) + "-" + MinuteText(b.ut) + " UT  " + kind + "  " + Squeezed(t.summary);
       c.Font("Liberation Sans", 13);
       c.FontColor(Rgb(230, 230, 230));
       c.DrawTextRow(x + 30, y + 1, text);
