@@ -239,6 +239,10 @@ TEST(WorldMapTexts, ReadoutWithTheNearestPlace) {
   EXPECT_EQ(south.substr(0, 25), "Lat: 53.2 S  Lon:  70.9 W");
   EXPECT_NE(south.find("Nearest Loc.:Punta Arenas  D:  18 km"), std::string::npos) << south;
   EXPECT_NE(south.find("Lat:-53.00 Lon: -70.85"), std::string::npos) << south;
+  // A name with letters code page 437 has not: as the list writes it, 13 characters.
+  const std::vector<GeoPlace> hungary = {{"Gy\u0151r-Moson-Sopron", "Hungary", 47.68, 17.63, 0}};
+  const std::string gyor = PointerReadout(hungary, 47.7, 17.6);
+  EXPECT_NE(gyor.find("Nearest Loc.:Gy\u0151r-Moson-So D:"), std::string::npos) << gyor;
   // Without a library only the point.
   EXPECT_EQ(PointerReadout({}, 0, 0), "Lat:  0.0 N  Lon:   0.0 E");
 }

@@ -482,3 +482,45 @@ TEST(MakeConsole, ConsoleOptionsAreTakenOutOfTheCommandLine) {
   EXPECT_FALSE(TakeConsoleOptions(bad, o, error));
   EXPECT_EQ(error, "--dump needs a value");
 }
+
+namespace {
+
+// Fixed-width fields of a user's text count characters, never cut one in two.
+TEST(Utf8Fields, FirstAndFitCountCharacters) {
+  struct Case {
+    const char* text;
+    size_t n;
+    const char* first;  // FirstCharacters(text, n)
+    const char* fit;    // FitCharacters(text, n)
+  } cases[] = {
+      {"Greenwich", 5, "Green", "Green"},
+      {"Z\u00FCrich", 2, "Z\u00FC", "Z\u00FC"},
+      {"Z\u00FCrich", 9, "Z\u00FCrich", "Z\u00FCrich   "},
+      {"\u0141\u00F3d\u017A", 3, "\u0141\u00F3d", "\u0141\u00F3d"},
+      {"\u0141\u00F3d\u017A", 0, "", ""},
+      {"", 3, "", "   "},
+      {"\xF0\x9F\x8C\x8D" "Earth", 2, "\xF0\x9F\x8C\x8D" "E", "\xF0\x9F\x8C\x8D" "E"},
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(travo::FirstCharacters(c.text, c.n), c.first) << c.text << " " << c.n;
+    EXPECT_EQ(travo::FitCharacters(c.text, c.n), c.fit) << c.text << " " << c.n;
+  }
+}
+
+// Printed through the UTF-8 path a name takes one cell a character, each
+// holding the character itself.
+TEST(Utf8Fields, PrintUtf8AtPutsOneCharacterInEachCell) {
+  Console console(MakeHeadlessBackend());
+  console.Resize(20, 3);
+  console.PrintUtf8At(2, 3, "\u0141\u00F3d\u017A!", 15, 4);
+  const char32_t want[] = {U'\u0141', U'\u00F3', U'd', U'\u017A', U'!'};
+  for (int k = 0; k < 5; ++k) {
+    const Cell& cell = console.At(2, 3 + k);
+    EXPECT_EQ(cell.unicode != 0 ? cell.unicode : static_cast<char32_t>(cell.code), want[k]) << k;
+    EXPECT_EQ(cell.fg, 15);
+    EXPECT_EQ(cell.bg, 4);
+  }
+  EXPECT_EQ(console.At(2, 8).code, ' ');
+}
+
+}  // namespace

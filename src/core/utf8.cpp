@@ -50,4 +50,17 @@ void DropLastCharacter(std::string& utf8) {
   if (!utf8.empty()) utf8.pop_back();
 }
 
+std::string FirstCharacters(std::string_view utf8, size_t count) {
+  size_t n = 0, end = 0;
+  for (; end < utf8.size(); ++end)
+    if ((static_cast<unsigned char>(utf8[end]) & 0xC0) != 0x80 && n++ == count) break;
+  return std::string(utf8.substr(0, end));
+}
+
+std::string FitCharacters(std::string_view utf8, size_t width) {
+  std::string out = FirstCharacters(utf8, width);
+  out.append(width - CharacterCount(out), ' ');
+  return out;
+}
+
 }  // namespace travo

@@ -6,6 +6,7 @@
 #include <cstdlib>
 
 #include "core/text.h"
+#include "core/utf8.h"
 #include "graphics/graphic_common.h"
 #include "graphics/graphic_dialogs.h"
 #include "graphics/graphic_window.h"
@@ -127,7 +128,7 @@ bool AskSearchDirection(GraphicContext& c, FoundObject& f) {
 void ShowNotFound(GraphicContext& c, const std::string& text) {
   Console& console = c.console;
   const int col = GraphicMenuColumn(c.model.view);
-  console.PrintAt(12, col, FitWidth(text, 20), 0, 14);
+  console.PrintUtf8At(12, col, FitCharacters(text, 20), 0, 14);  // as typed
   console.PrintAt(13, col, " was not found", 0, 14);
   console.PrintAt(14, col, " Press a key to cont", 0, 14);
   console.WaitKey();
@@ -151,7 +152,8 @@ void ShowFound(GraphicContext& c, const std::string& text, const FoundObject& f,
   }
   const bool inside = px >= 0 && py >= 0 && px < v.width && py < v.height;
   if (inside) console.SetPointer(static_cast<int>(px) + 1, static_cast<int>(py) + 1);
-  console.PrintAt(12, col, FitWidth(text.substr(0, 9) + (inside ? " at cursor" : " out wind."), 20), 0, 14);
+  console.PrintUtf8At(12, col, FitCharacters(FirstCharacters(text, 9) + (inside ? " at cursor" : " out wind."), 20),
+                      0, 14);
   console.PrintAt(13, col, " Press D to redirect", 0, 14);
   if (!Topocentric(c)) console.PrintAt(14, col, " Z for Zenithal Site", 0, 14);
   console.PrintAt(15, col, " Enter to continue  ", 0, 14);
@@ -188,7 +190,7 @@ void MoveSiteUnder(GraphicContext& c, const FoundObject& f, const std::string& t
   if (lon > kPiD) lon -= 2 * kPiD;  // the site keeps east longitudes in (-pi, pi]
   s.siteLatitude = std::asin(std::clamp(f.direction[2], -1.0, 1.0));
   s.siteLongitude = lon;
-  s.siteName = "Zenith of " + text.substr(0, 9);
+  s.siteName = "Zenith of " + FirstCharacters(text, 9);
   TopocentricOn(c);
   o.horizontal = kOff;
 }

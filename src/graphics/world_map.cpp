@@ -223,8 +223,8 @@ std::string PointerReadout(const std::vector<catalog::GeoPlace>& places, double 
   const int k = catalog::NearestPlace(places, latDeg, lonDeg, &km);
   if (k < 0) return text;
   const catalog::GeoPlace& place = places[static_cast<size_t>(k)];
-  std::string name = platform::Utf8ToCp437(place.name).substr(0, 13);
-  name.resize(13, ' ');
+  // UTF-8: the place's name as the list writes it, in 13 cells.
+  const std::string name = FitCharacters(place.name, 13);
   text += "  Nearest Loc.:" + name + " D:" + FormatMask("#### km", km);
   text += "  Lat:" + FormatMask("###.##", place.latitudeDeg) +
           " Lon:" + FormatMask("####.##", place.longitudeDeg);
@@ -307,7 +307,7 @@ struct Picker {
       text = PointerReadout(places, lat, lon);
     if (text == shownReadout) return;
     shownReadout = text;
-    console.PrintAt(readoutRow(), 1, FitRow(text, console.Width()), 15, 1);
+    console.PrintUtf8At(readoutRow(), 1, FitCharacters(text, static_cast<size_t>(std::max(console.Width(), 0))), 15, 1);
   }
 };
 

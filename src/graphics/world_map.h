@@ -84,7 +84,7 @@ void DrawGraticule(platform::Canvas& canvas, const MapView& view);
 std::string PickerStatusLine(bool zoomed);
 // The mouse read-out: the point ("Lat:" "###.#" N/S, "Lon:" "####.#" E/W),
 // then "Nearest Loc.:" with the first 13 characters of the nearest place's
-// name, " D:" with the distance "#### km", and the place's own
+// name (UTF-8, as the list writes it), " D:" with the distance "#### km", and the place's own
 // "  Lat:###.##" and " Lon:####.##". Without places only the point is shown.
 std::string PointerReadout(const std::vector<catalog::GeoPlace>& places, double latDeg,
                            double lonDeg);

@@ -214,6 +214,12 @@ void Console::PrintUtf8(std::string_view utf8) {
   }
 }
 
+void Console::PrintUtf8At(int row, int col, std::string_view utf8, int fg, int bg) {
+  SetColor(fg, bg);
+  Locate(row, col);
+  PrintUtf8(utf8);
+}
+
 const Cell& Console::At(int row, int col) const {
   if (!impl_->Inside(row, col)) return kOutsideCell;
   return impl_->pages[0][static_cast<size_t>((row - 1) * impl_->width + (col - 1))];

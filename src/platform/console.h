@@ -103,6 +103,7 @@ class Console {
   // Prints UTF-8 text at the cursor, one cell per character, each shown as
   // itself (a name typed by the user); malformed bytes show as '?'.
   void PrintUtf8(std::string_view utf8);
+  void PrintUtf8At(int row, int col, std::string_view utf8, int fg, int bg = 16);
   const Cell& At(int row, int col) const;  // a blank cell outside the grid
   std::string RowText(int row) const;   // the row's codes as a CP437 string
   void ShowCursor(bool visible);

@@ -21,9 +21,11 @@ std::string Page::RowText(int row) const {
   std::string line;
   for (const TextRun& r : runs) {
     if (r.row != row || r.col < 1) continue;
-    const size_t end = static_cast<size_t>(r.col - 1) + r.text.size();
+    // A UTF-8 run by the CP437 look-alikes its cells hold on the console.
+    const std::string text = r.utf8 ? platform::Utf8ToCp437(r.text) : r.text;
+    const size_t end = static_cast<size_t>(r.col - 1) + text.size();
     if (line.size() < end) line.resize(end, ' ');
-    line.replace(static_cast<size_t>(r.col - 1), r.text.size(), r.text);
+    line.replace(static_cast<size_t>(r.col - 1), text.size(), text);
   }
   while (!line.empty() && line.back() == ' ') line.pop_back();
   return line;
@@ -36,13 +38,34 @@ int Page::LastRow() const {
 }
 
 void PaintPage(platform::Console& console, const Page& page) {
-  for (const TextRun& r : page.runs) console.PrintAt(r.row, r.col, r.text, r.fg, r.bg);
+  for (const TextRun& r : page.runs) {
+    if (r.utf8) console.PrintUtf8At(r.row, r.col, r.text, r.fg, r.bg);
+    else console.PrintAt(r.row, r.col, r.text, r.fg, r.bg);
+  }
 }
 
 std::vector<std::string> PageLines(const Page& page, int firstRow, int lastRow) {
   std::vector<std::string> lines;
-  for (int row = firstRow; row <= lastRow; ++row)
-    lines.push_back(platform::Cp437ToUtf8(page.RowText(row)));
+  for (int row = firstRow; row <= lastRow; ++row) {
+    // One character a cell, UTF-8 runs with their own characters.
+    std::u32string cells;
+    for (const TextRun& r : page.runs) {
+      if (r.row != row || r.col < 1) continue;
+      std::u32string text;
+      if (r.utf8) {
+        for (size_t pos = 0; pos < r.text.size();) text += platform::DecodeUtf8(r.text, pos);
+      } else {
+        for (char c : r.text) text += platform::Cp437ToUnicode(static_cast<uint8_t>(c));
+      }
+      const size_t end = static_cast<size_t>(r.col - 1) + text.size();
+      if (cells.size() < end) cells.resize(end, U' ');
+      cells.replace(static_cast<size_t>(r.col - 1), text.size(), text);
+    }
+    while (!cells.empty() && cells.back() == U' ') cells.pop_back();
+    std::string line;
+    for (char32_t ch : cells) platform::AppendUtf8(line, ch);
+    lines.push_back(line);
+  }
   return lines;
 }
 
@@ -327,8 +350,9 @@ HeaderTexts DrawFrameHeader(const TableContext& c, Page& page) {
                  "   Lon =" + FormatMask("####.###", std::fabs(lon)) + kDegreeSign +
                  (lon < 0 ? "W" : "E"),
              kYellow, kBlue);
-    page.Add(4, 10, "Alt =" + FormatMask("######", st.siteHeight * 1e9) + " m     " + st.siteName,
-             kYellow, kBlue);
+    const std::string alt = "Alt =" + FormatMask("######", st.siteHeight * 1e9) + " m     ";
+    page.Add(4, 10, alt, kYellow, kBlue);
+    page.AddUtf8(4, 10 + static_cast<int>(alt.size()), st.siteName, kYellow, kBlue);
   } else {
     std::string status;
     const bool equatorial = o.ecliptic == kOff && o.horizontal == kOff;

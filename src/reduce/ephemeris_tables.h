@@ -36,14 +36,18 @@ constexpr double kHorizonRefraction = 0.00989;        // rad, at the horizon
 
 struct TextRun {
   int row = 1, col = 1;
-  std::string text;  // CP437
+  std::string text;  // CP437, or UTF-8 when utf8
   int fg = kYellow, bg = kBlue;
+  bool utf8 = false;  // a user's text (a site's name): each character shown as itself
 };
 
 struct Page {
   std::vector<TextRun> runs;
   void Add(int row, int col, std::string text, int fg, int bg) {
     runs.push_back({row, col, std::move(text), fg, bg});
+  }
+  void AddUtf8(int row, int col, std::string text, int fg, int bg) {
+    runs.push_back({row, col, std::move(text), fg, bg, true});
   }
   // The text of one row as it would appear on a blank screen (CP437), the
   // later runs over the earlier ones; trailing blanks removed.

@@ -32,10 +32,11 @@ struct Panel {
       console.PrintAt(o.row + k, o.column, std::string(19, ' '), o.colour, o.background);
     line = 0;
   }
-  // Prints a line of the panel (CP437 text) and returns its row.
+  // Prints a line of the panel and returns its row. UTF-8: the names of
+  // sites are shown as the user or the list of places wrote them.
   int Say(const std::string& text) {
     const int row = o.row + line++;
-    console.PrintAt(row, o.column, text, o.colour, o.background);
+    console.PrintUtf8At(row, o.column, text, o.colour, o.background);
     return row;
   }
   std::string Ask(const std::string& prompt, int length) {
@@ -118,7 +119,7 @@ bool SiteDialog(platform::Console& console, SessionState& state,
       const std::string code = panel.Ask("Observatory Code ?", 3);  // UTF-8, as typed
       where = __LINE__;
       if (catalog::LookUpObservatory(state.cfgDir, code, site)) {
-        panel.Say(platform::Utf8ToCp437("Ob:" + code + " " + site.name).substr(0, 19));
+        panel.Say(FirstCharacters("Ob:" + code + " " + site.name, 19));
         chosen = true;
       } else if (!catalog::ObservatoryListInstalled(state.cfgDir)) {
         // Not a wrong code: the list is not installed (no Debian package has it).
@@ -135,8 +136,8 @@ bool SiteDialog(platform::Console& console, SessionState& state,
       for (int k : catalog::LocationCandidates(places, entry)) {
         const catalog::GeoPlace& p = places[k];
         panel.Clear(12);
-        panel.Say(platform::Utf8ToCp437(p.name).substr(0, 19));
-        panel.Say(platform::Utf8ToCp437(p.region).substr(0, 19));
+        panel.Say(FirstCharacters(p.name, 19));
+        panel.Say(FirstCharacters(p.region, 19));
         const int okRow = panel.Say("OK (Y or N) ? ");
         // "OK (Y or N) ? ": Y is the 5th character, N the 10th.
         const std::string ok =
@@ -152,7 +153,7 @@ bool SiteDialog(platform::Console& console, SessionState& state,
         }
       }
       panel.Clear(12);
-      panel.Say(chosen ? platform::Utf8ToCp437("Loc: " + site.name).substr(0, 19)
+      panel.Say(chosen ? FirstCharacters("Loc: " + site.name, 19)
                        : std::string("Loc. not found!"));
     } else {
       panel.Say("Custom Site");

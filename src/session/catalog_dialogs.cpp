@@ -48,9 +48,11 @@ struct DialogRun {
     col = std::max(1, (c.Width() - 81) / 2 + 2);
   }
 
+  // UTF-8: an entry the user typed is shown as itself.
   void Message(const std::string& text) {
     console.PrintAt(row + 2, col, std::string(79, ' '));
-    console.PrintAt(row + 2, col, text);
+    console.Locate(row + 2, col);
+    console.PrintUtf8(text);
   }
 
   void Add(int number, const AsteroidEntry& e) {

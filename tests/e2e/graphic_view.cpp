@@ -199,16 +199,7 @@ TEST(GraphicViewE2E, OrbitViewEnteredFromTheTextScreenHasItsOwnField) {
 
 // A program directory of its own: the build's BIN, ASC and IMG linked, its
 // CFG copied, so a site set in the run is written to the copy only.
-e2e::TravoRun ScratchDataRun(const std::string& name) {
-  TravoRun run = e2e::MakeRun(name, false);
-  namespace fs = e2e::fs;
-  fs::remove_all(run.prog);
-  fs::create_directories(run.prog);
-  const fs::path build = TRAVO_BUILD_DIR;
-  for (const char* dir : {"BIN", "ASC", "IMG"}) fs::create_directory_symlink(build / dir, run.prog / dir);
-  fs::copy(build / "CFG", run.prog / "CFG", fs::copy_options::recursive);
-  return run;
-}
+using e2e::ScratchDataRun;
 
 // The size of the newest picture dumped with a screen that shows `text`.
 bool PictureWith(const TravoRun& run, const std::string& text, int& w, int& h) {

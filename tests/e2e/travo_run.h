@@ -307,6 +307,18 @@ inline TravoRun MakeRun(const std::string& testName, bool realData = false) {
   return run;
 }
 
+// A run on the build's data whose CFG/ is a copy of its own (BIN, ASC and IMG
+// linked): the settings the session writes back stay in the run.
+inline TravoRun ScratchDataRun(const std::string& testName) {
+  TravoRun run = MakeRun(testName, false);
+  fs::remove_all(run.prog);
+  fs::create_directories(run.prog);
+  const fs::path build = TRAVO_BUILD_DIR;
+  for (const char* dir : {"BIN", "ASC", "IMG"}) fs::create_directory_symlink(build / dir, run.prog / dir);
+  fs::copy(build / "CFG", run.prog / "CFG", fs::copy_options::recursive);
+  return run;
+}
+
 // Runs travo in run.cwd with TRAVO11DIR = run.prog, headless, the key script
 // and the dump directory; extra arguments after them. Killed after `seconds`
 // (runs that integrate for centuries give a busy machine more time).
