@@ -1,7 +1,7 @@
 // Printed times are rounded to their last unit with the carry made: the rise,
-// transit and set columns never read "07:60", and the event reports give the
-// second nearest to the instant of their JD2000 column (not the second it
-// falls in).
+// transit and set columns never read "07:60", and the event reports and the
+// file output's log give the second nearest to the instant (not the second
+// it falls in).
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -107,6 +107,25 @@ TEST(ReportTimes, TheTransitOfVenusIsPrintedToTheNearestSecond) {
       EXPECT_LT(std::fabs(SecondsOfDay(time) - columnSeconds), 0.5 + 0.433) << report << "\n" << line;
     }
   EXPECT_EQ(found, 2) << e2e::ReadText(run.cwd / "MINDIST.DAT");
+}
+
+// The file output's log gives each record's time to the second: with
+// Delta-T on, 2024 March 15.0 TT is 23:58:50.92 UT (the screen's centiseconds),
+// 23:58:51 in OUTPUT.LOG (it printed 23:58:50).
+TEST(ReportTimes, TheOutputLogIsPrintedToTheNearestSecond) {
+  TravoRun run = e2e::MakeRun("output-log-seconds", true);
+  e2e::Start(run, "{Enter}{Enter}12024.0315{Enter}1{Enter}DAFY3{Enter}J{Wait 3000}{Esc}{Esc}");
+  ASSERT_EQ(run.status, 0) << run.stderrText;
+  EXPECT_GT(run.Find("UT:  2024/03/14: 23:58:50.92"), 0);
+  int dates = 0;
+  for (const std::string& line : e2e::Lines(e2e::ReadText(run.cwd / "OUTPUT.LOG"))) {
+    if (line.rfind("Date:", 0) != 0) continue;
+    static const char* const kWant[] = {"Date:  2024/03/14   UT:   23:58:51", "Date:  2024/03/15   UT:   23:58:51",
+                                        "Date:  2024/03/16   UT:   23:58:51"};
+    if (dates < 3) EXPECT_EQ(line, kWant[dates]);
+    ++dates;
+  }
+  EXPECT_EQ(dates, 3) << e2e::ReadText(run.cwd / "OUTPUT.LOG");
 }
 
 }  // namespace
