@@ -23,10 +23,11 @@ namespace {
 namespace fs = e2e::fs;
 
 // Into the Ephemeris at 2024 March 15, three steps written to the .OUT files,
-// a step, the topocentric horizontal screen (rise, transit, set), the graphic
-// window, then out.
+// a step, the site Zürich typed (UTF-8 read under the user's character type),
+// the topocentric horizontal screen (rise, transit, set), the graphic window,
+// then out.
 const std::string kKeys =
-    "{Enter}{Enter}12024.0315{Enter}1{Enter}FY3{Enter}J{Wait 3000} Z W{Esc}{Esc}{Esc}";
+    "{Enter}{Enter}12024.0315{Enter}1{Enter}FY3{Enter}J{Wait 3000} TGNLZ\u00FCrich{Enter}YZ W{Esc}{Esc}{Esc}";
 
 // The locales generated once for this program, in their own LOCPATH.
 const fs::path& LocaleDir() {
@@ -59,11 +60,12 @@ std::map<std::string, std::string> Files(const fs::path& dir) {
 
 // The run under LANG = lang on a pseudo-terminal (the terminal backend sets
 // its locale up; headless runs never do).
+// The site it sets is written to a CFG/ of its own.
 e2e::TravoRun RunOnPty(const std::string& tag, const std::string& lang) {
-  e2e::TravoRun run = e2e::MakeRun("locale-" + tag, true);
+  e2e::TravoRun run = e2e::ScratchDataRun("locale-" + tag);
   e2e::TravoOnPty pty(run.cwd, lang.c_str(), "detect_leaks=0",
                       {"--dump", run.dump.string(), "--keys-text", kKeys},
-                      {{"LOCPATH", LocaleDir().string()}});
+                      {{"LOCPATH", LocaleDir().string()}, {"TRAVO11DIR", run.prog.string()}});
   const int status = pty.Wait(std::chrono::seconds(120));
   run.status = status != -1 && WIFEXITED(status) ? WEXITSTATUS(status) : -1;
   return run;
@@ -92,6 +94,7 @@ TEST_P(DecimalCommaLocale, NumbersAndFilesAreThoseOfTheCLocale) {
   // used to stop at the point and start at 2024 January 1).
   EXPECT_NE(run.Find("TT:  2024/03/15"), 0);
   EXPECT_NE(run.Find("Rise  Trans.  Set"), 0);
+  EXPECT_NE(run.Find("Alt =   409 m     Z\u00FCrich"), 0);
 
   // Same screens, colours and pictures, dump for dump.
   const std::map<std::string, std::string> refDumps = Files(ref.dump);
@@ -119,6 +122,11 @@ TEST_P(DecimalCommaLocale, NumbersAndFilesAreThoseOfTheCLocale) {
   }
   // The state's first line is the Julian Day of 2024 March 18.0 with a point.
   EXPECT_EQ(files.at("FINAL.SLF").substr(0, 23), " 2.4603875000000000E+06");
+  // The site file: the coordinates with points, the name in UTF-8.
+  const std::string site = e2e::ReadText(run.prog / "CFG/GEOLOC.CRD");
+  EXPECT_EQ(site, e2e::ReadText(ref.prog / "CFG/GEOLOC.CRD"));
+  EXPECT_NE(site.find("47.367"), std::string::npos) << site;
+  EXPECT_NE(site.find("\nZ\u00FCrich"), std::string::npos) << site;
 }
 
 INSTANTIATE_TEST_SUITE_P(Locales, DecimalCommaLocale,
