@@ -24,10 +24,11 @@ namespace fs = e2e::fs;
 
 // Into the Ephemeris at 2024 March 15, three steps written to the .OUT files,
 // a step, the site Zürich typed (UTF-8 read under the user's character type),
-// the topocentric horizontal screen (rise, transit, set), the graphic window,
-// then out.
+// the topocentric horizontal screen (rise, transit, set), the graphic window
+// in the orbit view with its grid labelled and zoomed to half-AU labels
+// ("0.5", "1.5"), then out.
 const std::string kKeys =
-    "{Enter}{Enter}12024.0315{Enter}1{Enter}FY3{Enter}J{Wait 3000} TGNLZ\u00FCrich{Enter}YZ W{Esc}{Esc}{Esc}";
+    "{Enter}{Enter}12024.0315{Enter}1{Enter}FY3{Enter}J{Wait 3000} TGNLZ\u00FCrich{Enter}YZ WO#L+++{Esc}{Esc}{Esc}";
 
 // The locales generated once for this program, in their own LOCPATH.
 const fs::path& LocaleDir() {
