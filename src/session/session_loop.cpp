@@ -132,6 +132,22 @@ class JumpProgress {
   int off_;
 };
 
+// A body the run removed was replaced by the last body (`from` into slot
+// `to`): the session's records of it follow, its colour, its shown mark, the
+// search run's records and the indices that named it.
+void MoveBodyDisplayState(Session& session, int to, int from) {
+  const auto move = [to, from](auto& v) {
+    if (static_cast<size_t>(std::max(to, from)) < v.size()) v[to] = v[from];
+  };
+  move(session.bodyColours);
+  move(session.run.ephemeris.bodyShown);
+  if (session.search.run) search::MoveBodyRecords(*session.search.run, to, from);
+  SessionState& s = session.state;
+  for (int* index : {&s.centreIndex, &s.earthIndex, &s.moonIndex,
+                     &session.search.settings.selectedBody, &session.search.settings.secondBody})
+    if (*index == from) *index = to;
+}
+
 // Runs the engine over n steps plus the remainder and keeps the epoch, the
 // order and the leg's timing. A jump shows its progress after a second and,
 // when `stoppable`, stops at the step reached on Esc, Esc.
@@ -151,6 +167,7 @@ void RunIntegration(Session& session, long steps, double remainder, bool jump = 
     files::WriteAutosave(w, run.autosave, epoch);
   };
   AddSearchHooks(session, hooks);
+  hooks.onBodyMoved = [&session](int to, int from) { MoveBodyDisplayState(session, to, from); };
   JumpProgress progress(*session.console, stoppable, session.console->system().MonotonicSeconds());
   if (jump) hooks.heartbeat = [&progress](const engine::RunProgress& p) { return progress(p); };
   RunScreen screen(*session.console, session.bodies);
