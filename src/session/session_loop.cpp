@@ -5,6 +5,7 @@
 #include <cstdio>
 #include <fstream>
 
+#include "catalog/asteroids.h"
 #include "core/errors.h"
 #include "engine/collisions.h"
 #include "engine/whole_set.h"
@@ -366,9 +367,13 @@ reduce::EphemerisResult ShowEphemeris(Session& session, const std::string& notic
   SessionState& s = session.state;
   SessionRun& run = session.run;
   DrawEphemeris(session);
-  const std::string& message =
-      !notice.empty() ? notice : (!run.jumpNotice.empty() ? run.jumpNotice : run.finalFilesMessage);
+  const std::string message =
+      !notice.empty() ? notice
+      : !run.jumpNotice.empty() ? run.jumpNotice
+      : !run.finalFilesMessage.empty() ? run.finalFilesMessage
+                                        : run.bodiesNotice;
   if (!message.empty()) console.PrintAt(console.Height() - 1, 1, message, 12, 1);
+  if (message == run.bodiesNotice) run.bodiesNotice.clear();  // said once
 
   reduce::EphemerisScreenContext sc{console, s, session.bodies, run.ephemeris, run.deltaT,
                                     session.geoPlaces};
@@ -420,6 +425,37 @@ std::string RunRequest(Session& session, reduce::EphemerisResult& result) {
   }
 }
 
+// "Ceres is already integrated with its mass" (or the names of several).
+std::string HeldBodiesNotice(const std::vector<std::string>& held) {
+  if (held.empty()) return "";
+  if (held.size() == 1) return held[0] + " is already integrated with its mass";
+  std::string names = held[0];
+  for (size_t k = 1; k < held.size(); ++k) names += (k + 1 == held.size() ? " and " : ", ") + held[k];
+  return names + " are already integrated with their masses";
+}
+
+// Minor bodies just read into slots first..first+count-1 that the data set
+// already integrates (library Ceres, Pallas, Vesta or Pluto on top of the
+// massive ones) are left out, with their colours and, for bodies waiting for
+// the first jump, their pending states. Returns the number kept.
+int LeaveOutHeldBodies(Session& session, int first, int count,
+                       SessionRun::PendingBodies* pending = nullptr) {
+  std::vector<std::string> held;
+  std::vector<int>& colours = session.bodyColours;
+  const int kept = catalog::DropHeldAsteroids(
+      session.bodies, first, count, held, [&](int to, int from) {
+        if (static_cast<size_t>(from) < colours.size()) colours[to] = colours[from];
+        if (pending == nullptr) return;
+        for (auto* v : {&pending->x, &pending->y, &pending->z, &pending->vx, &pending->vy, &pending->vz})
+          (*v)[to - first] = (*v)[from - first];
+      });
+  if (pending != nullptr)
+    for (auto* v : {&pending->x, &pending->y, &pending->z, &pending->vx, &pending->vy, &pending->vz})
+      v->resize(static_cast<size_t>(kept));
+  session.run.bodiesNotice = HeldBodiesNotice(held);
+  return kept;
+}
+
 // Jump step 10 after bodies were added from a library: the temporary state
 // file is read after the current bodies (J2000, Sun-relative, km/s) and
 // merged into the running set at its epoch.
@@ -433,11 +469,13 @@ void ReloadTemporaryFile(Session& session) {
       ReadFileShown(s, b, run.reloadFile, session.bodyColours, session.console);
   run.reloadFile.clear();
   catalog::NameLibraryComet(b, b.bodyCount, run.cometName);
-  const int n = std::max(b.bodyCount - m, 0);
+  const int n = LeaveOutHeldBodies(session, m + 1, std::max(b.bodyCount - m, 0));
   b.bodyCount = m;
   if (n == 0) {
+    // Nothing to add: back to where the session was all the same.
     s.reloadFromTemp = kOff;
     run.finalFilesMessage = read.message;
+    run.jumpBackPending = true;
     return;
   }
   std::vector<Real> x(n), y(n), z(n), vx(n), vy(n), vz(n);
@@ -769,6 +807,7 @@ bool StartFromStateFile(Session& session, const std::string& name, bool fullFile
       b.fileMass[i] = 0;
       b.bodyNumber[i] = -i;
     }
+    p.count = LeaveOutHeldBodies(session, first, p.count, &p);
     interval = load.remainingInterval;
   }
   FirstJump(session, kind, in, interval);
