@@ -156,6 +156,8 @@ void RunIntegration(Session& session, long steps, double remainder, bool jump = 
                     bool stoppable = false) {
   SessionRun& run = session.run;
   SessionState& state = session.state;
+  state.checkpointInterval =
+      engine::CheckpointInterval(state, reduce::TopocentricPlaces(run.ephemeris));
   engine::RunArgs args;
   args.runOrder = state.runOrder;
   args.dataSetKind = state.dataSetKind;
@@ -543,7 +545,7 @@ void JumpToEpoch(Session& session, double interval, bool returning) {
   }
 
   s.direction = 1;
-  s.checkpointInterval = s.planetsOnly ? 360 : (s.ownMajorBodies ? 0.5 : 30);
+  s.checkpointInterval = engine::CheckpointInterval(s, reduce::TopocentricPlaces(run.ephemeris));
   if (interval < 0) s.direction = -1;
   const double target = s.epoch + interval;
   const StepSplit split = SplitInterval(interval, s.stepSize);
