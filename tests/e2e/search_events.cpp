@@ -553,6 +553,7 @@ TEST(SearchEvents, MercuryEventsRightToTheSecondAreNotMarked) {
           jd - 1, jd + 1);
     }
     ASSERT_FALSE(std::isnan(oracleJd));
+    std::printf("%s: %+.2f s from the Swiss Ephemeris\n", c.what, (jd - oracleJd) * 86400);
     EXPECT_LT(std::fabs(jd - oracleJd) * 86400, c.seconds) << "JD " << jd << " oracle " << oracleJd;
   }
 }
