@@ -11,6 +11,7 @@
 #include <string>
 #include <vector>
 
+#include "core/session_state.h"
 #include "report_reader.h"
 #include "search_oracle.h"
 #include "travo_run.h"
@@ -554,6 +555,27 @@ TEST(SearchEvents, MercuryEventsRightToTheSecondAreNotMarked) {
     }
     ASSERT_FALSE(std::isnan(oracleJd));
     std::printf("%s: %+.2f s from the Swiss Ephemeris\n", c.what, (jd - oracleJd) * 86400);
+    if (c.kind == Kind::Least) {
+      // The transit's duration tm(s), first to last contact, with the one Sun
+      // radius (696 000 km; Mercury 2 440 km): the exterior contacts on the
+      // Swiss Ephemeris' light-time corrected directions.
+      auto outside = [&](double tt) {
+        double m[3], o[3];
+        oracle::Geocentric(tt, SE_MERCURY, true, m);
+        oracle::Geocentric(tt, SE_SUN, true, o);
+        const double au = 149.5978707;  // Gm
+        const double reach = std::asin(travo::kSunRadius / (oracle::Norm(o) * au)) +
+                             std::asin(0.0024397 / (oracle::Norm(m) * au));
+        return oracle::Separation(m, o) - reach * oracle::kDeg;
+      };
+      const double first = oracle::Root(outside, oracleJd - 0.5, oracleJd);
+      const double last = oracle::Root(outside, oracleJd, oracleJd + 0.5);
+      ASSERT_GE(t.size(), 18u);
+      const double tm = std::atof(t[17].c_str());
+      std::printf("%s: duration %.0f s, %+.1f s from the Swiss Ephemeris' contacts\n", c.what, tm,
+                  tm - (last - first) * 86400);
+      EXPECT_LT(std::fabs(tm - (last - first) * 86400), 3) << lines[2];
+    }
     EXPECT_LT(std::fabs(jd - oracleJd) * 86400, c.seconds) << "JD " << jd << " oracle " << oracleJd;
   }
 }
