@@ -15,6 +15,7 @@
 #include "platform/system.h"
 #include "reduce/ephemeris_screen.h"
 #include "reduce/ephemeris_tables.h"
+#include "reduce/option_toggles.h"
 #include "session/catalog_dialogs.h"
 #include "session/dialogs.h"
 #include "session/file_selection.h"
@@ -368,6 +369,9 @@ reduce::EphemerisResult ShowEphemeris(Session& session, const std::string& notic
   Console& console = *session.console;
   SessionState& s = session.state;
   SessionRun& run = session.run;
+  // The screen's entry rule before its table: the time shown (TT or UT) is
+  // the one its panel states.
+  reduce::DropAutomaticDeltaT(run.deltaT, run.ephemeris);
   DrawEphemeris(session);
   const std::string message =
       !notice.empty() ? notice
