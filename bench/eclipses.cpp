@@ -152,7 +152,7 @@ search::Spot OurSpot(double jdUT, const char* star) {
     in.farIsStar = true;
   } else {
     Geocentric(SE_SUN, jdUT, in.farther);
-    in.farRadius = 0.696;
+    in.farRadius = travo::kSunRadius;
   }
   in.nearRadius = 0.0017374;
   in.equationOfEquinoxes = EquationOfEquinoxes(jdUT);
@@ -333,7 +333,7 @@ void Transits(double from, double to) {
     double radius;  // Gm
   };
   const Planet planets[] = {{SE_MERCURY, "Mercury", 0.0024397}, {SE_VENUS, "Venus", 0.0060518}};
-  const double sunRadius = 0.696;
+  const double sunRadius = travo::kSunRadius;
   Stats contacts, greatest;
   for (const Planet& p : planets) {
     auto sepAt = [&](double t, int32 flags) {

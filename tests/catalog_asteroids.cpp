@@ -634,3 +634,59 @@ TEST(BuiltAsteroidLibrary, MpcorbWithoutHeaderAndBadLines) {
       << ReadWholeFile(d.path / "log.txt");
   EXPECT_EQ(LoadAsteroidLibrary(d.str() + "BIN").Record(1036).name, "Ganymed  ");
 }
+
+// The asteroids a data set integrates with their masses, by the names its
+// parameter file gives them: a full set holds Ceres, Pallas, Vesta and Pluto,
+// the set without minor planets none of them, a planets-only set Pluto. Library copies of them are left out in order, the others kept.
+TEST(DataSetAsteroids, HeldCopiesAreLeftOutInOrder) {
+  struct Case {
+    const char* what;
+    std::vector<std::string> majors;  // slots 1.. of the data set
+    std::vector<int> added;           // catalogue numbers read after them
+    std::vector<int> kept;
+    std::vector<std::string> held;
+  };
+  const std::vector<std::string> full = {"Mercury", "Venus", "Earth", "Mars", "Jupiter", "Saturn",
+                                         "Uranus", "Neptune", "Pluto", "Moon", "Ceres", "Pallas",
+                                         "Vesta"};
+  const std::vector<std::string> noMinor = {"Mercury", "Venus",  "Earth",   "Mars", "Jupiter",
+                                            "Saturn",  "Uranus", "Neptune", "Moon"};
+  const std::vector<std::string> planets = {"Mercury", "Venus",  "EMB",     "Mars", "Jupiter",
+                                            "Saturn",  "Uranus", "Neptune", "Pluto"};
+  const Case cases[] = {
+      {"full set", full, {1, 2, 3, 4, 5, 134340}, {3, 5}, {"Ceres", "Pallas", "Vesta", "Pluto"}},
+      {"clones of Ceres", full, {1, 1, 1, 10}, {10}, {"Ceres"}},
+      {"no minor planets", noMinor, {1, 134340, 4}, {1, 134340, 4}, {}},
+      {"planets only", planets, {134340, 2}, {2}, {"Pluto"}},
+      {"comets and unnumbered bodies", full, {0, 0}, {0, 0}, {}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    travo::BodySet b;
+    b.Allocate(40);
+    b.majorCount = static_cast<int>(c.majors.size());
+    for (int i = 1; i <= b.majorCount; ++i) {
+      b.name[i] = c.majors[i - 1];
+      b.name[i].resize(9, ' ');
+      b.bodyNumber[i] = -i;
+    }
+    const int first = b.majorCount + 1;
+    for (size_t k = 0; k < c.added.size(); ++k) {
+      b.bodyNumber[first + k] = c.added[k];
+      b.x[first + k] = static_cast<travo::Real>(k);  // which entry it was
+    }
+    std::vector<std::string> held;
+    std::vector<std::pair<int, int>> moves;
+    const int kept = travo::catalog::DropHeldAsteroids(
+        b, first, static_cast<int>(c.added.size()), held,
+        [&](int to, int from) { moves.push_back({to, from}); });
+    ASSERT_EQ(kept, static_cast<int>(c.kept.size()));
+    for (int k = 0; k < kept; ++k) {
+      EXPECT_EQ(b.bodyNumber[first + k], c.kept[k]) << k;
+      const int entry = static_cast<int>(b.x[first + k]);
+      EXPECT_EQ(c.added[entry], c.kept[k]);
+    }
+    EXPECT_EQ(held, c.held);
+    for (const auto& [to, from] : moves) EXPECT_LT(to, from);
+  }
+}

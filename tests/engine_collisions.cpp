@@ -4,6 +4,7 @@
 #include <unistd.h>
 
 #include <cmath>
+#include <cstddef>
 #include <filesystem>
 #include <fstream>
 #include <string>
@@ -198,6 +199,88 @@ TEST(Collisions, RemoveBodyMovesTheLastBodyAndItsIndex) {
   EXPECT_EQ(f.b.name[1], "Earth");
   EXPECT_EQ(movedTo, 1);
   EXPECT_EQ(movedFrom, 3);
+}
+
+// Every per-body field, named here on its own (not through the body set's
+// list), filled with a value distinct for each slot and field.
+struct FieldProbe {
+  static Real Value(int slot, int field) { return 1000 * slot + field + 0.25L; }
+  static void Fill(BodySet& b, int slot) {
+    int f = 0;
+    for (auto* v : {&b.x, &b.y, &b.z, &b.vx, &b.vy, &b.vz, &b.mass, &b.scaledGM, &b.ax, &b.ay, &b.az})
+      (*v)[slot] = Value(slot, f++);
+    for (auto* v : {&b.radius, &b.solarTermCorrection, &b.solarTermCorrectionBase, &b.ngA1,
+                    &b.ngA2, &b.ngA3, &b.magnitudeParameter, &b.fileMass, &b.ngScale})
+      (*v)[slot] = static_cast<double>(Value(slot, f++));
+    for (auto* v : {&b.nonGravFlag, &b.bodyNumber, &b.bodyFlag, &b.radiusFlag})
+      (*v)[slot] = static_cast<int>(Value(slot, f++));
+    b.name[slot] = "Body" + std::to_string(slot);
+    if (slot < kPerturberSlots) b.perturberExcluded[slot] = slot % 2 ? -1 : 0;
+  }
+  // The fields of `slot` hold what Fill gave slot `from`; lists the ones that do not.
+  static std::string Mismatches(const BodySet& b, int slot, int from) {
+    std::string bad;
+    int f = 0;
+    auto check = [&](const char* name, bool same) {
+      if (!same) bad += std::string(name) + " ";
+      ++f;
+    };
+    const std::pair<const char*, const std::vector<Real>*> reals[] = {
+        {"x", &b.x},   {"y", &b.y},     {"z", &b.z},         {"vx", &b.vx},
+        {"vy", &b.vy}, {"vz", &b.vz},   {"mass", &b.mass},   {"scaledGM", &b.scaledGM},
+        {"ax", &b.ax}, {"ay", &b.ay},   {"az", &b.az}};
+    for (const auto& [name, v] : reals) check(name, (*v)[slot] == Value(from, f));
+    const std::pair<const char*, const std::vector<double>*> doubles[] = {
+        {"radius", &b.radius}, {"solarTermCorrection", &b.solarTermCorrection},
+        {"solarTermCorrectionBase", &b.solarTermCorrectionBase}, {"ngA1", &b.ngA1},
+        {"ngA2", &b.ngA2}, {"ngA3", &b.ngA3}, {"magnitudeParameter", &b.magnitudeParameter},
+        {"fileMass", &b.fileMass}, {"ngScale", &b.ngScale}};
+    for (const auto& [name, v] : doubles)
+      check(name, (*v)[slot] == static_cast<double>(Value(from, f)));
+    const std::pair<const char*, const std::vector<int>*> ints[] = {
+        {"nonGravFlag", &b.nonGravFlag}, {"bodyNumber", &b.bodyNumber},
+        {"bodyFlag", &b.bodyFlag}, {"radiusFlag", &b.radiusFlag}};
+    for (const auto& [name, v] : ints) check(name, (*v)[slot] == static_cast<int>(Value(from, f)));
+    check("name", b.name[slot] == "Body" + std::to_string(from));
+    return bad;
+  }
+};
+
+TEST(Collisions, RemoveBodyMovesEveryPerBodyField) {
+  BodySet b;
+  b.Allocate(40);
+  b.majorCount = 4;
+  b.earthIndex = 3;
+  b.moonIndex = 4;
+  b.bodyCount = 35;
+  for (int i = 0; i <= b.bodyCount; ++i) FieldProbe::Fill(b, i);
+  // A comet (its radius mark) with a non-gravitational scale as the last body.
+  std::vector<std::pair<int, int>> moves;
+  RemoveBody(b, 7, [&](int to, int from) { moves.push_back({to, from}); });
+  EXPECT_EQ(FieldProbe::Mismatches(b, 7, 35), "");
+  EXPECT_EQ(b.perturberExcluded[7], 0);  // a body beyond the switches attracts
+  EXPECT_EQ(b.bodyCount, 34);
+  EXPECT_EQ(moves, (std::vector<std::pair<int, int>>{{7, 35}}));
+  // Within the switches the switch moves with the body.
+  b.bodyCount = 9;
+  RemoveBody(b, 6, {});
+  EXPECT_EQ(FieldProbe::Mismatches(b, 6, 9), "");
+  EXPECT_EQ(b.perturberExcluded[6], -1);
+  // The other slots are untouched.
+  for (int i : {0, 1, 5, 8}) EXPECT_EQ(FieldProbe::Mismatches(b, i, i), "") << i;
+}
+
+TEST(Collisions, TheBodySetListsEveryPerBodyArray) {
+  // The one list allocation and moving work from covers every array of the
+  // record: the record is its indices, the arrays and the perturber switches.
+  BodySet b;
+  size_t arrays = 0;
+  b.ForEachBodyArray([&](auto& v) { arrays += sizeof v; });
+  const size_t held = offsetof(BodySet, x) + arrays + sizeof b.perturberExcluded;
+  const size_t padded = (held + alignof(BodySet) - 1) / alignof(BodySet) * alignof(BodySet);
+  EXPECT_EQ(sizeof(BodySet), padded) << "a per-body array is missing from ForEachBodyArray";
+  b.Allocate(12);
+  b.ForEachBodyArray([](auto& v) { EXPECT_EQ(v.size(), 14u); });
 }
 
 TEST(Collisions, LogsStartWithTheirHeaders) {

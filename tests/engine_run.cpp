@@ -212,3 +212,21 @@ TEST(Run, ManyMinorBodiesSameRunOnAnyThreadCount) {
     }
   }
 }
+
+TEST(Run, CheckpointIntervalFromTheState) {
+  struct Case {
+    Flag planetsOnly, ownMajorBodies;
+    bool topocentric;
+    double days;
+  } cases[] = {
+      {kOff, kOff, false, 30}, {kOn, kOff, false, 360}, {kOff, kOff, true, 3},
+      {kOn, kOff, true, 3},    {kOff, kOn, false, 0.5}, {kOff, kOn, true, 0.5},
+  };
+  for (const Case& c : cases) {
+    SessionState s;
+    s.planetsOnly = c.planetsOnly;
+    s.ownMajorBodies = c.ownMajorBodies;
+    EXPECT_EQ(CheckpointInterval(s, c.topocentric), c.days)
+        << c.planetsOnly << " " << c.ownMajorBodies << " " << c.topocentric;
+  }
+}

@@ -44,7 +44,7 @@ struct DetectorRun {
   }
 };
 
-TEST(HermiteInterpolation, ReproducesAQuinticAndMeasuresItsFifthDegreeTerm) {
+TEST(HermiteInterpolation, ReproducesAQuinticAndEstimatesItsError) {
   // p(x) = 1 - 2x + 3x^2 + 0.5x^3 - 4x^4 + 2.5x^5 on the unit interval.
   const double c[6] = {1, -2, 3, 0.5, -4, 2.5};
   auto p = [&](double x) {
@@ -59,7 +59,38 @@ TEST(HermiteInterpolation, ReproducesAQuinticAndMeasuresItsFifthDegreeTerm) {
     const HermiteValue h = HermiteInterpolate(x, p(0), dp(0), ddp(0), p(1), dp(1), ddp(1), &error);
     EXPECT_NEAR(h.value, p(x), 1e-14) << x;
     EXPECT_NEAR(h.derivative, dp(x), 1e-13) << x;
-    EXPECT_NEAR(error, std::fabs(x * x * x * (1 - x) * (1 - x) * c[5]), 1e-14) << x;
+    // c5 scaled by its ratio to k, the quartic's correction of the cubic,
+    // on the quintic's error shape x^3 (1 - x)^3, when c5 is the smaller.
+    const double k = std::fabs(0.5 * ddp(0) - 3 * (p(1) - p(0)) + 2 * dp(0) + dp(1));
+    const double u = 1 - x;
+    const double expected = c[5] < k ? c[5] * c[5] / k * x * x * x * u * u * u : c[5] * x * x * x * u * u;
+    EXPECT_NEAR(error, expected, 1e-14) << x;
+  }
+}
+
+// Uniform circular motion, radius 58 Gm (Mercury's distance), turning by
+// theta radians per step: the estimate for the point follows the length of
+// its true error (within a factor of 3 either way) from steps where it is
+// kilometres to steps where it is a sizeable part of the orbit.
+TEST(HermiteInterpolation, TheErrorEstimateFollowsTheTrueError) {
+  const double r = 58;
+  for (double theta : {0.15, 0.3, 0.6, 1.2}) {
+    for (double x : {0.2, 0.5465, 0.8}) {
+      HermiteCorrections c[2];
+      double miss[2];
+      for (int axis = 0; axis < 2; ++axis) {
+        const double phase = axis == 0 ? 0.3 : 0.3 - M_PI / 2;  // x = r cos, y = r sin
+        auto f = [&](double s) { return r * std::cos(theta * s + phase); };
+        auto df = [&](double s) { return -r * theta * std::sin(theta * s + phase); };
+        auto ddf = [&](double s) { return -r * theta * theta * std::cos(theta * s + phase); };
+        const HermiteValue h = HermiteInterpolate(x, f(0), df(0), ddf(0), f(1), df(1), ddf(1), nullptr, &c[axis]);
+        miss[axis] = h.value - f(x);
+      }
+      const double actual = std::hypot(miss[0], miss[1]);
+      const double estimate = InterpolationError(x, c, 2);
+      EXPECT_GT(estimate, actual / 3) << theta << " " << x;
+      EXPECT_LT(estimate, actual * 3) << theta << " " << x;
+    }
   }
 }
 

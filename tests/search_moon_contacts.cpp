@@ -136,14 +136,14 @@ TEST_P(MoonContactCases, FirstAndLastContactAsTheSwissEphemerisHasThem) {
 INSTANTIATE_TEST_SUITE_P(
     Events, MoonContactCases,
     ::testing::Values(
-        ContactCase{"total solar eclipse 2026-08-12", 0, 2461255.5, 0, nullptr, 0, 0, 0, 0.6957},
-        ContactCase{"partial solar eclipse 2025-03-29", 0, 2460754.5, 0, nullptr, 0, 0, 0, 0.6957},
-        ContactCase{"partial solar eclipse 2025-09-21", 0, 2460936.5, 0, nullptr, 0, 0, 0, 0.6957},
+        ContactCase{"total solar eclipse 2026-08-12", 0, 2461255.5, 0, nullptr, 0, 0, 0, travo::kSunRadius},
+        ContactCase{"partial solar eclipse 2025-03-29", 0, 2460754.5, 0, nullptr, 0, 0, 0, travo::kSunRadius},
+        ContactCase{"partial solar eclipse 2025-09-21", 0, 2460936.5, 0, nullptr, 0, 0, 0, travo::kSunRadius},
         ContactCase{"Moon-Venus 2020-06-19", 1, 2459015.5, SE_VENUS, nullptr, 0, 0, 0, 0.0060518},
         ContactCase{"Spica 2024", 2, 2460600.5, 0, "Spica", 0, 0, 0, 0},
         ContactCase{"Antares 2023", 2, 2459945.5, 0, "Antares", 0, 0, 0, 0},
-        ContactCase{"2026-08-12 from Madrid", 3, 2461255.5, 0, nullptr, -3.7038, 40.4168, 650, 0.6957},
-        ContactCase{"2025-03-29 from London", 3, 2460754.5, 0, nullptr, -0.1276, 51.5072, 20, 0.6957}));
+        ContactCase{"2026-08-12 from Madrid", 3, 2461255.5, 0, nullptr, -3.7038, 40.4168, 650, travo::kSunRadius},
+        ContactCase{"2025-03-29 from London", 3, 2460754.5, 0, nullptr, -0.1276, 51.5072, 20, travo::kSunRadius}));
 
 }  // namespace
 }  // namespace travo::search

@@ -112,3 +112,67 @@ TEST(RefusedRuns, JumpsAndStepsNoRunCouldFinish) {
   fs::current_path(old);
   fs::remove_all(dir);
 }
+
+namespace {
+
+// A session of DE421 loaded at 2024 March 15 in a private directory.
+struct LoadedSession {
+  std::filesystem::path dir, old;
+  travo::platform::Console console{travo::platform::MakeHeadlessBackend()};
+  travo::session::Session s;
+  explicit LoadedSession(const char* name, int kind = 1) {
+    dir = std::filesystem::temp_directory_path() / (name + std::to_string(::getpid()));
+    std::filesystem::create_directories(dir);
+    old = std::filesystem::current_path();
+    std::filesystem::current_path(dir);
+    s.console = &console;
+    travo::session::SetDirectories(s.state, std::string(TRAVO_BUILD_DIR) + "/");
+    travo::session::AllocateSessionArrays(s);
+    travo::session::LoadStartUpTables(s);
+    s.loadEpoch = 8840;
+    travo::session::UseDataSetKind(s, kind);
+    travo::session::LoadDataSetAndJump(s, kind);
+  }
+  ~LoadedSession() {
+    std::filesystem::current_path(old);
+    std::filesystem::remove_all(dir);
+  }
+};
+
+}  // namespace
+
+// The frame checkpoints of jumps and output steps: 3 days while places are
+// topocentric (T on, geocentric), whether T was pressed before the jump or
+// between steps; 30 days again when it is off; 360 for a planets-only set.
+TEST(CheckpointInterval, ThreeDaysWhilePlacesAreTopocentric) {
+  LoadedSession l("travo-checkpoint-");
+  travo::session::Session& s = l.s;
+  EXPECT_EQ(s.state.checkpointInterval, 30);
+  s.run.ephemeris.topocentric = travo::kOn;
+  travo::session::JumpToEpoch(s, 40);
+  EXPECT_EQ(s.state.checkpointInterval, 3);
+  // The frame epoch is kept at most one interval ahead of the epoch reached.
+  EXPECT_LE(std::fabs(s.run.frame.epoch - s.state.epoch), 3.0 + 1e-9);
+  s.state.tabStep = 10;
+  travo::session::AdvanceOutputStep(s);
+  EXPECT_EQ(s.state.checkpointInterval, 3);
+  EXPECT_LE(std::fabs(s.run.frame.epoch - s.state.epoch), 3.0 + 1e-9);
+  // Heliocentric places are not seen from the site.
+  s.run.ephemeris.geocentric = travo::kOff;
+  travo::session::AdvanceOutputStep(s);
+  EXPECT_EQ(s.state.checkpointInterval, 30);
+  s.run.ephemeris.geocentric = travo::kOn;
+  s.run.ephemeris.topocentric = travo::kOff;
+  travo::session::JumpToEpoch(s, 100);
+  EXPECT_EQ(s.state.checkpointInterval, 30);
+  EXPECT_LE(std::fabs(s.run.frame.epoch - s.state.epoch), 30.0 + 1e-9);
+}
+
+TEST(CheckpointInterval, PlanetsOnlySetsAndTheirTopocentricPlaces) {
+  LoadedSession l("travo-checkpoint-planets-", 2);
+  travo::session::Session& s = l.s;
+  EXPECT_EQ(s.state.checkpointInterval, 360);
+  s.run.ephemeris.topocentric = travo::kOn;
+  travo::session::JumpToEpoch(s, 20);
+  EXPECT_EQ(s.state.checkpointInterval, 3);
+}

@@ -1,5 +1,7 @@
 #include "catalog/asteroids.h"
 
+#include <strings.h>
+
 #include <algorithm>
 #include <cctype>
 #include <cmath>
@@ -526,6 +528,43 @@ std::string FoundListText(const std::vector<SelectedAsteroid>& list) {
     out += buf + s.record.name + "\n";
   }
   return out;
+}
+
+int DataSetSlotOf(const BodySet& b, int number) {
+  const char* name = nullptr;
+  for (const DataSetAsteroid& a : kDataSetAsteroids)
+    if (a.number == number) name = a.name;
+  if (name == nullptr) return 0;
+  const auto same = [name](const std::string& held) {
+    size_t end = held.find_last_not_of(' ');
+    const std::string trimmed = end == std::string::npos ? "" : held.substr(0, end + 1);
+    return strcasecmp(trimmed.c_str(), name) == 0;
+  };
+  const int last = std::min(b.majorCount, static_cast<int>(b.name.size()) - 1);
+  for (int i = 1; i <= last; ++i)
+    if (b.bodyNumber[i] <= 0 && same(b.name[i])) return i;
+  return 0;
+}
+
+int DropHeldAsteroids(BodySet& b, int first, int count, std::vector<std::string>& held,
+                      const std::function<void(int to, int from)>& moved) {
+  int kept = 0;
+  for (int k = 0; k < count; ++k) {
+    const int from = first + k;
+    const int number = b.bodyNumber[from];
+    const int slot = number > 0 ? DataSetSlotOf(b, number) : 0;
+    if (slot != 0) {
+      const std::string name = b.name[slot].substr(0, b.name[slot].find_last_not_of(' ') + 1);
+      if (std::find(held.begin(), held.end(), name) == held.end()) held.push_back(name);
+      continue;
+    }
+    const int to = first + kept++;
+    if (to != from) {
+      b.CopyBody(to, from);
+      if (moved) moved(to, from);
+    }
+  }
+  return kept;
 }
 
 }  // namespace travo::catalog

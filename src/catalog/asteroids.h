@@ -31,6 +31,7 @@
 #include <string>
 #include <vector>
 
+#include "core/body_set.h"
 #include "core/real.h"
 #include "core/session_state.h"
 
@@ -225,5 +226,27 @@ std::vector<SelectedAsteroid> MakeClones(const AsteroidLibrary& lib, int number,
 // AST.TMP and FOUNDAST.LST contents.
 std::string AstTmpText(const AsteroidLibrary& lib, const std::vector<SelectedAsteroid>& list);
 std::string FoundListText(const std::vector<SelectedAsteroid>& list);
+
+// Numbered asteroids that planetary data sets integrate as bodies of their
+// own, with their masses, and the name the data set gives each.
+struct DataSetAsteroid {
+  int number;
+  const char* name;
+};
+inline constexpr DataSetAsteroid kDataSetAsteroids[] = {
+    {1, "Ceres"}, {2, "Pallas"}, {4, "Vesta"}, {134340, "Pluto"}};
+
+// The slot 1..majorCount holding asteroid `number` as a body of the data set
+// (found by its name), 0 when the set does not hold it.
+int DataSetSlotOf(const BodySet& b, int number);
+
+// Minor bodies in slots first..first+count-1 (catalogue number in bodyNumber)
+// that the major bodies already hold: a second copy, massless on top of the
+// massive one, would only be thrown about by it. They are taken out, the later
+// bodies moved down in their order (`moved(to, from)` after each move lets the
+// caller move its own per-body records). Returns the number left; `held` gets
+// the name of each held body met, once.
+int DropHeldAsteroids(BodySet& b, int first, int count, std::vector<std::string>& held,
+                      const std::function<void(int to, int from)>& moved = {});
 
 }  // namespace travo::catalog

@@ -47,20 +47,33 @@ struct BodySet {
   std::vector<std::string> name;           // 9-character names
   std::array<int, kPerturberSlots> perturberExcluded{};
 
+  // Every per-body array, each passed to fn once: the one list that
+  // allocation and moving a body to another slot work from. A new per-body
+  // field joins here (tests/engine_collisions.cpp checks that none is missed).
+  template <class Fn>
+  void ForEachBodyArray(Fn&& fn) {
+    fn(x), fn(y), fn(z), fn(vx), fn(vy), fn(vz);
+    fn(mass), fn(scaledGM), fn(ax), fn(ay), fn(az);
+    fn(radius), fn(solarTermCorrection), fn(solarTermCorrectionBase);
+    fn(nonGravFlag), fn(ngA1), fn(ngA2), fn(ngA3);
+    fn(magnitudeParameter), fn(fileMass), fn(bodyNumber), fn(bodyFlag);
+    fn(radiusFlag), fn(ngScale), fn(name);
+  }
+
   void Allocate(int capacity) {
     bodyCapacity = capacity;
     const size_t n = static_cast<size_t>(capacity) + 2;  // + the barycentre pseudo-body
-    for (auto* v : {&x, &y, &z, &vx, &vy, &vz, &mass, &scaledGM, &ax, &ay, &az})
-      v->assign(n, 0.0L);
-    for (auto* v : {&radius, &solarTermCorrection, &solarTermCorrectionBase, &ngA1, &ngA2,
-                    &ngA3, &magnitudeParameter, &fileMass, &ngScale})
-      v->assign(n, 0.0);
-    nonGravFlag.assign(n, 0);
-    bodyNumber.assign(n, 0);
-    bodyFlag.assign(n, 0);
-    radiusFlag.assign(n, 0);
-    name.assign(n, std::string());
+    ForEachBodyArray([n](auto& v) { v.assign(n, {}); });
     perturberExcluded.fill(0);
+  }
+
+  // Copies every per-body field of slot `from` into slot `to`, the perturber
+  // switch too (a body beyond its slots has none: it attracts). The indices
+  // and counts are the caller's to change.
+  void CopyBody(int to, int from) {
+    const size_t t = static_cast<size_t>(to), f = static_cast<size_t>(from);
+    ForEachBodyArray([t, f](auto& v) { v[t] = v[f]; });
+    if (to < kPerturberSlots) perturberExcluded[t] = from < kPerturberSlots ? perturberExcluded[f] : 0;
   }
 };
 

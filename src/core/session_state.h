@@ -9,6 +9,11 @@
 namespace travo {
 
 constexpr int kDefaultBodyCapacity = 8016;
+// The Sun's radius, Gm (696 000 km): the one value for the data sets' Sun,
+// transits, eclipses and the Earth's shadow. The eclipse convention of the
+// Swiss Ephemeris; the IAU 2015 nominal photospheric radius is 695 700 km,
+// 0.4" less at 1 AU.
+inline constexpr double kSunRadius = 0.696;
 
 struct SessionState {
   // Epoch and steps.

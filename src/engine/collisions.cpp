@@ -209,22 +209,7 @@ bool TrapCollisions(Engine& e, double t, std::vector<int>& markers) {
 void RemoveBody(BodySet& b, int k, const std::function<void(int, int)>& onMoved) {
   const int n = b.bodyCount;
   if (k < 1 || k >= n) return;
-  b.x[k] = b.x[n], b.y[k] = b.y[n], b.z[k] = b.z[n];
-  b.vx[k] = b.vx[n], b.vy[k] = b.vy[n], b.vz[k] = b.vz[n];
-  b.ax[k] = b.ax[n], b.ay[k] = b.ay[n], b.az[k] = b.az[n];
-  b.mass[k] = b.mass[n];
-  b.scaledGM[k] = b.scaledGM[n];
-  b.radius[k] = b.radius[n];
-  b.solarTermCorrection[k] = b.solarTermCorrection[n];
-  b.solarTermCorrectionBase[k] = b.solarTermCorrectionBase[n];
-  b.nonGravFlag[k] = b.nonGravFlag[n];
-  b.ngA1[k] = b.ngA1[n], b.ngA2[k] = b.ngA2[n], b.ngA3[k] = b.ngA3[n];
-  b.magnitudeParameter[k] = b.magnitudeParameter[n];
-  b.fileMass[k] = b.fileMass[n];
-  b.bodyNumber[k] = b.bodyNumber[n];
-  b.bodyFlag[k] = b.bodyFlag[n];
-  b.name[k] = b.name[n];
-  if (k < kPerturberSlots && n < kPerturberSlots) b.perturberExcluded[k] = b.perturberExcluded[n];
+  b.CopyBody(k, n);
   if (onMoved) onMoved(k, n);
   if (b.moonIndex == n) b.moonIndex = k;
   if (b.earthIndex == n) b.earthIndex = k;

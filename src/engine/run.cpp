@@ -127,6 +127,13 @@ void EnterIntegrationFrame(Engine& e, double frameEpoch, int dataSetKind) {
   LoadFrameTerms(e.model, *e.frame, *e.forceCoefficients);
 }
 
+double CheckpointInterval(const SessionState& s, bool topocentricPlaces) {
+  double days = s.planetsOnly != 0 ? 360 : 30;
+  if (topocentricPlaces) days = std::min(days, 3.0);
+  if (s.ownMajorBodies != 0) days = std::min(days, 0.5);
+  return days;
+}
+
 void Checkpoint(Engine& e, double t, double interval, int dataSetKind, RunHooks& hooks,
                 EngineCounters& counters) {
   if (!e.frame || !e.forceCoefficients || !e.precession) return;

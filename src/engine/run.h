@@ -123,6 +123,14 @@ struct EngineCounters {
 // hooks.failed.
 void Integrate(Engine& e, RunArgs& args, RunHooks& hooks, EngineCounters& counters);
 
+// Days between the frame checkpoints of a run (the state re-rotated into the
+// integration frame of a new epoch, the autosave): 30; 360 for the
+// planets-only sets; 3 while places are topocentric (the observer's site and
+// the searches seen from it); 0.5 for a file with its own major bodies
+// (geocentric orbits). The smallest of those that apply. Set from the state
+// before every run, so a toggle between runs takes effect at the next one.
+double CheckpointInterval(const SessionState& s, bool topocentricPlaces);
+
 // The frame checkpoint of every step: when t is a refresh interval away from
 // the frame epoch, rotate the state to J2000, autosave if due, refresh the
 // frame for t + direction x interval and rotate back to date.

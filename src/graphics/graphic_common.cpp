@@ -81,10 +81,6 @@ void TopocentricOff(GraphicContext& c) {
     c.options.deltaTAutomatic = kOff;
     m.deltaTSetByView = false;
   }
-  if (m.savedCheckpointInterval > 0) {
-    c.state.checkpointInterval = m.savedCheckpointInterval;
-    m.savedCheckpointInterval = 0;
-  }
 }
 
 void TopocentricOn(GraphicContext& c) {
@@ -95,8 +91,6 @@ void TopocentricOn(GraphicContext& c) {
     reduce::TurnDeltaTAutomatic(c.deltaT, c.options);
     m.deltaTSetByView = true;
   }
-  if (m.savedCheckpointInterval <= 0) m.savedCheckpointInterval = c.state.checkpointInterval;
-  c.state.checkpointInterval = 3;
 }
 
 }  // namespace travo::graphics

@@ -40,7 +40,6 @@ struct GraphicModel {
   bool markRequest = false;
   bool lastReturnedWithoutKey = false;
   bool deltaTSetByView = false;        // T or Z switched Delta-T on
-  double savedCheckpointInterval = 0;  // restored when topocentric goes off
   std::string directionLabel;          // the last AskCentreDirection as text
   std::array<double, 3> customDirection{1, 0, 0};
   double lastRefresh = -1;

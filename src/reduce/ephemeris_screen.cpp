@@ -457,10 +457,7 @@ EphemerisResult RunScreen(EphemerisScreenContext& c) {
   s.returnToMenu = kOff;
   s.advanceFlag = kOff;
   if (c.bodies.bodyCount == s.majorCount) c.bodies.perturberExcluded.fill(0);
-  if (o.deltaTAutomatic != kOff && o.topocentric == kOff) {
-    c.deltaT.mode = 0;
-    o.deltaTAutomatic = kOff;
-  }
+  DropAutomaticDeltaT(c.deltaT, o);
 
   std::string rowKeys;
   DrawEphemerisMenu(c, rowKeys);

@@ -41,4 +41,11 @@ void TurnDeltaTAutomatic(timescale::DeltaTSettings& deltaT, EphemerisOptions& op
   }
 }
 
+void DropAutomaticDeltaT(timescale::DeltaTSettings& deltaT, EphemerisOptions& options) {
+  if (options.deltaTAutomatic != kOff && options.topocentric == kOff) {
+    deltaT.mode = 0;
+    options.deltaTAutomatic = kOff;
+  }
+}
+
 }  // namespace travo::reduce

@@ -30,5 +30,10 @@ void CentreOnEarth(SessionState& state, EphemerisOptions& options);
 // A topocentric view needs Delta-T: Off becomes Aut, marked as switched on by
 // the view so that leaving the view switches it off again.
 void TurnDeltaTAutomatic(timescale::DeltaTSettings& deltaT, EphemerisOptions& options);
+// The entry rule of the ephemeris screen: a Delta-T switched on automatically
+// (by T, Z or a search) goes back to Off once places are not topocentric.
+// Applied before the screen's table is drawn, so that the time it shows and
+// the panel's Delta-T line agree.
+void DropAutomaticDeltaT(timescale::DeltaTSettings& deltaT, EphemerisOptions& options);
 
 }  // namespace travo::reduce

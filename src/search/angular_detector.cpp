@@ -297,9 +297,15 @@ int Detect(const SearchSettings& settings, const SearchLimits& limits, const Ste
 void BodyStateAt(const StepSnapshot& s, int k, double x, double p[3], double v[3], double* error) {
   const StepEnd& a = s.start;
   const StepEnd& b = s.end;
-  const HermiteValue hx = HermiteInterpolate(x, a.x[k], a.vx[k], a.ax[k], b.x[k], b.vx[k], b.ax[k], error);
-  const HermiteValue hy = HermiteInterpolate(x, a.y[k], a.vy[k], a.ay[k], b.y[k], b.vy[k], b.ay[k], error);
-  const HermiteValue hz = HermiteInterpolate(x, a.z[k], a.vz[k], a.az[k], b.z[k], b.vz[k], b.az[k], error);
+  HermiteCorrections c[3];
+  const bool want = error != nullptr;
+  const HermiteValue hx =
+      HermiteInterpolate(x, a.x[k], a.vx[k], a.ax[k], b.x[k], b.vx[k], b.ax[k], nullptr, want ? &c[0] : nullptr);
+  const HermiteValue hy =
+      HermiteInterpolate(x, a.y[k], a.vy[k], a.ay[k], b.y[k], b.vy[k], b.ay[k], nullptr, want ? &c[1] : nullptr);
+  const HermiteValue hz =
+      HermiteInterpolate(x, a.z[k], a.vz[k], a.az[k], b.z[k], b.vz[k], b.az[k], nullptr, want ? &c[2] : nullptr);
+  if (want) *error += InterpolationError(x, c, 3);
   p[0] = hx.value, p[1] = hy.value, p[2] = hz.value;
   v[0] = hx.derivative, v[1] = hy.derivative, v[2] = hz.derivative;
 }

@@ -22,10 +22,6 @@ inline RelativeAxis Relative(const std::vector<double>& ps, const std::vector<do
   return {ps[j] - ps[i], vs[j] - vs[i], as[j] - as[i], pe[j] - pe[i], ve[j] - ve[i], ae[j] - ae[i]};
 }
 
-inline HermiteValue Interpolate(const RelativeAxis& c, double x, double* error) {
-  return HermiteInterpolate(x, c.p0, c.v0, c.a0, c.p1, c.v1, c.a1, error);
-}
-
 struct RelativeState {
   RelativeAxis axis[3];
 };
@@ -40,11 +36,15 @@ inline RelativeState RelativeOf(const StepSnapshot& s, int i, int j) {
 
 // Position and per-step velocity at x, accumulating the interpolation error.
 inline void StateAt(const RelativeState& rel, double x, double r[3], double v[3], double* error) {
+  HermiteCorrections c[3];
   for (int k = 0; k < 3; ++k) {
-    const HermiteValue h = Interpolate(rel.axis[k], x, error);
+    const RelativeAxis& a = rel.axis[k];
+    const HermiteValue h = HermiteInterpolate(x, a.p0, a.v0, a.a0, a.p1, a.v1, a.a1, nullptr,
+                                              error != nullptr ? &c[k] : nullptr);
     r[k] = h.value;
     v[k] = h.derivative;
   }
+  if (error != nullptr) *error += InterpolationError(x, c, 3);
 }
 
 
@@ -76,7 +76,7 @@ inline void Mark(std::vector<char>& v, int k) {
 }  // namespace
 
 HermiteValue HermiteInterpolate(double x, double p0, double v0, double a0, double p1, double v1,
-                                double a1, double* error) {
+                                double a1, double* error, HermiteCorrections* corrections) {
   const double dp = p1 - p0;
   const double c2 = 0.5 * a0;
   const double c3 = 10 * dp - 6 * v0 - 4 * v1 - 0.5 * (3 * a0 - a1);
@@ -85,11 +85,34 @@ HermiteValue HermiteInterpolate(double x, double p0, double v0, double a0, doubl
   HermiteValue h;
   h.value = p0 + x * (v0 + x * (c2 + x * (c3 + x * (c4 + x * c5))));
   h.derivative = v0 + x * (2 * c2 + x * (3 * c3 + x * (4 * c4 + x * 5 * c5)));
-  if (error != nullptr) {
-    const double u = 1 - x;
-    *error += std::fabs(x * x * x * u * u * c5);
+  if (error != nullptr || corrections != nullptr) {
+    HermiteCorrections c;
+    c.fifth = c5;
+    c.fourth = 0.5 * a0 - 3 * dp + 2 * v0 + v1;
+    if (corrections != nullptr) *corrections = c;
+    if (error != nullptr) *error += InterpolationError(x, &c, 1);
   }
   return h;
+}
+
+double InterpolationError(double x, const HermiteCorrections* axes, int count) {
+  // The quintic differs from the quartic through p0, v0, a0, p1, v1 by
+  // c5 x^3 (1 - x)^2 (the quartic's error), and that quartic from the cubic
+  // through p0, v0, p1, v1 by k x^2 (1 - x)^2. The corrections of a smooth
+  // orbit shrink geometrically, so the next one, the quintic's own error, is
+  // about (|c5|^2 / |k|) x^3 (1 - x)^3, the lengths taken over the point's
+  // axes (within a factor of 2 of the Swiss Ephemeris for Mercury and the
+  // Moon with 2- to 16-day steps). When they do not shrink, the quartic's
+  // error itself.
+  double c5 = 0, k = 0;
+  for (int a = 0; a < count; ++a) {
+    c5 += axes[a].fifth * axes[a].fifth;
+    k += axes[a].fourth * axes[a].fourth;
+  }
+  c5 = std::sqrt(c5);
+  k = std::sqrt(k);
+  const double u = 1 - x;
+  return c5 < k ? c5 * (c5 / k) * x * x * x * u * u * u : c5 * x * x * x * u * u;
 }
 
 EncounterParameters ComputeEncounter(const double r[3], double d, double speed, const double ri[3],

@@ -17,14 +17,27 @@ namespace travo::search {
 // Quintic Hermite interpolation of one coordinate over the unit interval:
 // value p, first and second derivatives v, a at x = 0 (p0, v0, a0) and at
 // x = 1 (p1, v1, a1), all in per-step units. Returns the value and first
-// derivative at x, and adds |x^3 (1 - x)^2 c5| (c5 the fifth-degree
-// coefficient) to *error when error is not null.
+// derivative at x. With error, adds the estimated error of this coordinate
+// alone (InterpolationError of its corrections); with corrections, gives
+// them, for the error of a point over its axes.
 struct HermiteValue {
   double value;
   double derivative;
 };
+// The two corrections of one axis behind the error estimate: c5, the
+// fifth-degree coefficient (c5 x^3 (1 - x)^2 is the quintic's difference from
+// the quartic Hermite without a1), and k (k x^2 (1 - x)^2 is that quartic's
+// difference from the cubic through p0, v0, p1, v1); units of p.
+struct HermiteCorrections {
+  double fifth = 0;
+  double fourth = 0;
+};
 HermiteValue HermiteInterpolate(double x, double p0, double v0, double a0, double p1, double v1,
-                                double a1, double* error);
+                                double a1, double* error, HermiteCorrections* corrections = nullptr);
+// The estimated error at x of a point interpolated on `count` axes (units
+// of p): (|c5|^2 / |k|) x^3 (1 - x)^3 with the lengths |c5|, |k| over the
+// axes, or |c5| x^3 (1 - x)^2 when |c5| >= |k|.
+double InterpolationError(double x, const HermiteCorrections* axes, int count);
 
 // Interpolation error above which an event is flagged inaccurate.
 inline constexpr double kInaccurateError = 1e-4;

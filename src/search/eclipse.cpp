@@ -67,12 +67,15 @@ void StateAt(const StepSnapshot& s, int b, double x, double p[3], double v[3], d
   const std::vector<double>* pe[3] = {&e.x, &e.y, &e.z};
   const std::vector<double>* ve[3] = {&e.vx, &e.vy, &e.vz};
   const std::vector<double>* ae[3] = {&e.ax, &e.ay, &e.az};
+  HermiteCorrections c[3];
   for (int k = 0; k < 3; ++k) {
     const HermiteValue h = HermiteInterpolate(x, (*pa[k])[b], (*va[k])[b], (*aa[k])[b], (*pe[k])[b],
-                                              (*ve[k])[b], (*ae[k])[b], error);
+                                              (*ve[k])[b], (*ae[k])[b], nullptr,
+                                              error != nullptr ? &c[k] : nullptr);
     p[k] = h.value;
     if (v) v[k] = h.derivative;
   }
+  if (error != nullptr) *error += InterpolationError(x, c, 3);
 }
 bool InSnapshot(const StepSnapshot& s, int b) {
   return b >= 0 && static_cast<size_t>(b) < s.start.x.size() && static_cast<size_t>(b) < s.end.x.size();

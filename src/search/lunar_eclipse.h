@@ -31,6 +31,7 @@
 #include <functional>
 #include <string>
 
+#include "core/session_state.h"
 #include "search/eclipse.h"
 #include "search/reports.h"
 #include "search/search_types.h"
@@ -39,7 +40,6 @@ namespace travo::search {
 
 inline constexpr const char* kLunarEclipseFile = "LUNARECL.DAT";
 inline constexpr double kDanjonParallaxFactor = 1.0 + 1.0 / 85 - 1.0 / 594;  // 1.01008
-inline constexpr double kLunarEclipseSunRadius = 0.696;       // Gm
 inline constexpr double kLunarEclipseMoonRadius = 0.00173815;  // Gm
 
 // The shadow at one instant, radians.
@@ -62,7 +62,7 @@ struct LunarEclipseInputs {
   int moon = 10;
   int sun = 0;
   double moonRadius = kLunarEclipseMoonRadius;  // Gm
-  double sunRadius = kLunarEclipseSunRadius;
+  double sunRadius = kSunRadius;  // Gm
   double earthRadius = kEarthEquatorialRadius;
 };
 

@@ -596,6 +596,22 @@ void EndRun(SearchRun& r) {
 
 }  // namespace
 
+void MoveBodyRecords(SearchRun& r, int to, int from) {
+  const auto move = [to, from](auto& v) {
+    if (to >= 0 && from >= 0 && static_cast<size_t>(std::max(to, from)) < v.size()) v[to] = v[from];
+  };
+  move(r.identities);
+  move(r.hidden);
+  move(r.mass);
+  move(r.flags.inCandidate);
+  move(r.flags.approached);
+  move(r.flags.impactRecorded);
+  // The last directions give the next step's predicted motion.
+  for (auto* v : {&r.prefilter.ux, &r.prefilter.uy, &r.prefilter.uz, &r.prefilter.sx,
+                  &r.prefilter.sy, &r.prefilter.sz})
+    move(*v);
+}
+
 bool PastFinalDate(const SearchRunContext& c, double tt) {
   if (c.finalDirection > 0) return tt > c.finalEpoch;
   if (c.finalDirection < 0) return tt < c.finalEpoch;

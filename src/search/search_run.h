@@ -78,6 +78,10 @@ struct SearchRun {
 // integration that uses the hooks.
 void InstallSearchRun(SearchRun& run, engine::RunHooks& hooks);
 
+// A body of the run moved from slot `from` to slot `to` (a body removed
+// during the run): its identity, hidden mark, mass and run flags follow it.
+void MoveBodyRecords(SearchRun& run, int to, int from);
+
 // Whether an event at tt (JD2000, TT) lies past the final date of the run.
 bool PastFinalDate(const SearchRunContext& context, double tt);
 

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 
+#include "engine/run.h"
 #include "files/data_set.h"
 #include "files/kepler.h"
 #include "platform/console.h"
@@ -55,7 +56,7 @@ void SetKindDefaults(SessionState& state, int kind) {
     default:
       break;
   }
-  state.checkpointInterval = state.planetsOnly ? 360 : 30;
+  state.checkpointInterval = engine::CheckpointInterval(state, false);
   state.centreIndex = state.earthIndex;
 }
 
@@ -137,7 +138,6 @@ void ChooseSatelliteStep(Session& session) {
   // A perigee below the Earth's surface would give a step of 0: never below
   // 1/2048 day (42 s).
   s.nominalStep = std::max(std::floor(static_cast<double>(m) * 2048), 1.0) / 2048;
-  s.checkpointInterval = 0.5;
 }
 
 }  // namespace travo::session

@@ -5,6 +5,7 @@
 #include <cstdio>
 #include <fstream>
 
+#include "catalog/asteroids.h"
 #include "core/errors.h"
 #include "engine/collisions.h"
 #include "engine/whole_set.h"
@@ -14,6 +15,7 @@
 #include "platform/system.h"
 #include "reduce/ephemeris_screen.h"
 #include "reduce/ephemeris_tables.h"
+#include "reduce/option_toggles.h"
 #include "session/catalog_dialogs.h"
 #include "session/dialogs.h"
 #include "session/file_selection.h"
@@ -132,6 +134,22 @@ class JumpProgress {
   int off_;
 };
 
+// A body the run removed was replaced by the last body (`from` into slot
+// `to`): the session's records of it follow, its colour, its shown mark, the
+// search run's records and the indices that named it.
+void MoveBodyDisplayState(Session& session, int to, int from) {
+  const auto move = [to, from](auto& v) {
+    if (static_cast<size_t>(std::max(to, from)) < v.size()) v[to] = v[from];
+  };
+  move(session.bodyColours);
+  move(session.run.ephemeris.bodyShown);
+  if (session.search.run) search::MoveBodyRecords(*session.search.run, to, from);
+  SessionState& s = session.state;
+  for (int* index : {&s.centreIndex, &s.earthIndex, &s.moonIndex,
+                     &session.search.settings.selectedBody, &session.search.settings.secondBody})
+    if (*index == from) *index = to;
+}
+
 // Runs the engine over n steps plus the remainder and keeps the epoch, the
 // order and the leg's timing. A jump shows its progress after a second and,
 // when `stoppable`, stops at the step reached on Esc, Esc.
@@ -139,6 +157,8 @@ void RunIntegration(Session& session, long steps, double remainder, bool jump = 
                     bool stoppable = false) {
   SessionRun& run = session.run;
   SessionState& state = session.state;
+  state.checkpointInterval =
+      engine::CheckpointInterval(state, reduce::TopocentricPlaces(run.ephemeris));
   engine::RunArgs args;
   args.runOrder = state.runOrder;
   args.dataSetKind = state.dataSetKind;
@@ -151,6 +171,7 @@ void RunIntegration(Session& session, long steps, double remainder, bool jump = 
     files::WriteAutosave(w, run.autosave, epoch);
   };
   AddSearchHooks(session, hooks);
+  hooks.onBodyMoved = [&session](int to, int from) { MoveBodyDisplayState(session, to, from); };
   JumpProgress progress(*session.console, stoppable, session.console->system().MonotonicSeconds());
   if (jump) hooks.heartbeat = [&progress](const engine::RunProgress& p) { return progress(p); };
   RunScreen screen(*session.console, session.bodies);
@@ -348,10 +369,17 @@ reduce::EphemerisResult ShowEphemeris(Session& session, const std::string& notic
   Console& console = *session.console;
   SessionState& s = session.state;
   SessionRun& run = session.run;
+  // The screen's entry rule before its table: the time shown (TT or UT) is
+  // the one its panel states.
+  reduce::DropAutomaticDeltaT(run.deltaT, run.ephemeris);
   DrawEphemeris(session);
-  const std::string& message =
-      !notice.empty() ? notice : (!run.jumpNotice.empty() ? run.jumpNotice : run.finalFilesMessage);
+  const std::string message =
+      !notice.empty() ? notice
+      : !run.jumpNotice.empty() ? run.jumpNotice
+      : !run.finalFilesMessage.empty() ? run.finalFilesMessage
+                                        : run.bodiesNotice;
   if (!message.empty()) console.PrintAt(console.Height() - 1, 1, message, 12, 1);
+  if (message == run.bodiesNotice) run.bodiesNotice.clear();  // said once
 
   reduce::EphemerisScreenContext sc{console, s, session.bodies, run.ephemeris, run.deltaT,
                                     session.geoPlaces};
@@ -403,6 +431,37 @@ std::string RunRequest(Session& session, reduce::EphemerisResult& result) {
   }
 }
 
+// "Ceres is already integrated with its mass" (or the names of several).
+std::string HeldBodiesNotice(const std::vector<std::string>& held) {
+  if (held.empty()) return "";
+  if (held.size() == 1) return held[0] + " is already integrated with its mass";
+  std::string names = held[0];
+  for (size_t k = 1; k < held.size(); ++k) names += (k + 1 == held.size() ? " and " : ", ") + held[k];
+  return names + " are already integrated with their masses";
+}
+
+// Minor bodies just read into slots first..first+count-1 that the data set
+// already integrates (library Ceres, Pallas, Vesta or Pluto on top of the
+// massive ones) are left out, with their colours and, for bodies waiting for
+// the first jump, their pending states. Returns the number kept.
+int LeaveOutHeldBodies(Session& session, int first, int count,
+                       SessionRun::PendingBodies* pending = nullptr) {
+  std::vector<std::string> held;
+  std::vector<int>& colours = session.bodyColours;
+  const int kept = catalog::DropHeldAsteroids(
+      session.bodies, first, count, held, [&](int to, int from) {
+        if (static_cast<size_t>(from) < colours.size()) colours[to] = colours[from];
+        if (pending == nullptr) return;
+        for (auto* v : {&pending->x, &pending->y, &pending->z, &pending->vx, &pending->vy, &pending->vz})
+          (*v)[to - first] = (*v)[from - first];
+      });
+  if (pending != nullptr)
+    for (auto* v : {&pending->x, &pending->y, &pending->z, &pending->vx, &pending->vy, &pending->vz})
+      v->resize(static_cast<size_t>(kept));
+  session.run.bodiesNotice = HeldBodiesNotice(held);
+  return kept;
+}
+
 // Jump step 10 after bodies were added from a library: the temporary state
 // file is read after the current bodies (J2000, Sun-relative, km/s) and
 // merged into the running set at its epoch.
@@ -416,11 +475,13 @@ void ReloadTemporaryFile(Session& session) {
       ReadFileShown(s, b, run.reloadFile, session.bodyColours, session.console);
   run.reloadFile.clear();
   catalog::NameLibraryComet(b, b.bodyCount, run.cometName);
-  const int n = std::max(b.bodyCount - m, 0);
+  const int n = LeaveOutHeldBodies(session, m + 1, std::max(b.bodyCount - m, 0));
   b.bodyCount = m;
   if (n == 0) {
+    // Nothing to add: back to where the session was all the same.
     s.reloadFromTemp = kOff;
     run.finalFilesMessage = read.message;
+    run.jumpBackPending = true;
     return;
   }
   std::vector<Real> x(n), y(n), z(n), vx(n), vy(n), vz(n);
@@ -488,7 +549,7 @@ void JumpToEpoch(Session& session, double interval, bool returning) {
   }
 
   s.direction = 1;
-  s.checkpointInterval = s.planetsOnly ? 360 : (s.ownMajorBodies ? 0.5 : 30);
+  s.checkpointInterval = engine::CheckpointInterval(s, reduce::TopocentricPlaces(run.ephemeris));
   if (interval < 0) s.direction = -1;
   const double target = s.epoch + interval;
   const StepSplit split = SplitInterval(interval, s.stepSize);
@@ -752,6 +813,7 @@ bool StartFromStateFile(Session& session, const std::string& name, bool fullFile
       b.fileMass[i] = 0;
       b.bodyNumber[i] = -i;
     }
+    p.count = LeaveOutHeldBodies(session, first, p.count, &p);
     interval = load.remainingInterval;
   }
   FirstJump(session, kind, in, interval);

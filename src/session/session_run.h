@@ -36,6 +36,7 @@ struct SessionRun {
   bool lastLegStopped = false;     // the user stopped it (Esc, Esc) at the epoch reached
   std::string finalFilesMessage;   // the last FINAL-file write failure ("" when fine)
   std::string jumpNotice;          // why the last jump was refused ("" when it ran)
+  std::string bodiesNotice;        // bodies left out of the last load, said once ("" none)
 
   // Minor bodies read from a file at its own epoch, waiting for the major
   // bodies to get there (J2000, Sun-relative, Gm and km/s); merged into the

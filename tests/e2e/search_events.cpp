@@ -11,6 +11,7 @@
 #include <string>
 #include <vector>
 
+#include "core/session_state.h"
 #include "report_reader.h"
 #include "search_oracle.h"
 #include "travo_run.h"
@@ -492,3 +493,89 @@ TEST(SearchEvents, NothingFoundLeavesTheHeadersOnly) {
 }
 
 }  // namespace
+
+// Events right to the second are not marked inaccurate: Mercury near
+// perihelion with the 3-day steps of DE421, whose quintic interpolation is
+// right to a few kilometres (the mark once came from the quartic's error).
+TEST(SearchEvents, MercuryEventsRightToTheSecondAreNotMarked) {
+  enum class Kind { Least, Greatest, RightAscension };
+  struct Case {
+    const char* what;
+    const char* start;
+    const char* setup;
+    const char* final;
+    int second;  // Swiss Ephemeris body of #2
+    const char* date;
+    Kind kind;
+    double seconds;  // tolerance against the oracle (a greatest elongation is a flat maximum)
+  };
+  const Case cases[] = {
+      {"transit of Mercury", "2019.1101", "YA1/0{Enter}5{Enter}", "2019.1201{Enter}", SE_SUN,
+       "2019/11/11", Kind::Least, 2},
+      {"greatest elongation", "2024.0801", "YA1/0{Enter}5/E{Enter}", "2024.1001{Enter}", SE_SUN,
+       "2024/09/05", Kind::Greatest, 30},
+      {"conjunction with Neptune", "2024.0101", "YA1/8{Enter}5/C{Enter}", "2024.0401{Enter}",
+       SE_NEPTUNE, "2024/03/08", Kind::RightAscension, 5},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    TravoRun run = e2e::MakeRun("search-mercury", true);
+    e2e::Start(run, Script(c.start, c.setup, c.final));
+    ASSERT_EQ(run.status, 0) << run.stderrText;
+    const std::vector<std::string> lines = ReportLines(run, "MINDIST.DAT");
+    ASSERT_EQ(lines.size(), 3u);
+    EXPECT_EQ(lines[2].substr(0, 7), "    -1 ") << lines[2];  // no "*" in the 6th place
+    EXPECT_EQ(ReportLines(run, "WARNING.DAT").size(), 1u);   // the header only
+    const std::vector<std::string> t = Tokens(lines[2]);
+    ASSERT_GE(t.size(), 6u);
+    EXPECT_EQ(t[2], c.date);
+    const double jd = std::atof(t[4].c_str()) + kJd2000Field;
+    const int second = c.second;
+    auto sep = [second](double tt) {
+      double m[3], o[3];
+      oracle::Geocentric(tt, SE_MERCURY, true, m);
+      oracle::Geocentric(tt, second, true, o);
+      return oracle::Separation(m, o);
+    };
+    double oracleJd = NAN;
+    if (c.kind == Kind::Least) oracleJd = oracle::Minimize(sep, jd - 1, jd + 1);
+    if (c.kind == Kind::Greatest) oracleJd = oracle::Minimize([&](double tt) { return -sep(tt); }, jd - 1, jd + 1);
+    if (c.kind == Kind::RightAscension) {
+      const oracle::Frame f = oracle::FrameOfDate(jd);
+      oracleJd = oracle::Root(
+          [&](double tt) {
+            double m[3], o[3], a, b, d;
+            oracle::Geocentric(tt, SE_MERCURY, true, m);
+            oracle::Geocentric(tt, second, true, o);
+            oracle::Spherical(f, m, false, a, d);
+            oracle::Spherical(f, o, false, b, d);
+            return oracle::Wrap180(a - b);
+          },
+          jd - 1, jd + 1);
+    }
+    ASSERT_FALSE(std::isnan(oracleJd));
+    std::printf("%s: %+.2f s from the Swiss Ephemeris\n", c.what, (jd - oracleJd) * 86400);
+    if (c.kind == Kind::Least) {
+      // The transit's duration tm(s), first to last contact, with the one Sun
+      // radius (696 000 km; Mercury 2 440 km): the exterior contacts on the
+      // Swiss Ephemeris' light-time corrected directions.
+      auto outside = [&](double tt) {
+        double m[3], o[3];
+        oracle::Geocentric(tt, SE_MERCURY, true, m);
+        oracle::Geocentric(tt, SE_SUN, true, o);
+        const double au = 149.5978707;  // Gm
+        const double reach = std::asin(travo::kSunRadius / (oracle::Norm(o) * au)) +
+                             std::asin(0.0024397 / (oracle::Norm(m) * au));
+        return oracle::Separation(m, o) - reach * oracle::kDeg;
+      };
+      const double first = oracle::Root(outside, oracleJd - 0.5, oracleJd);
+      const double last = oracle::Root(outside, oracleJd, oracleJd + 0.5);
+      ASSERT_GE(t.size(), 18u);
+      const double tm = std::atof(t[17].c_str());
+      std::printf("%s: duration %.0f s, %+.1f s from the Swiss Ephemeris' contacts\n", c.what, tm,
+                  tm - (last - first) * 86400);
+      EXPECT_LT(std::fabs(tm - (last - first) * 86400), 3) << lines[2];
+    }
+    EXPECT_LT(std::fabs(jd - oracleJd) * 86400, c.seconds) << "JD " << jd << " oracle " << oracleJd;
+  }
+}

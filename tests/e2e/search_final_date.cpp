@@ -83,3 +83,48 @@ TEST(SearchFinalDate, StopsAtTheFinalInstantInUt) {
 }
 
 }  // namespace
+
+// The screens after a search tell one time scale: the Delta-T the search
+// switched on for itself goes off before the first table is drawn (TT, and
+// the panel's "Off"), the user's own stays on (UT, "Aut"); the next step
+// says the same.
+TEST(SearchFinalDate, TheScreensAfterTheSearchAgreeWithTheirPanel) {
+  struct Case {
+    const char* what;
+    const char* deltaTKeys;
+    const char* label;  // of the time at row 1
+    const char* panel;  // the Delta-T line's status
+  };
+  const Case cases[] = {
+      {"Delta-T switched on by the search", "", "TT:", "Off"},
+      {"the user's Delta-T", "DA", "UT:", "Aut"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    TravoRun run = e2e::MakeRun("final-status", true);
+    e2e::Start(run, std::string("{Enter}{Enter}12024.0315{Enter}1{Enter}") + c.deltaTKeys +
+                        "YA5/6{Enter}1{Enter}2024.0601{Enter}{Wait 4000}{Enter}{Enter} {Esc}{Esc}");
+    ASSERT_EQ(run.status, 0) << run.stderrText;
+    const int listing = run.Find("Conditions of minimum geocentric angular distance");
+    ASSERT_GT(listing, 0);
+    const int first = run.Find("Press a Key to select Option", listing);
+    ASSERT_GT(first, 0);
+    for (int n : {first, first + 1}) {
+      const e2e::Screen s = run.Dump(n);
+      EXPECT_EQ(s.At(1, 55, 3), c.label) << s.Row(1);
+      const bool deltaTShown = s.Row(3).find("DeltaT =") != std::string::npos;
+      EXPECT_EQ(deltaTShown, std::string(c.panel) != "Off") << s.Row(3);
+      bool panelFound = false;
+      for (int r = 1; r <= s.Rows(); ++r) {
+        const size_t at = s.Row(r).find("D   Delta-T        ");
+        if (at == std::string::npos) continue;
+        panelFound = true;
+        EXPECT_EQ(s.Row(r).substr(at + 19, 3), c.panel) << s.Row(r);
+      }
+      EXPECT_TRUE(panelFound);
+    }
+    // The step after the first screen: one day later in the same scale.
+    EXPECT_EQ(run.Dump(first).At(1, 60, 10), "2024/06/0" + std::string(c.label[0] == 'T' ? "4" : "3"));
+    EXPECT_EQ(run.Dump(first + 1).At(1, 60, 10), "2024/06/0" + std::string(c.label[0] == 'T' ? "5" : "4"));
+  }
+}

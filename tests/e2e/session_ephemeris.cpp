@@ -422,21 +422,37 @@ TEST(SessionEphemeris, SatelliteFileRunsOnTheSatelliteSet) {
 namespace {
 
 // "8." with Ceres and Eros from the asteroid library, then a comet added
-// with "*": all on the screen at the library's epoch; the library's Ceres
-// within 1" of the Swiss Ephemeris' (the data set's own Ceres row above it).
+// with "*": all on the screen at the library's epoch. The full set already
+// integrates Ceres (its row within 0.1" of the Swiss Ephemeris): the
+// library's is not added again. After the set without minor planets (kind
+// 5) the library's Ceres joins, within 1" of the Swiss Ephemeris.
 TEST(SessionEphemeris, LibraryAsteroidsAndAnAddedCometShowTogether) {
-  TravoRun run = e2e::MakeRun("library", true);
-  e2e::Start(run, "{Enter}{Enter}81{Enter}433{Enter}{Enter}1{Enter}*1P{Enter}{Esc}{Esc}");
-  ASSERT_EQ(run.status, 0) << run.stderrText;
-  const int n = run.FindLast("Halley   ");
-  ASSERT_GT(n, 0);
-  const Screen s = run.Dump(n);
-  EXPECT_NE(s.At(2, 55, 45).find("2459800.5000000"), std::string::npos) << s.At(2, 55, 45);
-  // Rows: the data set's 13 bodies (Ceres at 16), then Ceres, Eros, 1P (Halley).
-  ExpectAgrees(s, 16, "Ceres", SE_CERES, 2459800.5, 0.01, 0.1);
-  ExpectAgrees(s, 19, "Ceres", SE_CERES, 2459800.5, 0.07, 1.0);
-  EXPECT_EQ(s.At(20, 1, 4), "Eros");
-  EXPECT_EQ(s.At(21, 1, 9), "Halley   ");
+  struct Case {
+    const char* what;
+    const char* before;  // a session first, so that the library takes its data set
+    int ceresRow;
+    double raSeconds, decArcsec;
+    int erosRow;
+  };
+  const Case cases[] = {
+      {"full set", "", 16, 0.01, 0.1, 19},
+      {"set without minor planets", "52022.0809{Enter}{Enter}{Esc}", 15, 0.07, 1.0, 16},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    TravoRun run = e2e::MakeRun("library", true);
+    e2e::Start(run, std::string("{Enter}{Enter}") + c.before +
+                        "81{Enter}433{Enter}{Enter}1{Enter}*1P{Enter}{Esc}{Esc}");
+    ASSERT_EQ(run.status, 0) << run.stderrText;
+    const int n = run.FindLast("Halley   ");
+    ASSERT_GT(n, 0);
+    const Screen s = run.Dump(n);
+    EXPECT_NE(s.At(2, 55, 45).find("2459800.5000000"), std::string::npos) << s.At(2, 55, 45);
+    ExpectAgrees(s, c.ceresRow, "Ceres", SE_CERES, 2459800.5, c.raSeconds, c.decArcsec);
+    EXPECT_EQ(s.At(c.erosRow - 1, 1, 5), c.erosRow == 19 ? "Vesta" : "Ceres");
+    EXPECT_EQ(s.At(c.erosRow, 1, 4), "Eros");
+    EXPECT_EQ(s.At(c.erosRow + 1, 1, 9), "Halley   ");
+  }
 }
 
 }  // namespace

@@ -136,17 +136,16 @@ void UseJ2000FrameTerms(engine::ForceModel& m, const SessionState& s) {
   m.sinEps = sinl(eps);
 }
 
-// Numbered asteroids that are bodies of the set themselves: integrated in
-// their own slot (with their source's elements), never as a second body on
-// top of the first.
+// Numbered asteroids that are bodies of the set themselves (the program's
+// list, catalog::kDataSetAsteroids): integrated in their own slot (with
+// their source's elements), never as a second body on top of the first.
 int OwnSlot(int number) {
-  switch (number) {
-    case 1: return 11;       // Ceres
-    case 2: return 12;       // Pallas
-    case 4: return 13;       // Vesta
-    case 134340: return 9;   // Pluto
-    default: return 0;
+  for (const catalog::DataSetAsteroid& a : catalog::kDataSetAsteroids) {
+    if (a.number != number) continue;
+    for (int i = 0; i < kMajor; ++i)
+      if (std::string(ConstantsOf(kMajorBodies[i]).name) == a.name) return i + 1;
   }
+  return 0;
 }
 
 void StateFromElements(const catalog::AsteroidElements& el, double epochJD, Real AU, double st[6]) {

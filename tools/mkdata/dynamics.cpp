@@ -106,7 +106,7 @@ class SessionSim {
     s_.runOrder = step.runOrder;
     s_.adaptiveStep = travo::kOff;
     s_.direction = direction;
-    s_.checkpointInterval = s_.planetsOnly ? 360 : 30;
+    s_.checkpointInterval = engine::CheckpointInterval(s_, false);
     const travo::Real f = direction * s_.kmsToGmPerDay;
     for (int i = 0; i <= n; ++i) b_.vx[i] *= f, b_.vy[i] *= f, b_.vz[i] *= f;
     engine::RecentreOnBarycentre(e_);

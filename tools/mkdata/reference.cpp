@@ -96,7 +96,7 @@ void SweState(int ipl, int flags, double jd, double out[6]) {
 }  // namespace
 
 const double kSunGm = 1.3271244004193938E+11;  // 10
-const double kSunRadiusKm = 695700.0;          // IAU 2015 nominal solar radius
+const double kSunRadiusKm = travo::kSunRadius * 1e6;  // the program's one Sun radius
 
 const BodyConstants& ConstantsOf(RefBody body) {
   for (const auto& b : kBodies)
