@@ -622,6 +622,112 @@ TEST(GraphicLabels, StarNamesDesignationsAndNebulaeInACluster) {
       EXPECT_FALSE(labels[a].Overlaps(labels[b])) << a << " " << b;
 }
 
+// Which name wins a crowded place: the Sun and the Moon before any planet,
+// planets by brightness, whatever their distance (drawing order is farthest
+// first). Each case puts two bodies on the same point.
+TEST(GraphicLabels, SunMoonThenBrighterPlanetsKeepTheirNames) {
+  struct Case {
+    int a, b;           // body indices
+    double magA, magB;  // magnitudes
+    const char* kept;
+  };
+  const char* names[] = {"Sun", "Mercury", "Venus", "Earth", "Mars", "Jupiter", "Saturn",
+                         "Uranus", "Neptune", "Pluto", "Moon"};
+  const Case cases[] = {
+      {0, 8, -26.8, 7.9, "Sun"},    // Neptune is farther: drawn first, named last
+      {10, 5, -11.0, -2.5, "Moon"},
+      {6, 2, 1.0, -4.2, "Venus"},
+      {4, 8, 1.2, 7.9, "Mars"},
+  };
+  for (const Case& k : cases) {
+    Scene s;
+    s.Bodies(11);
+    s.view.planetNames = true;
+    for (int j = 0; j < 11; ++j) {
+      s.names[static_cast<size_t>(j)] = names[j];
+      s.bodies.X[j] = s.bodies.Y[j] = kNotVisible;
+      s.bodies.radius[j] = 1e-7;
+    }
+    // Both at the same point, the one that must yield farther away (drawn
+    // first): the one placed first takes the prescribed place.
+    for (int j : {k.a, k.b}) s.bodies.X[j] = 0.3, s.bodies.Y[j] = 0.2;
+    s.bodies.distance[k.a] = 1, s.bodies.distance[k.b] = 1000;
+    std::vector<double> mags(11, 99.9);
+    mags[static_cast<size_t>(k.a)] = k.magA, mags[static_cast<size_t>(k.b)] = k.magB;
+    // The centre body is the Earth here, so that the Sun is drawn.
+    std::vector<std::string> texts;
+    DrawInput in;
+    in.view = &s.view;
+    in.bodies = &s.bodies;
+    in.lastBody = 10;
+    in.centre = 3;
+    in.bodyColours = &s.colours;
+    in.bodyNames = &s.names;
+    in.magnitudes = &mags;
+    in.moonIndex = 10;
+    in.majorCount = 10;
+    in.labelTexts = &texts;
+    std::vector<LabelBox> drawn;
+    in.labelsDrawn = &drawn;
+    GraphicOut(s.canvas, in, s.counters);
+    ASSERT_FALSE(texts.empty()) << k.kept;
+    EXPECT_EQ(texts.front(), k.kept);
+    double px, py;
+    PictureToPixel(MakeProjectionFrame(s.view), 0.3, 0.2, px, py);
+    EXPECT_EQ(drawn.front().x, std::lround(px) + 1) << k.kept;
+  }
+}
+
+// Grid labels are obstacles: bodies sitting on the labels of the meridians
+// and parallels get their names elsewhere or not at all, never over a grid
+// label; grid labels never pile on one another.
+TEST(GraphicLabels, NothingCoversAGridLabel) {
+  for (int mode : {kGridEqu, kGridEcl}) {
+    Scene s;
+    s.view.gridMode = mode;
+    s.view.gridLabels = true;
+    GridCoordinates(MakeProjectionFrame(s.view), mode, s.view.zenithDirection, s.net);
+    const int n = 40;
+    s.Bodies(n);
+    s.view.planetNames = true;
+    for (int j = 1; j < n; ++j) {
+      // On the equator and the +-5 degree rows, where the labels stand.
+      s.bodies.X[j] = -kPi + 2 * kPi * j / n;
+      s.bodies.Y[j] = (j % 3 - 1) * 5 * kPi / 180;
+      s.bodies.radius[j] = 1e-7;
+      s.names[static_cast<size_t>(j)] = "Body" + std::to_string(j);
+    }
+    std::vector<LabelBox> labels, grid;
+    DrawInput in;
+    in.view = &s.view;
+    in.bodies = &s.bodies;
+    in.lastBody = n - 1;
+    in.centre = 0;
+    in.bodyColours = &s.colours;
+    in.bodyNames = &s.names;
+    in.net = &s.net;
+    in.labelsDrawn = &labels;
+    in.gridLabels = &grid;
+    GraphicOut(s.canvas, in, s.counters);
+    EXPECT_GT(grid.size(), 20u) << mode;
+    EXPECT_GT(labels.size(), 5u) << mode;
+    for (const LabelBox& l : labels)
+      for (const LabelBox& g : grid) EXPECT_FALSE(l.Overlaps(g)) << mode;
+    for (size_t a = 0; a < grid.size(); ++a)
+      for (size_t b = a + 1; b < grid.size(); ++b) EXPECT_FALSE(grid[a].Overlaps(grid[b])) << mode;
+  }
+}
+
+TEST(GraphicLabels, DesignationsReadAsWrittenOnCharts) {
+  const std::pair<const char*, const char*> cases[] = {
+      {"      del    Ori", "δ Ori"},   {"   18        Mon", "18 Mon"},
+      {"      alp1   Cen", "α1 Cen"},  {"      pi 3   Ori", "π3 Ori"},
+      {"   58 alp    Ori", "58 α Ori"}, {"      c      Pup", "c Pup"},
+      {"      mu     Gem", "μ Gem"},   {"M 42", "M 42"},
+  };
+  for (const auto& [record, label] : cases) EXPECT_EQ(DesignationLabel(record), label) << record;
+}
+
 // The horizontal views shade the ground: directions 10 degrees below the
 // horizon land on the ground colour, 10 degrees above on the sky, in the plain
 // and the polar form, about the zenith and re-centred low in the east; the

@@ -33,6 +33,8 @@ struct GraphicModel {
   std::vector<double> starX, starY, starZ;  // display-frame unit vectors per star slot
   std::vector<int32_t> selectedStars;       // the catalogue indices drawn, faint to bright
   DrawCounters counters;
+  DeepSkyShapes deepSky;      // ASC/DEEPSKY.DAT, read at the first picture
+  bool deepSkyLoaded = false;
   std::unique_ptr<platform::Window> window;
   int firstStar = 1;
   int centre = 0;              // centre body of the last pass

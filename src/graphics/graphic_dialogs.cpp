@@ -194,7 +194,7 @@ void AskField(GraphicContext& c) {
                   v.orbitView ? "Enter Field (AU)" : "Enter Field (" + std::string(1, kDegreeSign) + ")", 0,
                   14);
   const double def = v.orbitView ? 2 * v.baseHalfHeight / AU : 2 * v.baseHalfHeight * 180 / kPiD;
-  console.PrintAt(18, col, "Default = " + FormatMask("00.0", def), 0, 14);
+  console.PrintAt(18, col, "Default = " + FormatMask("##0.0", def), 0, 14);
   // Keys typed ahead are dropped; an empty entry (0) gives the default.
   console.DiscardInput();
   const double value = std::atof(AskLine(c, 19, 12).c_str());

@@ -2,10 +2,14 @@
 
 #include <algorithm>
 #include <cmath>
+#include <charconv>
+#include <cstring>
 #include <filesystem>
+#include <fstream>
 
 #include "core/format_mask.h"
 #include "core/text.h"
+#include "graphics/nebula_pictures.h"
 
 namespace travo::graphics {
 
@@ -108,7 +112,7 @@ struct PendingLabel {
   double dx, dy;     // the prescribed top-left offset
   std::string text;
   int32_t colour;
-  int priority;      // lower first
+  double priority;   // lower first
 };
 
 // The outer radius (pixels on the original picture) of a star's mark at
@@ -165,8 +169,21 @@ void DrawDistanceGrid(Canvas& canvas, const Scale& sc, const GraphicView& v, dou
 
 // ---------------------------------------------------------------- coordinate grid
 
+// Grid labels are written where the net puts them; one that would cover an
+// earlier grid label is left out (meridians and parallels meet at the
+// cardinal points of the horizontal grid). The boxes drawn are returned, so
+// that no later label covers them.
 void DrawCoordinateGrid(Canvas& canvas, const Scale& sc, const GraphicView& v,
-                        const GridNet& net) {
+                        const GridNet& net, std::vector<LabelBox>& boxes) {
+  auto writeLabel = [&](double x, double y, const std::string& text) {
+    double w, h;
+    canvas.TextBox(text, w, h);
+    const LabelBox b{std::round(x), std::round(y), std::ceil(w), std::ceil(h)};
+    for (const LabelBox& o : boxes)
+      if (b.Overlaps(o)) return;
+    boxes.push_back(b);
+    canvas.DrawTextRow(x, y, text);
+  };
   const int z = v.zoomLevel;
   const bool fine = z > 4;
   const int sampleStride = fine ? (z <= 7 ? 2 : 1) : 5;
@@ -222,8 +239,7 @@ void DrawCoordinateGrid(Canvas& canvas, const Scale& sc, const GraphicView& v,
     walk(net.pX.data() + base, net.pY.data() + base, 0, 720, sampleStride,
          [&](int) { return colour; }, i == 0 ? 2 : 6,
          [&](int j, double x, double y) {
-           if (v.gridLabels && j % labelEvery == 0 && j < 720)
-             canvas.DrawTextRow(x, y, Degrees(5 * i));
+           if (v.gridLabels && j % labelEvery == 0 && j < 720) writeLabel(x, y, Degrees(5 * i));
          });
   }
   // Meridians.
@@ -242,9 +258,10 @@ void DrawCoordinateGrid(Canvas& canvas, const Scale& sc, const GraphicView& v,
     };
     std::string text;
     if (v.gridLabels && i % 3 == 0) {
-      if (v.gridMode == kGridEqu) text = FormatMask("##", i / 3) + "h";
-      else if (v.gridMode == kGridEcl) text = FormatMask("##", 5 * i) + "\xC2\xB0";
-      else text = FormatMask("##", 5 * (72 - i)) + "\xC2\xB0";
+      // The value itself: longitudes and azimuths reach three digits.
+      if (v.gridMode == kGridEqu) text = std::to_string(i / 3) + "h";
+      else if (v.gridMode == kGridEcl) text = Degrees(5 * i);
+      else text = Degrees(5 * (72 - i));
     }
     canvas.FontColor(meridianText);
     walk(net.mX.data() + base, net.mY.data() + base, 170 - latLimit, 170 + latLimit,
@@ -253,7 +270,7 @@ void DrawCoordinateGrid(Canvas& canvas, const Scale& sc, const GraphicView& v,
            const double lat = std::fabs((j - 170) * 0.5);
            for (double l : labelLats)
              if (std::fabs(lat - l) < 0.26) {
-               canvas.DrawTextRow(x, y, text);
+               writeLabel(x, y, text);
                break;
              }
          });
@@ -305,8 +322,66 @@ void DrawStarRings(Canvas& canvas, int x, int y, int v, int c, const Palette& p,
   canvas.SetBrushStyle(Canvas::kBrushSolid);
 }
 
-void DrawStars(Canvas& canvas, const Scale& sc, DrawInput& in,
-               std::vector<PendingLabel>& labels) {
+// An ellipse on the sky about the star slot i (display-frame direction from
+// in.starX..Z), semi-axes a along the position angle pa (from the celestial
+// north through east) and b across it, radians; projected point by point so
+// that it keeps its shape in every view. Without the directions: an ellipse
+// in pixels with north up.
+void DrawSkyEllipse(Canvas& canvas, const Scale& sc, const DrawInput& in, int i, int x, int y,
+                    double a, double b, double pa) {
+  constexpr int kPoints = 48;
+  std::vector<double> px, py;
+  px.reserve(kPoints + 1), py.reserve(kPoints + 1);
+  if (in.starX && in.starY && in.starZ) {
+    const std::array<double, 3> u = {in.starX[i], in.starY[i], in.starZ[i]};
+    const std::array<double, 3>& P = in.celestialPole;
+    const double pu = P[0] * u[0] + P[1] * u[1] + P[2] * u[2];
+    std::array<double, 3> n = {P[0] - pu * u[0], P[1] - pu * u[1], P[2] - pu * u[2]};
+    const double nl = std::sqrt(n[0] * n[0] + n[1] * n[1] + n[2] * n[2]);
+    if (nl < 1e-9) n = {1, 0, 0};
+    else for (double& c : n) c /= nl;
+    // East: P x u, i.e. n x u turned the other way (towards increasing right ascension).
+    const std::array<double, 3> e = {u[1] * n[2] - u[2] * n[1], u[2] * n[0] - u[0] * n[2],
+                                     u[0] * n[1] - u[1] * n[0]};
+    const double cp = std::cos(pa), sp = std::sin(pa);
+    for (int k = 0; k <= kPoints; ++k) {
+      const double t = 2 * kPiD * k / kPoints;
+      const double ma = a * std::cos(t), mb = b * std::sin(t);
+      double d[3];
+      for (int c = 0; c < 3; ++c)
+        d[c] = u[c] + ma * (cp * n[c] + sp * e[c]) + mb * (-sp * n[c] + cp * e[c]);
+      const double l = std::sqrt(d[0] * d[0] + d[1] * d[1] + d[2] * d[2]);
+      double X, Y, qx, qy;
+      ProjectDirection(sc.f, d[0] / l, d[1] / l, d[2] / l, X, Y);
+      if (X == kNotVisible) {
+        if (px.size() >= 2) canvas.DrawPolyline(px.data(), py.data(), static_cast<int>(px.size()));
+        px.clear(), py.clear();
+        continue;
+      }
+      PictureToPixel(sc.f, X, Y, qx, qy);
+      // A point across the seam of the plain view breaks the line.
+      if (!px.empty() && (std::fabs(qx - px.back()) > sc.W / 4.0 || std::fabs(qy - py.back()) > sc.H / 4.0)) {
+        if (px.size() >= 2) canvas.DrawPolyline(px.data(), py.data(), static_cast<int>(px.size()));
+        px.clear(), py.clear();
+      }
+      px.push_back(qx), py.push_back(qy);
+    }
+  } else {
+    const double ra = a * sc.px, rb = b * sc.px;
+    for (int k = 0; k <= kPoints; ++k) {
+      const double t = 2 * kPiD * k / kPoints;
+      // North up (-y), east left (-x) on the plain picture.
+      const double na = ra * std::cos(t), eb = rb * std::sin(t);
+      const double nN = na * std::cos(pa) - eb * std::sin(pa);
+      const double nE = na * std::sin(pa) + eb * std::cos(pa);
+      px.push_back(x - nE), py.push_back(y - nN);
+    }
+  }
+  if (px.size() >= 2) canvas.DrawPolyline(px.data(), py.data(), static_cast<int>(px.size()));
+}
+
+void DrawStars(Canvas& canvas, const Scale& sc, DrawInput& in, std::vector<PendingLabel>& labels,
+               std::vector<LabelBox>& marks, std::vector<LabelBox>& pictures) {
   const GraphicView& v = *in.view;
   const catalog::StarCatalogue& cat = *in.stars;
   const StarLevels& lv = *in.levels;
@@ -348,24 +423,33 @@ void DrawStars(Canvas& canvas, const Scale& sc, DrawInput& in,
       const bool withDes = v.starDesignations && vlev < -2 && desIndex != 0 &&
                            desIndex < static_cast<int>(cat.designations.size());
       const double markR = sc.R(nebula ? 1 : StarMarkRadius(vlev));
-      if (withDes) {
+      // A star's designation and name make one label beside its own mark
+      // ("σ Ori" and "Alnitak" apart would read as two stars), just below and
+      // right of the mark's outer ring.
+      const bool withName = v.starNames && vlev < -2 && nameIndex != 0 &&
+                            nameIndex < static_cast<int>(cat.names.size()) && !nebula;
+      if (!nebula && (withDes || withName)) {
+        std::string text;
+        if (withDes) text = DesignationLabel(cat.designations[static_cast<size_t>(desIndex)]);
+        if (withName) {
+          if (!text.empty()) text += ' ';
+          text += Trim(cat.names[static_cast<size_t>(nameIndex)]);
+        }
         const int32_t col = sc.bw ? pen : (v.starColoursOn ? in.palette.StarColour(c, vlev)
                                                            : kLabelColour);
-        const std::string& d = cat.designations[static_cast<size_t>(desIndex)];
-        labels.push_back({static_cast<double>(x), static_cast<double>(y), markR,
-                          sc.bw ? -1.0 : -2.0, sc.bw ? 5.0 : 3.0, Trim(d), col,
-                          (nebula ? 3000 : 1000) + 2 * vlev + 1});
-      }
-      if (v.starNames && vlev < -2 && nameIndex != 0 &&
-          nameIndex < static_cast<int>(cat.names.size()) && !nebula) {
-        const int o = withDes ? sc.R(12) : 0;
+        const double off = 0.7 * markR + 1;
+        labels.push_back({static_cast<double>(x), static_cast<double>(y), markR, off,
+                          off - 1, text, col, 1000 + 2.0 * vlev});
+      } else if (nebula && withDes && !v.nebulaNames) {
         const int32_t col = sc.bw ? pen : (v.starColoursOn ? in.palette.StarColour(c, vlev)
                                                            : kLabelColour);
-        const std::string name = Trim(cat.names[static_cast<size_t>(nameIndex)]);
         labels.push_back({static_cast<double>(x), static_cast<double>(y), markR,
-                          (sc.bw ? 2.0 : 1.0) + o, (sc.bw ? 5.0 : 3.0) + o, name, col,
-                          1000 + 2 * vlev});
+                          sc.bw ? -1.0 : -2.0, sc.bw ? 5.0 : 3.0,
+                          DesignationLabel(cat.designations[static_cast<size_t>(desIndex)]), col,
+                          3000 + 2.0 * vlev + 1});
       }
+      if (!nebula && vlev < 0)
+        marks.push_back({x - markR, y - markR, 2 * markR + 1, 2 * markR + 1});
       std::string nebulaName;
       if (nebula) {
         nebulaName = nameIndex != 0 && nameIndex < static_cast<int>(cat.names.size())
@@ -380,8 +464,10 @@ void DrawStars(Canvas& canvas, const Scale& sc, DrawInput& in,
       if (nebula && desIndex != 0 && desIndex < static_cast<int>(cat.designations.size()))
         for (char ch : cat.designations[static_cast<size_t>(desIndex)])
           if (ch != ' ') compact += ch;
+      const DeepSkyShape* shape = nebula && in.deepSky ? in.deepSky->Find(compact) : nullptr;
       double size = nebula ? catalog::NebulaSizeCode(cat, i) : 0;
       if (nebula && (nebulaName == "M31" || compact == "M31")) size *= 3;
+      if (shape && !shape->name.empty()) nebulaName = shape->name;
       if (sc.bw) {
         if (nebula) {
           const int n = std::max(2, static_cast<int>(std::lround(size * 1.5e-5 * sc.px)));
@@ -392,7 +478,7 @@ void DrawStars(Canvas& canvas, const Scale& sc, DrawInput& in,
           if (v.nebulaNames && !nebulaName.empty())
             labels.push_back({static_cast<double>(x), static_cast<double>(y),
                               static_cast<double>(std::max(5, n)), 1, 3, nebulaName,
-                              Rgb(100, 100, 100), 3000 + 2 * vlev});
+                              Rgb(100, 100, 100), 3000 + 2.0 * vlev});
         } else {
           if (vlev < 9) canvas.DrawPixel(x, y, pen);
           if (vlev < 5) canvas.DrawPixel(x, y + 1, pen);
@@ -408,24 +494,31 @@ void DrawStars(Canvas& canvas, const Scale& sc, DrawInput& in,
       if (nebula) {
         const int32_t colour = in.palette.NebulaColour(vlev - 6);
         const int n = static_cast<int>(std::lround(size * 4.8481299e-05 * sc.px));
+        double labelR = sc.R(2);
         if (n > 3) {
-          bool drawn = false;
-          for (const std::string& base : {compact, nebulaName}) {
-            if (drawn || base.empty() || in.imageDir.empty()) continue;
-            const std::string file = in.imageDir + base + ".PNG";
-            std::error_code ec;
-            if (std::filesystem::exists(file, ec))
-              drawn = canvas.StretchBitmap(file, x - n / 2, y - n / 2, n, n);
-          }
-          if (!drawn) {
-            // No picture: a disc of dots of the nebula's size, 2 pixels apart
-            // on small discs and sparser on large ones (a few hundred dots), so
-            // that a large nebula does not veil the stars in front of it.
-            const int h = std::max(2, n / 2);
-            const int gap = std::max(2, h / 10);
-            for (int dy = -h; dy <= h; dy += gap)
-              for (int dx = -h; dx <= h; dx += gap)
-                if (dx * dx + dy * dy <= h * h) canvas.DrawPixel(x + dx, y + dy, colour);
+          const std::string file = in.imageDir.empty()
+                                       ? std::string()
+                                       : NebulaPictureFile(in.imageDir, compact,
+                                                           cat.catalogueNumber[i]);
+          const bool drawn = !file.empty() && canvas.StretchBitmap(file, x - n / 2, y - n / 2, n, n);
+          if (drawn) {
+            // The picture keeps every label off it; its own name stands beside it.
+            pictures.push_back({static_cast<double>(x - n / 2), static_cast<double>(y - n / 2),
+                                static_cast<double>(n), static_cast<double>(n)});
+            labelR = n / 2.0;
+          } else {
+            // No picture: the outline of the object, an ellipse of its axes
+            // at its position angle (a circle of the catalogue size when the
+            // table lacks it).
+            const double arcmin = kPiD / (180 * 60);
+            double a = size / 6 * arcmin / 2, b = a, pa = 0;
+            if (shape && shape->major > 0) {
+              a = shape->major * arcmin / 2;
+              b = (shape->minor > 0 ? shape->minor : shape->major) * arcmin / 2;
+              pa = shape->angle * kPiD / 180;
+            }
+            canvas.PenColor(colour);
+            DrawSkyEllipse(canvas, sc, in, i, x, y, a, b, pa);
           }
         }
         canvas.DrawPixel(x - 1, y - 1, colour);
@@ -434,8 +527,7 @@ void DrawStars(Canvas& canvas, const Scale& sc, DrawInput& in,
         canvas.DrawPixel(x + 1, y + 1, colour);
         if (v.nebulaNames && !nebulaName.empty())
           labels.push_back({static_cast<double>(x), static_cast<double>(y),
-                            static_cast<double>(sc.R(2)), 1, 3, nebulaName, Rgb(200, 180, 0),
-                            3000 + 2 * vlev});
+                            labelR, 1, 3, nebulaName, Rgb(200, 180, 0), 3000 + 2.0 * vlev});
         continue;
       }
       const int32_t starColour = in.palette.StarColour(c, vlev);
@@ -454,6 +546,20 @@ void DrawStars(Canvas& canvas, const Scale& sc, DrawInput& in,
 }
 
 // ---------------------------------------------------------------- bodies
+
+// The Sun's and the Moon's names are placed first, then the major bodies' and
+// then the others' by magnitude (brightest first); all before the stars
+// (1000 + 2 level, never below 800) and the nebulae (3000 + ...). Without
+// magnitudes the bodies keep their drawing order.
+double BodyLabelPriority(const DrawInput& in, int j) {
+  if (j == 0) return -400;
+  if (j == in.moonIndex) return -399;
+  const bool major = in.majorCount < 0 || j <= in.majorCount;
+  double m = 0;
+  if (in.magnitudes && j < static_cast<int>(in.magnitudes->size()))
+    m = std::clamp((*in.magnitudes)[static_cast<size_t>(j)], -40.0, 99.9);
+  return (major ? -300 : -150) + m;
+}
 
 void DrawBodies(Canvas& canvas, const Scale& sc, DrawInput& in, DrawCounters& counters,
                 std::vector<PendingLabel>& labels, std::vector<LabelBox>& discs) {
@@ -581,7 +687,7 @@ void DrawBodies(Canvas& canvas, const Scale& sc, DrawInput& in, DrawCounters& co
       std::string name = Trim((*in.bodyNames)[static_cast<size_t>(j)]);
       if (!name.empty())
         labels.push_back({static_cast<double>(x), static_cast<double>(y), discR, 1, 3, name,
-                          colour, 0});
+                          colour, BodyLabelPriority(in, j)});
     }
     b.lastPx[j] = x, b.lastPy[j] = y;
   }
@@ -699,6 +805,87 @@ void DrawFrameMarks(Canvas& canvas, const Scale& sc, const GraphicView& v) {
 
 }  // namespace
 
+std::string DesignationLabel(const std::string& record) {
+  // Bayer letters as the catalogue abbreviates them, and their Greek letters.
+  static const char* const kGreek[][2] = {
+      {"alp", "α"}, {"bet", "β"}, {"gam", "γ"}, {"del", "δ"}, {"eps", "ε"}, {"zet", "ζ"},
+      {"eta", "η"}, {"the", "θ"}, {"iot", "ι"}, {"kap", "κ"}, {"lam", "λ"}, {"mu", "μ"},
+      {"nu", "ν"},  {"xi", "ξ"},  {"omi", "ο"}, {"pi", "π"},  {"rho", "ρ"}, {"sig", "σ"},
+      {"tau", "τ"}, {"ups", "υ"}, {"phi", "φ"}, {"chi", "χ"}, {"psi", "ψ"}, {"ome", "ω"}};
+  std::vector<std::string> words;
+  std::string word;
+  for (char c : record) {
+    if (c == ' ') {
+      if (!word.empty()) words.push_back(word), word.clear();
+    } else {
+      word += c;
+    }
+  }
+  if (!word.empty()) words.push_back(word);
+  std::string out;
+  bool greek = false;  // the last word was a Greek letter: an index joins it ("π 3" -> "π3")
+  for (std::string& w : words) {
+    const bool digits = !w.empty() && std::all_of(w.begin(), w.end(), [](char c) {
+      return c >= '0' && c <= '9';
+    });
+    if (greek && digits) {
+      out += w;
+      greek = false;
+      continue;
+    }
+    greek = false;
+    for (const auto& g : kGreek) {
+      const size_t n = std::strlen(g[0]);
+      if (w.compare(0, n, g[0]) == 0 &&
+          std::all_of(w.begin() + static_cast<long>(n), w.end(),
+                      [](char c) { return c >= '0' && c <= '9'; })) {
+        w = std::string(g[1]) + w.substr(n);
+        greek = w.size() == std::strlen(g[1]);
+        break;
+      }
+    }
+    if (!out.empty()) out += ' ';
+    out += w;
+  }
+  return out;
+}
+
+const DeepSkyShape* DeepSkyShapes::Find(const std::string& key) const {
+  auto it = std::lower_bound(byDesignation.begin(), byDesignation.end(), key,
+                             [](const auto& e, const std::string& k) { return e.first < k; });
+  return it != byDesignation.end() && it->first == key ? &it->second : nullptr;
+}
+
+DeepSkyShapes ReadDeepSkyShapes(const std::string& path) {
+  DeepSkyShapes out;
+  std::ifstream file(path);
+  std::string line;
+  while (std::getline(file, line)) {
+    if (!line.empty() && line.back() == '\r') line.pop_back();
+    if (line.empty() || line[0] == '#') continue;
+    std::vector<std::string> f;
+    size_t at = 0;
+    for (;;) {
+      const size_t bar = line.find('|', at);
+      f.push_back(line.substr(at, bar == std::string::npos ? std::string::npos : bar - at));
+      if (bar == std::string::npos) break;
+      at = bar + 1;
+    }
+    if (f.size() < 5 || f[0].empty()) continue;
+    DeepSkyShape s;
+    s.name = f[1];
+    auto number = [](const std::string& t, double& v) {
+      const char* b = t.data();
+      std::from_chars(b, b + t.size(), v);
+    };
+    number(f[2], s.major), number(f[3], s.minor), number(f[4], s.angle);
+    out.byDesignation.emplace_back(f[0], s);
+  }
+  std::sort(out.byDesignation.begin(), out.byDesignation.end(),
+            [](const auto& a, const auto& b) { return a.first < b.first; });
+  return out;
+}
+
 LabelPlacer::LabelPlacer(int width, int height)
     : width_(width),
       height_(height),
@@ -784,14 +971,15 @@ void GraphicOut(Canvas& canvas, DrawInput& in, DrawCounters& counters) {
   // The ground first, so the grid, the stars and the bodies below the horizon
   // show on it (on a pass that clears the window: traces keep theirs).
   if (v.horizontalView && (v.traceMode == kTraceOff || !v.traceJoin)) DrawGround(canvas, sc);
+  std::vector<LabelBox> gridBoxes, marks, pictures;
   if (v.gridMode != kGridOff) {
     if (v.orbitView) DrawDistanceGrid(canvas, sc, v, in.AU);
-    else if (in.net) DrawCoordinateGrid(canvas, sc, v, *in.net);
+    else if (in.net) DrawCoordinateGrid(canvas, sc, v, *in.net, gridBoxes);
   }
   std::vector<PendingLabel> labels;
   std::vector<LabelBox> discs;
   if (!v.orbitView && v.showStars && in.stars && in.levels && in.starPicture)
-    DrawStars(canvas, sc, in, labels);
+    DrawStars(canvas, sc, in, labels, marks, pictures);
   if (v.orbitView && v.orbitLines && in.orbits) {
     // The osculating orbits under the bodies, in their colours.
     const OrbitLines& o = *in.orbits;
@@ -824,12 +1012,17 @@ void GraphicOut(Canvas& canvas, DrawInput& in, DrawCounters& counters) {
   if (in.bodies) DrawBodies(canvas, sc, in, counters, labels, discs);
   if (!v.orbitView) DrawFrameMarks(canvas, sc, v);
   if (v.horizontalView) DrawHorizon(canvas, sc);
-  // The labels last, each where it covers no other label and no body disc.
+  // The labels last, each where it covers no other label, no body disc, no
+  // bright star's mark, no grid label and no nebula picture.
   LabelPlacer placer(sc.W, sc.H);
   for (const LabelBox& d : discs) placer.AddObstacle(d);
+  for (const LabelBox& d : gridBoxes) placer.AddObstacle(d);
+  for (const LabelBox& d : pictures) placer.AddObstacle(d);
+  for (const LabelBox& d : marks) placer.AddObstacle(d);
   std::stable_sort(labels.begin(), labels.end(),
                    [](const PendingLabel& a, const PendingLabel& b) { return a.priority < b.priority; });
   int leftOut = 0;
+  if (in.labelTexts) in.labelTexts->clear();
   for (const PendingLabel& l : labels) {
     double w, h;
     canvas.TextBox(l.text, w, h);
@@ -840,8 +1033,10 @@ void GraphicOut(Canvas& canvas, DrawInput& in, DrawCounters& counters) {
     }
     canvas.FontColor(l.colour);
     canvas.DrawTextRow(box.x, box.y, l.text);
+    if (in.labelTexts) in.labelTexts->push_back(l.text);
   }
   if (in.labelsDrawn) *in.labelsDrawn = placer.Placed();
+  if (in.gridLabels) *in.gridLabels = gridBoxes;
   if (in.discs) *in.discs = discs;
   if (in.labelsLeftOut) *in.labelsLeftOut = leftOut;
 }

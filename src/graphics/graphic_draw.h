@@ -89,6 +89,25 @@ class LabelPlacer {
   std::vector<std::vector<int>> cells_;
 };
 
+// The shapes and full common names of deep-sky objects (ASC/DEEPSKY.DAT),
+// by designation without blanks ("M31", "NGC7000").
+struct DeepSkyShape {
+  std::string name;          // the whole common English name ("" when none)
+  double major = 0, minor = 0;  // axes, arcminutes
+  double angle = 0;          // position angle of the major axis, degrees from north through east
+};
+struct DeepSkyShapes {
+  std::vector<std::pair<std::string, DeepSkyShape>> byDesignation;  // sorted
+  const DeepSkyShape* Find(const std::string& compactDesignation) const;
+};
+// Reads the table (lines "designation|name|major|minor|angle"); an absent or
+// unreadable file gives an empty table.
+DeepSkyShapes ReadDeepSkyShapes(const std::string& path);
+// A designation record as a label: runs of blanks closed up ("del    Ori" ->
+// "del Ori", "18        Mon" -> "18 Mon") and the Bayer letter in Greek
+// ("alp1   Cen" -> "α1 Cen").
+std::string DesignationLabel(const std::string& record);
+
 struct DrawInput {
   GraphicView* view = nullptr;
   BodyPicture* bodies = nullptr;  // lastPx / lastPy are updated
@@ -110,10 +129,24 @@ struct DrawInput {
   std::mt19937* random = nullptr;
   // Filled when given: the boxes of the labels drawn and of the body discs,
   // and the number of labels left out for want of room.
+  // Label order of the bodies: the Sun, the Moon, then the major bodies and
+  // then the others by their magnitudes (when given; else nearest first).
+  const std::vector<double>* magnitudes = nullptr;
+  int moonIndex = -1;
+  int majorCount = -1;  // bodies 1..majorCount are the major ones
+  const DeepSkyShapes* deepSky = nullptr;
+  // Display-frame unit vectors of the star slots (outlines of deep-sky
+  // objects), and the celestial north pole in the display frame.
+  const double* starX = nullptr;
+  const double* starY = nullptr;
+  const double* starZ = nullptr;
+  std::array<double, 3> celestialPole{0, 0, 1};
   const OrbitLines* orbits = nullptr;  // drawn in the orbit view with orbitLines on
   std::vector<LabelBox>* labelsDrawn = nullptr;
   std::vector<LabelBox>* discs = nullptr;
   int* labelsLeftOut = nullptr;
+  std::vector<LabelBox>* gridLabels = nullptr;  // the grid's labels
+  std::vector<std::string>* labelTexts = nullptr;  // the texts of labelsDrawn, same order
 };
 
 // n = round(0.5 + length / spacing) dots at i / n of the way, i = 1..n.

@@ -6,6 +6,8 @@
 #include "core/errors.h"
 #include "core/session_state.h"
 #include "graphics/graphic_view.h"
+#include "platform/system.h"
+#include "reduce/ephemeris_tables.h"
 
 namespace travo::graphics {
 
@@ -266,6 +268,37 @@ void DrawPicture(GraphicPassContext& c, int centre, int last) {
   di.AU = static_cast<double>(g.state.AU);
   di.random = c.random;
   if (m.view.orbitView && m.view.orbitLines) di.orbits = &m.orbitLines;
+  // Magnitudes as the body panel shows them, for the order of the names.
+  const reduce::DisplayState& d = c.display;
+  std::vector<double> magnitudes(static_cast<size_t>(last) + 1, 99.9);
+  if (!m.view.orbitView && m.view.planetNames) {
+    const double centrePos[3] = {d.x[centre], d.y[centre], d.z[centre]};
+    const double sunPos[3] = {d.x[0], d.y[0], d.z[0]};
+    for (int j = 0; j <= last; ++j) {
+      if (j == centre) continue;
+      const double bodyPos[3] = {d.x[j], d.y[j], d.z[j]};
+      const double h = j < static_cast<int>(g.bodies.magnitudeParameter.size())
+                           ? g.bodies.magnitudeParameter[j] : 0;
+      magnitudes[static_cast<size_t>(j)] =
+          reduce::MagnitudeAndPhase(j, bodyPos, centrePos, sunPos, h, 0, false,
+                                    static_cast<double>(g.state.AU),
+                                    g.state.satelliteMode != kOff, c.observer.offset)
+              .magnitude;
+    }
+  }
+  di.magnitudes = &magnitudes;
+  di.moonIndex = g.bodies.moonIndex;
+  di.majorCount = g.bodies.majorCount;
+  if (!m.deepSkyLoaded) {
+    m.deepSky = ReadDeepSkyShapes(platform::JoinPath(g.state.ascDir, "DEEPSKY.DAT"));
+    m.deepSkyLoaded = true;
+  }
+  di.deepSky = &m.deepSky;
+  di.starX = m.starX.data(), di.starY = m.starY.data(), di.starZ = m.starZ.data();
+  if (g.options.ecliptic != kOff) {
+    // The equator's pole in ecliptic axes.
+    di.celestialPole = {0, static_cast<double>(c.frame.sinEps), static_cast<double>(c.frame.cosEps)};
+  }
   GraphicOut(m.window->canvas(), di, m.counters);
 }
 

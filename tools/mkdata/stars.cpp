@@ -22,6 +22,7 @@
 // (the program adds 2) and clamped to the faintest star code.
 
 #include <algorithm>
+#include <charconv>
 #include <chrono>
 #include <cmath>
 #include <cstdio>
@@ -305,9 +306,24 @@ std::string ShortName(std::string name) {
 
 struct DeepSky {
   double raDeg, decDeg, magnitude, majorArcmin;
+  double minorArcmin = 0, angleDeg = 0;  // position angle from north through east
   std::string designation, name;
   int number;
 };
+
+// The common English name among a deep-sky object's other names: the first
+// that names its kind in English ("Wild Duck Cluster" rather than "Amas de
+// l'Ecu de Sobieski"), else the first name.
+std::string EnglishName(const std::vector<std::string>& names) {
+  static const char* const kWords[] = {"Nebula", "Cluster", "Galaxy", "Globular", "Cloud",
+                                       "Remnant", "Pleiades", "Hyades", "Praesepe", "Beehive",
+                                       "Veil", "Pinwheel", "Whirlpool", "Sombrero", "Ring",
+                                       "Dumbbell", "Crab", "Jewel", "Eye", "Loop"};
+  for (const std::string& n : names)
+    for (const char* w : kWords)
+      if (n.find(w) != std::string::npos) return n;
+  return names.empty() ? std::string() : names.front();
+}
 
 bool IsCatalogueIdentifier(const std::string& item) {
   static const std::regex id(R"(^[A-Za-z0-9]{1,6}[ -]?[+-]?[0-9][0-9.+-]*[A-Za-z]?$)");
@@ -332,7 +348,8 @@ std::vector<DeepSky> ReadDeepSky(const std::string& path, int& messierCount) {
   // 6 planetary nebula, 7 supernova remnant, 8 galaxy, 13 asterism,
   // 14 galaxy cluster, 17 dark nebula.
   const char* sql =
-      "SELECT ra, dec, magnitude, name, long_name, catalog_identifier, major_axis FROM cat "
+      "SELECT ra, dec, magnitude, name, long_name, catalog_identifier, major_axis, minor_axis, "
+      "position_angle FROM cat "
       "WHERE name LIKE 'M %' OR long_name LIKE '%M %' OR "
       "(magnitude IS NOT NULL AND magnitude <> '' AND magnitude <= 11.0 AND "
       " type IN (3,4,5,6,7,8,13,14,17)) ORDER BY ra, dec";
@@ -348,6 +365,8 @@ std::vector<DeepSky> ReadDeepSky(const std::string& path, int& messierCount) {
     const bool hasMagnitude = !query.IsNull(2) && !text(2).empty();
     o.magnitude = hasMagnitude ? query.Double(2) : 99;
     o.majorArcmin = query.IsNull(6) ? 0 : query.Double(6);
+    o.minorArcmin = query.IsNull(7) || text(7).empty() ? 0 : query.Double(7);
+    o.angleDeg = query.IsNull(8) || text(8).empty() ? 0 : query.Double(8);
     const std::string name = text(3), longName = text(4), id = text(5);
     std::vector<std::string> items;
     {
@@ -371,11 +390,10 @@ std::vector<DeepSky> ReadDeepSky(const std::string& path, int& messierCount) {
       o.designation = IdentifierDesignation(id, o.number);
       if (o.number == 0) continue;  // only NGC and IC objects beside Messier's
     }
+    std::vector<std::string> commonNames;
     for (const auto& item : items)
-      if (!item.empty() && !IsCatalogueIdentifier(item)) {
-        o.name = item;
-        break;
-      }
+      if (!item.empty() && !IsCatalogueIdentifier(item)) commonNames.push_back(item);
+    o.name = EnglishName(commonNames);
     if (!hasMagnitude) o.magnitude = 11.0;  // a Messier object without a magnitude
     out.push_back(o);
   }
@@ -489,6 +507,28 @@ void BuildStarCatalogue(const Context& ctx) {
     }
     records.push_back(r);
   }
+  // The deep-sky objects' whole names and outlines, which the 16-character
+  // records cannot hold: "designation|name|major'|minor'|angle deg".
+  std::string shapes =
+      "# deep-sky objects of OpenNGC (kstars-data): designation|common name|major axis "
+      "(arcmin)|minor axis (arcmin)|position angle (deg, north through east)\n";
+  for (const auto& o : deepSky) {
+    auto fixed = [](double v, int digits) {
+      char b[48];
+      const auto r = std::to_chars(b, b + sizeof b, v, std::chars_format::fixed, digits);
+      return std::string(b, r.ptr);
+    };
+    const std::string axes = "|" + fixed(o.majorArcmin, 2) + "|" + fixed(o.minorArcmin, 2) + "|" +
+                             fixed(o.angleDeg, 0) + "\n";
+    std::string compact;
+    for (char c : o.designation)
+      if (c != ' ') compact += c;
+    std::string name;
+    for (char c : o.name) name += c == '|' || c == '\n' || c == '\r' ? ' ' : c;
+    shapes += compact + "|" + name + axes;
+  }
+  WriteOutputFile(ctx, "ASC", "DEEPSKY.DAT", shapes,
+                  std::to_string(deepSky.size()) + " deep-sky names and outlines");
   if (names.size() > static_cast<size_t>(travo::catalog::kMaxNameIndex) ||
       designations.size() > static_cast<size_t>(travo::catalog::kMaxDesignationIndex))
     throw std::runtime_error("star catalogue: too many names or designations for the J field");
