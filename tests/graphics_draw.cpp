@@ -150,6 +150,10 @@ TEST(GraphicPicture, PhaseDiscsHalfCrescentGibbousAndFull) {
     EXPECT_EQ(s.canvas.GetPixel(cx + 36, cy), lit);
     EXPECT_EQ(s.canvas.GetPixel(cx + 10, cy), kDarkSide);
     EXPECT_EQ(s.canvas.GetPixel(cx - 20, cy), kDarkSide);
+    // Lit without a seam from beside the terminator (24 pixels out) to the
+    // limb's last whole pixel, on the axis and along a slant.
+    for (int x = cx + 26; x <= cx + 39; ++x) EXPECT_EQ(s.canvas.GetPixel(x, cy), lit) << x - cx;
+    for (int d = 22; d <= 27; ++d) EXPECT_EQ(s.canvas.GetPixel(cx + d, cy - d), lit) << d;
   }
   {
     Scene s;
@@ -157,6 +161,7 @@ TEST(GraphicPicture, PhaseDiscsHalfCrescentGibbousAndFull) {
     const int32_t lit = s.colours[1];
     EXPECT_EQ(s.canvas.GetPixel(cx - 10, cy), lit);
     EXPECT_EQ(s.canvas.GetPixel(cx - 36, cy), kDarkSide);
+    for (int x = cx - 22; x <= cx + 39; ++x) EXPECT_EQ(s.canvas.GetPixel(x, cy), lit) << x - cx;
   }
   {
     Scene s;

@@ -663,15 +663,28 @@ void DrawBodies(Canvas& canvas, const Scale& sc, DrawInput& in, DrawCounters& co
       if (len > 0) ax = ax / len * f, ay = ay / len * f;
       else ax = f, ay = 0;
       if (k > 0.02) {
-        canvas.PenColor(colour);
+        // The lit part as one filled outline: the limb on the Sun's side and
+        // back along the terminator (semi-axis (1 - 2k) f). A flood fill
+        // would stop short of the antialiased curves and leave a dark seam;
+        // the limb lies half a pixel out so that it covers the dark disc's edge.
         canvas.BrushColor(colour);
-        HalfEllipse(canvas, x, y, ax, ay, f);
-        HalfEllipse(canvas, x, y, ax, ay, (1 - 2 * k) * f);
-        if (2 * k * f > 1) {
-          const double m = (1 - k);
-          canvas.DrawFlood(static_cast<int>(std::lround(x + m * ax)),
-                           static_cast<int>(std::lround(y + m * ay)));
+        const double ux = ax / f, uy = ay / f, vx = -uy, vy = ux;
+        constexpr int kSteps = 72;
+        std::vector<double> px, py;
+        px.reserve(2 * kSteps + 2), py.reserve(2 * kSteps + 2);
+        const double limb = f + 0.5, term = (1 - 2 * k) * f;
+        for (int i = 0; i <= kSteps; ++i) {
+          const double t = kPiD * i / kSteps - kPiD / 2;
+          px.push_back(x + limb * (std::cos(t) * ux + std::sin(t) * vx));
+          py.push_back(y + limb * (std::cos(t) * uy + std::sin(t) * vy));
         }
+        for (int i = kSteps; i >= 0; --i) {
+          const double t = kPiD * i / kSteps - kPiD / 2;
+          const double r = f + 0.5 * std::fabs(std::sin(t));  // meets the limb at the cusps
+          px.push_back(x + term * std::cos(t) * ux + r * std::sin(t) * vx);
+          py.push_back(y + term * std::cos(t) * uy + r * std::sin(t) * vy);
+        }
+        canvas.FillPolygon(px.data(), py.data(), static_cast<int>(px.size()));
       }
     } else {
       canvas.PenColor(colour);
