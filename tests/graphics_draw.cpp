@@ -799,6 +799,54 @@ TEST(GraphicGround, BelowTheHorizonIsGroundAboveIsSky) {
   }
 }
 
+// What is below the horizon stays behind the ground: a body 10 degrees down
+// is not drawn (nor pickable) while one 10 degrees up is; with the key's
+// switch on, the lower one is drawn on the ground, dimmed.
+TEST(GraphicGround, TheGroundHidesBodiesBelowTheHorizon) {
+  const double lat = 51.4778 * kPi / 180, lst = 1.3;
+  const std::array<double, 3> zenith = {std::cos(lst) * std::cos(lat), std::sin(lst) * std::cos(lat),
+                                        std::sin(lat)};
+  for (bool polar : {false, true}) {
+    for (bool show : {false, true}) {
+      Scene s;
+      s.view.horizontalView = true;
+      s.view.polarView = polar;
+      s.view.zenithDirection = zenith;
+      s.view.viewRotated = true;
+      s.view.savedHorizontalView = {std::cos(0.3), 0, std::sin(0.3)};  // south, 17 deg up
+      s.view.showBelowHorizon = show;
+      FitExtents(s.view, 704, 416);
+      s.Bodies(3);
+      s.colours[1] = s.colours[2] = Rgb(240, 240, 240);
+      const ProjectionFrame f = MakeProjectionFrame(s.view);
+      // Body 1 10 degrees above the south point, body 2 10 degrees below it.
+      const double alt[3] = {0, 10, -10};
+      int px[3], py[3];
+      for (int j = 1; j <= 2; ++j) {
+        const double h = alt[j] * kPi / 180;
+        const std::array<double, 3> u = FromHorizontalFrame(zenith, {std::cos(h), 0.2, std::sin(h)});
+        const double n = std::sqrt(u[0] * u[0] + u[1] * u[1] + u[2] * u[2]);
+        ProjectDirection(f, u[0] / n, u[1] / n, u[2] / n, s.bodies.X[j], s.bodies.Y[j]);
+        ASSERT_NE(s.bodies.X[j], kNotVisible);
+        s.bodies.radius[j] = 1e-7;
+        double x, y;
+        PictureToPixel(f, s.bodies.X[j], s.bodies.Y[j], x, y);
+        px[j] = static_cast<int>(std::lround(x)), py[j] = static_cast<int>(std::lround(y));
+      }
+      s.Draw();
+      EXPECT_EQ(s.canvas.GetPixel(px[1], py[1]), Rgb(240, 240, 240)) << polar << show;
+      EXPECT_EQ(s.bodies.lastPx[1], px[1]);
+      if (show) {
+        EXPECT_EQ(s.canvas.GetPixel(px[2], py[2]), Rgb(60, 60, 60)) << polar;
+        EXPECT_EQ(s.bodies.lastPx[2], px[2]);
+      } else {
+        EXPECT_EQ(s.canvas.GetPixel(px[2], py[2]), kGroundColour) << polar;
+        EXPECT_EQ(s.bodies.lastPx[2], 704 + 10000);
+      }
+    }
+  }
+}
+
 TEST(GraphicOrbitLinesPicture, OrbitsAreDrawnInTheBodyColourOnlyWhenSwitchedOn) {
   Scene s;
   s.Bodies(2);

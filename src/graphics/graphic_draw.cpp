@@ -105,6 +105,26 @@ struct Scale {
   int R(double r) const { return static_cast<int>(std::lround(r * mark)); }
 };
 
+// Horizontal view: whether the point of the picture at pixel (x, y) lies
+// below the horizon (the test the ground's shading makes, so that what it
+// hides is exactly what stands on it).
+bool BelowHorizon(const Scale& sc, double x, double y) {
+  if (!sc.f.horizontal) return false;
+  if (sc.f.polar) {
+    double X, Y;
+    PixelToPicture(sc.f, x, y, X, Y);
+    if (X * X + Y * Y > kPiD * kPiD) return true;
+  }
+  const std::array<double, 3> u = PixelToDirection(sc.f, x, y);
+  const std::array<double, 3>& z = sc.f.zenith;
+  return u[0] * z[0] + u[1] * z[1] + u[2] * z[2] < 0;
+}
+
+// A colour at a quarter of its brightness: what the ground hides, shown.
+int32_t Dimmed(int32_t c) {
+  return Rgb((c & 255) / 4, (c >> 8 & 255) / 4, (c >> 16 & 255) / 4);
+}
+
 // A label waiting for its place: drawn after the marks, most important first
 // (bodies, then stars from the brightest, then nebulae).
 struct PendingLabel {
@@ -405,9 +425,18 @@ void DrawStars(Canvas& canvas, const Scale& sc, DrawInput& in, std::vector<Pendi
       double fx, fy;
       PictureToPixel(sc.f, X, Y, fx, fy);
       const int x = static_cast<int>(std::lround(fx)), y = static_cast<int>(std::lround(fy));
-      sp.px[i] = x, sp.py[i] = y;
       int level = lv.level[i];
       int vlev = level + v.starLevelOffset;
+      // Behind the ground: not drawn (not pickable), or drawn two magnitudes
+      // fainter when asked for.
+      if (BelowHorizon(sc, fx, fy)) {
+        if (!v.showBelowHorizon) {
+          sp.px[i] = sp.py[i] = -16;
+          continue;
+        }
+        vlev += 8;
+      }
+      sp.px[i] = x, sp.py[i] = y;
       const int code = cat.starCode[i];
       int c = v.starColoursOn ? catalog::SpectralIndexOf(code) / 10 : 0;
       bool highlighted = false;
@@ -583,11 +612,17 @@ void DrawBodies(Canvas& canvas, const Scale& sc, DrawInput& in, DrawCounters& co
       b.lastPy[j] = sc.H + 10000;
       continue;
     }
-    const int32_t colour = BodyColour(in, sc.bw, j);
-    canvas.PenColor(colour);
-    canvas.BrushColor(colour);
     double fx, fy;
     PictureToPixel(sc.f, b.X[j], b.Y[j], fx, fy);
+    const bool below = sky && BelowHorizon(sc, fx, fy);
+    if (below && !v.showBelowHorizon) {
+      b.lastPx[j] = sc.W + 10000;
+      b.lastPy[j] = sc.H + 10000;
+      continue;
+    }
+    const int32_t colour = below && !sc.bw ? Dimmed(BodyColour(in, sc.bw, j)) : BodyColour(in, sc.bw, j);
+    canvas.PenColor(colour);
+    canvas.BrushColor(colour);
     const int x = static_cast<int>(std::lround(fx)), y = static_cast<int>(std::lround(fy));
     if (lineMode) {
       const bool join = v.traceJoin && j != in.centre && std::abs(b.lastPx[j] - x) < sc.W / 4 &&

@@ -433,6 +433,30 @@ void AskFieldKey(GraphicContext& c, GraphicResult&) {
   ClearWindow(c);
 }
 
+// H: in the horizontal view, what is below the horizon shown dimmed on the
+// ground, or hidden behind it.
+void ToggleBelowHorizon(GraphicContext& c, GraphicResult&) {
+  c.model.view.showBelowHorizon = !c.model.view.showBelowHorizon;
+  ClearWindow(c);
+}
+// 1, 2, 3, 4: the constellations' lines, names and boundaries, the Milky Way.
+void ToggleConstellationLines(GraphicContext& c, GraphicResult&) {
+  c.model.view.constellationLines = !c.model.view.constellationLines;
+  ClearWindow(c);
+}
+void ToggleConstellationNames(GraphicContext& c, GraphicResult&) {
+  c.model.view.constellationNames = !c.model.view.constellationNames;
+  ClearWindow(c);
+}
+void ToggleConstellationBounds(GraphicContext& c, GraphicResult&) {
+  c.model.view.constellationBounds = !c.model.view.constellationBounds;
+  ClearWindow(c);
+}
+void ToggleMilkyWay(GraphicContext& c, GraphicResult&) {
+  c.model.view.milkyWay = !c.model.view.milkyWay;
+  ClearWindow(c);
+}
+
 void ToggleStarColours(GraphicContext& c, GraphicResult&) {
   c.model.view.starColoursOn = !c.model.view.starColoursOn;
 }
@@ -604,6 +628,11 @@ constexpr KeyBinding kKeyTable[] = {
     {'W', LeaveView},
     {'\x1b', LeaveView},
     {'_', NextBodyColour},
+    {'H', ToggleBelowHorizon},
+    {'1', ToggleConstellationLines},
+    {'2', ToggleConstellationNames},
+    {'3', ToggleConstellationBounds},
+    {'4', ToggleMilkyWay},
     {' ', NextStep},
     {'\r', NextStep},
 };
