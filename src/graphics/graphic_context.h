@@ -14,6 +14,7 @@
 #include "frame/epoch_frame.h"
 #include "graphics/graphic_draw.h"
 #include "graphics/graphic_view.h"
+#include "graphics/sky_figures.h"
 #include "platform/console.h"
 #include "platform/window.h"
 #include "reduce/apparent.h"
@@ -35,6 +36,9 @@ struct GraphicModel {
   DrawCounters counters;
   DeepSkyShapes deepSky;      // ASC/DEEPSKY.DAT, read at the first picture
   bool deepSkyLoaded = false;
+  SkyFigures figures;         // ASC/CONSTEL.DAT, read when first shown
+  bool figuresLoaded = false;
+  int figureSlot0 = 0;        // the star slot of the figures' first point this pass (0: none)
   std::unique_ptr<platform::Window> window;
   int firstStar = 1;
   int centre = 0;              // centre body of the last pass

@@ -574,6 +574,100 @@ void DrawStars(Canvas& canvas, const Scale& sc, DrawInput& in, std::vector<Pendi
   }
 }
 
+// ---------------------------------------------------------------- constellations
+
+// The polylines of one list of points (figure lines or boundaries), each leg
+// drawn as its great circle in pieces of at most a degree so that it keeps
+// its shape in every projection; broken where a point is out of view or
+// jumps across the seam of the plain view.
+void DrawFigurePolylines(Canvas& canvas, const Scale& sc, const DrawInput& in,
+                         const std::vector<SkyFigures::Point>& points, int firstSlot) {
+  std::vector<double> px, py;
+  auto flush = [&] {
+    if (px.size() >= 2) canvas.DrawPolyline(px.data(), py.data(), static_cast<int>(px.size()));
+    px.clear(), py.clear();
+  };
+  auto add = [&](const double u[3]) {
+    double X, Y, x, y;
+    ProjectDirection(sc.f, u[0], u[1], u[2], X, Y);
+    if (X == kNotVisible) {
+      flush();
+      return;
+    }
+    PictureToPixel(sc.f, X, Y, x, y);
+    if (!in.view->showBelowHorizon && BelowHorizon(sc, x, y)) {  // behind the ground
+      flush();
+      return;
+    }
+    if (!px.empty() && (std::fabs(x - px.back()) > sc.W / 4.0 || std::fabs(y - py.back()) > sc.H / 4.0))
+      flush();
+    px.push_back(x), py.push_back(y);
+  };
+  double prev[3] = {0, 0, 0};
+  for (size_t k = 0; k < points.size(); ++k) {
+    const size_t slot = static_cast<size_t>(firstSlot) + k;
+    const double u[3] = {in.starX[slot], in.starY[slot], in.starZ[slot]};
+    if (points[k].move) {
+      flush();
+      add(u);
+    } else {
+      const double dot = std::clamp(prev[0] * u[0] + prev[1] * u[1] + prev[2] * u[2], -1.0, 1.0);
+      const double angle = std::acos(dot);
+      const int pieces = std::max(1, static_cast<int>(std::ceil(angle / (kPiD / 180))));
+      for (int i = 1; i <= pieces; ++i) {
+        const double t = static_cast<double>(i) / pieces;
+        double w[3];
+        if (angle > 1e-9) {
+          const double a = std::sin((1 - t) * angle) / std::sin(angle), b = std::sin(t * angle) / std::sin(angle);
+          for (int c = 0; c < 3; ++c) w[c] = a * prev[c] + b * u[c];
+        } else {
+          for (int c = 0; c < 3; ++c) w[c] = u[c];
+        }
+        add(w);
+      }
+    }
+    for (int c = 0; c < 3; ++c) prev[c] = u[c];
+  }
+  flush();
+}
+
+void DrawConstellations(Canvas& canvas, const Scale& sc, const DrawInput& in,
+                        std::vector<PendingLabel>& labels) {
+  const GraphicView& v = *in.view;
+  if (!in.figures || in.figureSlot0 <= 0 || !in.starX || !in.starY || !in.starZ) return;
+  const SkyFigures& f = *in.figures;
+  const int linesSlot = in.figureSlot0;
+  const int boundsSlot = linesSlot + static_cast<int>(f.lines.size());
+  const int namesSlot = boundsSlot + static_cast<int>(f.bounds.size());
+  canvas.Pen(1, kBoundaryColour);
+  if (v.constellationBounds) {
+    canvas.PenColor(sc.bw ? kFigureColourBw : kBoundaryColour);
+    canvas.SetPenStyle(Canvas::kDashed);
+    DrawFigurePolylines(canvas, sc, in, f.bounds, boundsSlot);
+    canvas.SetPenStyle(Canvas::kSolid);
+  }
+  if (v.constellationLines) {
+    canvas.PenColor(sc.bw ? kFigureColourBw : kFigureColour);
+    DrawFigurePolylines(canvas, sc, in, f.lines, linesSlot);
+  }
+  if (v.constellationNames) {
+    for (size_t k = 0; k < f.names.size(); ++k) {
+      const size_t slot = static_cast<size_t>(namesSlot) + k;
+      double X, Y, x, y;
+      ProjectDirection(sc.f, in.starX[slot], in.starY[slot], in.starZ[slot], X, Y);
+      if (X == kNotVisible || std::fabs(X) >= 2 * v.viewHalfWidth || std::fabs(Y) >= 2 * v.viewHalfHeight)
+        continue;
+      PictureToPixel(sc.f, X, Y, x, y);
+      if (BelowHorizon(sc, x, y) && !v.showBelowHorizon) continue;
+      double w, h;
+      canvas.TextBox(f.names[k].name, w, h);
+      // Centred on the label place; among the labels after the bodies'.
+      labels.push_back({x, y, 0, -w / 2, -h / 2, f.names[k].name,
+                        sc.bw ? kBlack : kConstellationNameColour, 700});
+    }
+  }
+}
+
 // ---------------------------------------------------------------- bodies
 
 // The Sun's and the Moon's names are placed first, then the major bodies' and
@@ -1026,6 +1120,7 @@ void GraphicOut(Canvas& canvas, DrawInput& in, DrawCounters& counters) {
   }
   std::vector<PendingLabel> labels;
   std::vector<LabelBox> discs;
+  if (!v.orbitView) DrawConstellations(canvas, sc, in, labels);
   if (!v.orbitView && v.showStars && in.stars && in.levels && in.starPicture)
     DrawStars(canvas, sc, in, labels, marks, pictures);
   if (v.orbitView && v.orbitLines && in.orbits) {

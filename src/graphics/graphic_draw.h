@@ -11,6 +11,7 @@
 
 #include "catalog/stars.h"
 #include "graphics/graphic_view.h"
+#include "graphics/sky_figures.h"
 #include "platform/canvas.h"
 #include "reduce/ephemeris_options.h"
 
@@ -22,6 +23,12 @@ constexpr int32_t kGroundColour = platform::Rgb(34, 28, 18);
 constexpr int32_t kGroundColourBw = platform::Rgb(215, 215, 215);
 constexpr int32_t kHorizonColour = platform::Rgb(150, 120, 80);
 constexpr int32_t kCardinalColour = platform::Rgb(255, 200, 120);
+
+// The constellations: figure lines, boundaries and names.
+constexpr int32_t kFigureColour = platform::Rgb(45, 85, 150);
+constexpr int32_t kBoundaryColour = platform::Rgb(105, 75, 40);
+constexpr int32_t kConstellationNameColour = platform::Rgb(105, 140, 205);
+constexpr int32_t kFigureColourBw = platform::Rgb(150, 150, 150);
 
 // Fixed colours.
 constexpr int32_t kLabelColour = platform::Rgb(185, 215, 185);
@@ -141,6 +148,10 @@ struct DrawInput {
   const double* starY = nullptr;
   const double* starZ = nullptr;
   std::array<double, 3> celestialPole{0, 0, 1};
+  // The constellations: their points' display-frame vectors are the star
+  // slots figureSlot0 .. figureSlot0 + figures->Count() - 1 of starX..Z.
+  const SkyFigures* figures = nullptr;
+  int figureSlot0 = 0;
   const OrbitLines* orbits = nullptr;  // drawn in the orbit view with orbitLines on
   std::vector<LabelBox>* labelsDrawn = nullptr;
   std::vector<LabelBox>* discs = nullptr;

@@ -63,10 +63,53 @@ void SyncWithOptions(GraphicPassContext& c) {
 // Star directions for the drawn part of the sorted list (ICRS, with proper
 // motion unless it is switched off); the reduction then applies aberration and
 // the rotation to the display frame.
-void PrepareStars(GraphicPassContext& c, reduce::StarVectors& sv) {
+bool FiguresShown(const GraphicView& v) {
+  return !v.orbitView && (v.constellationLines || v.constellationNames || v.constellationBounds);
+}
+
+// The star slots after the catalogue's hold the constellations' points, so
+// that the reduction brings them to the picture's epoch exactly as the stars.
+void PrepareFigures(GraphicPassContext& c) {
+  GraphicModel& m = c.controls.model;
+  m.figureSlot0 = 0;
+  if (!FiguresShown(m.view)) return;
+  if (!m.figuresLoaded) {
+    m.figures = ReadSkyFigures(platform::JoinPath(c.controls.state.ascDir, "CONSTEL.DAT"));
+    m.figuresLoaded = true;
+  }
+  const int n = m.figures.Count();
+  if (n == 0) return;
+  const int first = c.controls.stars.count + 1;
+  const size_t slots = static_cast<size_t>(first + n);
+  if (m.starX.size() < slots) {
+    m.starX.resize(slots);
+    m.starY.resize(slots);
+    m.starZ.resize(slots);
+  }
+  const double years = m.view.properMotionOff ? 0 : c.controls.state.epoch / 365.25;
+  for (int k = 0; k < n; ++k) {
+    const std::array<double, 3> u = m.figures.DirectionAt(k, years);
+    const size_t i = static_cast<size_t>(first + k);
+    m.starX[i] = u[0], m.starY[i] = u[1], m.starZ[i] = u[2];
+    m.selectedStars.push_back(first + k);
+  }
+  m.figureSlot0 = first;
+}
+
+void PrepareStars(GraphicPassContext& c, reduce::StarVectors& sv, bool catalogueStars) {
   GraphicModel& m = c.controls.model;
   GraphicView& v = m.view;
   const catalog::StarCatalogue& cat = c.controls.stars;
+  if (!catalogueStars) {
+    m.selectedStars.clear();
+    PrepareFigures(c);
+    sv.x = m.starX.data();
+    sv.y = m.starY.data();
+    sv.z = m.starZ.data();
+    sv.selected = m.selectedStars.data();
+    sv.count = static_cast<int>(m.selectedStars.size());
+    return;
+  }
   if (m.levels.builtFor != cat.count || m.levels.builtLimit != cat.limitCode) {
     BuildStarLevels(cat.magnitudeCode, cat.count, m.levels);
     m.levels.builtFor = cat.count;
@@ -92,6 +135,7 @@ void PrepareStars(GraphicPassContext& c, reduce::StarVectors& sv) {
     }
     m.selectedStars.push_back(i);
   }
+  PrepareFigures(c);
   sv.x = m.starX.data();
   sv.y = m.starY.data();
   sv.z = m.starZ.data();
@@ -128,10 +172,12 @@ bool ReduceForPass(GraphicPassContext& c) {
   const bool sky = !g.model.view.orbitView;
   reduce::StarVectors sv;
   const bool stars = sky && g.model.view.showStars && g.stars.count > 0;
-  if (stars) PrepareStars(c, sv);
+  const bool figures = FiguresShown(g.model.view);
+  g.model.figureSlot0 = 0;
+  if (stars || figures) PrepareStars(c, sv, stars);
   reduce::ReductionContext rc{g.state, g.bodies, c.frame, c.precession, g.options, g.deltaT,
                               c.observer, c.display};
-  if (stars) rc.stars = &sv;
+  if ((stars || figures) && sv.count > 0) rc.stars = &sv;
   reduce::ReduceForDisplay(rc);
   return stars;
 }
@@ -294,6 +340,10 @@ void DrawPicture(GraphicPassContext& c, int centre, int last) {
     m.deepSkyLoaded = true;
   }
   di.deepSky = &m.deepSky;
+  if (m.figureSlot0 > 0) {
+    di.figures = &m.figures;
+    di.figureSlot0 = m.figureSlot0;
+  }
   di.starX = m.starX.data(), di.starY = m.starY.data(), di.starZ = m.starZ.data();
   if (g.options.ecliptic != kOff) {
     // The equator's pole in ecliptic axes.

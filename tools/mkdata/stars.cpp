@@ -37,6 +37,7 @@
 #include <vector>
 
 #include "catalog/star_records.h"
+#include "constellations.h"
 #include "core/text.h"
 #include "mkdata.h"
 #include "output.h"
@@ -441,7 +442,7 @@ void BuildStarCatalogue(const Context& ctx) {
   const auto start = std::chrono::steady_clock::now();
   const std::string dir = kKstarsDir;
   for (const char* f : {"stars.dat", "namedstars.dat", "unnamedstars.dat", "OpenNGC.kscat",
-                        "cnames.dat"})
+                        "cnames.dat", "clines.dat", "cbounds.dat"})
     RequireSource(dir + f, "kstars-data");
 
   std::vector<SourceStar> stars = ReadStarsDat(dir + "stars.dat");
@@ -567,6 +568,26 @@ void BuildStarCatalogue(const Context& ctx) {
   std::string costlab;
   for (const auto& l : labels) costlab += l;
   WriteOutputFile(ctx, "CFG", "COSTLAB.DAT", costlab, "89 constellation labels");
+
+  // The constellations, their figure lines drawn between the catalogue's own
+  // stars (by HD number, the brighter one when two share it).
+  {
+    std::map<int, FigureStar> byHd;
+    std::map<int, double> magnitudeOf;
+    for (const auto& st : stars) {
+      if (st.hd <= 0) continue;
+      const auto m = magnitudeOf.find(st.hd);
+      if (m != magnitudeOf.end() && m->second <= st.magnitude) continue;
+      magnitudeOf[st.hd] = st.magnitude;
+      byHd[st.hd] = {st.raHours * 15, st.decDeg, st.pmRa, st.pmDec, st.designation};
+    }
+    int vertices = 0, missing = 0, labelCount = 0, boundaryPoints = 0;
+    const std::string text = ConstellationFile(dir, byHd, vertices, missing, labelCount, boundaryPoints);
+    WriteOutputFile(ctx, "ASC", "CONSTEL.DAT", text,
+                    std::to_string(vertices) + " figure vertices (" + std::to_string(missing) +
+                        " without their star), " + std::to_string(labelCount) + " names, " +
+                        std::to_string(boundaryPoints) + " boundary points");
+  }
 
   // The region filter's template: the whole sky. Line 1: right ascension of
   // the centre and half-width (hours); line 2: declination and half-width (degrees).
