@@ -847,6 +847,51 @@ TEST(GraphicGround, TheGroundHidesBodiesBelowTheHorizon) {
   }
 }
 
+// The Milky Way picture the build made, drawn behind the default plain view
+// (display frame = J2000 here): the galactic centre (J2000 17h45.6m,
+// -28.94 deg) and the Large Magellanic Cloud (5h23.6m, -69.76 deg) shine,
+// the galactic poles (12h51.4m, +27.13; 0h51.4m, -27.13) and the sky just
+// beside the cloud stay dark.
+TEST(GraphicMilkyWay, TheBandLiesAlongTheGalaxy) {
+  const SkyPicture mw = ReadSkyPicture(std::string(TRAVO_BUILD_DIR) + "/IMG/MILKYWAY.PNG");
+  ASSERT_GT(mw.width, 0);
+  Scene s;
+  s.view.milkyWay = true;
+  s.Bodies(1);
+  DrawInput in;
+  in.view = &s.view;
+  in.bodies = &s.bodies;
+  in.lastBody = 0;
+  in.bodyColours = &s.colours;
+  in.milkyWay = &mw;
+  GraphicOut(s.canvas, in, s.counters);
+  const ProjectionFrame f = MakeProjectionFrame(s.view);
+  auto brightness = [&](double raDeg, double decDeg) {
+    const double a = raDeg * kPi / 180, d = decDeg * kPi / 180;
+    double X, Y, px, py;
+    ProjectDirection(f, std::cos(a) * std::cos(d), std::sin(a) * std::cos(d), std::sin(d), X, Y);
+    PictureToPixel(f, X, Y, px, py);
+    int sum = 0;  // a 5 x 5 patch
+    for (int dy = -2; dy <= 2; ++dy)
+      for (int dx = -2; dx <= 2; ++dx) {
+        const int32_t c = s.canvas.GetPixel(static_cast<int>(std::lround(px)) + dx,
+                                            static_cast<int>(std::lround(py)) + dy);
+        sum += (c & 255) + (c >> 8 & 255) + (c >> 16 & 255);
+      }
+    return sum / 25.0;
+  };
+  const double centre = brightness(266.40, -28.94), lmc = brightness(80.89, -69.76);
+  const double northPole = brightness(192.86, 27.13), southPole = brightness(12.86, -27.13);
+  EXPECT_GT(centre, 4 * northPole) << centre << " " << northPole;
+  EXPECT_GT(centre, 4 * southPole) << centre << " " << southPole;
+  EXPECT_GT(lmc, 2 * brightness(80.89, -50.0)) << lmc;
+  // Off, nothing but the background.
+  s.view.milkyWay = false;
+  in.milkyWay = nullptr;
+  GraphicOut(s.canvas, in, s.counters);
+  EXPECT_EQ(s.canvas.GetPixel(500, 300), kWindowBackground);
+}
+
 TEST(GraphicOrbitLinesPicture, OrbitsAreDrawnInTheBodyColourOnlyWhenSwitchedOn) {
   Scene s;
   s.Bodies(2);

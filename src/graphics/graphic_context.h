@@ -39,6 +39,9 @@ struct GraphicModel {
   SkyFigures figures;         // ASC/CONSTEL.DAT, read when first shown
   bool figuresLoaded = false;
   int figureSlot0 = 0;        // the star slot of the figures' first point this pass (0: none)
+  int basisSlot0 = 0;         // the star slots of the J2000 axes this pass (0: none)
+  SkyPicture milkyWay;        // IMG/MILKYWAY.PNG, read when first shown
+  bool milkyWayLoaded = false;
   std::unique_ptr<platform::Window> window;
   int firstStar = 1;
   int centre = 0;              // centre body of the last pass

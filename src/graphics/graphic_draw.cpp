@@ -574,6 +574,65 @@ void DrawStars(Canvas& canvas, const Scale& sc, DrawInput& in, std::vector<Pendi
   }
 }
 
+// ---------------------------------------------------------------- Milky Way
+
+// The Milky Way as the picture's background: its colour is looked up every
+// kStep pixels (direction of the pixel, turned to J2000) and blended between
+// those nodes, at kMilkyWayShare of the picture's brightness so that it stays
+// behind the stars. Pixels outside the projection (beyond the polar view's
+// antipode) keep the background.
+void DrawMilkyWay(Canvas& canvas, const Scale& sc, const DrawInput& in, int32_t background) {
+  constexpr int kStep = 4;
+  constexpr double kMilkyWayShare = 0.7;
+  const SkyPicture& mw = *in.milkyWay;
+  if (mw.width <= 0 || sc.W <= 0 || sc.H <= 0) return;
+  const int nx = sc.W / kStep + 2, ny = sc.H / kStep + 2;
+  std::vector<std::array<float, 3>> node(static_cast<size_t>(nx) * ny);
+  for (int j = 0; j < ny; ++j)
+    for (int i = 0; i < nx; ++i) {
+      const double x = i * kStep, y = j * kStep;
+      std::array<float, 3>& n = node[static_cast<size_t>(j) * nx + i];
+      n = {0, 0, 0};
+      if (sc.f.polar) {
+        double X, Y;
+        PixelToPicture(sc.f, x, y, X, Y);
+        if (X * X + Y * Y > kPiD * kPiD) continue;
+      }
+      const std::array<double, 3> d = PixelToDirection(sc.f, x, y);
+      std::array<double, 3> u;
+      for (int k = 0; k < 3; ++k)
+        u[static_cast<size_t>(k)] = in.toJ2000[static_cast<size_t>(k)][0] * d[0] +
+                                    in.toJ2000[static_cast<size_t>(k)][1] * d[1] +
+                                    in.toJ2000[static_cast<size_t>(k)][2] * d[2];
+      const uint32_t c = mw.At(u);
+      n = {static_cast<float>(c >> 16 & 255), static_cast<float>(c >> 8 & 255),
+           static_cast<float>(c & 255)};
+    }
+  const float bg[3] = {static_cast<float>(background & 255), static_cast<float>(background >> 8 & 255),
+                       static_cast<float>(background >> 16 & 255)};
+  std::vector<uint32_t> rgb(static_cast<size_t>(sc.W) * sc.H);
+  for (int y = 0; y < sc.H; ++y) {
+    const int j = y / kStep;
+    const float ty = static_cast<float>(y - j * kStep) / kStep;
+    for (int x = 0; x < sc.W; ++x) {
+      const int i = x / kStep;
+      const float tx = static_cast<float>(x - i * kStep) / kStep;
+      const auto& a = node[static_cast<size_t>(j) * nx + i];
+      const auto& b = node[static_cast<size_t>(j) * nx + i + 1];
+      const auto& c = node[static_cast<size_t>(j + 1) * nx + i];
+      const auto& d = node[static_cast<size_t>(j + 1) * nx + i + 1];
+      uint32_t p = 0;
+      for (int k = 0; k < 3; ++k) {
+        const float v = (1 - ty) * ((1 - tx) * a[k] + tx * b[k]) + ty * ((1 - tx) * c[k] + tx * d[k]);
+        const float w = std::max(bg[k], static_cast<float>(kMilkyWayShare) * v);
+        p = p << 8 | static_cast<uint32_t>(std::lround(std::min(255.0f, w)));
+      }
+      rgb[static_cast<size_t>(y) * sc.W + x] = p;
+    }
+  }
+  canvas.PutPixels(rgb.data());
+}
+
 // ---------------------------------------------------------------- constellations
 
 // The polylines of one list of points (figure lines or boundaries), each leg
@@ -1110,6 +1169,9 @@ void GraphicOut(Canvas& canvas, DrawInput& in, DrawCounters& counters) {
   canvas.Font("Arial", PictureFontPixels(sc.W, sc.H));
   canvas.SetPenStyle(Canvas::kSolid);
   canvas.SetBrushStyle(Canvas::kBrushSolid);
+  // The Milky Way behind everything, on a pass that clears the window.
+  if (!v.orbitView && !sc.bw && in.milkyWay && v.traceMode == kTraceOff)
+    DrawMilkyWay(canvas, sc, in, background);
   // The ground first, so the grid, the stars and the bodies below the horizon
   // show on it (on a pass that clears the window: traces keep theirs).
   if (v.horizontalView && (v.traceMode == kTraceOff || !v.traceJoin)) DrawGround(canvas, sc);

@@ -152,6 +152,10 @@ struct DrawInput {
   // slots figureSlot0 .. figureSlot0 + figures->Count() - 1 of starX..Z.
   const SkyFigures* figures = nullptr;
   int figureSlot0 = 0;
+  // The Milky Way (drawn when given) and the turn from the display frame to
+  // J2000 (rows: the J2000 axes in display-frame components).
+  const SkyPicture* milkyWay = nullptr;
+  std::array<std::array<double, 3>, 3> toJ2000{{{1, 0, 0}, {0, 1, 0}, {0, 0, 1}}};
   const OrbitLines* orbits = nullptr;  // drawn in the orbit view with orbitLines on
   std::vector<LabelBox>* labelsDrawn = nullptr;
   std::vector<LabelBox>* discs = nullptr;

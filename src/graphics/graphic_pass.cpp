@@ -66,12 +66,31 @@ void SyncWithOptions(GraphicPassContext& c) {
 bool FiguresShown(const GraphicView& v) {
   return !v.orbitView && (v.constellationLines || v.constellationNames || v.constellationBounds);
 }
+bool MilkyWayShown(const GraphicView& v) { return !v.orbitView && v.milkyWay && !v.blackAndWhite; }
 
 // The star slots after the catalogue's hold the constellations' points, so
 // that the reduction brings them to the picture's epoch exactly as the stars.
 void PrepareFigures(GraphicPassContext& c) {
   GraphicModel& m = c.controls.model;
   m.figureSlot0 = 0;
+  m.basisSlot0 = 0;
+  const int first = c.controls.stars.count + 1;
+  if (MilkyWayShown(m.view)) {
+    // The J2000 axes, whose images in the display frame turn the Milky Way's
+    // picture (J2000 right ascension and declination) into the view.
+    const size_t slots = static_cast<size_t>(first + 3);
+    if (m.starX.size() < slots) {
+      m.starX.resize(slots);
+      m.starY.resize(slots);
+      m.starZ.resize(slots);
+    }
+    for (int k = 0; k < 3; ++k) {
+      const size_t i = static_cast<size_t>(first + k);
+      m.starX[i] = k == 0, m.starY[i] = k == 1, m.starZ[i] = k == 2;
+      m.selectedStars.push_back(first + k);
+    }
+    m.basisSlot0 = first;
+  }
   if (!FiguresShown(m.view)) return;
   if (!m.figuresLoaded) {
     m.figures = ReadSkyFigures(platform::JoinPath(c.controls.state.ascDir, "CONSTEL.DAT"));
@@ -79,8 +98,8 @@ void PrepareFigures(GraphicPassContext& c) {
   }
   const int n = m.figures.Count();
   if (n == 0) return;
-  const int first = c.controls.stars.count + 1;
-  const size_t slots = static_cast<size_t>(first + n);
+  const int firstFigure = first + (m.basisSlot0 ? 3 : 0);
+  const size_t slots = static_cast<size_t>(firstFigure + n);
   if (m.starX.size() < slots) {
     m.starX.resize(slots);
     m.starY.resize(slots);
@@ -89,11 +108,11 @@ void PrepareFigures(GraphicPassContext& c) {
   const double years = m.view.properMotionOff ? 0 : c.controls.state.epoch / 365.25;
   for (int k = 0; k < n; ++k) {
     const std::array<double, 3> u = m.figures.DirectionAt(k, years);
-    const size_t i = static_cast<size_t>(first + k);
+    const size_t i = static_cast<size_t>(firstFigure + k);
     m.starX[i] = u[0], m.starY[i] = u[1], m.starZ[i] = u[2];
-    m.selectedStars.push_back(first + k);
+    m.selectedStars.push_back(firstFigure + k);
   }
-  m.figureSlot0 = first;
+  m.figureSlot0 = firstFigure;
 }
 
 void PrepareStars(GraphicPassContext& c, reduce::StarVectors& sv, bool catalogueStars) {
@@ -172,7 +191,7 @@ bool ReduceForPass(GraphicPassContext& c) {
   const bool sky = !g.model.view.orbitView;
   reduce::StarVectors sv;
   const bool stars = sky && g.model.view.showStars && g.stars.count > 0;
-  const bool figures = FiguresShown(g.model.view);
+  const bool figures = FiguresShown(g.model.view) || MilkyWayShown(g.model.view);
   g.model.figureSlot0 = 0;
   if (stars || figures) PrepareStars(c, sv, stars);
   reduce::ReductionContext rc{g.state, g.bodies, c.frame, c.precession, g.options, g.deltaT,
@@ -343,6 +362,18 @@ void DrawPicture(GraphicPassContext& c, int centre, int last) {
   if (m.figureSlot0 > 0) {
     di.figures = &m.figures;
     di.figureSlot0 = m.figureSlot0;
+  }
+  if (m.basisSlot0 > 0) {
+    if (!m.milkyWayLoaded) {
+      m.milkyWay = ReadSkyPicture(platform::JoinPath(g.state.imgDir, "MILKYWAY.PNG"));
+      m.milkyWayLoaded = true;
+    }
+    // Rows of the display -> J2000 turn: the images of the J2000 axes.
+    for (int k = 0; k < 3; ++k) {
+      const size_t i = static_cast<size_t>(m.basisSlot0 + k);
+      di.toJ2000[k] = {m.starX[i], m.starY[i], m.starZ[i]};
+    }
+    di.milkyWay = &m.milkyWay;
   }
   di.starX = m.starX.data(), di.starY = m.starY.data(), di.starZ = m.starZ.data();
   if (g.options.ecliptic != kOff) {

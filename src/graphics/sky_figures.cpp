@@ -1,5 +1,8 @@
 #include "graphics/sky_figures.h"
 
+#include <cairo.h>
+
+#include <algorithm>
 #include <charconv>
 #include <cmath>
 #include <fstream>
@@ -91,6 +94,50 @@ SkyFigures ReadSkyFigures(const std::string& path) {
       out.names.push_back(l);
     }
   }
+  return out;
+}
+
+uint32_t SkyPicture::At(const std::array<double, 3>& u) const {
+  if (width <= 0 || height <= 0) return 0;
+  double ra = std::atan2(u[1], u[0]);
+  if (ra < 0) ra += 2 * 3.14159265358979323846;
+  const double dec = std::asin(std::clamp(u[2], -1.0, 1.0));
+  const double fx = ra / (2 * 3.14159265358979323846) * width - 0.5;
+  const double fy = (0.5 - dec / 3.14159265358979323846) * height - 0.5;
+  const int x0 = static_cast<int>(std::floor(fx)), y0 = static_cast<int>(std::floor(fy));
+  const double tx = fx - x0, ty = fy - y0;
+  auto pixel = [&](int x, int y) {
+    x = ((x % width) + width) % width;  // right ascension wraps round
+    y = std::clamp(y, 0, height - 1);
+    return rgb[static_cast<size_t>(y) * width + x];
+  };
+  const uint32_t p00 = pixel(x0, y0), p10 = pixel(x0 + 1, y0), p01 = pixel(x0, y0 + 1),
+                 p11 = pixel(x0 + 1, y0 + 1);
+  uint32_t out = 0;
+  for (int shift = 16; shift >= 0; shift -= 8) {
+    auto ch = [&](uint32_t p) { return static_cast<double>(p >> shift & 255); };
+    const double v = (1 - ty) * ((1 - tx) * ch(p00) + tx * ch(p10)) + ty * ((1 - tx) * ch(p01) + tx * ch(p11));
+    out |= static_cast<uint32_t>(std::lround(v)) << shift;
+  }
+  return out;
+}
+
+SkyPicture ReadSkyPicture(const std::string& path) {
+  SkyPicture out;
+  cairo_surface_t* s = cairo_image_surface_create_from_png(path.c_str());
+  if (cairo_surface_status(s) == CAIRO_STATUS_SUCCESS) {
+    cairo_surface_flush(s);
+    out.width = cairo_image_surface_get_width(s);
+    out.height = cairo_image_surface_get_height(s);
+    const int stride = cairo_image_surface_get_stride(s);
+    const uint8_t* data = cairo_image_surface_get_data(s);
+    out.rgb.resize(static_cast<size_t>(out.width) * out.height);
+    for (int y = 0; y < out.height; ++y)
+      for (int x = 0; x < out.width; ++x)
+        out.rgb[static_cast<size_t>(y) * out.width + x] =
+            reinterpret_cast<const uint32_t*>(data + static_cast<size_t>(y) * stride)[x] & 0xFFFFFF;
+  }
+  cairo_surface_destroy(s);
   return out;
 }
 

@@ -4,6 +4,7 @@
 // precession and nutation) and drawn under them.
 #pragma once
 #include <array>
+#include <cstdint>
 #include <string>
 #include <vector>
 
@@ -34,5 +35,16 @@ struct SkyFigures {
 
 // Reads the file; an absent or unreadable file gives no figures.
 SkyFigures ReadSkyFigures(const std::string& path);
+
+// A picture of the whole sky in J2000 right ascension (0 at the left edge,
+// growing to the right) and declination (+90 at the top): the Milky Way.
+struct SkyPicture {
+  int width = 0, height = 0;
+  std::vector<uint32_t> rgb;  // 0x00RRGGBB, row by row
+  // The colour towards the J2000 unit vector u, bilinear between pixels.
+  uint32_t At(const std::array<double, 3>& u) const;
+};
+// An absent or unreadable file gives an empty picture.
+SkyPicture ReadSkyPicture(const std::string& path);
 
 }  // namespace travo::graphics

@@ -118,6 +118,17 @@ void Canvas::DrawPolyline(const double* x, const double* y, int n) {
   curY_ = y[n - 1];
 }
 
+void Canvas::PutPixels(const uint32_t* rgb) {
+  SyncPixels();
+  cairo_surface_flush(surface_);
+  uint8_t* data = cairo_image_surface_get_data(surface_);
+  const int stride = Stride();
+  for (int y = 0; y < height_; ++y)
+    std::memcpy(data + static_cast<size_t>(y) * stride, rgb + static_cast<size_t>(y) * width_,
+                static_cast<size_t>(width_) * 4);
+  cairo_surface_mark_dirty(surface_);
+}
+
 void Canvas::FillPolygon(const double* x, const double* y, int n) {
   if (n < 3) return;
   SyncPixels();
