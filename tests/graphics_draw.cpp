@@ -892,6 +892,64 @@ TEST(GraphicMilkyWay, TheBandLiesAlongTheGalaxy) {
   EXPECT_EQ(s.canvas.GetPixel(500, 300), kWindowBackground);
 }
 
+// Star colours from B-V: blue-white for hot stars, orange for cool ones, and
+// dimmed by level as the class colours are. With the colour switch on, a star
+// whose record has a B-V is drawn in that colour; without one, in its class's.
+TEST(GraphicStarColours, FromBMinusV) {
+  auto code = [](double bv) { return static_cast<int>(std::lround(50 * (bv + 0.5))); };
+  const int32_t rigel = Palette::BvColour(code(-0.03), -1), betelgeuse = Palette::BvColour(code(1.85), -1);
+  const int32_t sun = Palette::BvColour(code(0.65), -1);
+  auto r = [](int32_t c) { return c & 255; };
+  auto b = [](int32_t c) { return c >> 16 & 255; };
+  EXPECT_GT(b(rigel), r(rigel));
+  EXPECT_GT(r(betelgeuse), b(betelgeuse) + 100);
+  EXPECT_GT(r(sun), b(sun));
+  EXPECT_LT(r(sun) - b(sun), r(betelgeuse) - b(betelgeuse));
+  // Level 10 is 0.9^10 of the full colour.
+  EXPECT_EQ(r(Palette::BvColour(code(1.85), 10)), std::lround(r(betelgeuse) * std::pow(0.9, 10)));
+
+  travo::catalog::StarCatalogue cat;
+  cat.x = {1, 1}, cat.y = {0, 0}, cat.z = {0, 0};
+  cat.magnitudeCode = {0, 31 + 40 * 4};  // a one-pixel star
+  cat.starCode = {0, 0};
+  cat.catalogueNumber = {0, 100};
+  cat.motion3 = {0, 0};
+  cat.ordinal = {0, 1};
+  cat.designations = {""};
+  cat.names = {""};
+  cat.count = 1;
+  StarLevels levels;
+  BuildStarLevels(cat.magnitudeCode, cat.count, levels);
+  std::array<std::array<int32_t, 256>, 10> table{};
+  for (auto& row : table) row.fill(Rgb(10, 200, 10));
+  for (bool withBv : {false, true}) {
+    GraphicView view;
+    view.width = 704, view.height = 416;
+    FitExtents(view);
+    view.showStars = view.starColoursOn = true;
+    RecomputeZoom(view);
+    Canvas canvas{704, 416};
+    StarPicture picture;
+    const ProjectionFrame f = MakeProjectionFrame(view);
+    const int first = FirstStarDrawn(levels, view);
+    StarCoordinates(f, levels, first, cat.x.data(), cat.y.data(), cat.z.data(), picture);
+    const std::vector<uint8_t> bv = {static_cast<uint8_t>(code(1.85))};
+    DrawInput in;
+    in.view = &view;
+    in.stars = &cat;
+    in.levels = &levels;
+    in.starPicture = &picture;
+    in.firstStar = first;
+    in.palette.star = &table;
+    if (withBv) in.starBv = &bv;
+    DrawCounters counters;
+    GraphicOut(canvas, in, counters);
+    const int level = levels.level[1] + view.starLevelOffset;
+    EXPECT_EQ(canvas.GetPixel(352, 208), withBv ? Palette::BvColour(code(1.85), level) : Rgb(10, 200, 10))
+        << withBv;
+  }
+}
+
 TEST(GraphicOrbitLinesPicture, OrbitsAreDrawnInTheBodyColourOnlyWhenSwitchedOn) {
   Scene s;
   s.Bodies(2);

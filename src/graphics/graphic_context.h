@@ -41,6 +41,8 @@ struct GraphicModel {
   int figureSlot0 = 0;        // the star slot of the figures' first point this pass (0: none)
   int basisSlot0 = 0;         // the star slots of the J2000 axes this pass (0: none)
   SkyPicture milkyWay;        // IMG/MILKYWAY.PNG, read when first shown
+  std::vector<uint8_t> starBv;  // BIN/STARBV.BIN, read when star colours are first shown
+  bool starBvLoaded = false;
   bool milkyWayLoaded = false;
   std::unique_ptr<platform::Window> window;
   int firstStar = 1;

@@ -23,6 +23,33 @@ int32_t Palette::StarColour(int c, int level) const {
   return (*star)[static_cast<size_t>(c)][static_cast<size_t>(level + 128)];
 }
 
+int32_t Palette::BvColour(int b, int level) {
+  // Colours of black bodies of the stars' temperatures (as star charts show
+  // them) against B-V; straight lines between the rows.
+  static const struct { double bv; int r, g, b; } kTable[] = {
+      {-0.40, 155, 178, 255}, {-0.20, 170, 191, 255}, {0.00, 202, 215, 255},
+      {0.30, 248, 247, 255},  {0.60, 255, 244, 234},  {0.90, 255, 228, 196},
+      {1.20, 255, 210, 161},  {1.50, 255, 190, 127},  {2.00, 255, 160, 90}};
+  const double bv = b / 50.0 - 0.5;
+  constexpr int n = sizeof kTable / sizeof kTable[0];
+  double r = kTable[n - 1].r, g = kTable[n - 1].g, bl = kTable[n - 1].b;
+  if (bv <= kTable[0].bv) {
+    r = kTable[0].r, g = kTable[0].g, bl = kTable[0].b;
+  } else {
+    for (int k = 1; k < n; ++k)
+      if (bv <= kTable[k].bv) {
+        const double t = (bv - kTable[k - 1].bv) / (kTable[k].bv - kTable[k - 1].bv);
+        r = kTable[k - 1].r + t * (kTable[k].r - kTable[k - 1].r);
+        g = kTable[k - 1].g + t * (kTable[k].g - kTable[k - 1].g);
+        bl = kTable[k - 1].b + t * (kTable[k].b - kTable[k - 1].b);
+        break;
+      }
+  }
+  const double f = level < 0 ? 1 : std::pow(0.9, std::min(level, 127));
+  return Rgb(static_cast<int>(std::lround(r * f)), static_cast<int>(std::lround(g * f)),
+             static_cast<int>(std::lround(bl * f)));
+}
+
 int32_t Palette::NebulaColour(int level) const {
   if (!nebula) return Rgb(255, 0, 225);
   level = std::clamp(level, -128, 127);
@@ -322,22 +349,32 @@ int32_t BodyColour(const DrawInput& in, bool bw, int j) {
              : kWhite;
 }
 
-void DrawStarRings(Canvas& canvas, int x, int y, int v, int c, const Palette& p, double mark) {
+// A star's colour at a level: its B-V hue when known (bv < 255), else its class's.
+struct StarHue {
+  const Palette* p;
+  int c;
+  int bv;
+  int32_t operator()(int level) const {
+    return bv < 255 ? Palette::BvColour(bv, level) : p->StarColour(c, level);
+  }
+};
+
+void DrawStarRings(Canvas& canvas, int x, int y, int v, const StarHue& hue, double mark) {
   auto R = [mark](int r) { return static_cast<int>(std::lround(r * mark)); };
   canvas.SetBrushStyle(Canvas::kBrushHollow);
   int e = v + 11;
-  Diamond(canvas, x, y, R(1), p.StarColour(c, e));
+  Diamond(canvas, x, y, R(1), hue(e));
   static const int add[8] = {0, 0, 7, 5, 4, 3, 2, 1};
   for (int s = 2; s <= 7 && e < 0; ++s) {
     e += add[s];
     const int vs = (s - 1) - std::max(e, 0);
     const int r = s;
-    if (s >= 7) Ring(canvas, x, y, R(r + 4), p.StarColour(c, vs + 8));
-    if (s >= 5) Ring(canvas, x, y, R(r + 3), p.StarColour(c, vs + 6));
-    if (s >= 4) Ring(canvas, x, y, R(r + 2), p.StarColour(c, vs + 4));
-    if (s >= 3) Ring(canvas, x, y, R(r + 1), p.StarColour(c, vs + 3));
-    Ring(canvas, x, y, R(r), p.StarColour(c, vs + 2));
-    Diamond(canvas, x, y, R(r), p.StarColour(c, vs));
+    if (s >= 7) Ring(canvas, x, y, R(r + 4), hue(vs + 8));
+    if (s >= 5) Ring(canvas, x, y, R(r + 3), hue(vs + 6));
+    if (s >= 4) Ring(canvas, x, y, R(r + 2), hue(vs + 4));
+    if (s >= 3) Ring(canvas, x, y, R(r + 1), hue(vs + 3));
+    Ring(canvas, x, y, R(r), hue(vs + 2));
+    Diamond(canvas, x, y, R(r), hue(vs));
   }
   canvas.SetBrushStyle(Canvas::kBrushSolid);
 }
@@ -448,6 +485,13 @@ void DrawStars(Canvas& canvas, const Scale& sc, DrawInput& in, std::vector<Pendi
         if (sc.bw) vlev -= 4;
         else c = 8, vlev -= 8;
       }
+      int bv = 255;
+      if (v.starColoursOn && !highlighted && in.starBv && !nebula) {
+        const int ordinal = cat.ordinal.size() > static_cast<size_t>(i) ? cat.ordinal[i] : 0;
+        if (ordinal >= 1 && static_cast<size_t>(ordinal) <= in.starBv->size())
+          bv = (*in.starBv)[static_cast<size_t>(ordinal - 1)];
+      }
+      const StarHue hue{&in.palette, c, bv};
       const int32_t pen = sc.bw ? (highlighted ? Rgb(255, 0, 0) : kBlack) : 0;
       const bool withDes = v.starDesignations && vlev < -2 && desIndex != 0 &&
                            desIndex < static_cast<int>(cat.designations.size());
@@ -464,13 +508,13 @@ void DrawStars(Canvas& canvas, const Scale& sc, DrawInput& in, std::vector<Pendi
           if (!text.empty()) text += ' ';
           text += Trim(cat.names[static_cast<size_t>(nameIndex)]);
         }
-        const int32_t col = sc.bw ? pen : (v.starColoursOn ? in.palette.StarColour(c, vlev)
+        const int32_t col = sc.bw ? pen : (v.starColoursOn ? hue(vlev)
                                                            : kLabelColour);
         const double off = 0.7 * markR + 1;
         labels.push_back({static_cast<double>(x), static_cast<double>(y), markR, off,
                           off - 1, text, col, 1000 + 2.0 * vlev});
       } else if (nebula && withDes && !v.nebulaNames) {
-        const int32_t col = sc.bw ? pen : (v.starColoursOn ? in.palette.StarColour(c, vlev)
+        const int32_t col = sc.bw ? pen : (v.starColoursOn ? hue(vlev)
                                                            : kLabelColour);
         labels.push_back({static_cast<double>(x), static_cast<double>(y), markR,
                           sc.bw ? -1.0 : -2.0, sc.bw ? 5.0 : 3.0,
@@ -559,7 +603,7 @@ void DrawStars(Canvas& canvas, const Scale& sc, DrawInput& in, std::vector<Pendi
                             labelR, 1, 3, nebulaName, Rgb(200, 180, 0), 3000 + 2.0 * vlev});
         continue;
       }
-      const int32_t starColour = in.palette.StarColour(c, vlev);
+      const int32_t starColour = hue(vlev);
       canvas.DrawPixel(x, y, starColour);
       // On a large picture the brighter of the one-pixel levels get a plus,
       // so that the faint end keeps a visible step too.
@@ -569,7 +613,7 @@ void DrawStars(Canvas& canvas, const Scale& sc, DrawInput& in, std::vector<Pendi
         canvas.DrawPixel(x, y - 1, starColour);
         canvas.DrawPixel(x, y + 1, starColour);
       }
-      if (vlev < 0) DrawStarRings(canvas, x, y, vlev, c, in.palette, sc.mark);
+      if (vlev < 0) DrawStarRings(canvas, x, y, vlev, hue, sc.mark);
     }
   }
 }

@@ -50,6 +50,10 @@ struct Palette {
   const std::array<std::array<int32_t, 256>, 10>* star = nullptr;
   const std::array<int32_t, 256>* nebula = nullptr;
   int32_t StarColour(int spectralClass, int level) const;
+  // The colour of a star of B-V code b (BIN/STARBV.BIN: round(50 (B-V + 0.5)))
+  // at brightness level `level`: the hue of a star of that colour index,
+  // dimmed by level as the class colours are (0.9 per level from 0 on).
+  static int32_t BvColour(int b, int level);
   int32_t NebulaColour(int level) const;
 };
 
@@ -155,6 +159,9 @@ struct DrawInput {
   // The Milky Way (drawn when given) and the turn from the display frame to
   // J2000 (rows: the J2000 axes in display-frame components).
   const SkyPicture* milkyWay = nullptr;
+  // B-V codes of the star file's records (by ordinal - 1; 255 unknown): the
+  // star colours when given, else the spectral classes'.
+  const std::vector<uint8_t>* starBv = nullptr;
   std::array<std::array<double, 3>, 3> toJ2000{{{1, 0, 0}, {0, 1, 0}, {0, 0, 1}}};
   const OrbitLines* orbits = nullptr;  // drawn in the orbit view with orbitLines on
   std::vector<LabelBox>* labelsDrawn = nullptr;

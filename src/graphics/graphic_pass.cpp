@@ -2,6 +2,8 @@
 
 #include <algorithm>
 #include <cmath>
+#include <fstream>
+#include <iterator>
 
 #include "core/errors.h"
 #include "core/session_state.h"
@@ -359,6 +361,14 @@ void DrawPicture(GraphicPassContext& c, int centre, int last) {
     m.deepSkyLoaded = true;
   }
   di.deepSky = &m.deepSky;
+  if (m.view.starColoursOn) {
+    if (!m.starBvLoaded) {
+      std::ifstream in(platform::JoinPath(g.state.binDir, "STARBV.BIN"), std::ios::binary);
+      m.starBv.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+      m.starBvLoaded = true;
+    }
+    if (!m.starBv.empty()) di.starBv = &m.starBv;
+  }
   if (m.figureSlot0 > 0) {
     di.figures = &m.figures;
     di.figureSlot0 = m.figureSlot0;

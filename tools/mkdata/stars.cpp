@@ -64,6 +64,7 @@ struct SourceStar {
   std::string name;
   int hd = 0;
   bool epochUncertain = false;  // from the binary files: J2000 or J1991.25
+  int bvCode = 255;             // BIN/STARBV.BIN code of B-V (255: not known)
 };
 
 struct BinaryStar {
@@ -91,6 +92,9 @@ double Number(const std::string& line, size_t pos, size_t len) {
   return v;
 }
 
+// B-V as one byte: round(50 (B-V + 0.5)), B-V from -0.5 to +4.58 (0..254).
+int BvCode(double bv) { return std::clamp(static_cast<int>(std::lround(50 * (bv + 0.5))), 0, 254); }
+
 // stars.dat: fixed columns (0-based): RA hhmmss.ss 0-8, Dec sddmmss.s 10-18,
 // pmRA 20-28, pmDec 29-37, parallax 38-44, V 46-50, B-V 51-55, spectral type
 // 56-57, multiplicity flag 59; names after the first comma, ", "-separated.
@@ -116,6 +120,12 @@ std::vector<SourceStar> ReadStarsDat(const std::string& path) {
     s.magnitude = Number(line, 46, 5);
     s.spectral = line.substr(56, 2);
     s.multiple = line[59] == '1';
+    {
+      const std::string bv = Trim(line.substr(51, 5));
+      double value = 0;
+      if (!bv.empty() && std::from_chars(bv.data(), bv.data() + bv.size(), value).ec == std::errc())
+        s.bvCode = BvCode(value);
+    }
     const size_t comma = line.find(',');
     if (comma != std::string::npos) {
       std::string rest = line.substr(comma + 1);
@@ -458,6 +468,7 @@ void BuildStarCatalogue(const Context& ctx) {
 
   std::vector<std::string> names, designations;  // record k at [k - 1]
   std::vector<StarRecord> records;
+  std::vector<uint8_t> bvOf;  // per record, in the order of `records`
   int maxStarCode = 0;
   for (const auto& s : stars) {
     StarRecord r = MakeRecord(s.raHours * kPi / 12, s.decDeg * kPi / 180);
@@ -492,6 +503,7 @@ void BuildStarCatalogue(const Context& ctx) {
       r.nameIndex = static_cast<int>(names.size());
     }
     records.push_back(r);
+    bvOf.push_back(static_cast<uint8_t>(s.bvCode));
   }
   for (const auto& o : deepSky) {
     StarRecord r = MakeRecord(o.raDeg * kPi / 180, o.decDeg * kPi / 180);
@@ -507,6 +519,7 @@ void BuildStarCatalogue(const Context& ctx) {
       r.nameIndex = static_cast<int>(names.size());
     }
     records.push_back(r);
+    bvOf.push_back(255);
   }
   // The deep-sky objects' whole names and outlines, which the 16-character
   // records cannot hold: "designation|name|major'|minor'|angle deg".
@@ -534,14 +547,28 @@ void BuildStarCatalogue(const Context& ctx) {
       designations.size() > static_cast<size_t>(travo::catalog::kMaxDesignationIndex))
     throw std::runtime_error("star catalogue: too many names or designations for the J field");
 
-  std::stable_sort(records.begin(), records.end(), [](const StarRecord& a, const StarRecord& b) {
+  // The record order, with the colours following their records.
+  std::vector<size_t> order(records.size());
+  for (size_t k = 0; k < order.size(); ++k) order[k] = k;
+  std::stable_sort(order.begin(), order.end(), [&](size_t ia, size_t ib) {
+    const StarRecord& a = records[ia];
+    const StarRecord& b = records[ib];
     if (a.alpha != b.alpha) return a.alpha < b.alpha;
     return std::llabs(a.polarDistance) < std::llabs(b.polarDistance);
   });
   // The faintest record first: the program reads the catalogue limit from the first 64.
-  const auto faintest = std::max_element(records.begin(), records.end(),
-      [](const StarRecord& a, const StarRecord& b) { return a.magnitudeCode < b.magnitudeCode; });
-  std::rotate(records.begin(), faintest, faintest + 1);
+  const auto faintest = std::max_element(order.begin(), order.end(), [&](size_t a, size_t b) {
+    return records[a].magnitudeCode < records[b].magnitudeCode;
+  });
+  std::rotate(order.begin(), faintest, faintest + 1);
+  {
+    std::vector<StarRecord> sorted;
+    std::vector<uint8_t> sortedBv;
+    sorted.reserve(records.size()), sortedBv.reserve(records.size());
+    for (size_t k : order) sorted.push_back(records[k]), sortedBv.push_back(bvOf[k]);
+    records.swap(sorted);
+    bvOf.swap(sortedBv);
+  }
 
   std::string bin(records.size() * travo::catalog::kStarRecordBytes, '\0');
   for (size_t k = 0; k < records.size(); ++k)
@@ -558,6 +585,14 @@ void BuildStarCatalogue(const Context& ctx) {
                       " from the binary files only), " + std::to_string(deepSky.size()) +
                       " deep-sky objects (" + std::to_string(messierCount) + " Messier)");
   WriteOutputFile(ctx, "BIN", "STNAMS3D.BIN", nameBytes, std::to_string(names.size()) + " names");
+  // B-V of each record of STARS3D.BIN, one byte each: round(50 (B-V + 0.5)),
+  // 255 where stars.dat gives none (and for the deep-sky objects).
+  {
+    int known = 0;
+    for (uint8_t b : bvOf) known += b != 255;
+    WriteOutputFile(ctx, "BIN", "STARBV.BIN", std::string(bvOf.begin(), bvOf.end()),
+                    "B-V of " + std::to_string(known) + " stars");
+  }
   WriteOutputFile(ctx, "BIN", "STDES3D.BIN", desBytes,
                   std::to_string(designations.size()) + " designations");
 
