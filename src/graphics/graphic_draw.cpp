@@ -990,6 +990,32 @@ void DrawGround(Canvas& canvas, const Scale& sc) {
   }
 }
 
+// N, E, S, W where the horizon crosses their azimuths: the letter stands on
+// the horizon, centred on the point (hanging below it at the top edge).
+struct CardinalPlace {
+  const char* text;
+  double px, py;  // the point on the horizon
+  LabelBox box;   // the letter
+};
+std::vector<CardinalPlace> CardinalPlaces(Canvas& canvas, const Scale& sc) {
+  // South (1, 0, 0), east (0, 1, 0), north, west.
+  static const struct { double s, e; const char* text; } points[] = {
+      {1, 0, "S"}, {0, 1, "E"}, {-1, 0, "N"}, {0, -1, "W"}};
+  std::vector<CardinalPlace> out;
+  for (const auto& c : points) {
+    const std::array<double, 3> u = FromHorizontalFrame(sc.f.zenith, {c.s, c.e, 0});
+    double X, Y, px, py;
+    ProjectDirection(sc.f, u[0], u[1], u[2], X, Y);
+    if (X == kNotVisible) continue;
+    PictureToPixel(sc.f, X, Y, px, py);
+    double w, h;
+    canvas.TextBox(c.text, w, h);
+    const double top = py - h - sc.R(2) >= 0 ? py - h - sc.R(2) : py + sc.R(2);
+    out.push_back({c.text, px, py, {px - w / 2, top, w, h}});
+  }
+  return out;
+}
+
 // The horizon as a line, and N, E, S, W where it crosses their azimuths.
 void DrawHorizon(Canvas& canvas, const Scale& sc) {
   const std::array<double, 3>& z = sc.f.zenith;
@@ -1011,23 +1037,10 @@ void DrawHorizon(Canvas& canvas, const Scale& sc) {
     if (seen) lastX = px, lastY = py;
   }
   canvas.Pen(1, line);
-  // Cardinal points: south (1, 0, 0), east (0, 1, 0), north, west.
-  static const struct { double s, e; const char* text; } points[] = {
-      {1, 0, "S"}, {0, 1, "E"}, {-1, 0, "N"}, {0, -1, "W"}};
   canvas.FontColor(sc.bw ? kBlack : kCardinalColour);
-  for (const auto& c : points) {
-    const std::array<double, 3> u = FromHorizontalFrame(z, {c.s, c.e, 0});
-    double X, Y, px, py;
-    ProjectDirection(sc.f, u[0], u[1], u[2], X, Y);
-    if (X == kNotVisible) continue;
-    PictureToPixel(sc.f, X, Y, px, py);
-    double w, h;
-    canvas.TextBox(c.text, w, h);
-    // Standing on the horizon, centred on the point (hanging below it at the
-    // top edge of the picture).
-    const double top = py - h - sc.R(2) >= 0 ? py - h - sc.R(2) : py + sc.R(2);
-    canvas.DrawTextRow(px - w / 2, top, c.text);
-    canvas.DrawLine(px, py - sc.R(2), px, py + sc.R(2));
+  for (const CardinalPlace& c : CardinalPlaces(canvas, sc)) {
+    canvas.DrawTextRow(c.box.x, c.box.y, c.text);
+    canvas.DrawLine(c.px, c.py - sc.R(2), c.px, c.py + sc.R(2));
   }
 }
 
@@ -1220,6 +1233,9 @@ void GraphicOut(Canvas& canvas, DrawInput& in, DrawCounters& counters) {
   // show on it (on a pass that clears the window: traces keep theirs).
   if (v.horizontalView && (v.traceMode == kTraceOff || !v.traceJoin)) DrawGround(canvas, sc);
   std::vector<LabelBox> gridBoxes, marks, pictures;
+  // The cardinal letters of the horizon keep the grid's labels off them.
+  if (v.horizontalView)
+    for (const CardinalPlace& c : CardinalPlaces(canvas, sc)) gridBoxes.push_back(c.box);
   if (v.gridMode != kGridOff) {
     if (v.orbitView) DrawDistanceGrid(canvas, sc, v, in.AU);
     else if (in.net) DrawCoordinateGrid(canvas, sc, v, *in.net, gridBoxes);
