@@ -626,7 +626,7 @@ void DrawStars(Canvas& canvas, const Scale& sc, DrawInput& in, std::vector<Pendi
 // behind the stars. Pixels outside the projection (beyond the polar view's
 // antipode) keep the background.
 void DrawMilkyWay(Canvas& canvas, const Scale& sc, const DrawInput& in, int32_t background) {
-  constexpr int kStep = 4;
+  constexpr int kStep = 8;
   constexpr double kMilkyWayShare = 0.7;
   const SkyPicture& mw = *in.milkyWay;
   if (mw.width <= 0 || sc.W <= 0 || sc.H <= 0) return;
@@ -655,23 +655,35 @@ void DrawMilkyWay(Canvas& canvas, const Scale& sc, const DrawInput& in, int32_t 
   const float bg[3] = {static_cast<float>(background & 255), static_cast<float>(background >> 8 & 255),
                        static_cast<float>(background >> 16 & 255)};
   std::vector<uint32_t> rgb(static_cast<size_t>(sc.W) * sc.H);
+  const float share = static_cast<float>(kMilkyWayShare);
   for (int y = 0; y < sc.H; ++y) {
     const int j = y / kStep;
     const float ty = static_cast<float>(y - j * kStep) / kStep;
-    for (int x = 0; x < sc.W; ++x) {
-      const int i = x / kStep;
-      const float tx = static_cast<float>(x - i * kStep) / kStep;
-      const auto& a = node[static_cast<size_t>(j) * nx + i];
-      const auto& b = node[static_cast<size_t>(j) * nx + i + 1];
-      const auto& c = node[static_cast<size_t>(j + 1) * nx + i];
-      const auto& d = node[static_cast<size_t>(j + 1) * nx + i + 1];
-      uint32_t p = 0;
+    uint32_t* row = rgb.data() + static_cast<size_t>(y) * sc.W;
+    const std::array<float, 3>* top = node.data() + static_cast<size_t>(j) * nx;
+    const std::array<float, 3>* bottom = top + nx;
+    // Along the row: the colours at the nodes of this row of pixels, then
+    // straight steps between them.
+    float left[3];
+    for (int k = 0; k < 3; ++k) left[k] = share * ((1 - ty) * top[0][k] + ty * bottom[0][k]);
+    for (int i = 0; i * kStep < sc.W; ++i) {
+      float right[3], step[3];
       for (int k = 0; k < 3; ++k) {
-        const float v = (1 - ty) * ((1 - tx) * a[k] + tx * b[k]) + ty * ((1 - tx) * c[k] + tx * d[k]);
-        const float w = std::max(bg[k], static_cast<float>(kMilkyWayShare) * v);
-        p = p << 8 | static_cast<uint32_t>(std::lround(std::min(255.0f, w)));
+        right[k] = share * ((1 - ty) * top[i + 1][k] + ty * bottom[i + 1][k]);
+        step[k] = (right[k] - left[k]) / kStep;
       }
-      rgb[static_cast<size_t>(y) * sc.W + x] = p;
+      const int end = std::min(kStep, sc.W - i * kStep);
+      float c[3] = {left[0], left[1], left[2]};
+      for (int t = 0; t < end; ++t) {
+        uint32_t p = 0;
+        for (int k = 0; k < 3; ++k) {
+          const float w = std::min(255.0f, std::max(bg[k], c[k]));
+          p = p << 8 | static_cast<uint32_t>(w + 0.5f);
+          c[k] += step[k];
+        }
+        row[i * kStep + t] = p;
+      }
+      for (int k = 0; k < 3; ++k) left[k] = right[k];
     }
   }
   canvas.PutPixels(rgb.data());

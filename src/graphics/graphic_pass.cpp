@@ -194,7 +194,8 @@ bool ReduceForPass(GraphicPassContext& c) {
   reduce::StarVectors sv;
   const bool stars = sky && g.model.view.showStars && g.stars.count > 0;
   const bool figures = FiguresShown(g.model.view) || MilkyWayShown(g.model.view);
-  g.model.figureSlot0 = 0;
+  g.model.figureSlot0 = 0;  // set again by PrepareStars when the layers are on
+  g.model.basisSlot0 = 0;
   if (stars || figures) PrepareStars(c, sv, stars);
   reduce::ReductionContext rc{g.state, g.bodies, c.frame, c.precession, g.options, g.deltaT,
                               c.observer, c.display};
@@ -369,11 +370,11 @@ void DrawPicture(GraphicPassContext& c, int centre, int last) {
     }
     if (!m.starBv.empty()) di.starBv = &m.starBv;
   }
-  if (m.figureSlot0 > 0) {
+  if (m.figureSlot0 > 0 && FiguresShown(m.view)) {
     di.figures = &m.figures;
     di.figureSlot0 = m.figureSlot0;
   }
-  if (m.basisSlot0 > 0) {
+  if (m.basisSlot0 > 0 && MilkyWayShown(m.view)) {
     if (!m.milkyWayLoaded) {
       m.milkyWay = ReadSkyPicture(platform::JoinPath(g.state.imgDir, "MILKYWAY.PNG"));
       m.milkyWayLoaded = true;

@@ -564,6 +564,24 @@ TEST(GraphicSceneE2E, ConstellationLinesEndOnTheirStarsPlaces) {
   EXPECT_LT(lit, bmp.width * bmp.height / 50);
 }
 
+// The Milky Way (key 4) comes and goes with its key, also with the stars off
+// (the pass then reduces no star at all).
+TEST(GraphicViewE2E, MilkyWayKeyShowsAndHidesTheBackground) {
+  TravoRun run = e2e::MakeRun("graphic-milky-way", true);
+  e2e::Start(run, std::string(kStart) + "W4I4I");
+  ASSERT_EQ(run.status, 0) << run.stderrText;
+  auto lit = [&](const char* file) {
+    const Bmp bmp(e2e::ReadText(run.cwd / file));
+    int n = 0;
+    for (int y = 0; y < bmp.height; ++y)
+      for (int x = 0; x < bmp.width; ++x) n += bmp.Pixel(x, y) != kBackground;
+    return n;
+  };
+  // The band covers a good part of the whole sky; without it only the bodies remain.
+  EXPECT_GT(lit("TRAVO000.BMP"), 1600 * 800 / 10);
+  EXPECT_LT(lit("TRAVO001.BMP"), 2000);
+}
+
 // The horizontal view from Greenwich (the run's site: 51.477811 N,
 // 0.001475 W, 46 m) at 2024-03-16 0h TT: azimuth across from the south point
 // in the middle (west to the right), altitude up, one scale. The bright stars
