@@ -23,31 +23,48 @@ int32_t Palette::StarColour(int c, int level) const {
   return (*star)[static_cast<size_t>(c)][static_cast<size_t>(level + 128)];
 }
 
-int32_t Palette::BvColour(int b, int level) {
-  // Colours of black bodies of the stars' temperatures (as star charts show
-  // them) against B-V; straight lines between the rows.
+namespace {
+
+// The full colour of B-V code b: black bodies of the stars' temperatures (as
+// star charts show them) against B-V, straight lines between the rows.
+std::array<double, 3> BvHue(int b) {
   static const struct { double bv; int r, g, b; } kTable[] = {
       {-0.40, 155, 178, 255}, {-0.20, 170, 191, 255}, {0.00, 202, 215, 255},
       {0.30, 248, 247, 255},  {0.60, 255, 244, 234},  {0.90, 255, 228, 196},
       {1.20, 255, 210, 161},  {1.50, 255, 190, 127},  {2.00, 255, 160, 90}};
   const double bv = b / 50.0 - 0.5;
   constexpr int n = sizeof kTable / sizeof kTable[0];
-  double r = kTable[n - 1].r, g = kTable[n - 1].g, bl = kTable[n - 1].b;
-  if (bv <= kTable[0].bv) {
-    r = kTable[0].r, g = kTable[0].g, bl = kTable[0].b;
-  } else {
-    for (int k = 1; k < n; ++k)
-      if (bv <= kTable[k].bv) {
-        const double t = (bv - kTable[k - 1].bv) / (kTable[k].bv - kTable[k - 1].bv);
-        r = kTable[k - 1].r + t * (kTable[k].r - kTable[k - 1].r);
-        g = kTable[k - 1].g + t * (kTable[k].g - kTable[k - 1].g);
-        bl = kTable[k - 1].b + t * (kTable[k].b - kTable[k - 1].b);
-        break;
+  if (bv <= kTable[0].bv) return {1.0 * kTable[0].r, 1.0 * kTable[0].g, 1.0 * kTable[0].b};
+  for (int k = 1; k < n; ++k)
+    if (bv <= kTable[k].bv) {
+      const double t = (bv - kTable[k - 1].bv) / (kTable[k].bv - kTable[k - 1].bv);
+      return {kTable[k - 1].r + t * (kTable[k].r - kTable[k - 1].r),
+              kTable[k - 1].g + t * (kTable[k].g - kTable[k - 1].g),
+              kTable[k - 1].b + t * (kTable[k].b - kTable[k - 1].b)};
+    }
+  return {1.0 * kTable[n - 1].r, 1.0 * kTable[n - 1].g, 1.0 * kTable[n - 1].b};
+}
+
+}  // namespace
+
+int32_t Palette::BvColour(int b, int level) {
+  // Every code at every level once (256 x 256 colours), as the class tables are.
+  static const std::vector<int32_t> table = [] {
+    std::vector<int32_t> t(256 * 256);
+    for (int code = 0; code < 256; ++code) {
+      const std::array<double, 3> h = BvHue(code);
+      for (int l = -128; l < 128; ++l) {
+        const double f = l < 0 ? 1 : std::pow(0.9, l);
+        t[static_cast<size_t>(code) * 256 + static_cast<size_t>(l + 128)] =
+            Rgb(static_cast<int>(std::lround(h[0] * f)), static_cast<int>(std::lround(h[1] * f)),
+                static_cast<int>(std::lround(h[2] * f)));
       }
-  }
-  const double f = level < 0 ? 1 : std::pow(0.9, std::min(level, 127));
-  return Rgb(static_cast<int>(std::lround(r * f)), static_cast<int>(std::lround(g * f)),
-             static_cast<int>(std::lround(bl * f)));
+    }
+    return t;
+  }();
+  b = std::clamp(b, 0, 255);
+  level = std::clamp(level, -128, 127);
+  return table[static_cast<size_t>(b) * 256 + static_cast<size_t>(level + 128)];
 }
 
 int32_t Palette::NebulaColour(int level) const {
