@@ -853,7 +853,7 @@ TEST(GraphicGround, TheGroundHidesBodiesBelowTheHorizon) {
 // the galactic poles (12h51.4m, +27.13; 0h51.4m, -27.13) and the sky just
 // beside the cloud stay dark.
 TEST(GraphicMilkyWay, TheBandLiesAlongTheGalaxy) {
-  const SkyPicture mw = ReadSkyPicture(std::string(TRAVO_BUILD_DIR) + "/IMG/MILKYWAY.PNG");
+  const SkyTexture mw = ReadSkyTexture(std::string(TRAVO_BUILD_DIR) + "/IMG/MILKYWAY.PNG");
   ASSERT_GT(mw.width, 0);
   Scene s;
   s.view.milkyWay = true;

@@ -40,7 +40,7 @@ struct GraphicModel {
   bool figuresLoaded = false;
   int figureSlot0 = 0;        // the star slot of the figures' first point this pass (0: none)
   int basisSlot0 = 0;         // the star slots of the J2000 axes this pass (0: none)
-  SkyPicture milkyWay;        // IMG/MILKYWAY.PNG, read when first shown
+  SkyTexture milkyWay;        // IMG/MILKYWAY.PNG, read when first shown
   std::vector<uint8_t> starBv;  // BIN/STARBV.BIN, read when star colours are first shown
   bool starBvLoaded = false;
   bool milkyWayLoaded = false;

@@ -645,7 +645,7 @@ void DrawStars(Canvas& canvas, const Scale& sc, DrawInput& in, std::vector<Pendi
 void DrawMilkyWay(Canvas& canvas, const Scale& sc, const DrawInput& in, int32_t background) {
   constexpr int kStep = 8;
   constexpr double kMilkyWayShare = 0.7;
-  const SkyPicture& mw = *in.milkyWay;
+  const SkyTexture& mw = *in.milkyWay;
   if (mw.width <= 0 || sc.W <= 0 || sc.H <= 0) return;
   const int nx = sc.W / kStep + 2, ny = sc.H / kStep + 2;
   std::vector<std::array<float, 3>> node(static_cast<size_t>(nx) * ny);
@@ -1150,14 +1150,7 @@ DeepSkyShapes ReadDeepSkyShapes(const std::string& path) {
   while (std::getline(file, line)) {
     if (!line.empty() && line.back() == '\r') line.pop_back();
     if (line.empty() || line[0] == '#') continue;
-    std::vector<std::string> f;
-    size_t at = 0;
-    for (;;) {
-      const size_t bar = line.find('|', at);
-      f.push_back(line.substr(at, bar == std::string::npos ? std::string::npos : bar - at));
-      if (bar == std::string::npos) break;
-      at = bar + 1;
-    }
+    const std::vector<std::string> f = SplitFields(line);
     if (f.size() < 5 || f[0].empty()) continue;
     DeepSkyShape s;
     s.name = f[1];

@@ -158,7 +158,7 @@ struct DrawInput {
   int figureSlot0 = 0;
   // The Milky Way (drawn when given) and the turn from the display frame to
   // J2000 (rows: the J2000 axes in display-frame components).
-  const SkyPicture* milkyWay = nullptr;
+  const SkyTexture* milkyWay = nullptr;
   // B-V codes of the star file's records (by ordinal - 1; 255 unknown): the
   // star colours when given, else the spectral classes'.
   const std::vector<uint8_t>* starBv = nullptr;

@@ -433,27 +433,12 @@ void AskFieldKey(GraphicContext& c, GraphicResult&) {
   ClearWindow(c);
 }
 
-// H: in the horizontal view, what is below the horizon shown dimmed on the
-// ground, or hidden behind it.
-void ToggleBelowHorizon(GraphicContext& c, GraphicResult&) {
-  c.model.view.showBelowHorizon = !c.model.view.showBelowHorizon;
-  ClearWindow(c);
-}
-// 1, 2, 3, 4: the constellations' lines, names and boundaries, the Milky Way.
-void ToggleConstellationLines(GraphicContext& c, GraphicResult&) {
-  c.model.view.constellationLines = !c.model.view.constellationLines;
-  ClearWindow(c);
-}
-void ToggleConstellationNames(GraphicContext& c, GraphicResult&) {
-  c.model.view.constellationNames = !c.model.view.constellationNames;
-  ClearWindow(c);
-}
-void ToggleConstellationBounds(GraphicContext& c, GraphicResult&) {
-  c.model.view.constellationBounds = !c.model.view.constellationBounds;
-  ClearWindow(c);
-}
-void ToggleMilkyWay(GraphicContext& c, GraphicResult&) {
-  c.model.view.milkyWay = !c.model.view.milkyWay;
+// H (below the horizon shown dimmed instead of hidden behind the ground), and
+// 1, 2, 3, 4 (the constellations' figures, names and boundaries, the Milky
+// Way): a layer of the picture on or off, and the window cleared.
+template <bool GraphicView::*Layer>
+void ToggleLayer(GraphicContext& c, GraphicResult&) {
+  c.model.view.*Layer = !(c.model.view.*Layer);
   ClearWindow(c);
 }
 
@@ -628,11 +613,11 @@ constexpr KeyBinding kKeyTable[] = {
     {'W', LeaveView},
     {'\x1b', LeaveView},
     {'_', NextBodyColour},
-    {'H', ToggleBelowHorizon},
-    {'1', ToggleConstellationLines},
-    {'2', ToggleConstellationNames},
-    {'3', ToggleConstellationBounds},
-    {'4', ToggleMilkyWay},
+    {'H', ToggleLayer<&GraphicView::showBelowHorizon>},
+    {'1', ToggleLayer<&GraphicView::constellationLines>},
+    {'2', ToggleLayer<&GraphicView::constellationNames>},
+    {'3', ToggleLayer<&GraphicView::constellationBounds>},
+    {'4', ToggleLayer<&GraphicView::milkyWay>},
     {' ', NextStep},
     {'\r', NextStep},
 };

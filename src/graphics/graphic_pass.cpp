@@ -65,6 +65,14 @@ void SyncWithOptions(GraphicPassContext& c) {
 // Star directions for the drawn part of the sorted list (ICRS, with proper
 // motion unless it is switched off); the reduction then applies aberration and
 // the rotation to the display frame.
+// Star slots 0 .. n - 1 in the display-frame arrays.
+void EnsureSlots(GraphicModel& m, size_t n) {
+  if (m.starX.size() >= n) return;
+  m.starX.resize(n);
+  m.starY.resize(n);
+  m.starZ.resize(n);
+}
+
 bool FiguresShown(const GraphicView& v) {
   return !v.orbitView && (v.constellationLines || v.constellationNames || v.constellationBounds);
 }
@@ -80,12 +88,7 @@ void PrepareFigures(GraphicPassContext& c) {
   if (MilkyWayShown(m.view)) {
     // The J2000 axes, whose images in the display frame turn the Milky Way's
     // picture (J2000 right ascension and declination) into the view.
-    const size_t slots = static_cast<size_t>(first + 3);
-    if (m.starX.size() < slots) {
-      m.starX.resize(slots);
-      m.starY.resize(slots);
-      m.starZ.resize(slots);
-    }
+    EnsureSlots(m, static_cast<size_t>(first + 3));
     for (int k = 0; k < 3; ++k) {
       const size_t i = static_cast<size_t>(first + k);
       m.starX[i] = k == 0, m.starY[i] = k == 1, m.starZ[i] = k == 2;
@@ -101,12 +104,7 @@ void PrepareFigures(GraphicPassContext& c) {
   const int n = m.figures.Count();
   if (n == 0) return;
   const int firstFigure = first + (m.basisSlot0 ? 3 : 0);
-  const size_t slots = static_cast<size_t>(firstFigure + n);
-  if (m.starX.size() < slots) {
-    m.starX.resize(slots);
-    m.starY.resize(slots);
-    m.starZ.resize(slots);
-  }
+  EnsureSlots(m, static_cast<size_t>(firstFigure + n));
   const double years = m.view.properMotionOff ? 0 : c.controls.state.epoch / 365.25;
   for (int k = 0; k < n; ++k) {
     const std::array<double, 3> u = m.figures.DirectionAt(k, years);
@@ -117,33 +115,18 @@ void PrepareFigures(GraphicPassContext& c) {
   m.figureSlot0 = firstFigure;
 }
 
-void PrepareStars(GraphicPassContext& c, reduce::StarVectors& sv, bool catalogueStars) {
+// The catalogue's stars bright enough to be drawn, with proper motion.
+void SelectCatalogueStars(GraphicPassContext& c) {
   GraphicModel& m = c.controls.model;
   GraphicView& v = m.view;
   const catalog::StarCatalogue& cat = c.controls.stars;
-  if (!catalogueStars) {
-    m.selectedStars.clear();
-    PrepareFigures(c);
-    sv.x = m.starX.data();
-    sv.y = m.starY.data();
-    sv.z = m.starZ.data();
-    sv.selected = m.selectedStars.data();
-    sv.count = static_cast<int>(m.selectedStars.size());
-    return;
-  }
   if (m.levels.builtFor != cat.count || m.levels.builtLimit != cat.limitCode) {
     BuildStarLevels(cat.magnitudeCode, cat.count, m.levels);
     m.levels.builtFor = cat.count;
     m.levels.builtLimit = cat.limitCode;
   }
   m.firstStar = FirstStarDrawn(m.levels, v);
-  const size_t slots = static_cast<size_t>(cat.count) + 1;
-  if (m.starX.size() < slots) {
-    m.starX.resize(slots);
-    m.starY.resize(slots);
-    m.starZ.resize(slots);
-  }
-  m.selectedStars.clear();
+  EnsureSlots(m, static_cast<size_t>(cat.count) + 1);
   const double years = c.controls.state.epoch / 365.25;
   for (int pos = std::max(m.firstStar, 1); pos <= m.levels.count; ++pos) {
     const int i = m.levels.sorted[static_cast<size_t>(pos)];
@@ -156,6 +139,14 @@ void PrepareStars(GraphicPassContext& c, reduce::StarVectors& sv, bool catalogue
     }
     m.selectedStars.push_back(i);
   }
+}
+
+// The directions the reduction brings to the picture's epoch: the
+// catalogue's stars when they are shown, then the extra slots.
+void PrepareStars(GraphicPassContext& c, reduce::StarVectors& sv, bool catalogueStars) {
+  GraphicModel& m = c.controls.model;
+  m.selectedStars.clear();
+  if (catalogueStars) SelectCatalogueStars(c);
   PrepareFigures(c);
   sv.x = m.starX.data();
   sv.y = m.starY.data();
@@ -376,7 +367,7 @@ void DrawPicture(GraphicPassContext& c, int centre, int last) {
   }
   if (m.basisSlot0 > 0 && MilkyWayShown(m.view)) {
     if (!m.milkyWayLoaded) {
-      m.milkyWay = ReadSkyPicture(platform::JoinPath(g.state.imgDir, "MILKYWAY.PNG"));
+      m.milkyWay = ReadSkyTexture(platform::JoinPath(g.state.imgDir, "MILKYWAY.PNG"));
       m.milkyWayLoaded = true;
     }
     // Rows of the display -> J2000 turn: the images of the J2000 axes.

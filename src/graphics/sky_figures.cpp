@@ -14,18 +14,6 @@ namespace {
 constexpr double kDeg = 3.14159265358979323846 / 180;
 constexpr double kMasPerYear = kDeg / 3.6e6;  // mas/yr -> rad/yr
 
-std::vector<std::string> Fields(const std::string& line) {
-  std::vector<std::string> f;
-  size_t at = 0;
-  for (;;) {
-    const size_t bar = line.find('|', at);
-    f.push_back(line.substr(at, bar == std::string::npos ? std::string::npos : bar - at));
-    if (bar == std::string::npos) break;
-    at = bar + 1;
-  }
-  return f;
-}
-
 bool Number(const std::string& t, double& v) {
   return std::from_chars(t.data(), t.data() + t.size(), v).ec == std::errc();
 }
@@ -36,6 +24,18 @@ void Unit(double raDeg, double decDeg, double& x, double& y, double& z) {
 }
 
 }  // namespace
+
+std::vector<std::string> SplitFields(const std::string& line) {
+  std::vector<std::string> f;
+  size_t at = 0;
+  for (;;) {
+    const size_t bar = line.find('|', at);
+    f.push_back(line.substr(at, bar == std::string::npos ? std::string::npos : bar - at));
+    if (bar == std::string::npos) break;
+    at = bar + 1;
+  }
+  return f;
+}
 
 std::array<double, 3> SkyFigures::DirectionAt(int k, double years) const {
   const int nl = static_cast<int>(lines.size()), nb = static_cast<int>(bounds.size());
@@ -70,7 +70,7 @@ SkyFigures ReadSkyFigures(const std::string& path) {
   while (std::getline(in, line)) {
     if (!line.empty() && line.back() == '\r') line.pop_back();
     if (line.size() < 2 || line[0] == '#') continue;
-    const std::vector<std::string> f = Fields(line);
+    const std::vector<std::string> f = SplitFields(line);
     double ra = 0, dec = 0;
     if (f[0] == "L" && f.size() >= 6) {
       SkyFigures::Point p;
@@ -97,7 +97,7 @@ SkyFigures ReadSkyFigures(const std::string& path) {
   return out;
 }
 
-uint32_t SkyPicture::At(const std::array<double, 3>& u) const {
+uint32_t SkyTexture::At(const std::array<double, 3>& u) const {
   if (width <= 0 || height <= 0) return 0;
   double ra = std::atan2(u[1], u[0]);
   if (ra < 0) ra += 2 * 3.14159265358979323846;
@@ -122,8 +122,8 @@ uint32_t SkyPicture::At(const std::array<double, 3>& u) const {
   return out;
 }
 
-SkyPicture ReadSkyPicture(const std::string& path) {
-  SkyPicture out;
+SkyTexture ReadSkyTexture(const std::string& path) {
+  SkyTexture out;
   cairo_surface_t* s = cairo_image_surface_create_from_png(path.c_str());
   if (cairo_surface_status(s) == CAIRO_STATUS_SUCCESS) {
     cairo_surface_flush(s);

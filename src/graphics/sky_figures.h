@@ -33,18 +33,21 @@ struct SkyFigures {
   std::array<double, 3> DirectionAt(int k, double years) const;
 };
 
+// The fields of a data line "a|b|c" (the data files of the sky views).
+std::vector<std::string> SplitFields(const std::string& line);
+
 // Reads the file; an absent or unreadable file gives no figures.
 SkyFigures ReadSkyFigures(const std::string& path);
 
 // A picture of the whole sky in J2000 right ascension (0 at the left edge,
 // growing to the right) and declination (+90 at the top): the Milky Way.
-struct SkyPicture {
+struct SkyTexture {
   int width = 0, height = 0;
   std::vector<uint32_t> rgb;  // 0x00RRGGBB, row by row
   // The colour towards the J2000 unit vector u, bilinear between pixels.
   uint32_t At(const std::array<double, 3>& u) const;
 };
 // An absent or unreadable file gives an empty picture.
-SkyPicture ReadSkyPicture(const std::string& path);
+SkyTexture ReadSkyTexture(const std::string& path);
 
 }  // namespace travo::graphics
