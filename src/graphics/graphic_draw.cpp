@@ -1214,6 +1214,11 @@ bool LabelPlacer::Place(double x, double y, double r, double w, double h, double
       {x - g - w, y + g - 2},       // below left
       {x - w / 2, y + g},           // below
       {x - w / 2, y - g - h},       // above
+      // Beside the mark still, one line higher or lower.
+      {x + g, y - g - 2 * h + 2},   // right, a line up
+      {x + g, y + g + h - 2},       // right, a line down
+      {x - g - w, y - g - 2 * h + 2},
+      {x - g - w, y + g + h - 2},
   };
   for (const auto& c : candidates) {
     const LabelBox b{std::round(c[0]), std::round(c[1]), std::ceil(w), std::ceil(h)};

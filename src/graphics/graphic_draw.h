@@ -73,8 +73,9 @@ struct LabelBox {
 
 // Places labels so that none covers another label or a body's disc: the
 // prescribed offset first, then a ring of positions around the mark (right,
-// left, below, above and the corners, clear of the mark's radius); a label
-// for which none fits inside the picture is left out.
+// left, below, above and the corners, clear of the mark's radius, then right
+// and left a line further up or down); a label for which none fits inside the
+// picture is left out.
 class LabelPlacer {
  public:
   LabelPlacer(int width, int height);
