@@ -950,6 +950,74 @@ TEST(GraphicStarColours, FromBMinusV) {
   }
 }
 
+// A deep-sky object without a picture is its outline: an ellipse of its axes
+// at its position angle, counted from north through east (east is left on
+// the sky). At position angle 45 degrees the major axis runs from the upper
+// left to the lower right of the picture; its name stands beside it.
+TEST(GraphicNebulae, OutlineAtItsPositionAngle) {
+  travo::catalog::StarCatalogue cat;
+  cat.x = {1, 1}, cat.y = {0, 0}, cat.z = {0, 0};
+  cat.magnitudeCode = {0, 31 + 40 * 3};
+  cat.starCode = {0, 1 * 2097152 + 1};  // name 1, designation 1
+  cat.catalogueNumber = {0, -20099};
+  cat.motion3 = {0, 360};  // 1 degree, in 10" units
+  cat.ordinal = {0, 1};
+  cat.designations = {"", "M 99"};
+  cat.names = {"", "Short name"};
+  cat.count = 1;
+  DeepSkyShapes shapes;
+  shapes.byDesignation.push_back({"M99", {"A Rather Long Common Name", 60, 20, 45}});
+  StarLevels levels;
+  BuildStarLevels(cat.magnitudeCode, cat.count, levels);
+  GraphicView view;
+  view.width = 704, view.height = 416;
+  view.viewHalfHeight = 2 * kPi / 180;
+  FitExtents(view);
+  view.showStars = view.nebulaeOn = view.nebulaNames = true;
+  view.brightness = 16;
+  RecomputeZoom(view);
+  Canvas canvas{704, 416};
+  StarPicture picture;
+  const ProjectionFrame f = MakeProjectionFrame(view);
+  const int first = FirstStarDrawn(levels, view);
+  StarCoordinates(f, levels, first, cat.x.data(), cat.y.data(), cat.z.data(), picture);
+  std::vector<LabelBox> labels;
+  std::vector<std::string> texts;
+  DrawInput in;
+  in.view = &view;
+  in.stars = &cat;
+  in.levels = &levels;
+  in.starPicture = &picture;
+  in.firstStar = first;
+  in.deepSky = &shapes;
+  in.starX = cat.x.data(), in.starY = cat.y.data(), in.starZ = cat.z.data();
+  in.labelsDrawn = &labels;
+  in.labelTexts = &texts;
+  DrawCounters counters;
+  GraphicOut(canvas, in, counters);
+  const double perDeg = 416 / 4.0;  // pixels per degree
+  auto drawnNear = [&](double x, double y) {
+    for (int dy = -2; dy <= 2; ++dy)
+      for (int dx = -2; dx <= 2; ++dx)
+        if (canvas.GetPixel(static_cast<int>(std::lround(x)) + dx,
+                            static_cast<int>(std::lround(y)) + dy) != kWindowBackground)
+          return true;
+    return false;
+  };
+  const double a = 0.5 * perDeg / std::sqrt(2.0), b = (1.0 / 6) * perDeg / std::sqrt(2.0);
+  // The ends of the major axis: north-east (upper left) and south-west.
+  EXPECT_TRUE(drawnNear(352 - a, 208 - a));
+  EXPECT_TRUE(drawnNear(352 + a, 208 + a));
+  // The ends of the minor axis, and nothing where the mirrored ellipse would end.
+  EXPECT_TRUE(drawnNear(352 + b, 208 - b));
+  EXPECT_TRUE(drawnNear(352 - b, 208 + b));
+  EXPECT_FALSE(drawnNear(352 + a, 208 - a));
+  EXPECT_FALSE(drawnNear(352 - a, 208 + a));
+  // The whole common name, not the short record.
+  ASSERT_EQ(texts.size(), 1u);
+  EXPECT_EQ(texts[0], "A Rather Long Common Name");
+}
+
 TEST(GraphicOrbitLinesPicture, OrbitsAreDrawnInTheBodyColourOnlyWhenSwitchedOn) {
   Scene s;
   s.Bodies(2);

@@ -414,9 +414,9 @@ void DrawSkyEllipse(Canvas& canvas, const Scale& sc, const DrawInput& in, int i,
     const double nl = std::sqrt(n[0] * n[0] + n[1] * n[1] + n[2] * n[2]);
     if (nl < 1e-9) n = {1, 0, 0};
     else for (double& c : n) c /= nl;
-    // East: P x u, i.e. n x u turned the other way (towards increasing right ascension).
-    const std::array<double, 3> e = {u[1] * n[2] - u[2] * n[1], u[2] * n[0] - u[0] * n[2],
-                                     u[0] * n[1] - u[1] * n[0]};
+    // East, towards increasing right ascension: n x u.
+    const std::array<double, 3> e = {n[1] * u[2] - n[2] * u[1], n[2] * u[0] - n[0] * u[2],
+                                     n[0] * u[1] - n[1] * u[0]};
     const double cp = std::cos(pa), sp = std::sin(pa);
     for (int k = 0; k <= kPoints; ++k) {
       const double t = 2 * kPiD * k / kPoints;
