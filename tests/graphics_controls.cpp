@@ -249,6 +249,15 @@ TEST(GraphicPanels, BodyInfoValuesFillTheirRows) {
     EXPECT_EQ(c.RowText(r).substr(col - 1, 23).find('Z'), std::string::npos) << c.RowText(r);
 }
 
+// The field dialog's default fits its field: the whole sky's 180 degrees,
+// not an overflow mark.
+TEST(GraphicPanels, FieldDialogShowsItsDefault) {
+  Fixture f("{Enter}");
+  AskField(*f.context);
+  const int col = GraphicMenuColumn(f.model.view);
+  EXPECT_EQ(f.console->RowText(18).substr(col - 1, 15), "Default = 180.0");
+}
+
 TEST(GraphicSearch, BodyNameConstellationAndMissingText) {
   Fixture f;
   f.stars.constellations.assign(catalog::kConstellationLabels + 1, "");
