@@ -5,7 +5,8 @@
 //     grid and 1000 bodies at random places: picture coordinates and drawing,
 //     mean of 20 pictures. Then the whole pass of the session for the same
 //     picture with the 13 bodies of DE421 (reduction, star directions with
-//     proper motion and aberration, coordinates, drawing, status line).
+//     proper motion and aberration, coordinates, drawing, status line), and
+//     that pass again with the constellations, the Milky Way and B-V colours.
 //  2. Continuous motion: 1-day output steps of the 13-body set, each followed
 //     by the picture of the default window (688 x 400): frames per second over
 //     300 frames, without and with the stars to magnitude 7.
@@ -164,6 +165,24 @@ int main(int argc, char** argv) {
   const double pass = MeanMilliseconds(20, [&] { session::DrawGraphicView(s); });
   std::printf("session pass at 1600x1000 (reduction, %zu star directions, coordinates, drawing):"
               " %.2f ms\n", m.selectedStars.size(), pass);
+  // The same pass as a planetarium: constellation figures, names and
+  // boundaries, the Milky Way behind them and the stars in their B-V colours;
+  // then each layer alone.
+  auto layers = [&](bool figures, bool milkyWay, bool colours) {
+    v.constellationLines = v.constellationNames = v.constellationBounds = figures;
+    v.milkyWay = milkyWay;
+    v.starColoursOn = colours;
+    return MeanMilliseconds(20, [&] { session::DrawGraphicView(s); });
+  };
+  const double planetarium = layers(true, true, true);
+  const size_t directions = m.selectedStars.size();
+  const double figuresOnly = layers(true, false, false), milkyWayOnly = layers(false, true, false),
+               coloursOnly = layers(false, false, true);
+  layers(false, false, false);
+  std::printf("the same pass with the constellations (figures, names, boundaries), the Milky Way"
+              " and B-V colours: %.2f ms (%zu directions); the constellations alone %.2f ms, the"
+              " Milky Way alone %.2f ms, B-V colours alone %.2f ms\n",
+              planetarium, directions, figuresOnly, milkyWayOnly, coloursOnly);
 
   // ---------------------------------------------------------------- 2.
   for (bool stars : {false, true}) {

@@ -9,6 +9,7 @@
 #include <fstream>
 
 #include "graphics/graphic_controls.h"
+#include "graphics/graphic_dialogs.h"
 #include "graphics/graphic_keys.h"
 #include "graphics/graphic_mouse.h"
 #include "graphics/graphic_search.h"
@@ -219,6 +220,42 @@ TEST(GraphicMouse, RightClickOnABodyFollowsIt) {
   EXPECT_TRUE(v.followBody);
   EXPECT_EQ(v.followedBody, 2);
   EXPECT_FALSE(v.viewRotated);
+}
+
+// The body panel's values fill their fields: nothing of what stood on those
+// rows before (the menu, a longer value) shows after a short one
+// ("Phase   =   0.995  1" was seen).
+TEST(GraphicPanels, BodyInfoValuesFillTheirRows) {
+  Fixture f("{Enter}{Enter}{Enter}");
+  BodyPicture& b = f.model.bodies;
+  b.Resize(2);
+  b.last = 2;
+  b.fraction[1] = 0.995;
+  b.distance[1] = 700;
+  b.ux[1] = 1, b.uy[1] = 0, b.uz[1] = 0;
+  f.bodies.radius[1] = 2.44;
+  f.display.x[1] = 700, f.display.y[1] = 0, f.display.z[1] = 0;
+  f.display.x[0] = f.display.y[0] = f.display.z[0] = 0;
+  platform::Console& c = *f.console;
+  const int col = GraphicMenuColumn(f.model.view);
+  for (int r = 1; r <= c.Height(); ++r) c.PrintAt(r, col, std::string(23, 'Z'), 14, 1);
+  ShowBodyInfo(*f.context, 1);
+  int phaseRow = 0;
+  for (int r = 1; r <= c.Height(); ++r)
+    if (c.RowText(r).substr(col - 1, 9) == "Phase   =") phaseRow = r;
+  ASSERT_GT(phaseRow, 0);
+  EXPECT_EQ(c.RowText(phaseRow).substr(col - 1, 23), "Phase   =   0.995      ");
+  for (int r = phaseRow - 1; r <= phaseRow + 2; ++r)
+    EXPECT_EQ(c.RowText(r).substr(col - 1, 23).find('Z'), std::string::npos) << c.RowText(r);
+}
+
+// The field dialog's default fits its field: the whole sky's 180 degrees,
+// not an overflow mark.
+TEST(GraphicPanels, FieldDialogShowsItsDefault) {
+  Fixture f("{Enter}");
+  AskField(*f.context);
+  const int col = GraphicMenuColumn(f.model.view);
+  EXPECT_EQ(f.console->RowText(18).substr(col - 1, 15), "Default = 180.0");
 }
 
 TEST(GraphicSearch, BodyNameConstellationAndMissingText) {

@@ -150,6 +150,10 @@ TEST(GraphicPicture, PhaseDiscsHalfCrescentGibbousAndFull) {
     EXPECT_EQ(s.canvas.GetPixel(cx + 36, cy), lit);
     EXPECT_EQ(s.canvas.GetPixel(cx + 10, cy), kDarkSide);
     EXPECT_EQ(s.canvas.GetPixel(cx - 20, cy), kDarkSide);
+    // Lit without a seam from beside the terminator (24 pixels out) to the
+    // limb's last whole pixel, on the axis and along a slant.
+    for (int x = cx + 26; x <= cx + 39; ++x) EXPECT_EQ(s.canvas.GetPixel(x, cy), lit) << x - cx;
+    for (int d = 22; d <= 27; ++d) EXPECT_EQ(s.canvas.GetPixel(cx + d, cy - d), lit) << d;
   }
   {
     Scene s;
@@ -157,6 +161,7 @@ TEST(GraphicPicture, PhaseDiscsHalfCrescentGibbousAndFull) {
     const int32_t lit = s.colours[1];
     EXPECT_EQ(s.canvas.GetPixel(cx - 10, cy), lit);
     EXPECT_EQ(s.canvas.GetPixel(cx - 36, cy), kDarkSide);
+    for (int x = cx - 22; x <= cx + 39; ++x) EXPECT_EQ(s.canvas.GetPixel(x, cy), lit) << x - cx;
   }
   {
     Scene s;
@@ -622,6 +627,112 @@ TEST(GraphicLabels, StarNamesDesignationsAndNebulaeInACluster) {
       EXPECT_FALSE(labels[a].Overlaps(labels[b])) << a << " " << b;
 }
 
+// Which name wins a crowded place: the Sun and the Moon before any planet,
+// planets by brightness, whatever their distance (drawing order is farthest
+// first). Each case puts two bodies on the same point.
+TEST(GraphicLabels, SunMoonThenBrighterPlanetsKeepTheirNames) {
+  struct Case {
+    int a, b;           // body indices
+    double magA, magB;  // magnitudes
+    const char* kept;
+  };
+  const char* names[] = {"Sun", "Mercury", "Venus", "Earth", "Mars", "Jupiter", "Saturn",
+                         "Uranus", "Neptune", "Pluto", "Moon"};
+  const Case cases[] = {
+      {0, 8, -26.8, 7.9, "Sun"},    // Neptune is farther: drawn first, named last
+      {10, 5, -11.0, -2.5, "Moon"},
+      {6, 2, 1.0, -4.2, "Venus"},
+      {4, 8, 1.2, 7.9, "Mars"},
+  };
+  for (const Case& k : cases) {
+    Scene s;
+    s.Bodies(11);
+    s.view.planetNames = true;
+    for (int j = 0; j < 11; ++j) {
+      s.names[static_cast<size_t>(j)] = names[j];
+      s.bodies.X[j] = s.bodies.Y[j] = kNotVisible;
+      s.bodies.radius[j] = 1e-7;
+    }
+    // Both at the same point, the one that must yield farther away (drawn
+    // first): the one placed first takes the prescribed place.
+    for (int j : {k.a, k.b}) s.bodies.X[j] = 0.3, s.bodies.Y[j] = 0.2;
+    s.bodies.distance[k.a] = 1, s.bodies.distance[k.b] = 1000;
+    std::vector<double> mags(11, 99.9);
+    mags[static_cast<size_t>(k.a)] = k.magA, mags[static_cast<size_t>(k.b)] = k.magB;
+    // The centre body is the Earth here, so that the Sun is drawn.
+    std::vector<std::string> texts;
+    DrawInput in;
+    in.view = &s.view;
+    in.bodies = &s.bodies;
+    in.lastBody = 10;
+    in.centre = 3;
+    in.bodyColours = &s.colours;
+    in.bodyNames = &s.names;
+    in.magnitudes = &mags;
+    in.moonIndex = 10;
+    in.majorCount = 10;
+    in.labelTexts = &texts;
+    std::vector<LabelBox> drawn;
+    in.labelsDrawn = &drawn;
+    GraphicOut(s.canvas, in, s.counters);
+    ASSERT_FALSE(texts.empty()) << k.kept;
+    EXPECT_EQ(texts.front(), k.kept);
+    double px, py;
+    PictureToPixel(MakeProjectionFrame(s.view), 0.3, 0.2, px, py);
+    EXPECT_EQ(drawn.front().x, std::lround(px) + 1) << k.kept;
+  }
+}
+
+// Grid labels are obstacles: bodies sitting on the labels of the meridians
+// and parallels get their names elsewhere or not at all, never over a grid
+// label; grid labels never pile on one another.
+TEST(GraphicLabels, NothingCoversAGridLabel) {
+  for (int mode : {kGridEqu, kGridEcl}) {
+    Scene s;
+    s.view.gridMode = mode;
+    s.view.gridLabels = true;
+    GridCoordinates(MakeProjectionFrame(s.view), mode, s.view.zenithDirection, s.net);
+    const int n = 40;
+    s.Bodies(n);
+    s.view.planetNames = true;
+    for (int j = 1; j < n; ++j) {
+      // On the equator and the +-5 degree rows, where the labels stand.
+      s.bodies.X[j] = -kPi + 2 * kPi * j / n;
+      s.bodies.Y[j] = (j % 3 - 1) * 5 * kPi / 180;
+      s.bodies.radius[j] = 1e-7;
+      s.names[static_cast<size_t>(j)] = "Body" + std::to_string(j);
+    }
+    std::vector<LabelBox> labels, grid;
+    DrawInput in;
+    in.view = &s.view;
+    in.bodies = &s.bodies;
+    in.lastBody = n - 1;
+    in.centre = 0;
+    in.bodyColours = &s.colours;
+    in.bodyNames = &s.names;
+    in.net = &s.net;
+    in.labelsDrawn = &labels;
+    in.gridLabels = &grid;
+    GraphicOut(s.canvas, in, s.counters);
+    EXPECT_GT(grid.size(), 20u) << mode;
+    EXPECT_GT(labels.size(), 5u) << mode;
+    for (const LabelBox& l : labels)
+      for (const LabelBox& g : grid) EXPECT_FALSE(l.Overlaps(g)) << mode;
+    for (size_t a = 0; a < grid.size(); ++a)
+      for (size_t b = a + 1; b < grid.size(); ++b) EXPECT_FALSE(grid[a].Overlaps(grid[b])) << mode;
+  }
+}
+
+TEST(GraphicLabels, DesignationsReadAsWrittenOnCharts) {
+  const std::pair<const char*, const char*> cases[] = {
+      {"      del    Ori", "δ Ori"},   {"   18        Mon", "18 Mon"},
+      {"      alp1   Cen", "α1 Cen"},  {"      pi 3   Ori", "π3 Ori"},
+      {"   58 alp    Ori", "58 α Ori"}, {"      c      Pup", "c Pup"},
+      {"      mu     Gem", "μ Gem"},   {"M 42", "M 42"},
+  };
+  for (const auto& [record, label] : cases) EXPECT_EQ(DesignationLabel(record), label) << record;
+}
+
 // The horizontal views shade the ground: directions 10 degrees below the
 // horizon land on the ground colour, 10 degrees above on the sky, in the plain
 // and the polar form, about the zenith and re-centred low in the east; the
@@ -686,6 +797,225 @@ TEST(GraphicGround, BelowTheHorizonIsGroundAboveIsSky) {
       EXPECT_GT(orange, 300) << polar << recentred;
     }
   }
+}
+
+// What is below the horizon stays behind the ground: a body 10 degrees down
+// is not drawn (nor pickable) while one 10 degrees up is; with the key's
+// switch on, the lower one is drawn on the ground, dimmed.
+TEST(GraphicGround, TheGroundHidesBodiesBelowTheHorizon) {
+  const double lat = 51.4778 * kPi / 180, lst = 1.3;
+  const std::array<double, 3> zenith = {std::cos(lst) * std::cos(lat), std::sin(lst) * std::cos(lat),
+                                        std::sin(lat)};
+  for (bool polar : {false, true}) {
+    for (bool show : {false, true}) {
+      Scene s;
+      s.view.horizontalView = true;
+      s.view.polarView = polar;
+      s.view.zenithDirection = zenith;
+      s.view.viewRotated = true;
+      s.view.savedHorizontalView = {std::cos(0.3), 0, std::sin(0.3)};  // south, 17 deg up
+      s.view.showBelowHorizon = show;
+      FitExtents(s.view, 704, 416);
+      s.Bodies(3);
+      s.colours[1] = s.colours[2] = Rgb(240, 240, 240);
+      const ProjectionFrame f = MakeProjectionFrame(s.view);
+      // Body 1 10 degrees above the south point, body 2 10 degrees below it.
+      const double alt[3] = {0, 10, -10};
+      int px[3], py[3];
+      for (int j = 1; j <= 2; ++j) {
+        const double h = alt[j] * kPi / 180;
+        const std::array<double, 3> u = FromHorizontalFrame(zenith, {std::cos(h), 0.2, std::sin(h)});
+        const double n = std::sqrt(u[0] * u[0] + u[1] * u[1] + u[2] * u[2]);
+        ProjectDirection(f, u[0] / n, u[1] / n, u[2] / n, s.bodies.X[j], s.bodies.Y[j]);
+        ASSERT_NE(s.bodies.X[j], kNotVisible);
+        s.bodies.radius[j] = 1e-7;
+        double x, y;
+        PictureToPixel(f, s.bodies.X[j], s.bodies.Y[j], x, y);
+        px[j] = static_cast<int>(std::lround(x)), py[j] = static_cast<int>(std::lround(y));
+      }
+      s.Draw();
+      EXPECT_EQ(s.canvas.GetPixel(px[1], py[1]), Rgb(240, 240, 240)) << polar << show;
+      EXPECT_EQ(s.bodies.lastPx[1], px[1]);
+      if (show) {
+        EXPECT_EQ(s.canvas.GetPixel(px[2], py[2]), Rgb(60, 60, 60)) << polar;
+        EXPECT_EQ(s.bodies.lastPx[2], px[2]);
+      } else {
+        EXPECT_EQ(s.canvas.GetPixel(px[2], py[2]), kGroundColour) << polar;
+        EXPECT_EQ(s.bodies.lastPx[2], 704 + 10000);
+      }
+    }
+  }
+}
+
+// The Milky Way picture the build made, drawn behind the default plain view
+// (display frame = J2000 here): the galactic centre (J2000 17h45.6m,
+// -28.94 deg) and the Large Magellanic Cloud (5h23.6m, -69.76 deg) shine,
+// the galactic poles (12h51.4m, +27.13; 0h51.4m, -27.13) and the sky just
+// beside the cloud stay dark.
+TEST(GraphicMilkyWay, TheBandLiesAlongTheGalaxy) {
+  const SkyTexture mw = ReadSkyTexture(std::string(TRAVO_BUILD_DIR) + "/IMG/MILKYWAY.PNG");
+  ASSERT_GT(mw.width, 0);
+  Scene s;
+  s.view.milkyWay = true;
+  s.Bodies(1);
+  DrawInput in;
+  in.view = &s.view;
+  in.bodies = &s.bodies;
+  in.lastBody = 0;
+  in.bodyColours = &s.colours;
+  in.milkyWay = &mw;
+  GraphicOut(s.canvas, in, s.counters);
+  const ProjectionFrame f = MakeProjectionFrame(s.view);
+  auto brightness = [&](double raDeg, double decDeg) {
+    const double a = raDeg * kPi / 180, d = decDeg * kPi / 180;
+    double X, Y, px, py;
+    ProjectDirection(f, std::cos(a) * std::cos(d), std::sin(a) * std::cos(d), std::sin(d), X, Y);
+    PictureToPixel(f, X, Y, px, py);
+    int sum = 0;  // a 5 x 5 patch
+    for (int dy = -2; dy <= 2; ++dy)
+      for (int dx = -2; dx <= 2; ++dx) {
+        const int32_t c = s.canvas.GetPixel(static_cast<int>(std::lround(px)) + dx,
+                                            static_cast<int>(std::lround(py)) + dy);
+        sum += (c & 255) + (c >> 8 & 255) + (c >> 16 & 255);
+      }
+    return sum / 25.0;
+  };
+  const double centre = brightness(266.40, -28.94), lmc = brightness(80.89, -69.76);
+  const double northPole = brightness(192.86, 27.13), southPole = brightness(12.86, -27.13);
+  EXPECT_GT(centre, 4 * northPole) << centre << " " << northPole;
+  EXPECT_GT(centre, 4 * southPole) << centre << " " << southPole;
+  EXPECT_GT(lmc, 2 * brightness(80.89, -50.0)) << lmc;
+  // Off, nothing but the background.
+  s.view.milkyWay = false;
+  in.milkyWay = nullptr;
+  GraphicOut(s.canvas, in, s.counters);
+  EXPECT_EQ(s.canvas.GetPixel(500, 300), kWindowBackground);
+}
+
+// Star colours from B-V: blue-white for hot stars, orange for cool ones, and
+// dimmed by level as the class colours are. With the colour switch on, a star
+// whose record has a B-V is drawn in that colour; without one, in its class's.
+TEST(GraphicStarColours, FromBMinusV) {
+  auto code = [](double bv) { return static_cast<int>(std::lround(50 * (bv + 0.5))); };
+  const int32_t rigel = Palette::BvColour(code(-0.03), -1), betelgeuse = Palette::BvColour(code(1.85), -1);
+  const int32_t sun = Palette::BvColour(code(0.65), -1);
+  auto r = [](int32_t c) { return c & 255; };
+  auto b = [](int32_t c) { return c >> 16 & 255; };
+  EXPECT_GT(b(rigel), r(rigel));
+  EXPECT_GT(r(betelgeuse), b(betelgeuse) + 100);
+  EXPECT_GT(r(sun), b(sun));
+  EXPECT_LT(r(sun) - b(sun), r(betelgeuse) - b(betelgeuse));
+  // Level 10 is 0.9^10 of the full colour.
+  EXPECT_EQ(r(Palette::BvColour(code(1.85), 10)), std::lround(r(betelgeuse) * std::pow(0.9, 10)));
+
+  travo::catalog::StarCatalogue cat;
+  cat.x = {1, 1}, cat.y = {0, 0}, cat.z = {0, 0};
+  cat.magnitudeCode = {0, 31 + 40 * 4};  // a one-pixel star
+  cat.starCode = {0, 0};
+  cat.catalogueNumber = {0, 100};
+  cat.motion3 = {0, 0};
+  cat.ordinal = {0, 1};
+  cat.designations = {""};
+  cat.names = {""};
+  cat.count = 1;
+  StarLevels levels;
+  BuildStarLevels(cat.magnitudeCode, cat.count, levels);
+  std::array<std::array<int32_t, 256>, 10> table{};
+  for (auto& row : table) row.fill(Rgb(10, 200, 10));
+  for (bool withBv : {false, true}) {
+    GraphicView view;
+    view.width = 704, view.height = 416;
+    FitExtents(view);
+    view.showStars = view.starColoursOn = true;
+    RecomputeZoom(view);
+    Canvas canvas{704, 416};
+    StarPicture picture;
+    const ProjectionFrame f = MakeProjectionFrame(view);
+    const int first = FirstStarDrawn(levels, view);
+    StarCoordinates(f, levels, first, cat.x.data(), cat.y.data(), cat.z.data(), picture);
+    const std::vector<uint8_t> bv = {static_cast<uint8_t>(code(1.85))};
+    DrawInput in;
+    in.view = &view;
+    in.stars = &cat;
+    in.levels = &levels;
+    in.starPicture = &picture;
+    in.firstStar = first;
+    in.palette.star = &table;
+    if (withBv) in.starBv = &bv;
+    DrawCounters counters;
+    GraphicOut(canvas, in, counters);
+    const int level = levels.level[1] + view.starLevelOffset;
+    EXPECT_EQ(canvas.GetPixel(352, 208), withBv ? Palette::BvColour(code(1.85), level) : Rgb(10, 200, 10))
+        << withBv;
+  }
+}
+
+// A deep-sky object without a picture is its outline: an ellipse of its axes
+// at its position angle, counted from north through east (east is left on
+// the sky). At position angle 45 degrees the major axis runs from the upper
+// left to the lower right of the picture; its name stands beside it.
+TEST(GraphicNebulae, OutlineAtItsPositionAngle) {
+  travo::catalog::StarCatalogue cat;
+  cat.x = {1, 1}, cat.y = {0, 0}, cat.z = {0, 0};
+  cat.magnitudeCode = {0, 31 + 40 * 3};
+  cat.starCode = {0, 1 * 2097152 + 1};  // name 1, designation 1
+  cat.catalogueNumber = {0, -20099};
+  cat.motion3 = {0, 360};  // 1 degree, in 10" units
+  cat.ordinal = {0, 1};
+  cat.designations = {"", "M 99"};
+  cat.names = {"", "Short name"};
+  cat.count = 1;
+  DeepSkyShapes shapes;
+  shapes.byDesignation.push_back({"M99", {"A Rather Long Common Name", 60, 20, 45}});
+  StarLevels levels;
+  BuildStarLevels(cat.magnitudeCode, cat.count, levels);
+  GraphicView view;
+  view.width = 704, view.height = 416;
+  view.viewHalfHeight = 2 * kPi / 180;
+  FitExtents(view);
+  view.showStars = view.nebulaeOn = view.nebulaNames = true;
+  view.brightness = 16;
+  RecomputeZoom(view);
+  Canvas canvas{704, 416};
+  StarPicture picture;
+  const ProjectionFrame f = MakeProjectionFrame(view);
+  const int first = FirstStarDrawn(levels, view);
+  StarCoordinates(f, levels, first, cat.x.data(), cat.y.data(), cat.z.data(), picture);
+  std::vector<LabelBox> labels;
+  std::vector<std::string> texts;
+  DrawInput in;
+  in.view = &view;
+  in.stars = &cat;
+  in.levels = &levels;
+  in.starPicture = &picture;
+  in.firstStar = first;
+  in.deepSky = &shapes;
+  in.starX = cat.x.data(), in.starY = cat.y.data(), in.starZ = cat.z.data();
+  in.labelsDrawn = &labels;
+  in.labelTexts = &texts;
+  DrawCounters counters;
+  GraphicOut(canvas, in, counters);
+  const double perDeg = 416 / 4.0;  // pixels per degree
+  auto drawnNear = [&](double x, double y) {
+    for (int dy = -2; dy <= 2; ++dy)
+      for (int dx = -2; dx <= 2; ++dx)
+        if (canvas.GetPixel(static_cast<int>(std::lround(x)) + dx,
+                            static_cast<int>(std::lround(y)) + dy) != kWindowBackground)
+          return true;
+    return false;
+  };
+  const double a = 0.5 * perDeg / std::sqrt(2.0), b = (1.0 / 6) * perDeg / std::sqrt(2.0);
+  // The ends of the major axis: north-east (upper left) and south-west.
+  EXPECT_TRUE(drawnNear(352 - a, 208 - a));
+  EXPECT_TRUE(drawnNear(352 + a, 208 + a));
+  // The ends of the minor axis, and nothing where the mirrored ellipse would end.
+  EXPECT_TRUE(drawnNear(352 + b, 208 - b));
+  EXPECT_TRUE(drawnNear(352 - b, 208 + b));
+  EXPECT_FALSE(drawnNear(352 + a, 208 - a));
+  EXPECT_FALSE(drawnNear(352 - a, 208 + a));
+  // The whole common name, not the short record.
+  ASSERT_EQ(texts.size(), 1u);
+  EXPECT_EQ(texts[0], "A Rather Long Common Name");
 }
 
 TEST(GraphicOrbitLinesPicture, OrbitsAreDrawnInTheBodyColourOnlyWhenSwitchedOn) {

@@ -4,6 +4,7 @@
 // maps of the data build checked against known geography.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <string>
 #include <vector>
@@ -498,6 +499,21 @@ TEST(WorldMapData, SizesAndKnownGeography) {
     const int32_t pole = canvas.GetPixel(w / 2, h - 2);
     EXPECT_GT(Red(pole), 150) << m.file;
     EXPECT_GT(Green(pole), 150) << m.file;
+    // Beyond the source's +-83.33 degrees the caps change smoothly along a
+    // parallel: no stripe of an edge pixel runs up to the pole (north of
+    // Greenland, along the Antarctic coast).
+    for (double lat : {84.5, 87.0, -84.5, -87.0}) {
+      double x0, y;
+      LatLonToPixel(kFullMap, w, h, lat, 0, x0, y);
+      int worst = 0;
+      for (int x = 1; x < w; ++x) {
+        const int32_t a = canvas.GetPixel(x - 1, static_cast<int>(y));
+        const int32_t b = canvas.GetPixel(x, static_cast<int>(y));
+        worst = std::max({worst, std::abs(Red(a) - Red(b)), std::abs(Green(a) - Green(b)),
+                          std::abs(Blue(a) - Blue(b))});
+      }
+      EXPECT_LE(worst, 6) << m.file << " at latitude " << lat;
+    }
   }
   // The big map is large enough to be the one zoomed into.
   EXPECT_EQ(ChooseDetailMap(img).file, img + "WMAPBIG.PNG");

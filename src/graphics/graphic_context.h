@@ -14,6 +14,7 @@
 #include "frame/epoch_frame.h"
 #include "graphics/graphic_draw.h"
 #include "graphics/graphic_view.h"
+#include "graphics/sky_figures.h"
 #include "platform/console.h"
 #include "platform/window.h"
 #include "reduce/apparent.h"
@@ -33,6 +34,16 @@ struct GraphicModel {
   std::vector<double> starX, starY, starZ;  // display-frame unit vectors per star slot
   std::vector<int32_t> selectedStars;       // the catalogue indices drawn, faint to bright
   DrawCounters counters;
+  DeepSkyShapes deepSky;      // ASC/DEEPSKY.DAT, read at the first picture
+  bool deepSkyLoaded = false;
+  SkyFigures figures;         // ASC/CONSTEL.DAT, read when first shown
+  bool figuresLoaded = false;
+  int figureSlot0 = 0;        // the star slot of the figures' first point this pass (0: none)
+  int basisSlot0 = 0;         // the star slots of the J2000 axes this pass (0: none)
+  SkyTexture milkyWay;        // IMG/MILKYWAY.PNG, read when first shown
+  std::vector<uint8_t> starBv;  // BIN/STARBV.BIN, read when star colours are first shown
+  bool starBvLoaded = false;
+  bool milkyWayLoaded = false;
   std::unique_ptr<platform::Window> window;
   int firstStar = 1;
   int centre = 0;              // centre body of the last pass

@@ -177,10 +177,21 @@ std::vector<MenuRow> MenuRows(const GraphicContext& c, bool& tooFew) {
   if (sky) {
     sw('T', " T   Topocentric ", o.topocentric);
     sw('Z', " Z   Horizontal  ", o.horizontal);
-    sw('(', " (   South Up    ", Sw(v.southUp));
+    // South-up does not turn the horizontal view: its row gives way there
+    // to the ground's.
+    if (v.horizontalView) sw('H', " H   Below Hor.  ", Sw(v.showBelowHorizon));
+    else sw('(', " (   South Up    ", Sw(v.southUp));
     sw('*', " *   Stars m" + FormatMask("##.#", c.stars.limitCode / 40.0) + " ",
        Sw(v.showStars));
     sw(':', " :   Clock Lock  ", Sw(v.clockLock));
+    // The three constellation layers on one row (keys 1 2 3), each letter
+    // shown while its layer is on: Lines, Names, Boundaries.
+    const bool any = v.constellationLines || v.constellationNames || v.constellationBounds;
+    rows.push_back({'1', std::string(" 123 Constell.   ") + (v.constellationLines ? 'L' : '-') +
+                             (v.constellationNames ? 'N' : '-') +
+                             (v.constellationBounds ? 'B' : '-') + ' ',
+                    GraphicStatusColour(any ? -1 : 0)});
+    sw('4', " 4   Milky Way   ", Sw(v.milkyWay));
   }
   if (stars) {
     sw('M', " M   Proper Mot. ", Sw(!v.properMotionOff));

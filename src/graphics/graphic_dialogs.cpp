@@ -122,14 +122,14 @@ void ShowBodyInfo(GraphicContext& c, int j) {
   const bool gm = dist < 1;
   console.PrintAt(row, col, gm ? "Rho (Gm)=" : "Rho (AU)=", 12, 0);
   console.PrintAt(row, col + 9,
-                  FormatMask("####.########", gm ? dist : dist / static_cast<double>(c.state.AU)),
+                  FitWidth(FormatMask("####.########", gm ? dist : dist / static_cast<double>(c.state.AU)), 14),
                   14, 0);
   ++row;
   console.PrintAt(row, col, "Phase   =", 12, 0);
-  console.PrintAt(row, col + 9, FormatMask("####.###", m.bodies.fraction[j]), 14, 0);
+  console.PrintAt(row, col + 9, FitWidth(FormatMask("####.###", m.bodies.fraction[j]), 14), 14, 0);
   ++row;
   console.PrintAt(row, col, "Elong(" + std::string(1, kDegreeSign) + ")=", 12, 0);
-  console.PrintAt(row, col + 9, FormatMask("####.####", mp.elongation), 14, 0);
+  console.PrintAt(row, col + 9, FitWidth(FormatMask("####.####", mp.elongation), 14), 14, 0);
   ++row;
   double diam = 2 * std::asin(std::min(1.0, c.bodies.radius[j] / std::max(dist, 1e-30))) *
                 180 / kPiD * 3600;
@@ -137,7 +137,7 @@ void ShowBodyInfo(GraphicContext& c, int j) {
   if (diam > 3600) diam /= 3600, unit = std::string(1, kDegreeSign);
   else if (diam > 60) diam /= 60, unit = "'";
   console.PrintAt(row, col, "AppD.(" + unit + ")=", 12, 0);
-  console.PrintAt(row, col + 9, FormatMask("####.###", diam), 14, 0);
+  console.PrintAt(row, col + 9, FitWidth(FormatMask("####.###", diam), 14), 14, 0);
   ++row;
   const std::array<double, 3> u{m.bodies.ux[j], m.bodies.uy[j], m.bodies.uz[j]};
   const bool horizontalToo = Topocentric(c) && c.options.ecliptic == kOff;
@@ -194,7 +194,7 @@ void AskField(GraphicContext& c) {
                   v.orbitView ? "Enter Field (AU)" : "Enter Field (" + std::string(1, kDegreeSign) + ")", 0,
                   14);
   const double def = v.orbitView ? 2 * v.baseHalfHeight / AU : 2 * v.baseHalfHeight * 180 / kPiD;
-  console.PrintAt(18, col, "Default = " + FormatMask("00.0", def), 0, 14);
+  console.PrintAt(18, col, "Default = " + FormatMask("##0.0", def), 0, 14);
   // Keys typed ahead are dropped; an empty entry (0) gives the default.
   console.DiscardInput();
   const double value = std::atof(AskLine(c, 19, 12).c_str());

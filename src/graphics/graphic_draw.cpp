@@ -2,10 +2,14 @@
 
 #include <algorithm>
 #include <cmath>
+#include <charconv>
+#include <cstring>
 #include <filesystem>
+#include <fstream>
 
 #include "core/format_mask.h"
 #include "core/text.h"
+#include "graphics/nebula_pictures.h"
 
 namespace travo::graphics {
 
@@ -17,6 +21,50 @@ int32_t Palette::StarColour(int c, int level) const {
   c = std::clamp(c, 0, 9);
   level = std::clamp(level, -128, 127);
   return (*star)[static_cast<size_t>(c)][static_cast<size_t>(level + 128)];
+}
+
+namespace {
+
+// The full colour of B-V code b: black bodies of the stars' temperatures (as
+// star charts show them) against B-V, straight lines between the rows.
+std::array<double, 3> BvHue(int b) {
+  static const struct { double bv; int r, g, b; } kTable[] = {
+      {-0.40, 155, 178, 255}, {-0.20, 170, 191, 255}, {0.00, 202, 215, 255},
+      {0.30, 248, 247, 255},  {0.60, 255, 244, 234},  {0.90, 255, 228, 196},
+      {1.20, 255, 210, 161},  {1.50, 255, 190, 127},  {2.00, 255, 160, 90}};
+  const double bv = b / 50.0 - 0.5;
+  constexpr int n = sizeof kTable / sizeof kTable[0];
+  if (bv <= kTable[0].bv) return {1.0 * kTable[0].r, 1.0 * kTable[0].g, 1.0 * kTable[0].b};
+  for (int k = 1; k < n; ++k)
+    if (bv <= kTable[k].bv) {
+      const double t = (bv - kTable[k - 1].bv) / (kTable[k].bv - kTable[k - 1].bv);
+      return {kTable[k - 1].r + t * (kTable[k].r - kTable[k - 1].r),
+              kTable[k - 1].g + t * (kTable[k].g - kTable[k - 1].g),
+              kTable[k - 1].b + t * (kTable[k].b - kTable[k - 1].b)};
+    }
+  return {1.0 * kTable[n - 1].r, 1.0 * kTable[n - 1].g, 1.0 * kTable[n - 1].b};
+}
+
+}  // namespace
+
+int32_t Palette::BvColour(int b, int level) {
+  // Every code at every level once (256 x 256 colours), as the class tables are.
+  static const std::vector<int32_t> table = [] {
+    std::vector<int32_t> t(256 * 256);
+    for (int code = 0; code < 256; ++code) {
+      const std::array<double, 3> h = BvHue(code);
+      for (int l = -128; l < 128; ++l) {
+        const double f = l < 0 ? 1 : std::pow(0.9, l);
+        t[static_cast<size_t>(code) * 256 + static_cast<size_t>(l + 128)] =
+            Rgb(static_cast<int>(std::lround(h[0] * f)), static_cast<int>(std::lround(h[1] * f)),
+                static_cast<int>(std::lround(h[2] * f)));
+      }
+    }
+    return t;
+  }();
+  b = std::clamp(b, 0, 255);
+  level = std::clamp(level, -128, 127);
+  return table[static_cast<size_t>(b) * 256 + static_cast<size_t>(level + 128)];
 }
 
 int32_t Palette::NebulaColour(int level) const {
@@ -101,6 +149,26 @@ struct Scale {
   int R(double r) const { return static_cast<int>(std::lround(r * mark)); }
 };
 
+// Horizontal view: whether the point of the picture at pixel (x, y) lies
+// below the horizon (the test the ground's shading makes, so that what it
+// hides is exactly what stands on it).
+bool BelowHorizon(const Scale& sc, double x, double y) {
+  if (!sc.f.horizontal) return false;
+  if (sc.f.polar) {
+    double X, Y;
+    PixelToPicture(sc.f, x, y, X, Y);
+    if (X * X + Y * Y > kPiD * kPiD) return true;
+  }
+  const std::array<double, 3> u = PixelToDirection(sc.f, x, y);
+  const std::array<double, 3>& z = sc.f.zenith;
+  return u[0] * z[0] + u[1] * z[1] + u[2] * z[2] < 0;
+}
+
+// A colour at a quarter of its brightness: what the ground hides, shown.
+int32_t Dimmed(int32_t c) {
+  return Rgb((c & 255) / 4, (c >> 8 & 255) / 4, (c >> 16 & 255) / 4);
+}
+
 // A label waiting for its place: drawn after the marks, most important first
 // (bodies, then stars from the brightest, then nebulae).
 struct PendingLabel {
@@ -108,7 +176,7 @@ struct PendingLabel {
   double dx, dy;     // the prescribed top-left offset
   std::string text;
   int32_t colour;
-  int priority;      // lower first
+  double priority;   // lower first
 };
 
 // The outer radius (pixels on the original picture) of a star's mark at
@@ -165,8 +233,21 @@ void DrawDistanceGrid(Canvas& canvas, const Scale& sc, const GraphicView& v, dou
 
 // ---------------------------------------------------------------- coordinate grid
 
+// Grid labels are written where the net puts them; one that would cover an
+// earlier grid label is left out (meridians and parallels meet at the
+// cardinal points of the horizontal grid). The boxes drawn are returned, so
+// that no later label covers them.
 void DrawCoordinateGrid(Canvas& canvas, const Scale& sc, const GraphicView& v,
-                        const GridNet& net) {
+                        const GridNet& net, std::vector<LabelBox>& boxes) {
+  auto writeLabel = [&](double x, double y, const std::string& text) {
+    double w, h;
+    canvas.TextBox(text, w, h);
+    const LabelBox b{std::round(x), std::round(y), std::ceil(w), std::ceil(h)};
+    for (const LabelBox& o : boxes)
+      if (b.Overlaps(o)) return;
+    boxes.push_back(b);
+    canvas.DrawTextRow(x, y, text);
+  };
   const int z = v.zoomLevel;
   const bool fine = z > 4;
   const int sampleStride = fine ? (z <= 7 ? 2 : 1) : 5;
@@ -222,8 +303,7 @@ void DrawCoordinateGrid(Canvas& canvas, const Scale& sc, const GraphicView& v,
     walk(net.pX.data() + base, net.pY.data() + base, 0, 720, sampleStride,
          [&](int) { return colour; }, i == 0 ? 2 : 6,
          [&](int j, double x, double y) {
-           if (v.gridLabels && j % labelEvery == 0 && j < 720)
-             canvas.DrawTextRow(x, y, Degrees(5 * i));
+           if (v.gridLabels && j % labelEvery == 0 && j < 720) writeLabel(x, y, Degrees(5 * i));
          });
   }
   // Meridians.
@@ -242,9 +322,10 @@ void DrawCoordinateGrid(Canvas& canvas, const Scale& sc, const GraphicView& v,
     };
     std::string text;
     if (v.gridLabels && i % 3 == 0) {
-      if (v.gridMode == kGridEqu) text = FormatMask("##", i / 3) + "h";
-      else if (v.gridMode == kGridEcl) text = FormatMask("##", 5 * i) + "\xC2\xB0";
-      else text = FormatMask("##", 5 * (72 - i)) + "\xC2\xB0";
+      // The value itself: longitudes and azimuths reach three digits.
+      if (v.gridMode == kGridEqu) text = std::to_string(i / 3) + "h";
+      else if (v.gridMode == kGridEcl) text = Degrees(5 * i);
+      else text = Degrees(5 * (72 - i));
     }
     canvas.FontColor(meridianText);
     walk(net.mX.data() + base, net.mY.data() + base, 170 - latLimit, 170 + latLimit,
@@ -253,7 +334,7 @@ void DrawCoordinateGrid(Canvas& canvas, const Scale& sc, const GraphicView& v,
            const double lat = std::fabs((j - 170) * 0.5);
            for (double l : labelLats)
              if (std::fabs(lat - l) < 0.26) {
-               canvas.DrawTextRow(x, y, text);
+               writeLabel(x, y, text);
                break;
              }
          });
@@ -285,28 +366,96 @@ int32_t BodyColour(const DrawInput& in, bool bw, int j) {
              : kWhite;
 }
 
-void DrawStarRings(Canvas& canvas, int x, int y, int v, int c, const Palette& p, double mark) {
+// A star's colour at a level: its B-V hue when known (bv < 255), else its class's.
+struct StarHue {
+  const Palette* p;
+  int c;
+  int bv;
+  int32_t operator()(int level) const {
+    return bv < 255 ? Palette::BvColour(bv, level) : p->StarColour(c, level);
+  }
+};
+
+void DrawStarRings(Canvas& canvas, int x, int y, int v, const StarHue& hue, double mark) {
   auto R = [mark](int r) { return static_cast<int>(std::lround(r * mark)); };
   canvas.SetBrushStyle(Canvas::kBrushHollow);
   int e = v + 11;
-  Diamond(canvas, x, y, R(1), p.StarColour(c, e));
+  Diamond(canvas, x, y, R(1), hue(e));
   static const int add[8] = {0, 0, 7, 5, 4, 3, 2, 1};
   for (int s = 2; s <= 7 && e < 0; ++s) {
     e += add[s];
     const int vs = (s - 1) - std::max(e, 0);
     const int r = s;
-    if (s >= 7) Ring(canvas, x, y, R(r + 4), p.StarColour(c, vs + 8));
-    if (s >= 5) Ring(canvas, x, y, R(r + 3), p.StarColour(c, vs + 6));
-    if (s >= 4) Ring(canvas, x, y, R(r + 2), p.StarColour(c, vs + 4));
-    if (s >= 3) Ring(canvas, x, y, R(r + 1), p.StarColour(c, vs + 3));
-    Ring(canvas, x, y, R(r), p.StarColour(c, vs + 2));
-    Diamond(canvas, x, y, R(r), p.StarColour(c, vs));
+    if (s >= 7) Ring(canvas, x, y, R(r + 4), hue(vs + 8));
+    if (s >= 5) Ring(canvas, x, y, R(r + 3), hue(vs + 6));
+    if (s >= 4) Ring(canvas, x, y, R(r + 2), hue(vs + 4));
+    if (s >= 3) Ring(canvas, x, y, R(r + 1), hue(vs + 3));
+    Ring(canvas, x, y, R(r), hue(vs + 2));
+    Diamond(canvas, x, y, R(r), hue(vs));
   }
   canvas.SetBrushStyle(Canvas::kBrushSolid);
 }
 
-void DrawStars(Canvas& canvas, const Scale& sc, DrawInput& in,
-               std::vector<PendingLabel>& labels) {
+// An ellipse on the sky about the star slot i (display-frame direction from
+// in.starX..Z), semi-axes a along the position angle pa (from the celestial
+// north through east) and b across it, radians; projected point by point so
+// that it keeps its shape in every view. Without the directions: an ellipse
+// in pixels with north up.
+void DrawSkyEllipse(Canvas& canvas, const Scale& sc, const DrawInput& in, int i, int x, int y,
+                    double a, double b, double pa) {
+  constexpr int kPoints = 48;
+  std::vector<double> px, py;
+  px.reserve(kPoints + 1), py.reserve(kPoints + 1);
+  if (in.starX && in.starY && in.starZ) {
+    const std::array<double, 3> u = {in.starX[i], in.starY[i], in.starZ[i]};
+    const std::array<double, 3>& P = in.celestialPole;
+    const double pu = P[0] * u[0] + P[1] * u[1] + P[2] * u[2];
+    std::array<double, 3> n = {P[0] - pu * u[0], P[1] - pu * u[1], P[2] - pu * u[2]};
+    const double nl = std::sqrt(n[0] * n[0] + n[1] * n[1] + n[2] * n[2]);
+    if (nl < 1e-9) n = {1, 0, 0};
+    else for (double& c : n) c /= nl;
+    // East, towards increasing right ascension: n x u.
+    const std::array<double, 3> e = {n[1] * u[2] - n[2] * u[1], n[2] * u[0] - n[0] * u[2],
+                                     n[0] * u[1] - n[1] * u[0]};
+    const double cp = std::cos(pa), sp = std::sin(pa);
+    for (int k = 0; k <= kPoints; ++k) {
+      const double t = 2 * kPiD * k / kPoints;
+      const double ma = a * std::cos(t), mb = b * std::sin(t);
+      double d[3];
+      for (int c = 0; c < 3; ++c)
+        d[c] = u[c] + ma * (cp * n[c] + sp * e[c]) + mb * (-sp * n[c] + cp * e[c]);
+      const double l = std::sqrt(d[0] * d[0] + d[1] * d[1] + d[2] * d[2]);
+      double X, Y, qx, qy;
+      ProjectDirection(sc.f, d[0] / l, d[1] / l, d[2] / l, X, Y);
+      if (X == kNotVisible) {
+        if (px.size() >= 2) canvas.DrawPolyline(px.data(), py.data(), static_cast<int>(px.size()));
+        px.clear(), py.clear();
+        continue;
+      }
+      PictureToPixel(sc.f, X, Y, qx, qy);
+      // A point across the seam of the plain view breaks the line.
+      if (!px.empty() && (std::fabs(qx - px.back()) > sc.W / 4.0 || std::fabs(qy - py.back()) > sc.H / 4.0)) {
+        if (px.size() >= 2) canvas.DrawPolyline(px.data(), py.data(), static_cast<int>(px.size()));
+        px.clear(), py.clear();
+      }
+      px.push_back(qx), py.push_back(qy);
+    }
+  } else {
+    const double ra = a * sc.px, rb = b * sc.px;
+    for (int k = 0; k <= kPoints; ++k) {
+      const double t = 2 * kPiD * k / kPoints;
+      // North up (-y), east left (-x) on the plain picture.
+      const double na = ra * std::cos(t), eb = rb * std::sin(t);
+      const double nN = na * std::cos(pa) - eb * std::sin(pa);
+      const double nE = na * std::sin(pa) + eb * std::cos(pa);
+      px.push_back(x - nE), py.push_back(y - nN);
+    }
+  }
+  if (px.size() >= 2) canvas.DrawPolyline(px.data(), py.data(), static_cast<int>(px.size()));
+}
+
+void DrawStars(Canvas& canvas, const Scale& sc, DrawInput& in, std::vector<PendingLabel>& labels,
+               std::vector<LabelBox>& marks, std::vector<LabelBox>& pictures) {
   const GraphicView& v = *in.view;
   const catalog::StarCatalogue& cat = *in.stars;
   const StarLevels& lv = *in.levels;
@@ -330,9 +479,18 @@ void DrawStars(Canvas& canvas, const Scale& sc, DrawInput& in,
       double fx, fy;
       PictureToPixel(sc.f, X, Y, fx, fy);
       const int x = static_cast<int>(std::lround(fx)), y = static_cast<int>(std::lround(fy));
-      sp.px[i] = x, sp.py[i] = y;
       int level = lv.level[i];
       int vlev = level + v.starLevelOffset;
+      // Behind the ground: not drawn (not pickable), or drawn two magnitudes
+      // fainter when asked for.
+      if (BelowHorizon(sc, fx, fy)) {
+        if (!v.showBelowHorizon) {
+          sp.px[i] = sp.py[i] = -16;
+          continue;
+        }
+        vlev += 8;
+      }
+      sp.px[i] = x, sp.py[i] = y;
       const int code = cat.starCode[i];
       int c = v.starColoursOn ? catalog::SpectralIndexOf(code) / 10 : 0;
       bool highlighted = false;
@@ -344,28 +502,44 @@ void DrawStars(Canvas& canvas, const Scale& sc, DrawInput& in,
         if (sc.bw) vlev -= 4;
         else c = 8, vlev -= 8;
       }
+      int bv = 255;
+      if (v.starColoursOn && !highlighted && in.starBv && !nebula) {
+        const int ordinal = cat.ordinal.size() > static_cast<size_t>(i) ? cat.ordinal[i] : 0;
+        if (ordinal >= 1 && static_cast<size_t>(ordinal) <= in.starBv->size())
+          bv = (*in.starBv)[static_cast<size_t>(ordinal - 1)];
+      }
+      const StarHue hue{&in.palette, c, bv};
       const int32_t pen = sc.bw ? (highlighted ? Rgb(255, 0, 0) : kBlack) : 0;
       const bool withDes = v.starDesignations && vlev < -2 && desIndex != 0 &&
                            desIndex < static_cast<int>(cat.designations.size());
       const double markR = sc.R(nebula ? 1 : StarMarkRadius(vlev));
-      if (withDes) {
-        const int32_t col = sc.bw ? pen : (v.starColoursOn ? in.palette.StarColour(c, vlev)
+      // A star's designation and name make one label beside its own mark
+      // ("σ Ori" and "Alnitak" apart would read as two stars), just below and
+      // right of the mark's outer ring.
+      const bool withName = v.starNames && vlev < -2 && nameIndex != 0 &&
+                            nameIndex < static_cast<int>(cat.names.size()) && !nebula;
+      if (!nebula && (withDes || withName)) {
+        std::string text;
+        if (withDes) text = DesignationLabel(cat.designations[static_cast<size_t>(desIndex)]);
+        if (withName) {
+          if (!text.empty()) text += ' ';
+          text += Trim(cat.names[static_cast<size_t>(nameIndex)]);
+        }
+        const int32_t col = sc.bw ? pen : (v.starColoursOn ? hue(vlev)
                                                            : kLabelColour);
-        const std::string& d = cat.designations[static_cast<size_t>(desIndex)];
-        labels.push_back({static_cast<double>(x), static_cast<double>(y), markR,
-                          sc.bw ? -1.0 : -2.0, sc.bw ? 5.0 : 3.0, Trim(d), col,
-                          (nebula ? 3000 : 1000) + 2 * vlev + 1});
-      }
-      if (v.starNames && vlev < -2 && nameIndex != 0 &&
-          nameIndex < static_cast<int>(cat.names.size()) && !nebula) {
-        const int o = withDes ? sc.R(12) : 0;
-        const int32_t col = sc.bw ? pen : (v.starColoursOn ? in.palette.StarColour(c, vlev)
+        const double off = 0.7 * markR + 1;
+        labels.push_back({static_cast<double>(x), static_cast<double>(y), markR, off,
+                          off - 1, text, col, 1000 + 2.0 * vlev});
+      } else if (nebula && withDes && !v.nebulaNames) {
+        const int32_t col = sc.bw ? pen : (v.starColoursOn ? hue(vlev)
                                                            : kLabelColour);
-        const std::string name = Trim(cat.names[static_cast<size_t>(nameIndex)]);
         labels.push_back({static_cast<double>(x), static_cast<double>(y), markR,
-                          (sc.bw ? 2.0 : 1.0) + o, (sc.bw ? 5.0 : 3.0) + o, name, col,
-                          1000 + 2 * vlev});
+                          sc.bw ? -1.0 : -2.0, sc.bw ? 5.0 : 3.0,
+                          DesignationLabel(cat.designations[static_cast<size_t>(desIndex)]), col,
+                          3000 + 2.0 * vlev + 1});
       }
+      if (!nebula && vlev < 0)
+        marks.push_back({x - markR, y - markR, 2 * markR + 1, 2 * markR + 1});
       std::string nebulaName;
       if (nebula) {
         nebulaName = nameIndex != 0 && nameIndex < static_cast<int>(cat.names.size())
@@ -380,8 +554,10 @@ void DrawStars(Canvas& canvas, const Scale& sc, DrawInput& in,
       if (nebula && desIndex != 0 && desIndex < static_cast<int>(cat.designations.size()))
         for (char ch : cat.designations[static_cast<size_t>(desIndex)])
           if (ch != ' ') compact += ch;
+      const DeepSkyShape* shape = nebula && in.deepSky ? in.deepSky->Find(compact) : nullptr;
       double size = nebula ? catalog::NebulaSizeCode(cat, i) : 0;
       if (nebula && (nebulaName == "M31" || compact == "M31")) size *= 3;
+      if (shape && !shape->name.empty()) nebulaName = shape->name;
       if (sc.bw) {
         if (nebula) {
           const int n = std::max(2, static_cast<int>(std::lround(size * 1.5e-5 * sc.px)));
@@ -392,7 +568,7 @@ void DrawStars(Canvas& canvas, const Scale& sc, DrawInput& in,
           if (v.nebulaNames && !nebulaName.empty())
             labels.push_back({static_cast<double>(x), static_cast<double>(y),
                               static_cast<double>(std::max(5, n)), 1, 3, nebulaName,
-                              Rgb(100, 100, 100), 3000 + 2 * vlev});
+                              Rgb(100, 100, 100), 3000 + 2.0 * vlev});
         } else {
           if (vlev < 9) canvas.DrawPixel(x, y, pen);
           if (vlev < 5) canvas.DrawPixel(x, y + 1, pen);
@@ -408,24 +584,31 @@ void DrawStars(Canvas& canvas, const Scale& sc, DrawInput& in,
       if (nebula) {
         const int32_t colour = in.palette.NebulaColour(vlev - 6);
         const int n = static_cast<int>(std::lround(size * 4.8481299e-05 * sc.px));
+        double labelR = sc.R(2);
         if (n > 3) {
-          bool drawn = false;
-          for (const std::string& base : {compact, nebulaName}) {
-            if (drawn || base.empty() || in.imageDir.empty()) continue;
-            const std::string file = in.imageDir + base + ".PNG";
-            std::error_code ec;
-            if (std::filesystem::exists(file, ec))
-              drawn = canvas.StretchBitmap(file, x - n / 2, y - n / 2, n, n);
-          }
-          if (!drawn) {
-            // No picture: a disc of dots of the nebula's size, 2 pixels apart
-            // on small discs and sparser on large ones (a few hundred dots), so
-            // that a large nebula does not veil the stars in front of it.
-            const int h = std::max(2, n / 2);
-            const int gap = std::max(2, h / 10);
-            for (int dy = -h; dy <= h; dy += gap)
-              for (int dx = -h; dx <= h; dx += gap)
-                if (dx * dx + dy * dy <= h * h) canvas.DrawPixel(x + dx, y + dy, colour);
+          const std::string file = in.imageDir.empty()
+                                       ? std::string()
+                                       : NebulaPictureFile(in.imageDir, compact,
+                                                           cat.catalogueNumber[i]);
+          const bool drawn = !file.empty() && canvas.StretchBitmap(file, x - n / 2, y - n / 2, n, n);
+          if (drawn) {
+            // The picture keeps every label off it; its own name stands beside it.
+            pictures.push_back({static_cast<double>(x - n / 2), static_cast<double>(y - n / 2),
+                                static_cast<double>(n), static_cast<double>(n)});
+            labelR = n / 2.0;
+          } else {
+            // No picture: the outline of the object, an ellipse of its axes
+            // at its position angle (a circle of the catalogue size when the
+            // table lacks it).
+            const double arcmin = kPiD / (180 * 60);
+            double a = size / 6 * arcmin / 2, b = a, pa = 0;
+            if (shape && shape->major > 0) {
+              a = shape->major * arcmin / 2;
+              b = (shape->minor > 0 ? shape->minor : shape->major) * arcmin / 2;
+              pa = shape->angle * kPiD / 180;
+            }
+            canvas.PenColor(colour);
+            DrawSkyEllipse(canvas, sc, in, i, x, y, a, b, pa);
           }
         }
         canvas.DrawPixel(x - 1, y - 1, colour);
@@ -434,11 +617,10 @@ void DrawStars(Canvas& canvas, const Scale& sc, DrawInput& in,
         canvas.DrawPixel(x + 1, y + 1, colour);
         if (v.nebulaNames && !nebulaName.empty())
           labels.push_back({static_cast<double>(x), static_cast<double>(y),
-                            static_cast<double>(sc.R(2)), 1, 3, nebulaName, Rgb(200, 180, 0),
-                            3000 + 2 * vlev});
+                            labelR, 1, 3, nebulaName, Rgb(200, 180, 0), 3000 + 2.0 * vlev});
         continue;
       }
-      const int32_t starColour = in.palette.StarColour(c, vlev);
+      const int32_t starColour = hue(vlev);
       canvas.DrawPixel(x, y, starColour);
       // On a large picture the brighter of the one-pixel levels get a plus,
       // so that the faint end keeps a visible step too.
@@ -448,12 +630,191 @@ void DrawStars(Canvas& canvas, const Scale& sc, DrawInput& in,
         canvas.DrawPixel(x, y - 1, starColour);
         canvas.DrawPixel(x, y + 1, starColour);
       }
-      if (vlev < 0) DrawStarRings(canvas, x, y, vlev, c, in.palette, sc.mark);
+      if (vlev < 0) DrawStarRings(canvas, x, y, vlev, hue, sc.mark);
+    }
+  }
+}
+
+// ---------------------------------------------------------------- Milky Way
+
+// The Milky Way as the picture's background: its colour is looked up every
+// kStep pixels (direction of the pixel, turned to J2000) and blended between
+// those nodes, at kMilkyWayShare of the picture's brightness so that it stays
+// behind the stars. Pixels outside the projection (beyond the polar view's
+// antipode) keep the background.
+void DrawMilkyWay(Canvas& canvas, const Scale& sc, const DrawInput& in, int32_t background) {
+  constexpr int kStep = 8;
+  constexpr double kMilkyWayShare = 0.7;
+  const SkyTexture& mw = *in.milkyWay;
+  if (mw.width <= 0 || sc.W <= 0 || sc.H <= 0) return;
+  const int nx = sc.W / kStep + 2, ny = sc.H / kStep + 2;
+  std::vector<std::array<float, 3>> node(static_cast<size_t>(nx) * ny);
+  for (int j = 0; j < ny; ++j)
+    for (int i = 0; i < nx; ++i) {
+      const double x = i * kStep, y = j * kStep;
+      std::array<float, 3>& n = node[static_cast<size_t>(j) * nx + i];
+      n = {0, 0, 0};
+      if (sc.f.polar) {
+        double X, Y;
+        PixelToPicture(sc.f, x, y, X, Y);
+        if (X * X + Y * Y > kPiD * kPiD) continue;
+      }
+      const std::array<double, 3> d = PixelToDirection(sc.f, x, y);
+      std::array<double, 3> u;
+      for (int k = 0; k < 3; ++k)
+        u[static_cast<size_t>(k)] = in.toJ2000[static_cast<size_t>(k)][0] * d[0] +
+                                    in.toJ2000[static_cast<size_t>(k)][1] * d[1] +
+                                    in.toJ2000[static_cast<size_t>(k)][2] * d[2];
+      const uint32_t c = mw.At(u);
+      n = {static_cast<float>(c >> 16 & 255), static_cast<float>(c >> 8 & 255),
+           static_cast<float>(c & 255)};
+    }
+  const float bg[3] = {static_cast<float>(background & 255), static_cast<float>(background >> 8 & 255),
+                       static_cast<float>(background >> 16 & 255)};
+  std::vector<uint32_t> rgb(static_cast<size_t>(sc.W) * sc.H);
+  const float share = static_cast<float>(kMilkyWayShare);
+  for (int y = 0; y < sc.H; ++y) {
+    const int j = y / kStep;
+    const float ty = static_cast<float>(y - j * kStep) / kStep;
+    uint32_t* row = rgb.data() + static_cast<size_t>(y) * sc.W;
+    const std::array<float, 3>* top = node.data() + static_cast<size_t>(j) * nx;
+    const std::array<float, 3>* bottom = top + nx;
+    // Along the row: the colours at the nodes of this row of pixels, then
+    // straight steps between them.
+    float left[3];
+    for (int k = 0; k < 3; ++k) left[k] = share * ((1 - ty) * top[0][k] + ty * bottom[0][k]);
+    for (int i = 0; i * kStep < sc.W; ++i) {
+      float right[3], step[3];
+      for (int k = 0; k < 3; ++k) {
+        right[k] = share * ((1 - ty) * top[i + 1][k] + ty * bottom[i + 1][k]);
+        step[k] = (right[k] - left[k]) / kStep;
+      }
+      const int end = std::min(kStep, sc.W - i * kStep);
+      float c[3] = {left[0], left[1], left[2]};
+      for (int t = 0; t < end; ++t) {
+        uint32_t p = 0;
+        for (int k = 0; k < 3; ++k) {
+          const float w = std::min(255.0f, std::max(bg[k], c[k]));
+          p = p << 8 | static_cast<uint32_t>(w + 0.5f);
+          c[k] += step[k];
+        }
+        row[i * kStep + t] = p;
+      }
+      for (int k = 0; k < 3; ++k) left[k] = right[k];
+    }
+  }
+  canvas.PutPixels(rgb.data());
+}
+
+// ---------------------------------------------------------------- constellations
+
+// The polylines of one list of points (figure lines or boundaries), each leg
+// drawn as its great circle in pieces of at most a degree so that it keeps
+// its shape in every projection; broken where a point is out of view or
+// jumps across the seam of the plain view.
+void DrawFigurePolylines(Canvas& canvas, const Scale& sc, const DrawInput& in,
+                         const std::vector<SkyFigures::Point>& points, int firstSlot) {
+  std::vector<double> px, py;
+  auto flush = [&] {
+    if (px.size() >= 2) canvas.DrawPolyline(px.data(), py.data(), static_cast<int>(px.size()));
+    px.clear(), py.clear();
+  };
+  auto add = [&](const double u[3]) {
+    double X, Y, x, y;
+    ProjectDirection(sc.f, u[0], u[1], u[2], X, Y);
+    if (X == kNotVisible) {
+      flush();
+      return;
+    }
+    PictureToPixel(sc.f, X, Y, x, y);
+    if (!in.view->showBelowHorizon && BelowHorizon(sc, x, y)) {  // behind the ground
+      flush();
+      return;
+    }
+    if (!px.empty() && (std::fabs(x - px.back()) > sc.W / 4.0 || std::fabs(y - py.back()) > sc.H / 4.0))
+      flush();
+    px.push_back(x), py.push_back(y);
+  };
+  double prev[3] = {0, 0, 0};
+  for (size_t k = 0; k < points.size(); ++k) {
+    const size_t slot = static_cast<size_t>(firstSlot) + k;
+    const double u[3] = {in.starX[slot], in.starY[slot], in.starZ[slot]};
+    if (points[k].move) {
+      flush();
+      add(u);
+    } else {
+      const double dot = std::clamp(prev[0] * u[0] + prev[1] * u[1] + prev[2] * u[2], -1.0, 1.0);
+      const double angle = std::acos(dot);
+      const int pieces = std::max(1, static_cast<int>(std::ceil(angle / (kPiD / 180))));
+      for (int i = 1; i <= pieces; ++i) {
+        const double t = static_cast<double>(i) / pieces;
+        double w[3];
+        if (angle > 1e-9) {
+          const double a = std::sin((1 - t) * angle) / std::sin(angle), b = std::sin(t * angle) / std::sin(angle);
+          for (int c = 0; c < 3; ++c) w[c] = a * prev[c] + b * u[c];
+        } else {
+          for (int c = 0; c < 3; ++c) w[c] = u[c];
+        }
+        add(w);
+      }
+    }
+    for (int c = 0; c < 3; ++c) prev[c] = u[c];
+  }
+  flush();
+}
+
+void DrawConstellations(Canvas& canvas, const Scale& sc, const DrawInput& in,
+                        std::vector<PendingLabel>& labels) {
+  const GraphicView& v = *in.view;
+  if (!in.figures || in.figureSlot0 <= 0 || !in.starX || !in.starY || !in.starZ) return;
+  const SkyFigures& f = *in.figures;
+  const int linesSlot = in.figureSlot0;
+  const int boundsSlot = linesSlot + static_cast<int>(f.lines.size());
+  const int namesSlot = boundsSlot + static_cast<int>(f.bounds.size());
+  canvas.Pen(1, kBoundaryColour);
+  if (v.constellationBounds) {
+    canvas.PenColor(sc.bw ? kFigureColourBw : kBoundaryColour);
+    canvas.SetPenStyle(Canvas::kDashed);
+    DrawFigurePolylines(canvas, sc, in, f.bounds, boundsSlot);
+    canvas.SetPenStyle(Canvas::kSolid);
+  }
+  if (v.constellationLines) {
+    canvas.PenColor(sc.bw ? kFigureColourBw : kFigureColour);
+    DrawFigurePolylines(canvas, sc, in, f.lines, linesSlot);
+  }
+  if (v.constellationNames) {
+    for (size_t k = 0; k < f.names.size(); ++k) {
+      const size_t slot = static_cast<size_t>(namesSlot) + k;
+      double X, Y, x, y;
+      ProjectDirection(sc.f, in.starX[slot], in.starY[slot], in.starZ[slot], X, Y);
+      if (X == kNotVisible || std::fabs(X) >= 2 * v.viewHalfWidth || std::fabs(Y) >= 2 * v.viewHalfHeight)
+        continue;
+      PictureToPixel(sc.f, X, Y, x, y);
+      if (BelowHorizon(sc, x, y) && !v.showBelowHorizon) continue;
+      double w, h;
+      canvas.TextBox(f.names[k].name, w, h);
+      // Centred on the label place; among the labels after the bodies'.
+      labels.push_back({x, y, 0, -w / 2, -h / 2, f.names[k].name,
+                        sc.bw ? kBlack : kConstellationNameColour, 700});
     }
   }
 }
 
 // ---------------------------------------------------------------- bodies
+
+// The Sun's and the Moon's names are placed first, then the major bodies' and
+// then the others' by magnitude (brightest first); all before the stars
+// (1000 + 2 level, never below 800) and the nebulae (3000 + ...). Without
+// magnitudes the bodies keep their drawing order.
+double BodyLabelPriority(const DrawInput& in, int j) {
+  if (j == 0) return -400;
+  if (j == in.moonIndex) return -399;
+  const bool major = in.majorCount < 0 || j <= in.majorCount;
+  double m = 0;
+  if (in.magnitudes && j < static_cast<int>(in.magnitudes->size()))
+    m = std::clamp((*in.magnitudes)[static_cast<size_t>(j)], -40.0, 99.9);
+  return (major ? -300 : -150) + m;
+}
 
 void DrawBodies(Canvas& canvas, const Scale& sc, DrawInput& in, DrawCounters& counters,
                 std::vector<PendingLabel>& labels, std::vector<LabelBox>& discs) {
@@ -477,11 +838,17 @@ void DrawBodies(Canvas& canvas, const Scale& sc, DrawInput& in, DrawCounters& co
       b.lastPy[j] = sc.H + 10000;
       continue;
     }
-    const int32_t colour = BodyColour(in, sc.bw, j);
-    canvas.PenColor(colour);
-    canvas.BrushColor(colour);
     double fx, fy;
     PictureToPixel(sc.f, b.X[j], b.Y[j], fx, fy);
+    const bool below = sky && BelowHorizon(sc, fx, fy);
+    if (below && !v.showBelowHorizon) {
+      b.lastPx[j] = sc.W + 10000;
+      b.lastPy[j] = sc.H + 10000;
+      continue;
+    }
+    const int32_t colour = below && !sc.bw ? Dimmed(BodyColour(in, sc.bw, j)) : BodyColour(in, sc.bw, j);
+    canvas.PenColor(colour);
+    canvas.BrushColor(colour);
     const int x = static_cast<int>(std::lround(fx)), y = static_cast<int>(std::lround(fy));
     if (lineMode) {
       const bool join = v.traceJoin && j != in.centre && std::abs(b.lastPx[j] - x) < sc.W / 4 &&
@@ -557,15 +924,28 @@ void DrawBodies(Canvas& canvas, const Scale& sc, DrawInput& in, DrawCounters& co
       if (len > 0) ax = ax / len * f, ay = ay / len * f;
       else ax = f, ay = 0;
       if (k > 0.02) {
-        canvas.PenColor(colour);
+        // The lit part as one filled outline: the limb on the Sun's side and
+        // back along the terminator (semi-axis (1 - 2k) f). A flood fill
+        // would stop short of the antialiased curves and leave a dark seam;
+        // the limb lies half a pixel out so that it covers the dark disc's edge.
         canvas.BrushColor(colour);
-        HalfEllipse(canvas, x, y, ax, ay, f);
-        HalfEllipse(canvas, x, y, ax, ay, (1 - 2 * k) * f);
-        if (2 * k * f > 1) {
-          const double m = (1 - k);
-          canvas.DrawFlood(static_cast<int>(std::lround(x + m * ax)),
-                           static_cast<int>(std::lround(y + m * ay)));
+        const double ux = ax / f, uy = ay / f, vx = -uy, vy = ux;
+        constexpr int kSteps = 72;
+        std::vector<double> px, py;
+        px.reserve(2 * kSteps + 2), py.reserve(2 * kSteps + 2);
+        const double limb = f + 0.5, term = (1 - 2 * k) * f;
+        for (int i = 0; i <= kSteps; ++i) {
+          const double t = kPiD * i / kSteps - kPiD / 2;
+          px.push_back(x + limb * (std::cos(t) * ux + std::sin(t) * vx));
+          py.push_back(y + limb * (std::cos(t) * uy + std::sin(t) * vy));
         }
+        for (int i = kSteps; i >= 0; --i) {
+          const double t = kPiD * i / kSteps - kPiD / 2;
+          const double r = f + 0.5 * std::fabs(std::sin(t));  // meets the limb at the cusps
+          px.push_back(x + term * std::cos(t) * ux + r * std::sin(t) * vx);
+          py.push_back(y + term * std::cos(t) * uy + r * std::sin(t) * vy);
+        }
+        canvas.FillPolygon(px.data(), py.data(), static_cast<int>(px.size()));
       }
     } else {
       canvas.PenColor(colour);
@@ -581,7 +961,7 @@ void DrawBodies(Canvas& canvas, const Scale& sc, DrawInput& in, DrawCounters& co
       std::string name = Trim((*in.bodyNames)[static_cast<size_t>(j)]);
       if (!name.empty())
         labels.push_back({static_cast<double>(x), static_cast<double>(y), discR, 1, 3, name,
-                          colour, 0});
+                          colour, BodyLabelPriority(in, j)});
     }
     b.lastPx[j] = x, b.lastPy[j] = y;
   }
@@ -639,6 +1019,32 @@ void DrawGround(Canvas& canvas, const Scale& sc) {
   }
 }
 
+// N, E, S, W where the horizon crosses their azimuths: the letter stands on
+// the horizon, centred on the point (hanging below it at the top edge).
+struct CardinalPlace {
+  const char* text;
+  double px, py;  // the point on the horizon
+  LabelBox box;   // the letter
+};
+std::vector<CardinalPlace> CardinalPlaces(Canvas& canvas, const Scale& sc) {
+  // South (1, 0, 0), east (0, 1, 0), north, west.
+  static const struct { double s, e; const char* text; } points[] = {
+      {1, 0, "S"}, {0, 1, "E"}, {-1, 0, "N"}, {0, -1, "W"}};
+  std::vector<CardinalPlace> out;
+  for (const auto& c : points) {
+    const std::array<double, 3> u = FromHorizontalFrame(sc.f.zenith, {c.s, c.e, 0});
+    double X, Y, px, py;
+    ProjectDirection(sc.f, u[0], u[1], u[2], X, Y);
+    if (X == kNotVisible) continue;
+    PictureToPixel(sc.f, X, Y, px, py);
+    double w, h;
+    canvas.TextBox(c.text, w, h);
+    const double top = py - h - sc.R(2) >= 0 ? py - h - sc.R(2) : py + sc.R(2);
+    out.push_back({c.text, px, py, {px - w / 2, top, w, h}});
+  }
+  return out;
+}
+
 // The horizon as a line, and N, E, S, W where it crosses their azimuths.
 void DrawHorizon(Canvas& canvas, const Scale& sc) {
   const std::array<double, 3>& z = sc.f.zenith;
@@ -660,23 +1066,10 @@ void DrawHorizon(Canvas& canvas, const Scale& sc) {
     if (seen) lastX = px, lastY = py;
   }
   canvas.Pen(1, line);
-  // Cardinal points: south (1, 0, 0), east (0, 1, 0), north, west.
-  static const struct { double s, e; const char* text; } points[] = {
-      {1, 0, "S"}, {0, 1, "E"}, {-1, 0, "N"}, {0, -1, "W"}};
   canvas.FontColor(sc.bw ? kBlack : kCardinalColour);
-  for (const auto& c : points) {
-    const std::array<double, 3> u = FromHorizontalFrame(z, {c.s, c.e, 0});
-    double X, Y, px, py;
-    ProjectDirection(sc.f, u[0], u[1], u[2], X, Y);
-    if (X == kNotVisible) continue;
-    PictureToPixel(sc.f, X, Y, px, py);
-    double w, h;
-    canvas.TextBox(c.text, w, h);
-    // Standing on the horizon, centred on the point (hanging below it at the
-    // top edge of the picture).
-    const double top = py - h - sc.R(2) >= 0 ? py - h - sc.R(2) : py + sc.R(2);
-    canvas.DrawTextRow(px - w / 2, top, c.text);
-    canvas.DrawLine(px, py - sc.R(2), px, py + sc.R(2));
+  for (const CardinalPlace& c : CardinalPlaces(canvas, sc)) {
+    canvas.DrawTextRow(c.box.x, c.box.y, c.text);
+    canvas.DrawLine(c.px, c.py - sc.R(2), c.px, c.py + sc.R(2));
   }
 }
 
@@ -698,6 +1091,80 @@ void DrawFrameMarks(Canvas& canvas, const Scale& sc, const GraphicView& v) {
 }
 
 }  // namespace
+
+std::string DesignationLabel(const std::string& record) {
+  // Bayer letters as the catalogue abbreviates them, and their Greek letters.
+  static const char* const kGreek[][2] = {
+      {"alp", "α"}, {"bet", "β"}, {"gam", "γ"}, {"del", "δ"}, {"eps", "ε"}, {"zet", "ζ"},
+      {"eta", "η"}, {"the", "θ"}, {"iot", "ι"}, {"kap", "κ"}, {"lam", "λ"}, {"mu", "μ"},
+      {"nu", "ν"},  {"xi", "ξ"},  {"omi", "ο"}, {"pi", "π"},  {"rho", "ρ"}, {"sig", "σ"},
+      {"tau", "τ"}, {"ups", "υ"}, {"phi", "φ"}, {"chi", "χ"}, {"psi", "ψ"}, {"ome", "ω"}};
+  std::vector<std::string> words;
+  std::string word;
+  for (char c : record) {
+    if (c == ' ') {
+      if (!word.empty()) words.push_back(word), word.clear();
+    } else {
+      word += c;
+    }
+  }
+  if (!word.empty()) words.push_back(word);
+  std::string out;
+  bool greek = false;  // the last word was a Greek letter: an index joins it ("π 3" -> "π3")
+  for (std::string& w : words) {
+    const bool digits = !w.empty() && std::all_of(w.begin(), w.end(), [](char c) {
+      return c >= '0' && c <= '9';
+    });
+    if (greek && digits) {
+      out += w;
+      greek = false;
+      continue;
+    }
+    greek = false;
+    for (const auto& g : kGreek) {
+      const size_t n = std::strlen(g[0]);
+      if (w.compare(0, n, g[0]) == 0 &&
+          std::all_of(w.begin() + static_cast<long>(n), w.end(),
+                      [](char c) { return c >= '0' && c <= '9'; })) {
+        w = std::string(g[1]) + w.substr(n);
+        greek = w.size() == std::strlen(g[1]);
+        break;
+      }
+    }
+    if (!out.empty()) out += ' ';
+    out += w;
+  }
+  return out;
+}
+
+const DeepSkyShape* DeepSkyShapes::Find(const std::string& key) const {
+  auto it = std::lower_bound(byDesignation.begin(), byDesignation.end(), key,
+                             [](const auto& e, const std::string& k) { return e.first < k; });
+  return it != byDesignation.end() && it->first == key ? &it->second : nullptr;
+}
+
+DeepSkyShapes ReadDeepSkyShapes(const std::string& path) {
+  DeepSkyShapes out;
+  std::ifstream file(path);
+  std::string line;
+  while (std::getline(file, line)) {
+    if (!line.empty() && line.back() == '\r') line.pop_back();
+    if (line.empty() || line[0] == '#') continue;
+    const std::vector<std::string> f = SplitFields(line);
+    if (f.size() < 5 || f[0].empty()) continue;
+    DeepSkyShape s;
+    s.name = f[1];
+    auto number = [](const std::string& t, double& v) {
+      const char* b = t.data();
+      std::from_chars(b, b + t.size(), v);
+    };
+    number(f[2], s.major), number(f[3], s.minor), number(f[4], s.angle);
+    out.byDesignation.emplace_back(f[0], s);
+  }
+  std::sort(out.byDesignation.begin(), out.byDesignation.end(),
+            [](const auto& a, const auto& b) { return a.first < b.first; });
+  return out;
+}
 
 LabelPlacer::LabelPlacer(int width, int height)
     : width_(width),
@@ -747,6 +1214,11 @@ bool LabelPlacer::Place(double x, double y, double r, double w, double h, double
       {x - g - w, y + g - 2},       // below left
       {x - w / 2, y + g},           // below
       {x - w / 2, y - g - h},       // above
+      // Beside the mark still, one line higher or lower.
+      {x + g, y - g - 2 * h + 2},   // right, a line up
+      {x + g, y + g + h - 2},       // right, a line down
+      {x - g - w, y - g - 2 * h + 2},
+      {x - g - w, y + g + h - 2},
   };
   for (const auto& c : candidates) {
     const LabelBox b{std::round(c[0]), std::round(c[1]), std::ceil(w), std::ceil(h)};
@@ -781,17 +1253,25 @@ void GraphicOut(Canvas& canvas, DrawInput& in, DrawCounters& counters) {
   canvas.Font("Arial", PictureFontPixels(sc.W, sc.H));
   canvas.SetPenStyle(Canvas::kSolid);
   canvas.SetBrushStyle(Canvas::kBrushSolid);
+  // The Milky Way behind everything, on a pass that clears the window.
+  if (!v.orbitView && !sc.bw && in.milkyWay && v.traceMode == kTraceOff)
+    DrawMilkyWay(canvas, sc, in, background);
   // The ground first, so the grid, the stars and the bodies below the horizon
   // show on it (on a pass that clears the window: traces keep theirs).
   if (v.horizontalView && (v.traceMode == kTraceOff || !v.traceJoin)) DrawGround(canvas, sc);
+  std::vector<LabelBox> gridBoxes, marks, pictures;
+  // The cardinal letters of the horizon keep the grid's labels off them.
+  if (v.horizontalView)
+    for (const CardinalPlace& c : CardinalPlaces(canvas, sc)) gridBoxes.push_back(c.box);
   if (v.gridMode != kGridOff) {
     if (v.orbitView) DrawDistanceGrid(canvas, sc, v, in.AU);
-    else if (in.net) DrawCoordinateGrid(canvas, sc, v, *in.net);
+    else if (in.net) DrawCoordinateGrid(canvas, sc, v, *in.net, gridBoxes);
   }
   std::vector<PendingLabel> labels;
   std::vector<LabelBox> discs;
+  if (!v.orbitView) DrawConstellations(canvas, sc, in, labels);
   if (!v.orbitView && v.showStars && in.stars && in.levels && in.starPicture)
-    DrawStars(canvas, sc, in, labels);
+    DrawStars(canvas, sc, in, labels, marks, pictures);
   if (v.orbitView && v.orbitLines && in.orbits) {
     // The osculating orbits under the bodies, in their colours.
     const OrbitLines& o = *in.orbits;
@@ -824,12 +1304,17 @@ void GraphicOut(Canvas& canvas, DrawInput& in, DrawCounters& counters) {
   if (in.bodies) DrawBodies(canvas, sc, in, counters, labels, discs);
   if (!v.orbitView) DrawFrameMarks(canvas, sc, v);
   if (v.horizontalView) DrawHorizon(canvas, sc);
-  // The labels last, each where it covers no other label and no body disc.
+  // The labels last, each where it covers no other label, no body disc, no
+  // bright star's mark, no grid label and no nebula picture.
   LabelPlacer placer(sc.W, sc.H);
   for (const LabelBox& d : discs) placer.AddObstacle(d);
+  for (const LabelBox& d : gridBoxes) placer.AddObstacle(d);
+  for (const LabelBox& d : pictures) placer.AddObstacle(d);
+  for (const LabelBox& d : marks) placer.AddObstacle(d);
   std::stable_sort(labels.begin(), labels.end(),
                    [](const PendingLabel& a, const PendingLabel& b) { return a.priority < b.priority; });
   int leftOut = 0;
+  if (in.labelTexts) in.labelTexts->clear();
   for (const PendingLabel& l : labels) {
     double w, h;
     canvas.TextBox(l.text, w, h);
@@ -840,8 +1325,10 @@ void GraphicOut(Canvas& canvas, DrawInput& in, DrawCounters& counters) {
     }
     canvas.FontColor(l.colour);
     canvas.DrawTextRow(box.x, box.y, l.text);
+    if (in.labelTexts) in.labelTexts->push_back(l.text);
   }
   if (in.labelsDrawn) *in.labelsDrawn = placer.Placed();
+  if (in.gridLabels) *in.gridLabels = gridBoxes;
   if (in.discs) *in.discs = discs;
   if (in.labelsLeftOut) *in.labelsLeftOut = leftOut;
 }

@@ -11,6 +11,7 @@
 
 #include "catalog/stars.h"
 #include "graphics/graphic_view.h"
+#include "graphics/sky_figures.h"
 #include "platform/canvas.h"
 #include "reduce/ephemeris_options.h"
 
@@ -22,6 +23,12 @@ constexpr int32_t kGroundColour = platform::Rgb(34, 28, 18);
 constexpr int32_t kGroundColourBw = platform::Rgb(215, 215, 215);
 constexpr int32_t kHorizonColour = platform::Rgb(150, 120, 80);
 constexpr int32_t kCardinalColour = platform::Rgb(255, 200, 120);
+
+// The constellations: figure lines, boundaries and names.
+constexpr int32_t kFigureColour = platform::Rgb(45, 85, 150);
+constexpr int32_t kBoundaryColour = platform::Rgb(105, 75, 40);
+constexpr int32_t kConstellationNameColour = platform::Rgb(105, 140, 205);
+constexpr int32_t kFigureColourBw = platform::Rgb(150, 150, 150);
 
 // Fixed colours.
 constexpr int32_t kLabelColour = platform::Rgb(185, 215, 185);
@@ -43,6 +50,10 @@ struct Palette {
   const std::array<std::array<int32_t, 256>, 10>* star = nullptr;
   const std::array<int32_t, 256>* nebula = nullptr;
   int32_t StarColour(int spectralClass, int level) const;
+  // The colour of a star of B-V code b (BIN/STARBV.BIN: round(50 (B-V + 0.5)))
+  // at brightness level `level`: the hue of a star of that colour index,
+  // dimmed by level as the class colours are (0.9 per level from 0 on).
+  static int32_t BvColour(int b, int level);
   int32_t NebulaColour(int level) const;
 };
 
@@ -62,8 +73,9 @@ struct LabelBox {
 
 // Places labels so that none covers another label or a body's disc: the
 // prescribed offset first, then a ring of positions around the mark (right,
-// left, below, above and the corners, clear of the mark's radius); a label
-// for which none fits inside the picture is left out.
+// left, below, above and the corners, clear of the mark's radius, then right
+// and left a line further up or down); a label for which none fits inside the
+// picture is left out.
 class LabelPlacer {
  public:
   LabelPlacer(int width, int height);
@@ -89,6 +101,25 @@ class LabelPlacer {
   std::vector<std::vector<int>> cells_;
 };
 
+// The shapes and full common names of deep-sky objects (ASC/DEEPSKY.DAT),
+// by designation without blanks ("M31", "NGC7000").
+struct DeepSkyShape {
+  std::string name;          // the whole common English name ("" when none)
+  double major = 0, minor = 0;  // axes, arcminutes
+  double angle = 0;          // position angle of the major axis, degrees from north through east
+};
+struct DeepSkyShapes {
+  std::vector<std::pair<std::string, DeepSkyShape>> byDesignation;  // sorted
+  const DeepSkyShape* Find(const std::string& compactDesignation) const;
+};
+// Reads the table (lines "designation|name|major|minor|angle"); an absent or
+// unreadable file gives an empty table.
+DeepSkyShapes ReadDeepSkyShapes(const std::string& path);
+// A designation record as a label: runs of blanks closed up ("del    Ori" ->
+// "del Ori", "18        Mon" -> "18 Mon") and the Bayer letter in Greek
+// ("alp1   Cen" -> "α1 Cen").
+std::string DesignationLabel(const std::string& record);
+
 struct DrawInput {
   GraphicView* view = nullptr;
   BodyPicture* bodies = nullptr;  // lastPx / lastPy are updated
@@ -110,10 +141,35 @@ struct DrawInput {
   std::mt19937* random = nullptr;
   // Filled when given: the boxes of the labels drawn and of the body discs,
   // and the number of labels left out for want of room.
+  // Label order of the bodies: the Sun, the Moon, then the major bodies and
+  // then the others by their magnitudes (when given; else nearest first).
+  const std::vector<double>* magnitudes = nullptr;
+  int moonIndex = -1;
+  int majorCount = -1;  // bodies 1..majorCount are the major ones
+  const DeepSkyShapes* deepSky = nullptr;
+  // Display-frame unit vectors of the star slots (outlines of deep-sky
+  // objects), and the celestial north pole in the display frame.
+  const double* starX = nullptr;
+  const double* starY = nullptr;
+  const double* starZ = nullptr;
+  std::array<double, 3> celestialPole{0, 0, 1};
+  // The constellations: their points' display-frame vectors are the star
+  // slots figureSlot0 .. figureSlot0 + figures->Count() - 1 of starX..Z.
+  const SkyFigures* figures = nullptr;
+  int figureSlot0 = 0;
+  // The Milky Way (drawn when given) and the turn from the display frame to
+  // J2000 (rows: the J2000 axes in display-frame components).
+  const SkyTexture* milkyWay = nullptr;
+  // B-V codes of the star file's records (by ordinal - 1; 255 unknown): the
+  // star colours when given, else the spectral classes'.
+  const std::vector<uint8_t>* starBv = nullptr;
+  std::array<std::array<double, 3>, 3> toJ2000{{{1, 0, 0}, {0, 1, 0}, {0, 0, 1}}};
   const OrbitLines* orbits = nullptr;  // drawn in the orbit view with orbitLines on
   std::vector<LabelBox>* labelsDrawn = nullptr;
   std::vector<LabelBox>* discs = nullptr;
   int* labelsLeftOut = nullptr;
+  std::vector<LabelBox>* gridLabels = nullptr;  // the grid's labels
+  std::vector<std::string>* labelTexts = nullptr;  // the texts of labelsDrawn, same order
 };
 
 // n = round(0.5 + length / spacing) dots at i / n of the way, i = 1..n.

@@ -433,6 +433,15 @@ void AskFieldKey(GraphicContext& c, GraphicResult&) {
   ClearWindow(c);
 }
 
+// H (below the horizon shown dimmed instead of hidden behind the ground), and
+// 1, 2, 3, 4 (the constellations' figures, names and boundaries, the Milky
+// Way): a layer of the picture on or off, and the window cleared.
+template <bool GraphicView::*Layer>
+void ToggleLayer(GraphicContext& c, GraphicResult&) {
+  c.model.view.*Layer = !(c.model.view.*Layer);
+  ClearWindow(c);
+}
+
 void ToggleStarColours(GraphicContext& c, GraphicResult&) {
   c.model.view.starColoursOn = !c.model.view.starColoursOn;
 }
@@ -604,6 +613,11 @@ constexpr KeyBinding kKeyTable[] = {
     {'W', LeaveView},
     {'\x1b', LeaveView},
     {'_', NextBodyColour},
+    {'H', ToggleLayer<&GraphicView::showBelowHorizon>},
+    {'1', ToggleLayer<&GraphicView::constellationLines>},
+    {'2', ToggleLayer<&GraphicView::constellationNames>},
+    {'3', ToggleLayer<&GraphicView::constellationBounds>},
+    {'4', ToggleLayer<&GraphicView::milkyWay>},
     {' ', NextStep},
     {'\r', NextStep},
 };

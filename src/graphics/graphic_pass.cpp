@@ -2,10 +2,14 @@
 
 #include <algorithm>
 #include <cmath>
+#include <fstream>
+#include <iterator>
 
 #include "core/errors.h"
 #include "core/session_state.h"
 #include "graphics/graphic_view.h"
+#include "platform/system.h"
+#include "reduce/ephemeris_tables.h"
 
 namespace travo::graphics {
 
@@ -61,7 +65,58 @@ void SyncWithOptions(GraphicPassContext& c) {
 // Star directions for the drawn part of the sorted list (ICRS, with proper
 // motion unless it is switched off); the reduction then applies aberration and
 // the rotation to the display frame.
-void PrepareStars(GraphicPassContext& c, reduce::StarVectors& sv) {
+// Star slots 0 .. n - 1 in the display-frame arrays.
+void EnsureSlots(GraphicModel& m, size_t n) {
+  if (m.starX.size() >= n) return;
+  m.starX.resize(n);
+  m.starY.resize(n);
+  m.starZ.resize(n);
+}
+
+bool FiguresShown(const GraphicView& v) {
+  return !v.orbitView && (v.constellationLines || v.constellationNames || v.constellationBounds);
+}
+bool MilkyWayShown(const GraphicView& v) { return !v.orbitView && v.milkyWay && !v.blackAndWhite; }
+
+// The star slots after the catalogue's hold the constellations' points, so
+// that the reduction brings them to the picture's epoch exactly as the stars.
+void PrepareFigures(GraphicPassContext& c) {
+  GraphicModel& m = c.controls.model;
+  m.figureSlot0 = 0;
+  m.basisSlot0 = 0;
+  const int first = c.controls.stars.count + 1;
+  if (MilkyWayShown(m.view)) {
+    // The J2000 axes, whose images in the display frame turn the Milky Way's
+    // picture (J2000 right ascension and declination) into the view.
+    EnsureSlots(m, static_cast<size_t>(first + 3));
+    for (int k = 0; k < 3; ++k) {
+      const size_t i = static_cast<size_t>(first + k);
+      m.starX[i] = k == 0, m.starY[i] = k == 1, m.starZ[i] = k == 2;
+      m.selectedStars.push_back(first + k);
+    }
+    m.basisSlot0 = first;
+  }
+  if (!FiguresShown(m.view)) return;
+  if (!m.figuresLoaded) {
+    m.figures = ReadSkyFigures(platform::JoinPath(c.controls.state.ascDir, "CONSTEL.DAT"));
+    m.figuresLoaded = true;
+  }
+  const int n = m.figures.Count();
+  if (n == 0) return;
+  const int firstFigure = first + (m.basisSlot0 ? 3 : 0);
+  EnsureSlots(m, static_cast<size_t>(firstFigure + n));
+  const double years = m.view.properMotionOff ? 0 : c.controls.state.epoch / 365.25;
+  for (int k = 0; k < n; ++k) {
+    const std::array<double, 3> u = m.figures.DirectionAt(k, years);
+    const size_t i = static_cast<size_t>(firstFigure + k);
+    m.starX[i] = u[0], m.starY[i] = u[1], m.starZ[i] = u[2];
+    m.selectedStars.push_back(firstFigure + k);
+  }
+  m.figureSlot0 = firstFigure;
+}
+
+// The catalogue's stars bright enough to be drawn, with proper motion.
+void SelectCatalogueStars(GraphicPassContext& c) {
   GraphicModel& m = c.controls.model;
   GraphicView& v = m.view;
   const catalog::StarCatalogue& cat = c.controls.stars;
@@ -71,13 +126,7 @@ void PrepareStars(GraphicPassContext& c, reduce::StarVectors& sv) {
     m.levels.builtLimit = cat.limitCode;
   }
   m.firstStar = FirstStarDrawn(m.levels, v);
-  const size_t slots = static_cast<size_t>(cat.count) + 1;
-  if (m.starX.size() < slots) {
-    m.starX.resize(slots);
-    m.starY.resize(slots);
-    m.starZ.resize(slots);
-  }
-  m.selectedStars.clear();
+  EnsureSlots(m, static_cast<size_t>(cat.count) + 1);
   const double years = c.controls.state.epoch / 365.25;
   for (int pos = std::max(m.firstStar, 1); pos <= m.levels.count; ++pos) {
     const int i = m.levels.sorted[static_cast<size_t>(pos)];
@@ -90,6 +139,15 @@ void PrepareStars(GraphicPassContext& c, reduce::StarVectors& sv) {
     }
     m.selectedStars.push_back(i);
   }
+}
+
+// The directions the reduction brings to the picture's epoch: the
+// catalogue's stars when they are shown, then the extra slots.
+void PrepareStars(GraphicPassContext& c, reduce::StarVectors& sv, bool catalogueStars) {
+  GraphicModel& m = c.controls.model;
+  m.selectedStars.clear();
+  if (catalogueStars) SelectCatalogueStars(c);
+  PrepareFigures(c);
   sv.x = m.starX.data();
   sv.y = m.starY.data();
   sv.z = m.starZ.data();
@@ -126,10 +184,13 @@ bool ReduceForPass(GraphicPassContext& c) {
   const bool sky = !g.model.view.orbitView;
   reduce::StarVectors sv;
   const bool stars = sky && g.model.view.showStars && g.stars.count > 0;
-  if (stars) PrepareStars(c, sv);
+  const bool figures = FiguresShown(g.model.view) || MilkyWayShown(g.model.view);
+  g.model.figureSlot0 = 0;  // set again by PrepareStars when the layers are on
+  g.model.basisSlot0 = 0;
+  if (stars || figures) PrepareStars(c, sv, stars);
   reduce::ReductionContext rc{g.state, g.bodies, c.frame, c.precession, g.options, g.deltaT,
                               c.observer, c.display};
-  if (stars) rc.stars = &sv;
+  if ((stars || figures) && sv.count > 0) rc.stars = &sv;
   reduce::ReduceForDisplay(rc);
   return stars;
 }
@@ -266,6 +327,61 @@ void DrawPicture(GraphicPassContext& c, int centre, int last) {
   di.AU = static_cast<double>(g.state.AU);
   di.random = c.random;
   if (m.view.orbitView && m.view.orbitLines) di.orbits = &m.orbitLines;
+  // Magnitudes as the body panel shows them, for the order of the names.
+  const reduce::DisplayState& d = c.display;
+  std::vector<double> magnitudes(static_cast<size_t>(last) + 1, 99.9);
+  if (!m.view.orbitView && m.view.planetNames) {
+    const double centrePos[3] = {d.x[centre], d.y[centre], d.z[centre]};
+    const double sunPos[3] = {d.x[0], d.y[0], d.z[0]};
+    for (int j = 0; j <= last; ++j) {
+      if (j == centre) continue;
+      const double bodyPos[3] = {d.x[j], d.y[j], d.z[j]};
+      const double h = j < static_cast<int>(g.bodies.magnitudeParameter.size())
+                           ? g.bodies.magnitudeParameter[j] : 0;
+      magnitudes[static_cast<size_t>(j)] =
+          reduce::MagnitudeAndPhase(j, bodyPos, centrePos, sunPos, h, 0, false,
+                                    static_cast<double>(g.state.AU),
+                                    g.state.satelliteMode != kOff, c.observer.offset)
+              .magnitude;
+    }
+  }
+  di.magnitudes = &magnitudes;
+  di.moonIndex = g.bodies.moonIndex;
+  di.majorCount = g.bodies.majorCount;
+  if (!m.deepSkyLoaded) {
+    m.deepSky = ReadDeepSkyShapes(platform::JoinPath(g.state.ascDir, "DEEPSKY.DAT"));
+    m.deepSkyLoaded = true;
+  }
+  di.deepSky = &m.deepSky;
+  if (m.view.starColoursOn) {
+    if (!m.starBvLoaded) {
+      std::ifstream in(platform::JoinPath(g.state.binDir, "STARBV.BIN"), std::ios::binary);
+      m.starBv.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+      m.starBvLoaded = true;
+    }
+    if (!m.starBv.empty()) di.starBv = &m.starBv;
+  }
+  if (m.figureSlot0 > 0 && FiguresShown(m.view)) {
+    di.figures = &m.figures;
+    di.figureSlot0 = m.figureSlot0;
+  }
+  if (m.basisSlot0 > 0 && MilkyWayShown(m.view)) {
+    if (!m.milkyWayLoaded) {
+      m.milkyWay = ReadSkyTexture(platform::JoinPath(g.state.imgDir, "MILKYWAY.PNG"));
+      m.milkyWayLoaded = true;
+    }
+    // Rows of the display -> J2000 turn: the images of the J2000 axes.
+    for (int k = 0; k < 3; ++k) {
+      const size_t i = static_cast<size_t>(m.basisSlot0 + k);
+      di.toJ2000[k] = {m.starX[i], m.starY[i], m.starZ[i]};
+    }
+    di.milkyWay = &m.milkyWay;
+  }
+  di.starX = m.starX.data(), di.starY = m.starY.data(), di.starZ = m.starZ.data();
+  if (g.options.ecliptic != kOff) {
+    // The equator's pole in ecliptic axes.
+    di.celestialPole = {0, static_cast<double>(c.frame.sinEps), static_cast<double>(c.frame.cosEps)};
+  }
   GraphicOut(m.window->canvas(), di, m.counters);
 }
 

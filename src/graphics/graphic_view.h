@@ -82,6 +82,11 @@ struct GraphicView {
   bool nebulaeOn = false;
   bool nebulaNames = false;
   bool properMotionOff = false;
+  bool showBelowHorizon = false;
+  bool constellationLines = false;   // key 1
+  bool constellationNames = false;   // key 2
+  bool constellationBounds = false;  // key 3
+  bool milkyWay = false;             // key 4     // horizontal view: what is below the horizon shown dimmed (key H)
   bool clockLock = false;
   int brightness = 0;        // -24..16
   int starLevelOffset = 0;   // -brightness - zoom bonus

@@ -118,6 +118,28 @@ void Canvas::DrawPolyline(const double* x, const double* y, int n) {
   curY_ = y[n - 1];
 }
 
+void Canvas::PutPixels(const uint32_t* rgb) {
+  SyncPixels();
+  cairo_surface_flush(surface_);
+  uint8_t* data = cairo_image_surface_get_data(surface_);
+  const int stride = Stride();
+  for (int y = 0; y < height_; ++y)
+    std::memcpy(data + static_cast<size_t>(y) * stride, rgb + static_cast<size_t>(y) * width_,
+                static_cast<size_t>(width_) * 4);
+  cairo_surface_mark_dirty(surface_);
+}
+
+void Canvas::FillPolygon(const double* x, const double* y, int n) {
+  if (n < 3) return;
+  SyncPixels();
+  cairo_new_path(cr_);
+  cairo_move_to(cr_, x[0] + 0.5, y[0] + 0.5);
+  for (int k = 1; k < n; ++k) cairo_line_to(cr_, x[k] + 0.5, y[k] + 0.5);
+  cairo_close_path(cr_);
+  SetSource(brushColour_);
+  cairo_fill(cr_);
+}
+
 void Canvas::DrawLine(double x1, double y1, double x2, double y2) {
   cairo_new_path(cr_);
   cairo_move_to(cr_, x1 + 0.5, y1 + 0.5);

@@ -46,6 +46,11 @@ class Canvas {
   // Lines through n points in one stroke (joined at the inner points); the
   // last point becomes the current one.
   void DrawPolyline(const double* x, const double* y, int n);
+  // The polygon through n points, filled with the brush colour (antialiased,
+  // no outline).
+  void FillPolygon(const double* x, const double* y, int n);
+  // Replaces every pixel with Width() * Height() values 0x00RRGGBB, row by row.
+  void PutPixels(const uint32_t* rgb);
   void DrawPixel(int x, int y);       // in the pen colour
   void DrawPixel(int x, int y, int32_t colour);
   // Circle outline in the pen; filled with the brush when the brush is solid.

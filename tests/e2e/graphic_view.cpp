@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 #include <swephexp.h>
 
+#include <cctype>
 #include <cmath>
 #include <cstdint>
 #include <algorithm>
@@ -437,6 +438,139 @@ TEST(GraphicSceneE2E, OrionAtTwentyDegreesMatchesTheSwissEphemeris) {
   const double scaleY = -(n * sYQ - sY * sQ) / (n * sYY - sY * sY);  // Y grows upwards
   EXPECT_NEAR(scaleX / scaleY, 1.0, 0.005) << scaleX << " vs " << scaleY << " pixels per radian";
   EXPECT_NEAR(scaleY / perRad, 1.0, 0.005);
+}
+
+// The figure vertices of ASC/CONSTEL.DAT: J2000 place (unused here), the
+// designation ("alp Ori") and whether a line starts there.
+struct FigureVertex {
+  bool move = true;
+  std::string designation;
+};
+std::vector<FigureVertex> FigureVertices() {
+  std::vector<FigureVertex> out;
+  std::istringstream in(e2e::ReadText(std::string(TRAVO_BUILD_DIR) + "/ASC/CONSTEL.DAT"));
+  std::string line;
+  while (std::getline(in, line)) {
+    if (line.rfind("L|", 0) != 0) continue;
+    std::vector<std::string> f;
+    std::stringstream ss(line);
+    for (std::string item; std::getline(ss, item, '|');) f.push_back(item);
+    if (f.size() < 7) continue;
+    out.push_back({f[1] != "D", f[6]});
+  }
+  return out;
+}
+
+// "alp Ori" -> ",alOri", "71  Ori" -> ",71Ori": the Swiss Ephemeris' star
+// nomenclature (two-letter Greek abbreviations); "" for Latin letters and
+// indexed letters, which its list spells otherwise.
+std::string SweNomenclature(const std::string& designation) {
+  static const char* const kGreek[][2] = {
+      {"alp", "al"}, {"bet", "be"}, {"gam", "ga"}, {"del", "de"}, {"eps", "ep"}, {"zet", "ze"},
+      {"eta", "et"}, {"the", "th"}, {"iot", "io"}, {"kap", "ka"}, {"lam", "la"}, {"mu", "mu"},
+      {"nu", "nu"},  {"xi", "xi"},  {"pi", "pi"},  {"rho", "rh"}, {"sig", "si"}, {"tau", "ta"},
+      {"ups", "up"}, {"phi", "ph"}, {"chi", "ch"}, {"psi", "ps"}};
+  if (designation.size() < 5) return "";
+  const std::string con = designation.substr(designation.size() - 3);
+  std::string head = designation.substr(0, designation.size() - 3);
+  while (!head.empty() && head.back() == ' ') head.pop_back();
+  if (!head.empty() && std::isdigit(static_cast<unsigned char>(head[0])) &&
+      head.find(' ') == std::string::npos)
+    return "," + head + con;
+  for (const auto& g : kGreek)
+    if (head == g[0]) return std::string(",") + g[1] + con;
+  return "";
+}
+
+// Constellation figures (key 1, nothing else drawn) on the Orion view of the
+// test above: every leg of a figure whose two stars the Swiss Ephemeris
+// knows runs through the two stars' apparent places of date within a pixel
+// (at its ends and at a quarter, half and three quarters of the way).
+TEST(GraphicSceneE2E, ConstellationLinesEndOnTheirStarsPlaces) {
+  TravoRun run = e2e::MakeRun("graphic-figures", true);
+  e2e::Start(run, std::string(kStart) + "W1R5.35{Enter}0{Enter}V20{Enter}I");
+  ASSERT_EQ(run.status, 0) << run.stderrText;
+  const double jd = 2460384.5;  // 2024-03-15 0h TT
+  const Bmp bmp(e2e::ReadText(run.cwd / "TRAVO000.BMP"));
+  ASSERT_EQ(bmp.width, 1600);
+  ASSERT_EQ(bmp.height, 800);
+  const std::array<double, 3> v = UnitRaDec(5 * 15 + 35 * 0.25, 0);
+  const std::array<double, 3> east = {-v[1], v[0], 0};
+  const std::array<double, 3> north = {0, 0, 1};
+  const double perRad = (bmp.height / 2.0) / (10 * kPi / 180);
+  static char path[] = "/usr/share/libswe/ephe";
+  swe_set_ephe_path(path);
+  auto place = [&](const std::string& nomenclature, std::array<double, 3>& u) {
+    if (nomenclature.empty()) return false;
+    char name[SE_MAX_STNAME * 2 + 1];
+    std::snprintf(name, sizeof name, "%s", nomenclature.c_str());
+    double x[6];
+    char err[AS_MAXCH] = {0};
+    const int32_t flags = swe_fixstar2(name, jd, SEFLG_SWIEPH | SEFLG_EQUATORIAL, x, err);
+    if (flags < 0 || !(flags & SEFLG_SWIEPH)) return false;
+    u = UnitRaDec(x[0], x[1]);
+    return true;
+  };
+  auto pixel = [&](const std::array<double, 3>& u, double& px, double& py) {
+    const double X = -std::atan2(Dot(u, east), Dot(u, v)), Y = std::asin(Dot(u, north));
+    px = bmp.width / 2.0 + X * perRad, py = bmp.height / 2.0 - Y * perRad;
+    return Dot(u, v) > 0.5 && px > 3 && py > 3 && px < bmp.width - 3 && py < bmp.height - 3;
+  };
+  const std::vector<FigureVertex> vertices = FigureVertices();
+  ASSERT_GT(vertices.size(), 600u);
+  int legs = 0;
+  std::set<std::string> stars;
+  for (size_t k = 1; k < vertices.size(); ++k) {
+    if (vertices[k].move) continue;
+    std::array<double, 3> a, b;
+    if (!place(SweNomenclature(vertices[k - 1].designation), a) ||
+        !place(SweNomenclature(vertices[k].designation), b))
+      continue;
+    double ax, ay, bx, by;
+    if (!pixel(a, ax, ay) || !pixel(b, bx, by)) continue;
+    const double angle = std::acos(std::clamp(Dot(a, b), -1.0, 1.0));
+    for (double t : {0.0, 0.25, 0.5, 0.75, 1.0}) {
+      std::array<double, 3> w;
+      for (int c = 0; c < 3; ++c)
+        w[static_cast<size_t>(c)] = (std::sin((1 - t) * angle) * a[static_cast<size_t>(c)] +
+                                     std::sin(t * angle) * b[static_cast<size_t>(c)]) /
+                                    std::sin(angle);
+      double px, py;
+      pixel(w, px, py);
+      EXPECT_TRUE(bmp.DrawnNear(px, py, 1))
+          << vertices[k - 1].designation << " - " << vertices[k].designation << " at " << t
+          << ": nothing drawn near " << px << "," << py;
+    }
+    stars.insert(vertices[k - 1].designation);
+    stars.insert(vertices[k].designation);
+    ++legs;
+  }
+  // Orion's figure and its neighbours' in the field.
+  EXPECT_GE(legs, 10);
+  EXPECT_TRUE(stars.count("alp Ori") && stars.count("bet Ori") && stars.count("zet Ori"));
+  // Nothing but the lines: a place away from every figure stays dark.
+  int lit = 0;
+  for (int y = 0; y < bmp.height; ++y)
+    for (int x = 0; x < bmp.width; ++x) lit += bmp.Pixel(x, y) != kBackground;
+  EXPECT_LT(lit, bmp.width * bmp.height / 50);
+}
+
+// The Milky Way (key 4) comes and goes with its key, also with the stars off
+// (the pass then reduces no star at all).
+TEST(GraphicViewE2E, MilkyWayKeyShowsAndHidesTheBackground) {
+  TravoRun run = e2e::MakeRun("graphic-milky-way", true);
+  e2e::Start(run, std::string(kStart) + "W4I4I");
+  ASSERT_EQ(run.status, 0) << run.stderrText;
+  auto lit = [&](const char* file) {
+    const Bmp bmp(e2e::ReadText(run.cwd / file));
+    int n = 0;
+    for (int y = 0; y < bmp.height; ++y)
+      for (int x = 0; x < bmp.width; ++x) n += bmp.Pixel(x, y) != kBackground;
+    return n;
+  };
+  // The band covers a good part of the whole sky; without it only the bodies remain.
+  EXPECT_GT(lit("TRAVO000.BMP"), 1600 * 800 / 10);
+  EXPECT_LT(lit("TRAVO001.BMP"), 2000);
 }
 
 // The horizontal view from Greenwich (the run's site: 51.477811 N,

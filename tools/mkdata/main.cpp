@@ -50,7 +50,7 @@ int main(int argc, char** argv) {
                 "  --ephe-path names the Swiss Ephemeris files (default\n"
                 "  /usr/share/libswe/ephe, from swe-standard-data); --only runs one builder:\n"
                 "  small, precession, datasets, frames, stars, sites, asteroids, comets,\n"
-                "  demo, maps or nebulae; --mpcorb, --astorb and --comets import the MPC's\n"
+                "  demo, maps, nebulae, deltat or milkyway; --mpcorb, --astorb and --comets import the MPC's\n"
                 "  and Lowell's element files into the asteroid and comet libraries;\n"
                 "  --obscodes converts the MPC's list of observatory codes into\n"
                 "  CFG/OBSCODES.DIS and .NAM; --anchors names the table of fitted anchor\n"
@@ -84,6 +84,7 @@ int main(int argc, char** argv) {
         {"asteroids", mkdata::BuildAsteroidLibrary}, {"comets", mkdata::BuildCometLibrary},
         {"demo", mkdata::BuildDemoFile},          {"maps", mkdata::BuildWorldMaps},
         {"nebulae", mkdata::BuildNebulaPictures}, {"deltat", mkdata::BuildDeltaTTable},
+        {"milkyway", mkdata::BuildMilkyWay},
     };
     bool known = only.empty();
     for (const auto& b : builders) {

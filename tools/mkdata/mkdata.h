@@ -27,6 +27,7 @@ void BuildDeltaTTable(const Context& ctx);    // ASC/DELTAT.DAT: observed Delta-
 void BuildTitleFrames(const Context& ctx);    // IMG/TRECL000.PNG .. TRECL068.PNG
 void BuildWorldMaps(const Context& ctx);      // IMG/WMAPSM.PNG, WMAPMED.PNG, WMAPBIG.PNG
 void BuildNebulaPictures(const Context& ctx); // IMG/<designation>.PNG, IMG/NEBULAE.TXT
+void BuildMilkyWay(const Context& ctx);       // IMG/MILKYWAY.PNG, IMG/MILKYWAY.TXT
 // Star catalogue, deep-sky objects, constellation labels, filters; observing sites.
 void BuildStarCatalogue(const Context& ctx);
 void BuildSites(const Context& ctx);

@@ -22,6 +22,7 @@
 // (the program adds 2) and clamped to the faintest star code.
 
 #include <algorithm>
+#include <charconv>
 #include <chrono>
 #include <cmath>
 #include <cstdio>
@@ -36,6 +37,7 @@
 #include <vector>
 
 #include "catalog/star_records.h"
+#include "constellations.h"
 #include "core/text.h"
 #include "mkdata.h"
 #include "output.h"
@@ -62,6 +64,7 @@ struct SourceStar {
   std::string name;
   int hd = 0;
   bool epochUncertain = false;  // from the binary files: J2000 or J1991.25
+  int bvCode = 255;             // BIN/STARBV.BIN code of B-V (255: not known)
 };
 
 struct BinaryStar {
@@ -89,6 +92,9 @@ double Number(const std::string& line, size_t pos, size_t len) {
   return v;
 }
 
+// B-V as one byte: round(50 (B-V + 0.5)), B-V from -0.5 to +4.58 (0..254).
+int BvCode(double bv) { return std::clamp(static_cast<int>(std::lround(50 * (bv + 0.5))), 0, 254); }
+
 // stars.dat: fixed columns (0-based): RA hhmmss.ss 0-8, Dec sddmmss.s 10-18,
 // pmRA 20-28, pmDec 29-37, parallax 38-44, V 46-50, B-V 51-55, spectral type
 // 56-57, multiplicity flag 59; names after the first comma, ", "-separated.
@@ -114,6 +120,12 @@ std::vector<SourceStar> ReadStarsDat(const std::string& path) {
     s.magnitude = Number(line, 46, 5);
     s.spectral = line.substr(56, 2);
     s.multiple = line[59] == '1';
+    {
+      const std::string bv = Trim(line.substr(51, 5));
+      double value = 0;
+      if (!bv.empty() && std::from_chars(bv.data(), bv.data() + bv.size(), value).ec == std::errc())
+        s.bvCode = BvCode(value);
+    }
     const size_t comma = line.find(',');
     if (comma != std::string::npos) {
       std::string rest = line.substr(comma + 1);
@@ -305,9 +317,24 @@ std::string ShortName(std::string name) {
 
 struct DeepSky {
   double raDeg, decDeg, magnitude, majorArcmin;
+  double minorArcmin = 0, angleDeg = 0;  // position angle from north through east
   std::string designation, name;
   int number;
 };
+
+// The common English name among a deep-sky object's other names: the first
+// that names its kind in English ("Wild Duck Cluster" rather than "Amas de
+// l'Ecu de Sobieski"), else the first name.
+std::string EnglishName(const std::vector<std::string>& names) {
+  static const char* const kWords[] = {"Nebula", "Cluster", "Galaxy", "Globular", "Cloud",
+                                       "Remnant", "Pleiades", "Hyades", "Praesepe", "Beehive",
+                                       "Veil", "Pinwheel", "Whirlpool", "Sombrero", "Ring",
+                                       "Dumbbell", "Crab", "Jewel", "Eye", "Loop"};
+  for (const std::string& n : names)
+    for (const char* w : kWords)
+      if (n.find(w) != std::string::npos) return n;
+  return names.empty() ? std::string() : names.front();
+}
 
 bool IsCatalogueIdentifier(const std::string& item) {
   static const std::regex id(R"(^[A-Za-z0-9]{1,6}[ -]?[+-]?[0-9][0-9.+-]*[A-Za-z]?$)");
@@ -332,7 +359,8 @@ std::vector<DeepSky> ReadDeepSky(const std::string& path, int& messierCount) {
   // 6 planetary nebula, 7 supernova remnant, 8 galaxy, 13 asterism,
   // 14 galaxy cluster, 17 dark nebula.
   const char* sql =
-      "SELECT ra, dec, magnitude, name, long_name, catalog_identifier, major_axis FROM cat "
+      "SELECT ra, dec, magnitude, name, long_name, catalog_identifier, major_axis, minor_axis, "
+      "position_angle FROM cat "
       "WHERE name LIKE 'M %' OR long_name LIKE '%M %' OR "
       "(magnitude IS NOT NULL AND magnitude <> '' AND magnitude <= 11.0 AND "
       " type IN (3,4,5,6,7,8,13,14,17)) ORDER BY ra, dec";
@@ -348,6 +376,8 @@ std::vector<DeepSky> ReadDeepSky(const std::string& path, int& messierCount) {
     const bool hasMagnitude = !query.IsNull(2) && !text(2).empty();
     o.magnitude = hasMagnitude ? query.Double(2) : 99;
     o.majorArcmin = query.IsNull(6) ? 0 : query.Double(6);
+    o.minorArcmin = query.IsNull(7) || text(7).empty() ? 0 : query.Double(7);
+    o.angleDeg = query.IsNull(8) || text(8).empty() ? 0 : query.Double(8);
     const std::string name = text(3), longName = text(4), id = text(5);
     std::vector<std::string> items;
     {
@@ -371,11 +401,10 @@ std::vector<DeepSky> ReadDeepSky(const std::string& path, int& messierCount) {
       o.designation = IdentifierDesignation(id, o.number);
       if (o.number == 0) continue;  // only NGC and IC objects beside Messier's
     }
+    std::vector<std::string> commonNames;
     for (const auto& item : items)
-      if (!item.empty() && !IsCatalogueIdentifier(item)) {
-        o.name = item;
-        break;
-      }
+      if (!item.empty() && !IsCatalogueIdentifier(item)) commonNames.push_back(item);
+    o.name = EnglishName(commonNames);
     if (!hasMagnitude) o.magnitude = 11.0;  // a Messier object without a magnitude
     out.push_back(o);
   }
@@ -423,7 +452,7 @@ void BuildStarCatalogue(const Context& ctx) {
   const auto start = std::chrono::steady_clock::now();
   const std::string dir = kKstarsDir;
   for (const char* f : {"stars.dat", "namedstars.dat", "unnamedstars.dat", "OpenNGC.kscat",
-                        "cnames.dat"})
+                        "cnames.dat", "clines.dat", "cbounds.dat"})
     RequireSource(dir + f, "kstars-data");
 
   std::vector<SourceStar> stars = ReadStarsDat(dir + "stars.dat");
@@ -439,6 +468,7 @@ void BuildStarCatalogue(const Context& ctx) {
 
   std::vector<std::string> names, designations;  // record k at [k - 1]
   std::vector<StarRecord> records;
+  std::vector<uint8_t> bvOf;  // per record, in the order of `records`
   int maxStarCode = 0;
   for (const auto& s : stars) {
     StarRecord r = MakeRecord(s.raHours * kPi / 12, s.decDeg * kPi / 180);
@@ -473,6 +503,7 @@ void BuildStarCatalogue(const Context& ctx) {
       r.nameIndex = static_cast<int>(names.size());
     }
     records.push_back(r);
+    bvOf.push_back(static_cast<uint8_t>(s.bvCode));
   }
   for (const auto& o : deepSky) {
     StarRecord r = MakeRecord(o.raDeg * kPi / 180, o.decDeg * kPi / 180);
@@ -488,19 +519,56 @@ void BuildStarCatalogue(const Context& ctx) {
       r.nameIndex = static_cast<int>(names.size());
     }
     records.push_back(r);
+    bvOf.push_back(255);
   }
+  // The deep-sky objects' whole names and outlines, which the 16-character
+  // records cannot hold: "designation|name|major'|minor'|angle deg".
+  std::string shapes =
+      "# deep-sky objects of OpenNGC (kstars-data): designation|common name|major axis "
+      "(arcmin)|minor axis (arcmin)|position angle (deg, north through east)\n";
+  for (const auto& o : deepSky) {
+    auto fixed = [](double v, int digits) {
+      char b[48];
+      const auto r = std::to_chars(b, b + sizeof b, v, std::chars_format::fixed, digits);
+      return std::string(b, r.ptr);
+    };
+    const std::string axes = "|" + fixed(o.majorArcmin, 2) + "|" + fixed(o.minorArcmin, 2) + "|" +
+                             fixed(o.angleDeg, 0) + "\n";
+    std::string compact;
+    for (char c : o.designation)
+      if (c != ' ') compact += c;
+    std::string name;
+    for (char c : o.name) name += c == '|' || c == '\n' || c == '\r' ? ' ' : c;
+    shapes += compact + "|" + name + axes;
+  }
+  WriteOutputFile(ctx, "ASC", "DEEPSKY.DAT", shapes,
+                  std::to_string(deepSky.size()) + " deep-sky names and outlines");
   if (names.size() > static_cast<size_t>(travo::catalog::kMaxNameIndex) ||
       designations.size() > static_cast<size_t>(travo::catalog::kMaxDesignationIndex))
     throw std::runtime_error("star catalogue: too many names or designations for the J field");
 
-  std::stable_sort(records.begin(), records.end(), [](const StarRecord& a, const StarRecord& b) {
+  // The record order, with the colours following their records.
+  std::vector<size_t> order(records.size());
+  for (size_t k = 0; k < order.size(); ++k) order[k] = k;
+  std::stable_sort(order.begin(), order.end(), [&](size_t ia, size_t ib) {
+    const StarRecord& a = records[ia];
+    const StarRecord& b = records[ib];
     if (a.alpha != b.alpha) return a.alpha < b.alpha;
     return std::llabs(a.polarDistance) < std::llabs(b.polarDistance);
   });
   // The faintest record first: the program reads the catalogue limit from the first 64.
-  const auto faintest = std::max_element(records.begin(), records.end(),
-      [](const StarRecord& a, const StarRecord& b) { return a.magnitudeCode < b.magnitudeCode; });
-  std::rotate(records.begin(), faintest, faintest + 1);
+  const auto faintest = std::max_element(order.begin(), order.end(), [&](size_t a, size_t b) {
+    return records[a].magnitudeCode < records[b].magnitudeCode;
+  });
+  std::rotate(order.begin(), faintest, faintest + 1);
+  {
+    std::vector<StarRecord> sorted;
+    std::vector<uint8_t> sortedBv;
+    sorted.reserve(records.size()), sortedBv.reserve(records.size());
+    for (size_t k : order) sorted.push_back(records[k]), sortedBv.push_back(bvOf[k]);
+    records.swap(sorted);
+    bvOf.swap(sortedBv);
+  }
 
   std::string bin(records.size() * travo::catalog::kStarRecordBytes, '\0');
   for (size_t k = 0; k < records.size(); ++k)
@@ -517,6 +585,14 @@ void BuildStarCatalogue(const Context& ctx) {
                       " from the binary files only), " + std::to_string(deepSky.size()) +
                       " deep-sky objects (" + std::to_string(messierCount) + " Messier)");
   WriteOutputFile(ctx, "BIN", "STNAMS3D.BIN", nameBytes, std::to_string(names.size()) + " names");
+  // B-V of each record of STARS3D.BIN, one byte each: round(50 (B-V + 0.5)),
+  // 255 where stars.dat gives none (and for the deep-sky objects).
+  {
+    int known = 0;
+    for (uint8_t b : bvOf) known += b != 255;
+    WriteOutputFile(ctx, "BIN", "STARBV.BIN", std::string(bvOf.begin(), bvOf.end()),
+                    "B-V of " + std::to_string(known) + " stars");
+  }
   WriteOutputFile(ctx, "BIN", "STDES3D.BIN", desBytes,
                   std::to_string(designations.size()) + " designations");
 
@@ -527,6 +603,26 @@ void BuildStarCatalogue(const Context& ctx) {
   std::string costlab;
   for (const auto& l : labels) costlab += l;
   WriteOutputFile(ctx, "CFG", "COSTLAB.DAT", costlab, "89 constellation labels");
+
+  // The constellations, their figure lines drawn between the catalogue's own
+  // stars (by HD number, the brighter one when two share it).
+  {
+    std::map<int, FigureStar> byHd;
+    std::map<int, double> magnitudeOf;
+    for (const auto& st : stars) {
+      if (st.hd <= 0) continue;
+      const auto m = magnitudeOf.find(st.hd);
+      if (m != magnitudeOf.end() && m->second <= st.magnitude) continue;
+      magnitudeOf[st.hd] = st.magnitude;
+      byHd[st.hd] = {st.raHours * 15, st.decDeg, st.pmRa, st.pmDec, st.designation};
+    }
+    int vertices = 0, missing = 0, labelCount = 0, boundaryPoints = 0;
+    const std::string text = ConstellationFile(dir, byHd, vertices, missing, labelCount, boundaryPoints);
+    WriteOutputFile(ctx, "ASC", "CONSTEL.DAT", text,
+                    std::to_string(vertices) + " figure vertices (" + std::to_string(missing) +
+                        " without their star), " + std::to_string(labelCount) + " names, " +
+                        std::to_string(boundaryPoints) + " boundary points");
+  }
 
   // The region filter's template: the whole sky. Line 1: right ascension of
   // the centre and half-width (hours); line 2: declination and half-width (degrees).

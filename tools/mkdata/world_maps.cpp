@@ -8,7 +8,8 @@
 // the whole circle of longitude from -180 deg and the latitudes within
 // +-83.333 deg (checked against coastlines: the Strait of Gibraltar, Cape
 // Agulhas, Cape Horn, Sri Lanka, the south cape of Svalbard). The polar caps
-// beyond it are filled with the edge row faded into its mean colour.
+// beyond it are filled with the edge band averaged along each parallel over
+// a window that widens to the whole circle at the pole.
 //
 // Resampling is separable with a triangle filter whose radius is one source
 // pixel when enlarging and one output pixel (in source pixels) when reducing,
@@ -152,14 +153,38 @@ std::string MakeMap(const Rgb8Image& src, int width, int height) {
     }
   }
 
-  // Mean colours of the two edge rows, for the polar caps.
-  double capColour[2][3] = {{0, 0, 0}, {0, 0, 0}};
+  // The polar caps beyond the source: its edge band (the mean of the last
+  // half degree of rows) averaged along the parallel over a window that widens
+  // towards the pole, where it is the whole circle. Extending each column's
+  // edge pixel instead would draw every ice or coast pixel of the edge row as
+  // a vertical stripe up to the pole. Prefix sums over two turns make each
+  // window one subtraction.
+  const int band = std::max(1, static_cast<int>(std::lround(0.5 * pxPerDeg)));
+  std::vector<double> capSums[2];
   for (int edge = 0; edge < 2; ++edge) {
-    const uint8_t* row = &rows[static_cast<size_t>(edge ? src.height - 1 : 0) * width * 3];
-    for (int x = 0; x < width; ++x)
-      for (int ch = 0; ch < 3; ++ch) capColour[edge][ch] += row[x * 3 + ch];
-    for (int ch = 0; ch < 3; ++ch) capColour[edge][ch] /= width;
+    std::vector<double> mean(static_cast<size_t>(width) * 3, 0.0);
+    for (int k = 0; k < band; ++k) {
+      const int r = edge ? src.height - 1 - k : k;
+      const uint8_t* row = &rows[static_cast<size_t>(r) * width * 3];
+      for (int i = 0; i < width * 3; ++i) mean[static_cast<size_t>(i)] += row[i];
+    }
+    std::vector<double>& sum = capSums[edge];
+    sum.assign(static_cast<size_t>(2 * width + 1) * 3, 0.0);
+    for (int x = 0; x < 2 * width; ++x)
+      for (int ch = 0; ch < 3; ++ch)
+        sum[static_cast<size_t>(x + 1) * 3 + ch] =
+            sum[static_cast<size_t>(x) * 3 + ch] + mean[static_cast<size_t>(x % width) * 3 + ch] / band;
   }
+  const double capHeight = 90 - latHalf;
+  // The cap's colour at column x, a fraction f (0..1) of the way to the pole.
+  auto capColour = [&](bool south, int x, double f, double rgb[3]) {
+    const std::vector<double>& sum = capSums[south ? 1 : 0];
+    const int half = std::min(width / 2, static_cast<int>(std::lround(width / 2.0 * std::sqrt(f))));
+    const int n = 2 * half + 1 <= width ? 2 * half + 1 : width;
+    const int start = ((x - half) % width + width) % width;
+    for (int ch = 0; ch < 3; ++ch)
+      rgb[ch] = (sum[static_cast<size_t>(start + n) * 3 + ch] - sum[static_cast<size_t>(start) * 3 + ch]) / n;
+  };
 
   // Vertical pass into the picture: output row y is latitude 90 - (y + 0.5) * 180 / height.
   auto rowLatitude = [&](int y) { return 90 - (y + 0.5) * 180.0 / height; };
@@ -177,19 +202,19 @@ std::string MakeMap(const Rgb8Image& src, int width, int height) {
   for (int y = 0; y < height; ++y) {
     const double lat = rowLatitude(y);
     const double beyond = std::fabs(lat) - latHalf;
-    // Within a third of the cap the edge row has faded into the mean colour.
-    const double cap = beyond > 0 ? std::min(1.0, 3 * beyond / (90 - latHalf)) : 0;
-    const double* capRgb = capColour[lat < 0 ? 1 : 0];
     auto* out = reinterpret_cast<uint32_t*>(data + static_cast<size_t>(y) * stride);
     for (int x = 0; x < width; ++x) {
       double acc[3] = {0, 0, 0};
-      for (int t = vTaps.first[y]; t < vTaps.first[y + 1]; ++t) {
-        const uint8_t* p = &rows[(static_cast<size_t>(vTaps.index[t]) * width + x) * 3];
-        for (int ch = 0; ch < 3; ++ch) acc[ch] += vTaps.weight[t] * p[ch];
+      if (beyond > 0) {
+        capColour(lat < 0, x, std::min(1.0, beyond / capHeight), acc);
+      } else {
+        for (int t = vTaps.first[y]; t < vTaps.first[y + 1]; ++t) {
+          const uint8_t* p = &rows[(static_cast<size_t>(vTaps.index[t]) * width + x) * 3];
+          for (int ch = 0; ch < 3; ++ch) acc[ch] += vTaps.weight[t] * p[ch];
+        }
       }
       uint32_t pixel = 0;
-      for (int ch = 0; ch < 3; ++ch)
-        pixel = (pixel << 8) | ToByte((1 - cap) * acc[ch] + cap * capRgb[ch]);
+      for (int ch = 0; ch < 3; ++ch) pixel = (pixel << 8) | ToByte(acc[ch]);
       out[x] = pixel;
     }
   }
