@@ -222,7 +222,8 @@ ObserverTrack MakeObserver(const SearchRunContext& c, const StepSnapshot& snap) 
   t.site = [x, tEnd, h, deltaT](double f, double p[3], double v[3]) {
     reduce::ObserverGlobals g;
     const double ut = tEnd - h + h * f - deltaT;
-    reduce::ObserverState(x->state, x->ephemeris, x->frame, true, ut, x->state.siteHeight, g);
+    reduce::ObserverState(x->state, x->ephemeris, x->frame, true, ut, x->state.siteHeight, g,
+                          deltaT);
     for (int k = 0; k < 3; ++k) p[k] = static_cast<double>(g.offset[k]);
     const double w = static_cast<double>(reduce::kEarthRotationRate) * h;
     v[0] = -p[1] * w;
