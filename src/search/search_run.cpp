@@ -413,6 +413,8 @@ AngularInputs AngularInputsOf(SearchRun& r, const StepSnapshot& snap, double mid
   ain.observer = MakeObserver(c, snap);
   ain.hidden = &r.hidden;
   ain.lightTime = c.ephemeris.lightTime != kOff;
+  // Apparent directions with both toggles on, as the ephemeris shows them.
+  ain.aberration = ain.lightTime && c.ephemeris.aberration != kOff;
   ain.lightSpeed = static_cast<double>(c.state.lightSpeed);
   ain.ecliptic = c.ephemeris.ecliptic != kOff;
   ain.obliquity = FrameObliquity(c.frame);

@@ -109,4 +109,55 @@ TEST(SearchEclipseYears, OnePathFilePerCentralEclipseAndTheirPicture) {
   EXPECT_GT(e2e::fs::file_size(run.cwd / "paths.png"), 10000u);
 }
 
+// The Moon-Sun search angle the search panel advises: 1.6 degrees finds every
+// solar eclipse of 2000-2030 the Swiss Ephemeris lists (the partial ones seen
+// from the polar regions lie up to 1.42 degrees apart seen from the Earth's
+// centre); 1 degree (a limit of 1.103 degrees on the centres) misses 10.
+TEST(SearchEclipseYears, TheAngleThatFindsEveryEclipse) {
+  char path[] = "/usr/share/libswe/ephe";
+  swe_set_ephe_path(path);
+  std::vector<double> listed;  // JD of greatest eclipse
+  char err[256];
+  const double end = swe_julday(2031, 1, 1, 0, SE_GREG_CAL);
+  for (double t = swe_julday(2000, 1, 1, 0, SE_GREG_CAL);;) {
+    double tret[10];
+    const int32 kind = swe_sol_eclipse_when_glob(t, SEFLG_SWIEPH, 0, tret, 0, err);
+    if (kind <= 0 || tret[0] > end) break;
+    listed.push_back(tret[0]);
+    t = tret[0] + 20;
+  }
+  swe_close();
+  ASSERT_EQ(listed.size(), 70u);
+  struct Case {
+    const char* angle;
+    const char* limit;  // as the report title gives it
+    size_t missed;
+  } cases[] = {{"1.6", "1.703", 0}, {"1", "1.103", 10}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.angle);
+    TravoRun run = e2e::MakeRun(std::string("eclipse-angle-") + c.angle, true);
+    e2e::Start(run, std::string("{Enter}{Enter}12000.0101{Enter}1{Enter}YE") + c.angle +
+                        "{Enter}2031.0101{Enter}{Wait 12000}{Esc}N{Esc}{Esc}");
+    ASSERT_EQ(run.status, 0) << run.stderrText;
+    const std::vector<std::string> lines = e2e::Lines(e2e::ReadText(run.cwd / "ECLIPSES.DAT"));
+    ASSERT_GE(lines.size(), 2u);
+    EXPECT_NE(lines[0].find(std::string("(within  ") + c.limit), std::string::npos) << lines[0];
+    std::vector<double> found;  // JD (TT) of the least separation
+    for (size_t k = 2; k < lines.size(); ++k) {
+      std::istringstream words(lines[k]);
+      std::string first, second, date, time;
+      double jd2000 = 0;
+      if (words >> first >> second >> date >> time >> jd2000) found.push_back(jd2000 + 2451545.0);
+    }
+    size_t missed = 0;
+    for (double jd : listed) {
+      bool hit = false;
+      for (double f : found) hit = hit || std::fabs(f - jd) < 0.1;
+      if (!hit) ++missed;
+    }
+    EXPECT_EQ(missed, c.missed);
+    EXPECT_EQ(found.size(), listed.size() - c.missed);  // no other line
+  }
+}
+
 }  // namespace
