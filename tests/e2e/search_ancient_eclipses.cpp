@@ -13,6 +13,7 @@
 #include <string>
 #include <vector>
 
+#include "eclipse_paths.h"
 #include "travo_run.h"
 
 namespace {
@@ -20,53 +21,12 @@ namespace {
 using e2e::TravoRun;
 constexpr double kDeg = 180 / 3.14159265358979323846;
 
-struct Central {
-  double greatest;  // JD UT
-  double lon, lat;  // the library's point of greatest eclipse
-};
+using e2e::CentralEclipse;
+using e2e::PathSample;
 
 // Julian Day (UT) of 1 January of an astronomical year (Julian calendar
 // before 1582, as the program's dates).
 double YearStart(int year) { return swe_julday(year, 1, 1, 0, SE_JUL_CAL); }
-
-std::vector<Central> CentralEclipses(double from, double to) {
-  char path[] = "/usr/share/libswe/ephe";
-  swe_set_ephe_path(path);
-  std::vector<Central> out;
-  char err[256];
-  for (double t = from;;) {
-    double tret[10], geopos[10], attr[20];
-    const int32 kind = swe_sol_eclipse_when_glob(t, SEFLG_SWIEPH, 0, tret, 0, err);
-    if (kind <= 0 || tret[0] > to) break;
-    if (kind & SE_ECL_CENTRAL) {
-      swe_sol_eclipse_where(tret[0], SEFLG_SWIEPH, geopos, attr, err);
-      out.push_back({tret[0], geopos[0], geopos[1]});
-    }
-    t = tret[0] + 20;
-  }
-  swe_close();
-  return out;
-}
-
-struct Sample {
-  double ut;
-  double lon, lat;
-};
-
-std::vector<Sample> ReadPath(const e2e::fs::path& file) {
-  std::vector<Sample> out;
-  const std::vector<std::string> lines = e2e::Lines(e2e::ReadText(file));
-  for (size_t k = 1; k < lines.size(); ++k) {
-    int y, mo, d, hh, mm, ss;
-    Sample s;
-    if (std::sscanf(lines[k].c_str(), "%d/%d/%d %d:%d:%d %lf %lf", &y, &mo, &d, &hh, &mm, &ss, &s.lon,
-                    &s.lat) != 8)
-      continue;
-    s.ut = swe_julday(y, mo, d, hh + mm / 60.0 + ss / 3600.0, SE_JUL_CAL);
-    out.push_back(s);
-  }
-  return out;
-}
 
 double GreatCircleKm(double lon1, double lat1, double lon2, double lat2) {
   const double p1 = lat1 / kDeg, p2 = lat2 / kDeg, dl = (lon2 - lon1) / kDeg;
@@ -108,18 +68,18 @@ void CheckWindow(int from, int to, double goalKm) {
   e2e::Start(run, keys);
   ASSERT_EQ(run.status, 0) << run.stderrText;
 
-  const std::vector<Central> eclipses = CentralEclipses(YearStart(from), YearStart(to));
+  const std::vector<CentralEclipse> eclipses = e2e::CentralEclipses(YearStart(from), YearStart(to));
   ASSERT_GE(eclipses.size(), 1u);
   for (size_t n = 0; n < eclipses.size(); ++n) {
     char file[32];
     std::snprintf(file, sizeof file, "SunMo%03zu.OCC", n);
     SCOPED_TRACE(std::string(file) + " from " + std::to_string(from));
-    const std::vector<Sample> path = ReadPath(run.cwd / file);
+    const std::vector<PathSample> path = e2e::ReadPath(run.cwd / file, SE_JUL_CAL);
     ASSERT_GT(path.size(), 20u);
     bool spans = false;
     for (size_t k = 1; k < path.size(); ++k) {
-      const Sample& a = path[k - 1];
-      const Sample& b = path[k];
+      const PathSample& a = path[k - 1];
+      const PathSample& b = path[k];
       if (a.ut > eclipses[n].greatest || b.ut < eclipses[n].greatest || std::fabs(b.lon - a.lon) > 180)
         continue;
       const double f = (eclipses[n].greatest - a.ut) / (b.ut - a.ut);

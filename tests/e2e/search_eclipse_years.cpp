@@ -11,6 +11,7 @@
 #include <string>
 #include <vector>
 
+#include "eclipse_paths.h"
 #include "travo_run.h"
 
 namespace {
@@ -18,48 +19,12 @@ namespace {
 using e2e::TravoRun;
 constexpr double kDeg = 180 / 3.14159265358979323846;
 
-struct Central {
-  double greatest;  // JD UT
-  double lon, lat;  // the library's central line at that instant
-};
+using e2e::CentralEclipse;
+using e2e::PathSample;
+using e2e::ReadPath;
 
-std::vector<Central> CentralEclipses(int fromYear, int toYear) {
-  char path[] = "/usr/share/libswe/ephe";
-  swe_set_ephe_path(path);
-  std::vector<Central> out;
-  char err[256];
-  const double end = swe_julday(toYear, 1, 1, 0, SE_GREG_CAL);
-  for (double t = swe_julday(fromYear, 1, 1, 0, SE_GREG_CAL);;) {
-    double tret[10], geopos[10], attr[20];
-    const int32 kind = swe_sol_eclipse_when_glob(t, SEFLG_SWIEPH, 0, tret, 0, err);
-    if (kind <= 0 || tret[0] > end) break;
-    if (kind & SE_ECL_CENTRAL) {
-      swe_sol_eclipse_where(tret[0], SEFLG_SWIEPH, geopos, attr, err);
-      out.push_back({tret[0], geopos[0], geopos[1]});
-    }
-    t = tret[0] + 20;
-  }
-  swe_close();
-  return out;
-}
-
-struct Sample {
-  double ut;
-  double lon, lat;
-};
-
-std::vector<Sample> ReadPath(const e2e::fs::path& file) {
-  std::vector<Sample> out;
-  const std::vector<std::string> lines = e2e::Lines(e2e::ReadText(file));
-  for (size_t k = 1; k < lines.size(); ++k) {
-    int y, mo, d, hh, mm, ss;
-    Sample s;
-    if (std::sscanf(lines[k].c_str(), "%d/%d/%d %d:%d:%d %lf %lf", &y, &mo, &d, &hh, &mm, &ss, &s.lon, &s.lat) != 8)
-      continue;
-    s.ut = swe_julday(y, mo, d, hh + mm / 60.0 + ss / 3600.0, SE_GREG_CAL);
-    out.push_back(s);
-  }
-  return out;
+std::vector<CentralEclipse> CentralEclipses(int fromYear, int toYear) {
+  return e2e::CentralEclipses(swe_julday(fromYear, 1, 1, 0, SE_GREG_CAL), swe_julday(toYear, 1, 1, 0, SE_GREG_CAL));
 }
 
 TEST(SearchEclipseYears, OnePathFilePerCentralEclipseAndTheirPicture) {
@@ -71,19 +36,19 @@ TEST(SearchEclipseYears, OnePathFilePerCentralEclipseAndTheirPicture) {
   ASSERT_EQ(run.status, 0) << run.stderrText;
   EXPECT_GT(run.Find("Display Paths (Y or N) ?"), 0);
 
-  const std::vector<Central> eclipses = CentralEclipses(2017, 2025);
+  const std::vector<CentralEclipse> eclipses = CentralEclipses(2017, 2025);
   ASSERT_EQ(eclipses.size(), 12u);
   for (size_t n = 0; n < eclipses.size(); ++n) {
     char name[32];
     std::snprintf(name, sizeof name, "SunMo%03zu.OCC", n);
     SCOPED_TRACE(name);
-    const std::vector<Sample> path = ReadPath(run.cwd / name);
+    const std::vector<PathSample> path = ReadPath(run.cwd / name);
     ASSERT_GT(path.size(), 20u);
     // The samples bracketing the greatest eclipse, interpolated to it.
     bool spans = false;
     for (size_t k = 1; k < path.size(); ++k) {
-      const Sample& a = path[k - 1];
-      const Sample& b = path[k];
+      const PathSample& a = path[k - 1];
+      const PathSample& b = path[k];
       if (a.ut > eclipses[n].greatest || b.ut < eclipses[n].greatest || std::fabs(b.lon - a.lon) > 180) continue;
       const double f = (eclipses[n].greatest - a.ut) / (b.ut - a.ut);
       EXPECT_NEAR(a.lat + f * (b.lat - a.lat), eclipses[n].lat, 0.15);
