@@ -56,8 +56,8 @@ Real MeanSolarTimeGmstDegrees(double ut, double tt) {
 // The 1982 expression within 1850-2050, the mean solar time outside 1800-2100
 // (and within the long-term precession's +-200 millennia), blended between.
 // The mean solar time is moved to meet the 1982 expression at 1850 (for the
-// past) and at 2050 (for the future): the constants of the two theories
-// differ by 1.3" and 5" there.
+// past) and at 2050 (for the future), where the constants of the two theories
+// leave them a few arcseconds apart.
 constexpr double kModernFrom = -150 * 365.25, kModernTo = 50 * 365.25, kBlendDays = 50 * 365.25;
 
 Real Wrap180(Real degrees) {
