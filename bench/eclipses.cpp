@@ -24,6 +24,10 @@
 //     against the contacts from the library's apparent positions (roots of
 //     the separation = sum of the semi-diameters).
 //
+//  5. Without --from and --to, the solar eclipses of two ancient centuries
+//     as well (-2000..-1901, before the reconstructed Delta-T, and
+//     -800..-701): the sidereal time over the millennia.
+//
 // Usage: bench_eclipses [--from YEAR] [--to YEAR] [--verbose] [--apparent]
 // (--apparent: positions with aberration as well, for both bodies)
 #include <swephexp.h>
@@ -156,6 +160,7 @@ search::Spot OurSpot(double jdUT, const char* star) {
   }
   in.nearRadius = 0.0017374;
   in.equationOfEquinoxes = EquationOfEquinoxes(jdUT);
+  in.deltaT = DeltaT(jdUT);
   return search::FindSpot(in);
 }
 
@@ -192,7 +197,8 @@ double AxisOffsetKm(double jdUT, const char* star, double lon, double lat) {
   // The library's point on the ellipsoid, in the frame of date.
   const double e2 = search::kEarthEccentricitySquared, a = search::kEarthEquatorialRadius;
   const double phi = lat / kDeg, nu = a / std::sqrt(1 - e2 * std::sin(phi) * std::sin(phi));
-  const double lam = lon / kDeg + search::GreenwichSiderealTime(jdUT - kJ2000, EquationOfEquinoxes(jdUT));
+  const double lam = lon / kDeg + search::GreenwichSiderealTime(jdUT - kJ2000, EquationOfEquinoxes(jdUT),
+                                                                       DeltaT(jdUT));
   const double p[3] = {nu * std::cos(phi) * std::cos(lam), nu * std::cos(phi) * std::sin(lam),
                        nu * (1 - e2) * std::sin(phi)};
   const double d[3] = {p[0] - n[0], p[1] - n[1], p[2] - n[2]};
@@ -259,7 +265,7 @@ int32 OccultWhere(double t, const char* star, double* geopos, double* attr) {
 }
 
 void SolarEclipses(double from, double to) {
-  Stats time, km, deg, axis, oursMiss, libraryMiss;
+  Stats time, km, deg, axis, oursMiss, libraryMiss, greatestKm, greatestOurs, greatestLibrary;
   int count = 0, central = 0;
   char err[256];
   for (double t = from;;) {
@@ -270,6 +276,14 @@ void SolarEclipses(double from, double to) {
     time.Add((ours - tret[0]) * 86400);
     if (tret[6] != 0 && tret[7] != 0) ++central;
     CentralLine(tret, nullptr, SolarWhere, km, deg, axis, oursMiss, libraryMiss);
+    // The point of greatest eclipse: ours and the library's at its instant.
+    double geopos[10], attr[20];
+    const search::Spot g = OurSpot(tret[0], nullptr);
+    if (tret[6] != 0 && tret[7] != 0 && g.hit && SolarWhere(tret[0], nullptr, geopos, attr) >= 0) {
+      greatestKm.Add(GreatCircleKm(g.longitude, g.latitude, geopos[0], geopos[1]));
+      greatestOurs.Add(TopocentricMissKm(tret[0], nullptr, g.longitude, g.latitude));
+      greatestLibrary.Add(TopocentricMissKm(tret[0], nullptr, geopos[0], geopos[1]));
+    }
     if (gVerbose) std::printf("  solar %.5f  greatest %+.2f s\n", tret[0], (ours - tret[0]) * 86400);
     t = tret[0] + 20;
   }
@@ -280,6 +294,9 @@ void SolarEclipses(double from, double to) {
   Print("library's point from our axis (km)", axis, "km", 5);
   Print("topocentric miss at our point (km)", oursMiss, "km", 5);
   Print("topocentric miss at the library's point (km)", libraryMiss, "km", 5);
+  Print("point of greatest eclipse, ours - library's (km)", greatestKm, "km", 3);
+  Print("  topocentric miss at our point (km)", greatestOurs, "km", 1);
+  Print("  topocentric miss at the library's point (km)", greatestLibrary, "km", 1);
 }
 
 void LunarEclipses(double from, double to) {
@@ -422,16 +439,18 @@ double JulianDayOfYear(int year) { return swe_julday(year, 1, 1, 0, SE_GREG_CAL)
 constexpr char kUsage[] =
     "usage: bench_eclipses [--from YEAR] [--to YEAR] [--verbose] [--apparent]\n"
     "Eclipse, occultation and transit times and central lines against the Swiss Ephemeris,\n"
-    "years --from to --to (default 1900 to 2100).\n"
+    "years --from to --to (default 1900 to 2100, then the solar eclipses of -2000..-1901\n"
+    "and -800..-701).\n"
     "  --verbose   a line for each solar eclipse, central-line point and transit\n"
     "  --apparent  positions with aberration as well, for both bodies\n";
 
 int main(int argc, char** argv) {
   bench::CheckArgs(argc, argv, kUsage, false);
   int from = 1900, to = 2100;
+  bool ancient = true;
   for (int k = 1; k < argc; ++k) {
-    if (!std::strcmp(argv[k], "--from")) from = std::atoi(bench::Value(argc, argv, k));
-    else if (!std::strcmp(argv[k], "--to")) to = std::atoi(bench::Value(argc, argv, k));
+    if (!std::strcmp(argv[k], "--from")) from = std::atoi(bench::Value(argc, argv, k)), ancient = false;
+    else if (!std::strcmp(argv[k], "--to")) to = std::atoi(bench::Value(argc, argv, k)), ancient = false;
     else if (!std::strcmp(argv[k], "--verbose")) gVerbose = true;
     else if (!std::strcmp(argv[k], "--apparent")) kFlags = SEFLG_SWIEPH | SEFLG_EQUATORIAL | SEFLG_XYZ;
     else bench::Unknown(argv[0], argv[k]);
@@ -444,6 +463,12 @@ int main(int argc, char** argv) {
   LunarEclipses(a, b);
   Occultations(a, b);
   Transits(a, b);
+  if (ancient) {
+    for (int y : {-2000, -800}) {
+      std::printf("Ancient solar eclipses, %d-%d\n", y, y + 99);
+      SolarEclipses(JulianDayOfYear(y), JulianDayOfYear(y + 100));
+    }
+  }
   swe_close();
   return 0;
 }

@@ -4,8 +4,9 @@
 // each kind of search over a few years at several epochs between 1900 and
 // 2100 (DE421 initial conditions), and every event it reports is located
 // again on the Swiss Ephemeris (JPL DE431) by root-finding or minimisation on
-// its positions, with the same light-time setting (light time on, no
-// aberration in the angular searches). Reports per kind the number of events
+// its positions, with the same settings (light time on; the angular searches
+// on apparent directions, light time and aberration, as the screen's default
+// toggles have them). Reports per kind the number of events
 // and the largest and RMS differences in time, planets and Moon apart, and
 // the largest difference in separation or distance.
 //
@@ -83,12 +84,13 @@ int SweBody(int body) {
 }
 
 // Geocentric position (AU, J2000) of a program body; the Earth is the origin.
-void Position(int body, double tt, bool lightTime, double p[3]) {
+// apparent: the direction with the aberration as well.
+void Position(int body, double tt, bool lightTime, double p[3], bool apparent = false) {
   if (body == 3) {
     p[0] = p[1] = p[2] = 0;
     return;
   }
-  oracle::Geocentric(tt, SweBody(body), lightTime, p);
+  oracle::Geocentric(tt, SweBody(body), lightTime, p, apparent);
 }
 
 // Apparent geocentric right ascension / declination of date (index 0, 1; degrees)
@@ -138,7 +140,8 @@ double Slope(const std::function<double(double)>& f, double t) {
 
 double OracleTime(Oracle o, int a, int b, double t, double window, double* value, double* slope) {
   const oracle::Frame f = oracle::FrameOfDate(t);
-  auto dir = [&](int body, double tt, double v[3]) { Position(body, tt, true, v); };
+  // The angular searches compare apparent directions (the default toggles).
+  auto dir = [&](int body, double tt, double v[3]) { Position(body, tt, true, v, true); };
   auto sep = [&](double tt) {
     double u[3], w[3];
     dir(a, tt, u);

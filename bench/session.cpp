@@ -4,7 +4,7 @@
 // Accuracy: apparent geocentric right ascension and declination (true
 // equinox of date, light time, aberration, nutation) of the Sun, the Moon and
 // the planets at 20 dates from 1900 to 2100 (DE421 kind) and 5 dates each near
-// -1000 and +3000 (DE406 kind), against the Swiss Ephemeris' apparent places
+// -1000, +1000 and +3000 (DE406 kind), against the Swiss Ephemeris' apparent places
 // without light deflection; the topocentric Moon at Greenwich.
 // Speed: the redraw of the screen after a toggle, and one 1-day output step
 // of the 13-body set.
@@ -142,12 +142,14 @@ int main(int argc, char** argv) {
     modern[k] = 2451545.0 + timescale::JulianFromCalendar(1900 + 10 * k + (k % 3), 1 + (7 * k) % 12,
                                                            1 + (11 * k) % 28);
   AccuracySeries(s, "DE421 kind, 1900-2100", 1, modern, 20);
-  double ancient[5], future[5];
+  double ancient[5], medieval[5], future[5];
   for (int k = 0; k < 5; ++k) {
     ancient[k] = 2451545.0 + timescale::JulianFromCalendar(-1000 + 3 * k, 1 + 2 * k, 5 + 4 * k);
+    medieval[k] = 2451545.0 + timescale::JulianFromCalendar(998 + 2 * k, 3 + 2 * k, 2 + 5 * k);
     future[k] = 2451545.0 + timescale::JulianFromCalendar(2990 + 2 * k, 2 + 2 * k, 3 + 5 * k);
   }
   AccuracySeries(s, "DE406 kind, near -1000", 3, ancient, 5);
+  AccuracySeries(s, "DE406 kind, near +1000", 3, medieval, 5);
   AccuracySeries(s, "DE406 kind, near +3000", 3, future, 5);
 
   // The topocentric Moon at Greenwich.

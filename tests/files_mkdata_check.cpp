@@ -263,35 +263,13 @@ TEST(PrecessionTable, LayoutAndMeanValuesAtTheEnds) {
 
 TEST(PrecessionTable, AgreesWithErfaLongTermPrecession) {
   const auto t = ReadPrecessionTable();
-  // The table is ERFA's model within 190 millennia, except 11..21 where it is
-  // joined to the polynomial theory.
-  for (int k : {-190, -150, -100, -60, -30, -22, -5, -1, 1, 3, 22, 40, 75, 120, 190}) {
+  // The table is ERFA's model within 190 millennia, from |t| = 11 where the
+  // program hands over from evaluating the model itself: only the 1" rounding.
+  for (int k : {-190, -150, -100, -60, -30, -22, -15, -11, -5, -1, 1, 3, 11, 15, 22, 40, 75, 120,
+                190}) {
     double rp[3][3];
     eraLtp(2000.0 + 1000.0 * k, rp);
     EXPECT_LT(AxisAngle(TableRotation(t[k + 1002], k), rp), 1.5) << "k = " << k;
-  }
-}
-
-TEST(PrecessionTable, JoinsThePolynomialsAtElevenMillennia) {
-  const auto t = ReadPrecessionTable();
-  for (int k : {-11, 11}) {
-    const double x = k;
-    auto horner = [x](std::initializer_list<double> c) {
-      double v = 0;
-      for (auto it = std::rbegin(c); it != std::rend(c); ++it) v = v * x + *it;
-      return v;
-    };
-    const double eps = horner({84381.406173, -468.3396, -0.0175, 1.9989, -0.005138, -0.0024967,
-                               -3.905e-5, 7.12e-7, 2.787e-7, 5.79e-9, 2.45e-10});
-    const double p = horner({0, 50287.91959, 110.5414, 0.076, -0.235316, -0.0018055, 0.00017451,
-                             1.3095e-5, 2.424e-7, -4.759e-8, -8.66e-10});
-    const double pi = horner({0, 0.00227850649, -1.62442e-5, -6.012e-7, 1.32115526e-9,
-                              -5.4000441e-11, 2.4650839e-11, 2.50341e-13, -8.26287e-14, 7.3759e-17,
-                              1.2147e-16}) * 206264.806;
-    const PrecessionRecord& r = t[k + 1002];
-    EXPECT_NEAR(83938.46 + r.eps, eps, 1.0) << k;
-    EXPECT_NEAR(3600 * (2.60645 + 14.01311 * k) + r.p, p, 1.0) << k;
-    EXPECT_NEAR(r.pi, pi, 1.0) << k;
   }
 }
 

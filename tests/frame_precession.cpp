@@ -1,5 +1,5 @@
 // Precession and the epoch-frame rotations: against ERFA near J2000 and over
-// the long-term span, the branch rules (polynomials, table, mean values) on a
+// the long-term span, the branch rules (the model, table, mean values) on a
 // small synthetic table, and the properties of the rotations.
 #include <gtest/gtest.h>
 
@@ -8,6 +8,8 @@
 #include <cmath>
 #include <filesystem>
 #include <fstream>
+#include <initializer_list>
+#include <iterator>
 #include <unistd.h>
 
 #include "core/errors.h"
@@ -64,26 +66,79 @@ TEST(Precession, AgreesWithErfaNearJ2000) {
   RecordProperty("worst_arcsec_1400_2600", std::to_string(worst));
 }
 
-TEST(Precession, AgreesWithErfaLongTermModelWithinTheMillennia) {
-  // The long-term model of ERFA (valid for +-200 000 years) across the span of
-  // the polynomial theory. The ecliptic (pi_A, Pi_A) of the two agrees to a few
-  // arcseconds throughout; the obliquity and the precession in longitude of the
-  // polynomial theory part from the newer model by about 7" and 11" at
-  // -5 millennia and by about 1' and 3' at -10.9 millennia, so the tolerance
-  // grows with |t|.
+TEST(Precession, IsErfasLongTermModelWithinTheMillennia) {
+  // Within |t| < 11 millennia the frame is the long-term model of ERFA itself
+  // (valid for +-200 000 years): only rounding between the two.
   PrecessionTable table;
   EpochFrame f;
   InitEpochFrame(f);
-  struct Case {
-    double millennia, tolerance;  // arcseconds
-  } cases[] = {{-10.9, 240}, {-8, 90}, {-5, 15}, {-2, 1}, {-1, 0.2}, {-0.5, 0.1},
-               {0.5, 0.1},   {1, 0.2},  {2, 1},   {5, 25}, {8, 100}, {10.9, 180}};
-  for (const auto& c : cases) {
-    UpdateEpochRotation(c.millennia * kDaysPerMillennium, NutationModel::kMean, table, f);
+  for (double millennia : {-10.9, -8.0, -5.0, -3.0, -2.0, -1.0, -0.5, -1e-6, 1e-6, 0.3, 1.0, 2.0,
+                           5.0, 8.0, 10.9}) {
+    UpdateEpochRotation(millennia * kDaysPerMillennium, NutationModel::kMean, table, f);
     double rp[3][3];
-    eraLtp(2000.0 + 1000.0 * c.millennia, rp);
-    EXPECT_LT(WorstAngle(f, rp), c.tolerance) << c.millennia;
+    eraLtp(2000.0 + 1000.0 * millennia, rp);
+    // eps0 of our frame is 0.000173" above the model's (84381.406"), at both
+    // ends of the rotation: twice that at most.
+    EXPECT_LT(WorstAngle(f, rp), 0.00035) << millennia;
   }
+}
+
+TEST(Precession, NearJ2000TheLongTermModelIsTheIau2006Theory) {
+  // Over 1900-2100 the long-term model and the IAU 2006 precession agree to
+  // under a milliarcsecond (the former polynomials of the frame were up to
+  // 0.0045" from IAU 2006 and 0.0049" from the long-term model there).
+  PrecessionTable table;
+  EpochFrame f;
+  InitEpochFrame(f);
+  for (double year = 1900; year <= 2100; year += 12.5) {
+    const double jd = (year - 2000) * 365.25;
+    UpdateEpochRotation(jd, NutationModel::kMean, table, f);
+    double rb[3][3], rp[3][3], rbp[3][3];
+    eraBp06(2451545.0, jd, rb, rp, rbp);
+    EXPECT_LT(WorstAngle(f, rp), 0.001) << year;
+  }
+}
+
+TEST(Precession, NearJ2000MovesLittleFromTheFormerPolynomials) {
+  // The frame took the classical polynomials in t (Julian millennia) within 11
+  // millennia before it took the long-term model: over 1900-2100 the two
+  // rotations part by under 0.005" (0.0049" at 1900), so a place computed
+  // near J2000 moves by no more than that.
+  auto horner = [](std::initializer_list<double> c, double t) {
+    double v = 0;
+    for (auto it = std::rbegin(c); it != std::rend(c); ++it) v = v * t + *it;
+    return v;
+  };
+  PrecessionTable table;
+  EpochFrame f;
+  InitEpochFrame(f);
+  double worst = 0;
+  for (double year = 1900; year <= 2100; year += 2.5) {
+    const double t = (year - 2000) / 1000;
+    const double pA = horner({0, 50287.91959, 110.5414, 0.076, -0.235316, -0.0018055, 0.00017451,
+                              1.3095e-5, 2.424e-7, -4.759e-8, -8.66e-10}, t) / kArcsecPerRad;
+    const double bigPi = horner({3.052115282424, -0.04207794833, 7.436169e-5, 1.26e-7, -1.8103e-7,
+                                 -3.54e-9, 1.9e-10, 7.521313e-12, -1.547021e-12, -2.69151e-15,
+                                 6.6402e-16}, t);
+    const double pi = horner({0, 0.00227850649, -1.62442e-5, -6.012e-7, 1.32115526e-9,
+                              -5.4000441e-11, 2.4650839e-11, 2.50341e-13, -8.26287e-14, 7.3759e-17,
+                              1.2147e-16}, t);
+    const double eps = horner({84381.406173, -468.3396, -0.0175, 1.9989, -0.005138, -0.0024967,
+                               -3.905e-5, 7.12e-7, 2.787e-7, 5.79e-9, 2.45e-10}, t) / kArcsecPerRad;
+    // R1(-eps) R3(-(Pi + p)) R1(pi) R3(Pi) R1(eps0), applied right to left.
+    double m[3][3];
+    eraIr(m);
+    eraRx(84381.406173 / kArcsecPerRad, m);
+    eraRz(bigPi, m);
+    eraRx(pi, m);
+    eraRz(-(bigPi + pA), m);
+    eraRx(-eps, m);
+    UpdateEpochRotation((year - 2000) * 365.25, NutationModel::kMean, table, f);
+    worst = std::max(worst, WorstAngle(f, m));
+  }
+  EXPECT_LT(worst, 0.005);
+  EXPECT_GT(worst, 0.001);  // the model did change
+  RecordProperty("worst_arcsec_1900_2100", std::to_string(worst));
 }
 
 TEST(Precession, TrueEquatorWithNutationAgreesWithErfa) {
@@ -257,7 +312,7 @@ TEST(PrecessionBranches, TableInterpolationAndLimits) {
   EXPECT_NEAR(double(ComputePrecessionAngles(-11.3L, table).piA * kArcsecPerRad),
               0.3 * 1988 + 0.7 * 1989, 1e-9);
 
-  // Just inside 11: the polynomials, whatever the table holds.
+  // Just inside 11: the model, whatever the table holds.
   const PrecessionAngles inside = ComputePrecessionAngles(10.999L, table);
   const PrecessionAngles insideEmpty = ComputePrecessionAngles(10.999L, PrecessionTable{});
   EXPECT_EQ(inside.pA, insideEmpty.pA);
@@ -321,13 +376,13 @@ TEST(PrecessionFile, ReadsLittleEndianRecordsAndRejectsShortFiles) {
 }
 
 // The delivered table (built by travo-mkdata into the build directory's BIN/).
-TEST(PrecessionFile, DeliveredTableJoinsThePolynomialsAndTheLongTermModel) {
+TEST(PrecessionFile, DeliveredTableJoinsTheLongTermModel) {
   const std::string path = std::string(TRAVO_BUILD_DIR) + "/BIN/PRECDAT.BIN";
   if (!fs::exists(path)) GTEST_SKIP() << path << " not built";
   const PrecessionTable table = LoadPrecessionTable(path);
   EpochFrame f;
   InitEpochFrame(f);
-  // Across the hand-over at |t| = 11 the rotation hardly jumps.
+  // Across the hand-over from the model at |t| = 11 the rotation hardly jumps.
   for (double t : {11.0, -11.0}) {
     const double eps = 1e-9 * (t > 0 ? 1 : -1);
     EpochFrame a = f, b = f;
@@ -341,11 +396,10 @@ TEST(PrecessionFile, DeliveredTableJoinsThePolynomialsAndTheLongTermModel) {
       worst = std::max(worst, double(sqrtl((x1 - x2) * (x1 - x2) + (y1 - y2) * (y1 - y2) +
                                            (z1 - z2) * (z1 - z2))) * kArcsecPerRad);
     }
-    EXPECT_LT(worst, 5.0) << t;
+    EXPECT_LT(worst, 1.5) << t;  // the table's 1" rounding
   }
   // Against the long-term model where it is valid. Linear interpolation between
   // millennia of the quadratic growth of p_A leaves up to about half a minute.
-  // (Between 11 and 21 millennia the table blends from the polynomials to the model.)
   for (double t : {-150.0, -60.5, -21.5, 21.5, 60.5, 150.0}) {
     UpdateEpochRotation(t * kDaysPerMillennium, NutationModel::kMean, table, f);
     double rp[3][3];

@@ -61,6 +61,17 @@ TEST_F(DeltaTDialog, ShowsTheMenuInThePanel) {
   EXPECT_EQ(Panel(4), " C   Custom       ");
   EXPECT_EQ(Panel(5), "Esc  Off          ");
   EXPECT_TRUE(console->CursorVisible());  // restored when the dialog is left
+  // Which model Auto follows, and how to choose the other.
+  EXPECT_EQ(Panel(7), "Auto=SMH 2016     ");
+  EXPECT_EQ(Panel(8), "(travo with       ");
+  EXPECT_EQ(Panel(9), " --deltat-poly:   ");
+  EXPECT_EQ(Panel(10), " polynomials)     ");
+  SetDeltaTAutoModel(DeltaTAutoModel::kPolynomials);
+  EXPECT_FALSE(Run(""));
+  SetDeltaTAutoModel(DeltaTAutoModel::kReconstruction);
+  EXPECT_EQ(Panel(7), "Auto=polynomials  ");
+  EXPECT_EQ(Panel(8), "(travo without    ");
+  EXPECT_EQ(Panel(10), " SMH 2016)        ");
 }
 
 TEST_F(DeltaTDialog, ModesByKeyAndClick) {

@@ -119,8 +119,13 @@ TEST_F(ReportTest, Titles) {
 
   settings_ = SearchSettings{};
   settings_.angleLimit = 1500;
+  // Light time with aberration: apparent directions; light time alone: astrometric.
+  EXPECT_EQ(ReportTitle(context_),
+            "  Conditions of minimum geocentric angular distance  (Apparent) (within  1.500" + kDeg + ")");
+  context_.aberration = false;
   EXPECT_EQ(ReportTitle(context_),
             "  Conditions of minimum geocentric angular distance  (Corrected for Light-Time) (within  1.500" + kDeg + ")");
+  context_.aberration = true;
   settings_.longitudeMode = kOn;
   settings_.opposition = kOn;
   settings_.angleLimit = 180000;
@@ -469,8 +474,8 @@ TEST_F(ReportTest, TopocentricCustomDirectionHead) {
   StartReports(context_);
   const auto lines = ReadLines(dir_ / "MINDIST.DAT");
   ASSERT_EQ(lines.size(), 4u);
-  // The pair searches take astrometric places: the aberration is said not applied.
-  EXPECT_EQ(lines[0], "  Ref. Equinox: Date; Nutation: ON; Aberration: not applied; Light Time: ON   Topocentric");
+  // With light time the pair searches take apparent places: the aberration is applied.
+  EXPECT_EQ(lines[0], "  Ref. Equinox: Date; Nutation: ON; Aberration: ON; Light Time: ON   Topocentric");
   EXPECT_EQ(lines[1], ReportTitle(context_));
   EXPECT_EQ(lines[2], "  For custom position of coordinates:  -90.000" + kDeg + ",    0.000 " + kDeg);
   EXPECT_EQ(lines[3], AngleHeader(context_, true));

@@ -56,6 +56,8 @@ TEST(CommandLineTest, Options) {
   EXPECT_EQ(cl.console.dumpDir, "out");
   EXPECT_EQ(cl.tail, "XX");
   EXPECT_FALSE(cl.help);
+  EXPECT_FALSE(cl.deltaTPolynomials);
+  EXPECT_TRUE(ParseCommandLine({"--deltat-poly", "XX"}).deltaTPolynomials);
 
   EXPECT_TRUE(ParseCommandLine({"-h"}).help);
   EXPECT_TRUE(ParseCommandLine({"--help"}).help);

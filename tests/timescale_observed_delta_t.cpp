@@ -49,19 +49,69 @@ class ObservedDeltaT : public ::testing::Test {
 
 TEST_F(ObservedDeltaT, FollowsTheSwissEphemerisWhereTheTableIsPure) {
   const DeltaTTableSpan span = LoadedDeltaTTableSpan();
-  EXPECT_LE(span.first + kDeltaTJoinBefore, 1600);
+  EXPECT_LE(span.first, kDeltaTReconstructionStart);
   EXPECT_GE(span.last - kDeltaTJoinAfter, 2025.999);
-  // Every ~11 days from 1600 to the end of 2025, off the nodes too.
-  double worstOld = 0, worstModern = 0;
-  for (double y = 1600; y <= 2026; y += 0.0301) {
+  // Every ~11 days from -720 to the end of 2025, off the nodes too.
+  double worstAncient = 0, worstOld = 0, worstModern = 0;
+  for (double y = -720; y <= 2026; y += 0.0301) {
     const double d = std::fabs(AutoSecondsAtEpoch(EpochOfYear(y)) - SweSeconds(y));
-    (y < 1973 ? worstOld : worstModern) = std::max(y < 1973 ? worstOld : worstModern, d);
+    double& worst = y < 1600 ? worstAncient : y < 1973 ? worstOld : worstModern;
+    worst = std::max(worst, d);
   }
+  EXPECT_LT(worstAncient, 1.0);
   EXPECT_LT(worstOld, 1.0);
   EXPECT_LT(worstModern, 0.1);
-  // The interpolation between quarter-year nodes is far better than that.
+  // The interpolation between quarter-year nodes is far better than that
+  // (before 1600 Delta-T runs at up to 19 s a year and bends by 0.1 s within
+  // a quarter year where the reconstruction's spline is stiffest).
+  EXPECT_LT(worstAncient, 0.15);
   EXPECT_LT(worstOld, 0.01);
   EXPECT_LT(worstModern, 0.005);
+  RecordProperty("worst_seconds_before_1600", std::to_string(worstAncient));
+}
+
+TEST_F(ObservedDeltaT, ReconstructionAtTellingYears) {
+  // The years the polynomials got wrong (1504: 194 s, 1000: 1574 s, -584:
+  // 18 467 s), against the library's reconstruction, within a second.
+  struct Case {
+    double year, seconds;  // the reconstruction (Stephenson, Morrison & Hohenkerk 2016)
+  } cases[] = {{-720, 0}, {-719.5, 0}, {-583.6, 18099.7}, {-500, 0}, {0, 0}, {500, 0}, {1000, 1463.4},
+               {1504.17, 282.6}, {1550, 0}, {1589.9, 0}, {1620, 0}, {1700, 0}};
+  for (const Case& c : cases) {
+    const double auto_ = AutoSecondsAtEpoch(EpochOfYear(c.year));
+    EXPECT_NEAR(auto_, SweSeconds(c.year), 1.0) << c.year;
+    if (c.seconds != 0) EXPECT_NEAR(auto_, c.seconds, 1.0) << c.year;
+  }
+}
+
+TEST_F(ObservedDeltaT, LongTermParabolaBeforeTheReconstruction) {
+  // Before -720 the library gives the reconstruction's long-term parabola,
+  // -320 + 32.5 u^2, carried to the data sets' tidal acceleration and moved to
+  // meet the reconstruction at -720. Beyond the few years where our rate joins
+  // the table's, Auto follows it within a second back to -5000; inside the
+  // join within a few seconds.
+  double worstFar = 0, worstJoin = 0;
+  for (double y = -5000; y < kDeltaTReconstructionStart; y += 0.77) {
+    const double d = std::fabs(DeltaTAutoSeconds(y) - SweSeconds(y));
+    double& worst = y < kDeltaTReconstructionStart - kDeltaTParabolaJoin ? worstFar : worstJoin;
+    worst = std::max(worst, d);
+  }
+  EXPECT_LT(worstFar, 1.0);
+  EXPECT_LT(worstJoin, 5.0);
+  // The shape is the parabola's: its second difference is 2 * 32.5 s per
+  // century squared (less 0.09 s for the tidal term), whatever the offset.
+  const double y = -3000, h = 100;
+  const double second = DeltaTAutoSeconds(y + h) - 2 * DeltaTAutoSeconds(y) + DeltaTAutoSeconds(y - h);
+  EXPECT_NEAR(second, 65 - 2 * 0.91072 * 0.05, 1e-6);
+}
+
+TEST_F(ObservedDeltaT, PolynomialsWhenTheUserChoosesThem) {
+  SetDeltaTAutoModel(DeltaTAutoModel::kPolynomials);
+  for (double y : {-3000.0, -584.0, 0.0, 1000.0, 1504.0, 1700.0, 1990.0, 2024.0, 2100.0})
+    EXPECT_EQ(DeltaTAutoSeconds(y), DeltaTModelSeconds(y)) << y;
+  EXPECT_NEAR(AutoSecondsAtEpoch(EpochOfYear(1000)), 1574.2, 0.01);
+  SetDeltaTAutoModel(DeltaTAutoModel::kReconstruction);
+  EXPECT_NEAR(AutoSecondsAtEpoch(EpochOfYear(1000)), 1463.4, 1.0);
 }
 
 TEST_F(ObservedDeltaT, MatchesPublishedValues) {
@@ -83,35 +133,34 @@ TEST_F(ObservedDeltaT, MatchesPublishedValues) {
   EXPECT_NEAR(DeltaTModelSeconds(2024), 74.0, 0.2);
 }
 
-TEST_F(ObservedDeltaT, UnchangedOutsideTheTable) {
+TEST_F(ObservedDeltaT, UnchangedAfterTheTable) {
   const DeltaTTableSpan span = LoadedDeltaTTableSpan();
-  for (double y : {-3000.0, 0.0, 1000.0, span.first - 10, span.first, span.last, span.last + 0.5,
-                   2100.0, 2149.6, 3000.0}) {
+  for (double y : {span.last, span.last + 0.5, 2100.0, 2149.6, 3000.0}) {
     EXPECT_EQ(DeltaTAutoSeconds(y), DeltaTModelSeconds(y)) << y;
     EXPECT_NEAR(AutoSecondsAtEpoch(EpochOfYear(y)), DeltaTModelSeconds(y), 1e-9) << y;
   }
   // Forgetting the table gives the built-in model everywhere.
   ClearDeltaTTable();
-  EXPECT_EQ(DeltaTAutoSeconds(2024), DeltaTModelSeconds(2024));
+  for (double y : {-3000.0, 1000.0, 2024.0}) EXPECT_EQ(DeltaTAutoSeconds(y), DeltaTModelSeconds(y));
 }
 
 TEST_F(ObservedDeltaT, NoJumpInValueOrRateAtTheJoins) {
   const DeltaTTableSpan span = LoadedDeltaTTableSpan();
   const double h = 1e-3;  // years
-  for (double s : {span.first, span.first + kDeltaTJoinBefore, span.last - kDeltaTJoinAfter,
+  for (double s : {span.first - kDeltaTParabolaJoin, span.first, span.last - kDeltaTJoinAfter,
                    span.last}) {
     const double before = DeltaTAutoSeconds(s - h), at = DeltaTAutoSeconds(s),
                  after = DeltaTAutoSeconds(s + h);
-    EXPECT_LT(std::fabs(after - before), 0.01) << s;  // rates are below 5 s/yr
+    EXPECT_LT(std::fabs(after - before), 0.05) << s;  // rates are below 20 s/yr
     const double rateBefore = (at - before) / h, rateAfter = (after - at) / h;
     EXPECT_NEAR(rateBefore, rateAfter, 0.01) << s;  // s/yr
   }
-  // Nowhere in the span does Delta-T step (the built-in model's segments by
-  // rounded year meet with steps, 1599.5 among them, inside the pure table).
+  // Nowhere from -1000 to the table's end does Delta-T step (the built-in
+  // model's segments by rounded year meet with steps, 1599.5 among them).
   double worst = 0;
-  for (double y = span.first; y < span.last; y += 0.01)
+  for (double y = -1000; y < span.last; y += 0.01)
     worst = std::max(worst, std::fabs(DeltaTAutoSeconds(y + 0.01) - DeltaTAutoSeconds(y)));
-  EXPECT_LT(worst, 0.05);  // 0.01 yr at most 5 s/yr
+  EXPECT_LT(worst, 0.25);  // 0.01 yr at most 25 s/yr
 }
 
 TEST_F(ObservedDeltaT, FixedAndCustomIgnoreTheTable) {

@@ -7,6 +7,8 @@
 
 #include "core/math_helpers.h"
 
+#include <erfa.h>
+
 namespace travo::frame {
 
 namespace {
@@ -14,25 +16,71 @@ namespace {
 constexpr Real kRadPerArcsec = kPi / 648000;
 constexpr Real kRadPerDeg = kPi / 180;
 
-template <size_t N>
-Real Horner(const Real (&c)[N], Real x) {
-  Real r = c[N - 1];
-  for (size_t i = N - 1; i-- > 0;) r = r * x + c[i];
-  return r;
+// Pi_A at J2000, where the ecliptic of date meets the J2000 ecliptic and its
+// node is undefined: the limit from either side (radians).
+constexpr Real kBigPiAJ2000 = 3.052115282424L;
+// J2000 obliquity of the long-term model (arcseconds); our eps_A is the model's
+// moved by the difference from the frame's eps0, so J2000 stays the identity.
+constexpr double kModelObliquityJ2000 = 84381.406;
+
+void Cross(const double a[3], const double b[3], double c[3]) {
+  c[0] = a[1] * b[2] - a[2] * b[1];
+  c[1] = a[2] * b[0] - a[0] * b[2];
+  c[2] = a[0] * b[1] - a[1] * b[0];
+}
+double Dot(const double a[3], const double b[3]) { return a[0] * b[0] + a[1] * b[1] + a[2] * b[2]; }
+
+// The four angles from the long-term model (Vondrak, Capitaine & Wallace 2011,
+// ERFA's eraLtpecl and eraLtpequ: the poles of the ecliptic and of the mean
+// equator of date in the J2000 equator), t in Julian millennia from J2000.
+// pi_A carries the sign of t and Pi_A runs on continuously through J2000, as
+// in the classical expansions; p_A is the value nearest its linear growth.
+}  // namespace
+
+PrecessionAngles LongTermPrecessionAngles(Real t, double obliquityJ2000Arcsec) {
+  PrecessionAngles a;
+  if (t == 0) {
+    a.bigPiA = kBigPiAJ2000;
+    a.epsA = obliquityJ2000Arcsec * kRadPerArcsec;
+    return a;
+  }
+  const double epj = 2000.0 + 1000.0 * static_cast<double>(t);
+  double pe[3], qe[3];
+  eraLtpecl(epj, pe);
+  eraLtpequ(epj, qe);
+  // The ecliptic pole in the model's J2000 ecliptic.
+  const double e0 = kModelObliquityJ2000 / 648000 * M_PI, ce = std::cos(e0), se = std::sin(e0);
+  const double p[3] = {pe[0], pe[1] * ce + pe[2] * se, pe[2] * ce - pe[1] * se};
+  const double sign = t < 0 ? -1 : 1;
+  const double pi = sign * std::atan2(std::hypot(p[0], p[1]), p[2]);
+  // Ascending node of the ecliptic of date on the J2000 ecliptic: (0, 0, 1) x P,
+  // reversed with pi_A before J2000.
+  double node[3] = {-sign * p[1], sign * p[0], 0};
+  const double bigPi = std::atan2(node[1], node[0]);
+  // Equinox of date Q x P; theta = Pi_A + p_A runs eastward in the ecliptic of
+  // date from the equinox to the node.
+  double equinox[3], en[3];
+  Cross(qe, pe, equinox);
+  // The equinox in the J2000 ecliptic, like the node.
+  const double eq[3] = {equinox[0], equinox[1] * ce + equinox[2] * se,
+                        equinox[2] * ce - equinox[1] * se};
+  Cross(eq, node, en);
+  const double theta = std::atan2(Dot(en, p), Dot(eq, node));
+  double pq[3];
+  Cross(pe, qe, pq);
+  const double eps = std::atan2(std::sqrt(Dot(pq, pq)), Dot(pe, qe));
+
+  // Pi_A on the turn nearest its J2000 value, p_A nearest 50288"/millennium.
+  const Real turn = 2 * kPi;
+  a.bigPiA = bigPi + turn * nearbyintl((kBigPiAJ2000 - bigPi) / turn);
+  const Real pA = theta - a.bigPiA, pLinear = 50287.92L * t * kRadPerArcsec;
+  a.pA = pA + turn * nearbyintl((pLinear - pA) / turn);
+  a.piA = pi;
+  a.epsA = eps + (obliquityJ2000Arcsec - kModelObliquityJ2000) * kRadPerArcsec;
+  return a;
 }
 
-// Polynomial theory, |t| < 11 millennia. p_A and eps_A in arcseconds (eps_A
-// without its constant term, which is the J2000 obliquity), Pi_A and pi_A in radians.
-constexpr Real kPA[] = {0,          50287.91959L, 110.5414L,  0.076L,      -0.235316L, -0.0018055L,
-                        0.00017451L, 1.3095e-5L,  2.424e-7L,  -4.759e-8L,  -8.66e-10L};
-constexpr Real kBigPiA[] = {3.052115282424L, -0.04207794833L, 7.436169e-5L,   1.26e-7L,
-                            -1.8103e-7L,     -3.54e-9L,       1.9e-10L,       7.521313e-12L,
-                            -1.547021e-12L,  -2.69151e-15L,   6.6402e-16L};
-constexpr Real kPiA[] = {0,           0.00227850649L, -1.62442e-5L,  -6.012e-7L,
-                         1.32115526e-9L, -5.4000441e-11L, 2.4650839e-11L, 2.50341e-13L,
-                         -8.26287e-14L, 7.3759e-17L,     1.2147e-16L};
-constexpr Real kEpsA[] = {0,          -468.3396L, -0.0175L,   1.9989L,   -0.005138L, -0.0024967L,
-                          -3.905e-5L, 7.12e-7L,   2.787e-7L,  5.79e-9L,  2.45e-10L};
+namespace {
 
 // Linear precession rate of the long-term branches: 2.60645 deg + 14.01311 deg / millennium.
 Real LinearPrecessionDegrees(Real t) { return 2.60645L + 14.01311L * t; }
@@ -115,10 +163,7 @@ PrecessionAngles ComputePrecessionAngles(Real t, const PrecessionTable& table,
   PrecessionAngles a;
   const Real at = fabsl(t);
   if (at < 11) {
-    a.pA = Horner(kPA, t) * kRadPerArcsec;
-    a.bigPiA = Horner(kBigPiA, t);
-    a.piA = Horner(kPiA, t);
-    a.epsA = (obliquityJ2000Arcsec + Horner(kEpsA, t)) * kRadPerArcsec;
+    a = LongTermPrecessionAngles(t, obliquityJ2000Arcsec);
   } else if (at <= 1001) {
     // Linear interpolation between whole millennia k and k + 1.
     const Real kf = floorl(t);

@@ -56,12 +56,20 @@ void InitEpochFrame(EpochFrame& frame, double obliquityJ2000Arcsec = kObliquityJ
 
 // Precession quantities of an epoch, radians: general precession in longitude
 // p_A, node Pi_A and inclination pi_A of the ecliptic of date on the J2000
-// ecliptic, mean obliquity eps_A. |t| < 11 millennia: polynomials; up to 1001:
-// the table, interpolated linearly; beyond: mean values.
+// ecliptic, mean obliquity eps_A. |t| < 11 millennia: the long-term model of
+// Vondrak, Capitaine & Wallace (2011) through ERFA (eraLtpecl, eraLtpequ), the
+// model the table holds; up to 1001: the table, interpolated linearly; beyond:
+// mean values.
 struct PrecessionAngles {
   Real pA = 0, bigPiA = 0, piA = 0, epsA = 0;
 };
-// obliquityJ2000Arcsec is the constant term of the eps_A polynomial.
+// The long-term model alone at t millennia (valid for +-200): pi_A carries the
+// sign of t and Pi_A runs on continuously through J2000 (3.052115282424 rad
+// there); p_A is taken nearest 50288" t, so beyond about 30 millennia it is
+// known only modulo a turn. eps_A is the model's moved by the difference of
+// obliquityJ2000Arcsec from the model's 84381.406", so J2000 is the identity.
+PrecessionAngles LongTermPrecessionAngles(Real t, double obliquityJ2000Arcsec = kObliquityJ2000Arcsec);
+// obliquityJ2000Arcsec is the J2000 obliquity of the frame.
 PrecessionAngles ComputePrecessionAngles(Real t, const PrecessionTable& table,
                                          double obliquityJ2000Arcsec = kObliquityJ2000Arcsec);
 

@@ -181,8 +181,9 @@ void MoveSiteUnder(GraphicContext& c, const FoundObject& f, const std::string& t
   SessionState& s = c.state;
   reduce::EphemerisOptions& o = c.options;
   reduce::TurnDeltaTAutomatic(c.deltaT, o);
-  const double ut = s.epoch - reduce::DeltaTDays(s.epoch, c.deltaT);
-  double gst = static_cast<double>(reduce::SiderealTime(ut, 0));
+  const double deltaT = reduce::DeltaTDays(s.epoch, c.deltaT);
+  const double ut = s.epoch - deltaT;
+  double gst = static_cast<double>(reduce::SiderealTime(ut, 0, deltaT));
   if (o.nutation != kOff) gst += static_cast<double>(c.frame.eqEquinoxes);
   double lon = std::atan2(f.direction[1], f.direction[0]) - gst;
   lon = std::fmod(lon, 2 * kPiD);

@@ -79,9 +79,14 @@ struct ReductionContext {
   StarVectors* stars = nullptr;
 };
 
-// Greenwich mean sidereal time (IAU 1982) at ut (days of UT from J2000) plus
-// the east longitude, reduced to [0, 2 pi).
-Real SiderealTime(double ut, double eastLongitude);
+// Greenwich mean sidereal time at ut (days of UT from J2000) plus the east
+// longitude, reduced to [0, 2 pi). deltaT (days, TT - UT) places the mean Sun
+// at its TT instant. Within 1850-2050: the IAU 1982 expression of UT alone.
+// Before 1800 and after 2100: mean solar time, the hour angle of the mean Sun
+// plus its mean longitude of date at TT = ut + deltaT, precessed with the
+// long-term model (a 50-year blend between; the 1982 expression again beyond
+// +-200 millennia). With deltaT = 0 (Delta-T off) TT is taken to be UT.
+Real SiderealTime(double ut, double eastLongitude, double deltaT = 0);
 
 // Delta-T in days at the epoch, 0 when the Delta-T mode is off.
 double DeltaTDays(DaysJ2000Tt epoch, const timescale::DeltaTSettings& deltaT);
@@ -89,10 +94,10 @@ double DeltaTDays(DaysJ2000Tt epoch, const timescale::DeltaTSettings& deltaT);
 // The observer's state at ut for a site height (Gm). Zero unless both
 // topocentric and geocentric output are on. The local sidereal time includes
 // the equation of the equinoxes of the current frame while a search runs or
-// when nutation is on.
+// when nutation is on. deltaT (days) is TT - UT at ut, for the sidereal time.
 void ObserverState(const SessionState& state, const EphemerisOptions& options,
                    const frame::EpochFrame& frame, bool searchRunning, double ut, double height,
-                   ObserverGlobals& observer);
+                   ObserverGlobals& observer, double deltaT = 0);
 
 // The centre body of the output: the Earth when geocentric, else the Sun;
 // centreIndex when planetocentric (and inside 0..N+1).

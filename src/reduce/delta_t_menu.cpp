@@ -73,6 +73,13 @@ void DeltaTMenu(platform::Console& console, timescale::DeltaTSettings& settings,
                                          "Esc  Off      "};
     static const char* const kItemKeys[] = {"A", "F", "C", "\x1b"};
     for (int i = 0; i < 4; ++i) console.PrintAt(top + 2 + i, left, kItems[i]);
+    // Which model Auto follows, and how to choose the other one.
+    const bool polynomials =
+        timescale::CurrentDeltaTAutoModel() == timescale::DeltaTAutoModel::kPolynomials;
+    console.PrintAt(top + 7, left, polynomials ? "Auto=polynomials" : "Auto=SMH 2016");
+    console.PrintAt(top + 8, left, polynomials ? "(travo without" : "(travo with");
+    console.PrintAt(top + 9, left, polynomials ? " --deltat-poly:" : " --deltat-poly:");
+    console.PrintAt(top + 10, left, polynomials ? " SMH 2016)" : " polynomials)");
 
     std::string key;
     while (key.empty()) {

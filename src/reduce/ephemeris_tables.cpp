@@ -426,7 +426,7 @@ void DrawEphemerisPage(const TableContext& c, Page& page) {
   std::string row3;
   if (deltaTOn) {
     const bool topo = o.topocentric != kOff;
-    Real theta = SiderealTime(t - dt, topo ? st.siteLongitude : 0);
+    Real theta = SiderealTime(t - dt, topo ? st.siteLongitude : 0, dt);
     if (o.nutation != kOff) theta += c.frame.eqEquinoxes;
     row2 += (topo ? "    LST: " : "    GST: ") + SiderealText(theta);
     row3 = "DeltaT =" + FormatMask("########.# s", dt * 86400);
@@ -574,7 +574,7 @@ std::string RiseTransitSet(int event, double t, double deltaT, double tanLat, do
   for (int iter = 0; iter < 2; ++iter) {
     const double f = angle / rate;
     ObserverState(c.state, c.options, c.frame, c.searchRunning, t + f - deltaT,
-                  c.state.siteHeight, c.observer);
+                  c.state.siteHeight, c.observer, deltaT);
     double p[3];
     for (int j = 0; j < 3; ++j) p[j] = g[j] + f * gv[j] - static_cast<double>(c.observer.offset[j]);
     const double ra = static_cast<double>(TableAtan2(p[1], p[0]));
@@ -631,7 +631,7 @@ RiseSetTimes RiseTransitSetTimes(const TableContext& c, int body, double ra, dou
     out.rise = RiseTransitSet(1, t, dt, tanLat, kSiderealRate, geoPos, geoVel, lst, rise, L, c);
     out.set = RiseTransitSet(-1, t, dt, tanLat, kSiderealRate, geoPos, geoVel, lst, set, L, c);
   }
-  ObserverState(st, c.options, c.frame, c.searchRunning, t - dt, st.siteHeight, c.observer);
+  ObserverState(st, c.options, c.frame, c.searchRunning, t - dt, st.siteHeight, c.observer, dt);
   return out;
 }
 

@@ -85,17 +85,29 @@ double EventFunction(Kind kind, const double a[3], const double da[3], const dou
 struct PairState {
   double a[3], da[3], b[3], db[3];
   double observer[3], dObserver[3];
+  double ddObserver[3];  // per step squared; set where the aberration is applied
   double lightTime;  // the larger light time applied, in steps
 };
 
 class PairEvaluator {
  public:
+  // A star's direction is turned by the aberration like a body's; the custom
+  // direction (star slot 0) is a place of the frame and is not.
   PairEvaluator(const StepSnapshot& s, const AngularInputs& in, int i, int j, const double* star)
-      : s_(s), in_(in), i_(i), j_(j), star_(star) {}
+      : s_(s), in_(in), i_(i), j_(j), star_(star), aberrateSecond_(star == nullptr || j != 0) {}
 
   // States at x; with light time each body is taken at x - LT, LT = |a| / (c h).
   void At(double x, bool lightTime, double* error, PairState& st) const {
     ObserverAt(s_, in_.observer, x, st.observer, st.dObserver, error);
+    if (Apparent(lightTime)) {
+      // The observer's acceleration, by central differences of its velocity:
+      // the aberration's rate (0.34" a day for the Earth's orbit).
+      constexpr double kDx = 1e-3;
+      double p[3], vm[3], vp[3];
+      ObserverAt(s_, in_.observer, x - kDx, p, vm, nullptr);
+      ObserverAt(s_, in_.observer, x + kDx, p, vp, nullptr);
+      for (int k = 0; k < 3; ++k) st.ddObserver[k] = (vp[k] - vm[k]) / (2 * kDx);
+    }
     Bodies(x, lightTime, error, st);
   }
   // The same with the observer's state at x already known (the step's ends,
@@ -109,6 +121,10 @@ class PairEvaluator {
   }
 
  private:
+  bool Apparent(bool lightTime) const {
+    return lightTime && in_.lightTime && in_.aberration && in_.lightSpeed > 0 && s_.step != 0;
+  }
+
   void Bodies(double x, bool lightTime, double* error, PairState& st) const {
     st.lightTime = 0;
     Body(i_, x, lightTime, st.observer, st.dObserver, st.a, st.da, error, st.lightTime);
@@ -119,6 +135,22 @@ class PairEvaluator {
       }
     } else {
       Body(j_, x, lightTime, st.observer, st.dObserver, st.b, st.db, error, st.lightTime);
+    }
+    if (Apparent(lightTime)) {
+      Aberrate(st.a, st.da, st);
+      if (aberrateSecond_) Aberrate(st.b, st.db, st);
+    }
+  }
+
+  // r + |r| v / c and its rate (v the observer's velocity, c in Gm per step).
+  void Aberrate(double r[3], double dr[3], const PairState& st) const {
+    const double c = in_.lightSpeed * s_.step;
+    const double d = Norm(r);
+    if (!(d > 0)) return;
+    const double radial = Dot(r, dr) / d;
+    for (int k = 0; k < 3; ++k) {
+      dr[k] += (radial * st.dObserver[k] + d * st.ddObserver[k]) / c;
+      r[k] += d * st.dObserver[k] / c;
     }
   }
 
@@ -151,6 +183,7 @@ class PairEvaluator {
   const AngularInputs& in_;
   int i_, j_;
   const double* star_;
+  bool aberrateSecond_;
 };
 
 // Rate of change of a unit vector u = r / |r|, per step.

@@ -4,8 +4,8 @@
 // in longitude or right ascension, and the same with a fixed direction (a
 // star or the custom direction) in place of the second body. Each event is
 // located by regula falsi on quintic Hermite interpolation of the states at
-// both step ends, with the light time of each body, and is handed on when it
-// passes the limit test.
+// both step ends, with the light time of each body (and the aberration, when
+// asked), and is handed on when it passes the limit test.
 //
 // Frames: the integration frame (true equator of the frame epoch); the
 // ecliptic of the longitude searches is that equator turned by the obliquity
@@ -55,6 +55,11 @@ struct AngularInputs {
   ObserverTrack observer;
   const std::vector<char>* hidden = nullptr;  // non-zero: the body takes part in no search
   bool lightTime = true;
+  // Apparent directions (with light time on): every body's direction, a
+  // star's too, turned towards the observer's velocity v, a + |a| v / c, as
+  // the ephemeris shows them (the custom direction, a place of the frame,
+  // stays as typed); off, the astrometric (light-time) directions.
+  bool aberration = false;
   double lightSpeed = 25902.06837;  // Gm/day
   bool ecliptic = false;            // longitudes in the ecliptic (else the equator)
   double obliquity = 0.4090928;     // radians, of the frame the longitudes are taken in

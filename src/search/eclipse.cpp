@@ -131,8 +131,8 @@ double EarthRadiusAt(double geocentricLatitude) {
   return kEarthEquatorialRadius * (0.9983271 + 0.0016764 * std::cos(2 * phi) - 0.0000035 * std::cos(4 * phi));
 }
 
-double GreenwichSiderealTime(double ut, double eqeq) {
-  double g = static_cast<double>(reduce::SiderealTime(ut, 0)) + eqeq;
+double GreenwichSiderealTime(double ut, double eqeq, double deltaT) {
+  double g = static_cast<double>(reduce::SiderealTime(ut, 0, deltaT)) + eqeq;
   g = std::fmod(g, 2 * kPiD);
   if (g < 0) g += 2 * kPiD;
   return g;
@@ -221,8 +221,9 @@ bool FindImpact(const StepSnapshot& s, int i, int j, double upper, const ImpactI
     const double groundRadius = d - rj;
     w[0] -= -kEarthRotation * groundRadius * u[1];
     w[1] -= kEarthRotation * groundRadius * u[0];
-    const double ut = tt - DeltaTAt(in.deltaTDays, tt);
-    const double gast = GreenwichSiderealTime(ut, in.equationOfEquinoxes);
+    const double deltaT = DeltaTAt(in.deltaTDays, tt);
+    const double ut = tt - deltaT;
+    const double gast = GreenwichSiderealTime(ut, in.equationOfEquinoxes, deltaT);
     GeodeticFromGeocentric(u, gast, &e.longitude, &e.latitude);
     const double phi = e.latitude / kDeg, lam = std::atan2(u[1], u[0]);
     up[0] = std::cos(phi) * std::cos(lam), up[1] = std::cos(phi) * std::sin(lam), up[2] = std::sin(phi);
@@ -277,7 +278,7 @@ Spot FindSpot(const SpotInput& in) {
   double p[3];
   for (int q = 0; q < 3; ++q) p[q] = n[q] + sRoot * a[q];
 
-  const double gast = GreenwichSiderealTime(in.ut, in.equationOfEquinoxes);
+  const double gast = GreenwichSiderealTime(in.ut, in.equationOfEquinoxes, in.deltaT);
   spot.hit = true;
   std::copy(p, p + 3, spot.geocentric);
   GeodeticFromGeocentric(p, gast, &spot.longitude, &spot.latitude);
@@ -494,6 +495,7 @@ PathResult TracePath(const PathInputs& in, const EclipseEvent& ev, PathFileState
   spot.nearSigma = SigmaKm(c, nearBody, tt);
   spot.farSigma = ev.star ? StarErrorRadians(c, ev.second) : SigmaKm(c, farBody, tt);
   spot.equationOfEquinoxes = in.equationOfEquinoxes;
+  spot.deltaT = deltaT;  // the event's; the samples lie minutes apart
 
   std::string path;
   try {
@@ -518,7 +520,8 @@ PathResult TracePath(const PathInputs& in, const EclipseEvent& ev, PathFileState
         if (std::fabs(hit.latitude - siteLat) > s.geoWindow) continue;
         if (std::fabs(ReduceSigned180(hit.longitude - siteLon)) * std::cos(c.siteLatitude) > s.geoWindow) continue;
         if (sunRule) {
-          const double ha = GreenwichSiderealTime(ut, in.equationOfEquinoxes) + hit.longitude / kDeg - sunRa;
+          const double ha =
+              GreenwichSiderealTime(ut, in.equationOfEquinoxes, deltaT) + hit.longitude / kDeg - sunRa;
           const double phi = hit.latitude / kDeg;
           const double sinAlt =
               std::sin(phi) * std::sin(sunDec) + std::cos(phi) * std::cos(sunDec) * std::cos(ha);

@@ -40,9 +40,10 @@ inline constexpr double kEarthRotation = 6.3003881;            // rad/day, sider
 double EarthRadiusAt(double geocentricLatitude);
 
 // Greenwich apparent sidereal time (radians, 0..2 pi) at ut (JD2000 UT):
-// the IAU 1982 mean sidereal time plus the equation of the equinoxes
-// (radians, from the epoch frame; 0 leaves the mean time).
-double GreenwichSiderealTime(double ut, double equationOfEquinoxes);
+// the mean sidereal time (reduce::SiderealTime, with deltaT = TT - UT in
+// days) plus the equation of the equinoxes (radians, from the epoch frame; 0
+// leaves the mean time).
+double GreenwichSiderealTime(double ut, double equationOfEquinoxes, double deltaT = 0);
 
 // Geodetic longitude and latitude (degrees) of a geocentric point (any
 // length unit) at the sidereal time gast (radians): the latitude from
@@ -96,6 +97,7 @@ struct SpotInput {
   double nearSigma = 0;     // position uncertainty of n at the event, km
   double farSigma = 0;      // of f, km; for a star its direction error in radians
   double equationOfEquinoxes = 0;  // radians
+  double deltaT = 0;               // TT - UT at ut, days (for the sidereal time)
 };
 
 // The spot: where the shadow axis meets the Earth ellipsoid, and the widths

@@ -110,7 +110,8 @@ double CustomLatitude(const ReportContext& c) {
 std::vector<std::string> MainReportHead(const ReportContext& c) {
   const SearchSettings& s = *c.settings;
   std::vector<std::string> lines;
-  if (s.customDirection) lines.push_back("  " + SettingsLine(c, false));
+  // The pair searches apply the aberration with the light time only.
+  if (s.customDirection) lines.push_back("  " + SettingsLine(c, c.lightTime));
   lines.push_back(ReportTitle(c));
   if (s.customDirection)
     lines.push_back("  For custom position of coordinates: " + FormatMask(" ###.###", CustomLongitude(c)) +
@@ -239,7 +240,10 @@ std::string ReportTitle(const ReportContext& c) {
            "  Long = " + FormatMask("###.##", c.siteLongitude * kDegPerRad) + kDeg + "    " + c.siteName;
   }
   const std::string centre = c.centreIndex == c.earthIndex ? "geo" : Trim(Body(c, c.centreIndex).name) + "-";
-  const std::string light = c.lightTime ? " (Corrected for Light-Time) " : " (Geometric) ";
+  // With the aberration the searches compare apparent directions (light time
+  // and the observer's velocity), with light time alone astrometric ones.
+  const std::string light =
+      c.lightTime ? (c.aberration ? " (Apparent) " : " (Corrected for Light-Time) ") : " (Geometric) ";
   std::string t = s.longitudeMode
                       ? "  Conditions of " + centre + "centric " + kind + plane + light
                       : std::string(s.maxElongation ? "  Conditions of maximum " : "  Conditions of minimum ") +

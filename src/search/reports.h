@@ -92,9 +92,9 @@ std::vector<BodyIdentity> BodyIdentitiesFromSet(const BodySet& bodies);
 
 // "Ref. Equinox: 2000.0; Nutation: ON; Aberration: ON; Light Time: ON": the
 // corrections the search applies. The extremes search applies the
-// aberration its toggle asks for; the pair searches never do (they compare
-// places of one kind, the bodies' and the stars' astrometric ones), so
-// their line says "Aberration: not applied" while the toggle is on.
+// aberration its toggle asks for; the pair searches apply it only with the
+// light time (apparent directions of both, the stars' too), so with light
+// time off their line says "Aberration: not applied" while the toggle is on.
 std::string SettingsLine(const ReportContext& context, bool aberrationApplied = true);
 // The extremes report's column header.
 std::string ExtremesHeader(const ReportContext& context);

@@ -222,7 +222,8 @@ ObserverTrack MakeObserver(const SearchRunContext& c, const StepSnapshot& snap) 
   t.site = [x, tEnd, h, deltaT](double f, double p[3], double v[3]) {
     reduce::ObserverGlobals g;
     const double ut = tEnd - h + h * f - deltaT;
-    reduce::ObserverState(x->state, x->ephemeris, x->frame, true, ut, x->state.siteHeight, g);
+    reduce::ObserverState(x->state, x->ephemeris, x->frame, true, ut, x->state.siteHeight, g,
+                          deltaT);
     for (int k = 0; k < 3; ++k) p[k] = static_cast<double>(g.offset[k]);
     const double w = static_cast<double>(reduce::kEarthRotationRate) * h;
     v[0] = -p[1] * w;
@@ -412,6 +413,8 @@ AngularInputs AngularInputsOf(SearchRun& r, const StepSnapshot& snap, double mid
   ain.observer = MakeObserver(c, snap);
   ain.hidden = &r.hidden;
   ain.lightTime = c.ephemeris.lightTime != kOff;
+  // Apparent directions with both toggles on, as the ephemeris shows them.
+  ain.aberration = ain.lightTime && c.ephemeris.aberration != kOff;
   ain.lightSpeed = static_cast<double>(c.state.lightSpeed);
   ain.ecliptic = c.ephemeris.ecliptic != kOff;
   ain.obliquity = FrameObliquity(c.frame);

@@ -49,6 +49,8 @@ CommandLine ParseCommandLine(const std::vector<std::string>& args) {
       cl.help = true;
     } else if (a == "--version") {
       cl.version = true;
+    } else if (a == "--deltat-poly") {
+      cl.deltaTPolynomials = true;
     } else if (a == "--headless") {
       cl.console.headless = true;
     } else if (a == "--keys") {
@@ -112,6 +114,10 @@ Options:
                    foreground then background) each time the program waits
                    for input, plus DIR/last.txt and DIR/last.col; pictures of
                    the graphics window as DIR/picture-NNNN.png
+  --deltat-poly    Delta-T "Auto" follows the built-in polynomials alone
+                   (without it: the observed table and the reconstruction of
+                   Stephenson, Morrison & Hohenkerk 2016 before 1620, its
+                   long-term parabola before -720)
   -h, --help       this text
   --version        the release number
 

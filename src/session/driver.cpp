@@ -208,8 +208,8 @@ void LoadStartUpTables(Session& session) {
   SessionState& state = session.state;
   BuildFixedTables(session.tables);
   session.tables.precession = frame::LoadPrecessionTable(state.binDir + "PRECDAT.BIN");
-  // Observed Delta-T for the automatic mode; a data directory made before the
-  // table existed keeps the built-in polynomials alone.
+  // Observed and reconstructed Delta-T for the automatic mode; a data directory
+  // made before the table existed keeps the built-in polynomials alone.
   const std::string deltaTTable = state.ascDir + "DELTAT.DAT";
   if (std::filesystem::exists(deltaTTable)) timescale::LoadDeltaTTable(deltaTTable);
   ReadBodyColours(state.ascDir + "COLORS.DAT", session.bodyColours);
@@ -305,6 +305,10 @@ int RunMain(const std::vector<std::string>& args) {
       return 1;
     }
   }
+
+  timescale::SetDeltaTAutoModel(commandLine.deltaTPolynomials
+                                     ? timescale::DeltaTAutoModel::kPolynomials
+                                     : timescale::DeltaTAutoModel::kReconstruction);
 
   std::unique_ptr<Console> console;
   try {

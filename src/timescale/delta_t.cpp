@@ -175,12 +175,53 @@ DeltaTTableSpan LoadedDeltaTTableSpan() {
   return {observed.firstYear, observed.LastYear()};
 }
 
+namespace {
+
+DeltaTAutoModel autoModel = DeltaTAutoModel::kReconstruction;  // set once at start-up
+
+// The long-term parabola of the reconstruction, -320 + 32.5 u^2 s with u in
+// centuries from 1825, for a lunar tidal acceleration of -25.85"/cy^2, carried
+// to the data sets' -25.80"/cy^2 by the usual -0.91072 (ndot - ndot0) u^2 s
+// (the Moon's longitude, and so the eclipse record, ties Delta-T to ndot).
+constexpr double kTidalData = -25.80, kTidalParabola = -25.85;  // arcsec / cy^2
+double LongTermParabola(double y) {
+  const double u = (y - 1825) / 100;
+  return -320 + 32.5 * u * u - 0.91072 * (kTidalData - kTidalParabola) * u * u;
+}
+double LongTermParabolaRate(double y) {  // seconds per year
+  const double u = (y - 1825) / 100;
+  return (65 - 2 * 0.91072 * (kTidalData - kTidalParabola)) * u / 100;
+}
+
+// Before the first node of a table that reaches back to the reconstruction's
+// start: the parabola shifted to the table's value there, with the difference
+// of rates fading out over kDeltaTParabolaJoin years, so value and rate are
+// continuous at the first node and at the end of the fade.
+double BeforeTable(const ObservedTable& t, double year) {
+  const double y0 = t.firstYear;
+  const double value0 = t.seconds[0];
+  const double rate0 = (t.seconds[1] - t.seconds[0]) / t.step;  // the table's one-sided slope
+  const double offset = value0 - LongTermParabola(y0);
+  const double rateOffset = rate0 - LongTermParabolaRate(y0);
+  double fade = 0;
+  if (year > y0 - kDeltaTParabolaJoin)
+    fade = Smoothstep((year - (y0 - kDeltaTParabolaJoin)) / kDeltaTParabolaJoin);
+  return LongTermParabola(year) + offset + rateOffset * (year - y0) * fade;
+}
+
+}  // namespace
+
+void SetDeltaTAutoModel(DeltaTAutoModel model) { autoModel = model; }
+DeltaTAutoModel CurrentDeltaTAutoModel() { return autoModel; }
+
 double DeltaTAutoSeconds(double year) {
   const double model = DeltaTModelSeconds(year);
-  if (observed.seconds.empty() || !(year > observed.firstYear && year < observed.LastYear()))
-    return model;
+  if (autoModel == DeltaTAutoModel::kPolynomials || observed.seconds.empty()) return model;
+  const bool reachesBack = observed.firstYear <= kDeltaTReconstructionStart;
+  if (reachesBack && year < observed.firstYear) return BeforeTable(observed, year);
+  if (!(year >= observed.firstYear && year < observed.LastYear())) return model;
   const double table = TableSeconds(observed, year);
-  const double pureFrom = observed.firstYear + kDeltaTJoinBefore;
+  const double pureFrom = observed.firstYear + (reachesBack ? 0 : kDeltaTJoinBefore);
   const double pureTo = observed.LastYear() - kDeltaTJoinAfter;
   double w = 1;  // weight of the table
   if (year < pureFrom)

@@ -35,10 +35,14 @@ double DeltaTModelSeconds(double year);
 // The table of observed and reconstructed Delta-T ("DELTAT.DAT" in ascDir):
 // '#' comment lines, then "year seconds" per line at equally spaced decimal
 // years of TT. Once loaded, the automatic mode follows it: a cubic through
-// the nodes (value and rate continuous) from kDeltaTJoinBefore years after
-// its first node to kDeltaTJoinAfter years before its last, blended smoothly
-// into the built-in model over those two stretches (no jump in Delta-T or its
-// rate at either end), and the built-in model alone outside the table's span.
+// the nodes (value and rate continuous) up to kDeltaTJoinAfter years before its
+// last node, blended smoothly into the built-in model over that stretch, the
+// built-in model alone after the table. Before the table: when the table
+// reaches back to kDeltaTReconstructionStart (the reconstruction of Stephenson,
+// Morrison & Hohenkerk 2016 from -720), that reconstruction's long-term
+// parabola joined to the first node in value and rate (BeforeTable in
+// delta_t.cpp); a shorter table is blended into the built-in model over its
+// first kDeltaTJoinBefore years, with the model alone before it.
 // A missing file throws RunError 53, a malformed one RunError 62; the table
 // loaded before stays in use then.
 void LoadDeltaTTable(const std::string& path);
@@ -49,11 +53,19 @@ struct DeltaTTableSpan {
   double first = 1, last = 0;
 };
 DeltaTTableSpan LoadedDeltaTTableSpan();
-constexpr double kDeltaTJoinBefore = 40;  // years
-constexpr double kDeltaTJoinAfter = 20;   // years
+constexpr double kDeltaTJoinBefore = 40;              // years
+constexpr double kDeltaTJoinAfter = 20;               // years
+constexpr double kDeltaTReconstructionStart = -720;   // decimal year
+constexpr double kDeltaTParabolaJoin = 10;            // years before the first node
 
-// The automatic mode in seconds at the decimal year y: the table where it
-// applies, joined to the built-in model as described above.
+// What Auto follows: the table with the long-term parabola (the default), or
+// the built-in polynomials alone (DeltaTModelSeconds), which the user chooses
+// at start-up (travo --deltat-poly).
+enum class DeltaTAutoModel { kReconstruction, kPolynomials };
+void SetDeltaTAutoModel(DeltaTAutoModel model);
+DeltaTAutoModel CurrentDeltaTAutoModel();
+
+// The automatic mode in seconds at the decimal year y, as described above.
 double DeltaTAutoSeconds(double year);
 
 // Value of a typed or stored number of seconds (or coefficient): its leading

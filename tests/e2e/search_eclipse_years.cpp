@@ -11,6 +11,7 @@
 #include <string>
 #include <vector>
 
+#include "eclipse_paths.h"
 #include "travo_run.h"
 
 namespace {
@@ -18,48 +19,12 @@ namespace {
 using e2e::TravoRun;
 constexpr double kDeg = 180 / 3.14159265358979323846;
 
-struct Central {
-  double greatest;  // JD UT
-  double lon, lat;  // the library's central line at that instant
-};
+using e2e::CentralEclipse;
+using e2e::PathSample;
+using e2e::ReadPath;
 
-std::vector<Central> CentralEclipses(int fromYear, int toYear) {
-  char path[] = "/usr/share/libswe/ephe";
-  swe_set_ephe_path(path);
-  std::vector<Central> out;
-  char err[256];
-  const double end = swe_julday(toYear, 1, 1, 0, SE_GREG_CAL);
-  for (double t = swe_julday(fromYear, 1, 1, 0, SE_GREG_CAL);;) {
-    double tret[10], geopos[10], attr[20];
-    const int32 kind = swe_sol_eclipse_when_glob(t, SEFLG_SWIEPH, 0, tret, 0, err);
-    if (kind <= 0 || tret[0] > end) break;
-    if (kind & SE_ECL_CENTRAL) {
-      swe_sol_eclipse_where(tret[0], SEFLG_SWIEPH, geopos, attr, err);
-      out.push_back({tret[0], geopos[0], geopos[1]});
-    }
-    t = tret[0] + 20;
-  }
-  swe_close();
-  return out;
-}
-
-struct Sample {
-  double ut;
-  double lon, lat;
-};
-
-std::vector<Sample> ReadPath(const e2e::fs::path& file) {
-  std::vector<Sample> out;
-  const std::vector<std::string> lines = e2e::Lines(e2e::ReadText(file));
-  for (size_t k = 1; k < lines.size(); ++k) {
-    int y, mo, d, hh, mm, ss;
-    Sample s;
-    if (std::sscanf(lines[k].c_str(), "%d/%d/%d %d:%d:%d %lf %lf", &y, &mo, &d, &hh, &mm, &ss, &s.lon, &s.lat) != 8)
-      continue;
-    s.ut = swe_julday(y, mo, d, hh + mm / 60.0 + ss / 3600.0, SE_GREG_CAL);
-    out.push_back(s);
-  }
-  return out;
+std::vector<CentralEclipse> CentralEclipses(int fromYear, int toYear) {
+  return e2e::CentralEclipses(swe_julday(fromYear, 1, 1, 0, SE_GREG_CAL), swe_julday(toYear, 1, 1, 0, SE_GREG_CAL));
 }
 
 TEST(SearchEclipseYears, OnePathFilePerCentralEclipseAndTheirPicture) {
@@ -71,19 +36,19 @@ TEST(SearchEclipseYears, OnePathFilePerCentralEclipseAndTheirPicture) {
   ASSERT_EQ(run.status, 0) << run.stderrText;
   EXPECT_GT(run.Find("Display Paths (Y or N) ?"), 0);
 
-  const std::vector<Central> eclipses = CentralEclipses(2017, 2025);
+  const std::vector<CentralEclipse> eclipses = CentralEclipses(2017, 2025);
   ASSERT_EQ(eclipses.size(), 12u);
   for (size_t n = 0; n < eclipses.size(); ++n) {
     char name[32];
     std::snprintf(name, sizeof name, "SunMo%03zu.OCC", n);
     SCOPED_TRACE(name);
-    const std::vector<Sample> path = ReadPath(run.cwd / name);
+    const std::vector<PathSample> path = ReadPath(run.cwd / name);
     ASSERT_GT(path.size(), 20u);
     // The samples bracketing the greatest eclipse, interpolated to it.
     bool spans = false;
     for (size_t k = 1; k < path.size(); ++k) {
-      const Sample& a = path[k - 1];
-      const Sample& b = path[k];
+      const PathSample& a = path[k - 1];
+      const PathSample& b = path[k];
       if (a.ut > eclipses[n].greatest || b.ut < eclipses[n].greatest || std::fabs(b.lon - a.lon) > 180) continue;
       const double f = (eclipses[n].greatest - a.ut) / (b.ut - a.ut);
       EXPECT_NEAR(a.lat + f * (b.lat - a.lat), eclipses[n].lat, 0.15);
@@ -107,6 +72,57 @@ TEST(SearchEclipseYears, OnePathFilePerCentralEclipseAndTheirPicture) {
   EXPECT_EQ(pclose(p), 0) << output;
   EXPECT_NE(output.find("12 path(s) from 12 file(s)"), std::string::npos) << output;
   EXPECT_GT(e2e::fs::file_size(run.cwd / "paths.png"), 10000u);
+}
+
+// The Moon-Sun search angle the search panel advises: 1.6 degrees finds every
+// solar eclipse of 2000-2030 the Swiss Ephemeris lists (the partial ones seen
+// from the polar regions lie up to 1.42 degrees apart seen from the Earth's
+// centre); 1 degree (a limit of 1.103 degrees on the centres) misses 10.
+TEST(SearchEclipseYears, TheAngleThatFindsEveryEclipse) {
+  char path[] = "/usr/share/libswe/ephe";
+  swe_set_ephe_path(path);
+  std::vector<double> listed;  // JD of greatest eclipse
+  char err[256];
+  const double end = swe_julday(2031, 1, 1, 0, SE_GREG_CAL);
+  for (double t = swe_julday(2000, 1, 1, 0, SE_GREG_CAL);;) {
+    double tret[10];
+    const int32 kind = swe_sol_eclipse_when_glob(t, SEFLG_SWIEPH, 0, tret, 0, err);
+    if (kind <= 0 || tret[0] > end) break;
+    listed.push_back(tret[0]);
+    t = tret[0] + 20;
+  }
+  swe_close();
+  ASSERT_EQ(listed.size(), 70u);
+  struct Case {
+    const char* angle;
+    const char* limit;  // as the report title gives it
+    size_t missed;
+  } cases[] = {{"1.6", "1.703", 0}, {"1", "1.103", 10}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.angle);
+    TravoRun run = e2e::MakeRun(std::string("eclipse-angle-") + c.angle, true);
+    e2e::Start(run, std::string("{Enter}{Enter}12000.0101{Enter}1{Enter}YE") + c.angle +
+                        "{Enter}2031.0101{Enter}{Wait 12000}{Esc}N{Esc}{Esc}");
+    ASSERT_EQ(run.status, 0) << run.stderrText;
+    const std::vector<std::string> lines = e2e::Lines(e2e::ReadText(run.cwd / "ECLIPSES.DAT"));
+    ASSERT_GE(lines.size(), 2u);
+    EXPECT_NE(lines[0].find(std::string("(within  ") + c.limit), std::string::npos) << lines[0];
+    std::vector<double> found;  // JD (TT) of the least separation
+    for (size_t k = 2; k < lines.size(); ++k) {
+      std::istringstream words(lines[k]);
+      std::string first, second, date, time;
+      double jd2000 = 0;
+      if (words >> first >> second >> date >> time >> jd2000) found.push_back(jd2000 + 2451545.0);
+    }
+    size_t missed = 0;
+    for (double jd : listed) {
+      bool hit = false;
+      for (double f : found) hit = hit || std::fabs(f - jd) < 0.1;
+      if (!hit) ++missed;
+    }
+    EXPECT_EQ(missed, c.missed);
+    EXPECT_EQ(found.size(), listed.size() - c.missed);  // no other line
+  }
 }
 
 }  // namespace

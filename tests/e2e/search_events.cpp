@@ -7,6 +7,7 @@
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
+#include <stdexcept>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -71,7 +72,7 @@ TEST(SearchEvents, GreatConjunctionOfJupiterAndSaturn) {
 
   const std::vector<std::string> lines = ReportLines(run, "MINDIST.DAT");
   ASSERT_EQ(lines.size(), 3u);
-  EXPECT_EQ(lines[0].rfind("  Conditions of minimum geocentric angular distance  (Corrected for Light-Time) (within  1.000", 0), 0u);
+  EXPECT_EQ(lines[0].rfind("  Conditions of minimum geocentric angular distance  (Apparent) (within  1.000", 0), 0u);
   const std::vector<std::string> t = Tokens(lines[2]);
   ASSERT_GE(t.size(), 8u);
   EXPECT_EQ(t[0], "-5");
@@ -229,7 +230,8 @@ TEST(SearchEvents, StarReportsReferBothDirectionsToTheEquinox) {
   };
   for (const Case& c : {Case{"P", true}, Case{"R2050{Enter}", false}}) {
     TravoRun run = e2e::MakeRun(c.j2000 ? "search-star-j2000" : "search-star-2050", true);
-    e2e::Start(run, Script("2024.0101", std::string(c.keys) + "Y*10{Enter}4{Enter}", "2024.0201{Enter}"));
+    // A: aberration off, the astrometric places the oracle gives.
+    e2e::Start(run, Script("2024.0101", "A" + std::string(c.keys) + "Y*10{Enter}4{Enter}", "2024.0201{Enter}"));
     ASSERT_EQ(run.status, 0) << run.stderrText;
     int found = 0;
     for (const auto& r : EventRows(run, "MINDIST.DAT", 2)) {
@@ -258,10 +260,67 @@ TEST(SearchEvents, StarReportsReferBothDirectionsToTheEquinox) {
   }
 }
 
-TEST(SearchEvents, MarsOppositionInLongitude) {
+// The Swiss Ephemeris' apparent geocentric ecliptic longitude of date (light
+// time, aberration, nutation; no light deflection, which the program does
+// not model), degrees.
+double ApparentLongitude(double jdTT, int body) {
+  double x[6];
+  char err[AS_MAXCH] = {0};
+  const int got = swe_calc(jdTT, body, SEFLG_SWIEPH | SEFLG_NOGDEFL, x, err);
+  if (got < 0 || !(got & SEFLG_SWIEPH)) throw std::runtime_error(std::string("swe_calc: ") + err);
+  return x[0];
+}
+
+// With the aberration toggle on (the default) oppositions and conjunctions
+// in longitude are those of the apparent places, as an almanac gives them;
+// with it off, of the astrometric (light-time) places.
+TEST(SearchEvents, OppositionsAndConjunctionsInApparentLongitude) {
+  struct Case {
+    const char* name;
+    const char* start;
+    const char* setup;  // E: ecliptic; Y A: angular, then the bodies and the angle
+    const char* final;
+    const char* first;  // the pair's numbers in the report
+    int sweBody;
+    double offset;      // degrees: 180 for an opposition, 0 for a conjunction
+    const char* date;
+  } cases[] = {
+      {"mars-2003", "2003.0801", "EYA4{Enter}1/O{Enter}", "2003.0915", "-4", SE_MARS, 180, "2003/08/28"},
+      {"mars-2018", "2018.0701", "EYA4{Enter}1/O{Enter}", "2018.0815", "-4", SE_MARS, 180, "2018/07/27"},
+      {"mars-2020", "2020.1001", "EYA4{Enter}1/O{Enter}", "2020.1101", "-4", SE_MARS, 180, "2020/10/13"},
+      {"venus-2024", "2024.0501", "EYA2/0{Enter}2/C{Enter}", "2024.0701", "-2", SE_VENUS, 0, "2024/06/04"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    TravoRun run = e2e::MakeRun(std::string("search-apparent-") + c.name, true);
+    e2e::Start(run, Script(c.start, c.setup, std::string(c.final) + "{Enter}"));
+    ASSERT_EQ(run.status, 0) << run.stderrText;
+    const std::vector<std::string> lines = ReportLines(run, "MINDIST.DAT");
+    ASSERT_GE(lines.size(), 2u);
+    EXPECT_NE(lines[0].find(" in Longitude  (Apparent) (within "), std::string::npos) << lines[0];
+    int found = 0;
+    for (const auto& r : EventRows(run, "MINDIST.DAT", 2)) {
+      if (!(r[0] == c.first && r[1] == "0")) continue;
+      ++found;
+      EXPECT_EQ(r[2], c.date);
+      const double jd = std::atof(r[4].c_str()) + kJd2000Field;
+      auto difference = [&c](double tt) {
+        return oracle::Wrap180(ApparentLongitude(tt, c.sweBody) - ApparentLongitude(tt, SE_SUN) - c.offset);
+      };
+      const double tEvent = oracle::Root(difference, jd - 0.5, jd + 0.5);
+      ASSERT_FALSE(std::isnan(tEvent));
+      // The report's JD2000 has five decimals (0.43 s).
+      EXPECT_LT(std::fabs(jd - tEvent) * 86400, 2.0) << "JD " << jd << " oracle " << tEvent;
+      ::testing::Test::RecordProperty(std::string("seconds_") + c.name, std::to_string((jd - tEvent) * 86400));
+    }
+    EXPECT_EQ(found, 1);
+  }
+}
+
+TEST(SearchEvents, MarsOppositionInAstrometricLongitudeWithAberrationOff) {
   TravoRun run = e2e::MakeRun("search-opp", true);
-  // E: ecliptic; Y, angular, Mars with every body, oppositions.
-  e2e::Start(run, Script("2020.1001", "EYA4{Enter}1/O{Enter}", "2020.1101{Enter}"));
+  // A: aberration off; E: ecliptic; Y, angular, Mars with every body, oppositions.
+  e2e::Start(run, Script("2020.1001", "AEYA4{Enter}1/O{Enter}", "2020.1101{Enter}"));
   ASSERT_EQ(run.status, 0) << run.stderrText;
   const std::vector<std::string> lines = ReportLines(run, "MINDIST.DAT");
   ASSERT_GE(lines.size(), 2u);
@@ -352,7 +411,8 @@ TEST(SearchEvents, CustomDirectionsInTheFrameOfTheToggles) {
   for (const Case& c : cases) {
     TravoRun run = e2e::MakeRun("search-custom", true);
     char setup[96];
-    std::snprintf(setup, sizeof setup, "%sYC%g{Enter}%g{Enter}%d{Enter}%d{Enter}", c.keys, c.lon, c.lat,
+    // A: aberration off, the astrometric places the oracle gives.
+    std::snprintf(setup, sizeof setup, "A%sYC%g{Enter}%g{Enter}%d{Enter}%d{Enter}", c.keys, c.lon, c.lat,
                   c.body, c.body == 0 ? 1 : 5);
     e2e::Start(run, Script(c.start, setup, std::string(c.final) + "{Enter}"));
     ASSERT_EQ(run.status, 0) << run.stderrText;
@@ -407,7 +467,8 @@ TEST(SearchEvents, CustomDirectionsInTheFrameOfTheToggles) {
 TEST(SearchEvents, TheMoonPassingRegulus) {
   TravoRun run = e2e::MakeRun("search-star", true);
   // Y, * = star conjunctions, the Moon with every star within 4 degrees.
-  e2e::Start(run, Script("2024.0101", "Y*10{Enter}4{Enter}", "2024.0201{Enter}"));
+  // A: aberration off, the astrometric places the oracle gives.
+  e2e::Start(run, Script("2024.0101", "AY*10{Enter}4{Enter}", "2024.0201{Enter}"));
   ASSERT_EQ(run.status, 0) << run.stderrText;
   const std::vector<std::string> lines = ReportLines(run, "MINDIST.DAT");
   ASSERT_GE(lines.size(), 3u);

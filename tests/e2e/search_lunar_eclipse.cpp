@@ -106,4 +106,38 @@ TEST(SearchLunarEclipse, EveryEclipseOfTwoYearsWithItsContacts) {
               worstGreatest, worstMagnitude);
 }
 
+// The total eclipse of 1 March 1504 (Julian calendar) from the DE406 data
+// set with Delta-T Auto (the 2016 reconstruction, 283 s then): each UT
+// contact and the greatest eclipse within 1.5 s of the library's; with the
+// polynomials the user may choose (travo --deltat-poly, 194 s) 88.5 s late.
+TEST(SearchLunarEclipse, TheEclipseOf1504InUniversalTime) {
+  static char path[] = "/usr/share/libswe/ephe";
+  swe_set_ephe_path(path);
+  char err[AS_MAXCH] = {0};
+  double tret[10] = {0};
+  ASSERT_GT(swe_lun_eclipse_when(swe_julday(1504, 2, 1, 0, SE_JUL_CAL), SEFLG_SWIEPH, 0, tret, 0, err), 0);
+  struct Case {
+    std::vector<std::string> options;
+    double late, tolerance;  // seconds of UT after the library's
+  } cases[] = {{{}, 0, 1.5}, {{"--deltat-poly"}, 88.5, 2.0}};  // the polynomials: 194 s for 1504
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.options.empty() ? "Auto" : c.options[0]);
+    e2e::TravoRun run = e2e::MakeRun(c.options.empty() ? "search-lunar-1504" : "search-lunar-1504-poly", true);
+    e2e::Start(run, "{Enter}{Enter}31504.0201{Enter}1{Enter}DAYE1.6{Enter}1504.0401{Enter}{Wait 3000}"
+                    "{Esc}N{Esc}{Esc}", c.options);
+    ASSERT_EQ(run.status, 0) << run.stderrText;
+    const std::vector<std::string> lines = e2e::Lines(e2e::ReadText(run.cwd / "LUNARECL.DAT"));
+    ASSERT_EQ(lines.size(), 3u);
+    const std::vector<std::string> t = Tokens(lines[2]);
+    ASSERT_EQ(t.size(), 19u) << lines[2];
+    EXPECT_EQ(t[0], "1504/03/01");
+    EXPECT_EQ(t[1], "Total");
+    EXPECT_LE(std::fabs(ClockDifference(t[6], tret[0]) - c.late), c.tolerance) << "greatest: " << lines[2];
+    const int index[] = {6, 2, 4, 5, 3, 7};  // P1 U1 U2 U3 U4 P4
+    for (int k = 0; k < 6; ++k)
+      EXPECT_LE(std::fabs(ClockDifference(t[8 + 2 * k], tret[index[k]]) - c.late), c.tolerance)
+          << "contact " << k << ": " << lines[2];
+  }
+}
+
 }  // namespace

@@ -33,8 +33,9 @@ inline void Apparent(double jdTT, int body, double& raDeg, double& decDeg) {
   decDeg = x[1];
 }
 
-// Geocentric position (AU, J2000 equator) of a Swiss Ephemeris body.
-inline void Geocentric(double jdTT, int body, bool lightTime, double out[3]) {
+// Geocentric position (AU, J2000 equator) of a Swiss Ephemeris body; with
+// aberration (and light time) its apparent direction.
+inline void Geocentric(double jdTT, int body, bool lightTime, double out[3], bool aberration = false) {
   static char path[] = "/usr/share/libswe/ephe";
   static bool pathSet = false;
   if (!pathSet) {
@@ -43,8 +44,9 @@ inline void Geocentric(double jdTT, int body, bool lightTime, double out[3]) {
   }
   double x[6];
   char err[AS_MAXCH] = {0};
-  int flags = SEFLG_SWIEPH | SEFLG_J2000 | SEFLG_EQUATORIAL | SEFLG_XYZ | SEFLG_NOABERR |
-              SEFLG_NOGDEFL | SEFLG_ICRS | SEFLG_NONUT;
+  int flags = SEFLG_SWIEPH | SEFLG_J2000 | SEFLG_EQUATORIAL | SEFLG_XYZ | SEFLG_NOGDEFL | SEFLG_ICRS |
+              SEFLG_NONUT;
+  if (!aberration || !lightTime) flags |= SEFLG_NOABERR;
   if (!lightTime) flags |= SEFLG_TRUEPOS;
   const int got = swe_calc(jdTT, body, flags, x, err);
   if (got < 0 || !(got & SEFLG_SWIEPH)) throw std::runtime_error(std::string("swe_calc: ") + err);

@@ -96,6 +96,38 @@ TEST(SessionEphemeris, ApparentPlacesAfterLoadingStepsAndAJump) {
   EXPECT_FALSE(e2e::ReadText(run.cwd / "ENERMOM.LOG").empty());
 }
 
+// Far from J2000 (the DE406 data set; long-term precession, the 1980
+// nutation): the apparent places within 0.1" of the Swiss Ephemeris' at
+// -1000, +1000 and +3000.
+TEST(SessionEphemeris, ApparentPlacesOverTheMillennia) {
+  struct Epoch {
+    const char* typed;
+    const char* shown;
+    int year, month, day, calendar;
+  } epochs[] = {{"-1000.0305", "-1000/03/05", -1000, 3, 5, SE_JUL_CAL},
+                {"1000.0702", "1000/07/02", 1000, 7, 2, SE_JUL_CAL},
+                {"3000.0410", "3000/04/10", 3000, 4, 10, SE_GREG_CAL}};
+  for (const Epoch& e : epochs) {
+    SCOPED_TRACE(e.typed);
+    TravoRun run = e2e::MakeRun(std::string("ephemeris-") + e.typed, true);
+    e2e::Start(run, std::string("{Enter}{Enter}3") + e.typed + "{Enter}1{Enter}{Esc}{Esc}");
+    ASSERT_EQ(run.status, 0) << run.stderrText;
+    const int n = run.Find(e.shown);  // the header: "TT: -1000/03/05" (the year in five columns)
+    ASSERT_GT(n, 0);
+    const Screen s = run.Dump(n);
+    const double jd = swe_julday(e.year, e.month, e.day, 0, e.calendar);
+    // 0.1" of arc: 0.0067 s of right ascension at the equator, less elsewhere.
+    const double ra = 0.1 / 15, dec = 0.1;
+    ExpectAgrees(s, 6, "Sun", SE_SUN, jd, ra, dec);
+    ExpectAgrees(s, 7, "Mercury", SE_MERCURY, jd, ra, dec);
+    ExpectAgrees(s, 8, "Venus", SE_VENUS, jd, ra, dec);
+    ExpectAgrees(s, 9, "Mars", SE_MARS, jd, ra, dec);
+    ExpectAgrees(s, 10, "Jupiter", SE_JUPITER, jd, ra, dec);
+    ExpectAgrees(s, 11, "Saturn", SE_SATURN, jd, ra, dec);
+    ExpectAgrees(s, 15, "Moon", SE_MOON, jd, ra, dec);
+  }
+}
+
 // Back-step: a negative output step integrates backwards day by day.
 TEST(SessionEphemeris, NegativeStepGoesBackwards) {
   TravoRun run = e2e::MakeRun("backwards", true);

@@ -1,13 +1,14 @@
 // ASC/DELTAT.DAT: observed and reconstructed Delta-T = TT - UT1, sampled
 // from the Swiss Ephemeris (swe_deltat_ex: IERS/USNO values of TT - UT1 from
 // the 1950s on, the telescopic record back to 1620, the Stephenson-Morrison-
-// Hohenkerk 2016 reconstruction before), for the automatic Delta-T mode.
+// Hohenkerk 2016 reconstruction before, back to its start at -720), for the
+// automatic Delta-T mode.
 //
 // Layout (text): '#' comment lines, then one line per node, "year seconds",
 // the years equally spaced. The program interpolates between the nodes and
-// joins the table to its built-in polynomials inside the first and last
-// stretch of the span (timescale/delta_t.cpp), so the span written here is
-// the whole range where Auto differs from the polynomials.
+// joins the table to the reconstruction's long-term parabola before its first
+// node and to its built-in polynomials inside the last stretch of the span
+// (timescale/delta_t.cpp).
 #include <swephexp.h>
 
 #include <cmath>
@@ -23,8 +24,10 @@ namespace mkdata {
 namespace {
 
 // The span and spacing of the nodes (decimal years of TT; a quarter year
-// keeps the interpolation error of the table below a millisecond).
-constexpr double kFirstYear = 1550.0;
+// keeps the interpolation error of the table below a millisecond). The
+// reconstruction starts at -720; before that the library's values are its
+// long-term parabola, which the program evaluates itself.
+constexpr double kFirstYear = -720.0;
 constexpr double kLastYear = 2046.0;
 constexpr int kNodesPerYear = 4;
 
@@ -41,7 +44,8 @@ void BuildDeltaTTable(const Context& ctx) {
   std::string text =
       "# Delta-T = TT - UT1 in seconds at decimal years of TT (year 2000.0 = JD 2451545.0)\n"
       "# from the Swiss Ephemeris' swe_deltat_ex (libswe-dev, ephemeris files of\n"
-      "# swe-standard-data): observed values from 1620, reconstructed before.\n";
+      "# swe-standard-data): observed values from 1620, reconstructed before\n"
+      "# (Stephenson, Morrison & Hohenkerk 2016, from -720).\n";
   char version[AS_MAXCH], line[96];
   std::snprintf(line, sizeof line, "# libswe %s, tidal acceleration %.2f\"/cy^2\n",
                 swe_version(version), swe_get_tid_acc());
@@ -59,7 +63,7 @@ void BuildDeltaTTable(const Context& ctx) {
     std::snprintf(line, sizeof line, "%.2f %.4f\n", year, seconds);
     text += line;
   }
-  WriteOutputFile(ctx, "ASC", "DELTAT.DAT", text, "observed Delta-T 1550-2046");
+  WriteOutputFile(ctx, "ASC", "DELTAT.DAT", text, "observed and reconstructed Delta-T -720..2046");
 }
 
 }  // namespace mkdata
