@@ -78,8 +78,8 @@ void StartFromDate(Session& session, int kind) {
     options.consoleWidth = width;
     options.timeZoneHours = state.timeZoneHours;
     entry = AskDate(console, options);
-    if (entry.julianDayEntered || (entry.year >= session.firstYear && entry.year <= session.lastYear))
-      break;
+    // A Julian Day is checked by the year it falls in, as a calendar date is.
+    if (entry.year >= session.firstYear && entry.year <= session.lastYear) break;
     console.Beep();
     console.SetColor(14, 1);
     console.Clear();

@@ -56,6 +56,8 @@ TEST(SessionDialogs, DatePromptAndStepPromptAtTheirCells) {
   EXPECT_EQ(date.At(11, 17, 44), "(press ENTER to get to current date & time) ");
   EXPECT_TRUE(date.Coloured(11, 17, 44, 14, 1));
   EXPECT_TRUE(date.Coloured(11, 61, 12, 15, 0));  // the input field
+  EXPECT_EQ(date.At(12, 23, 34), "or ISO 8601 (YYYY-MM-DDThh:mm:ss) ");
+  EXPECT_TRUE(date.Coloured(12, 23, 34, 12, 1));
   EXPECT_EQ(date.At(2, 14, 25), "#### BANNER LINE ONE ####");
   EXPECT_EQ(date.At(1, 1, 1), "╔");
 
@@ -86,7 +88,15 @@ TEST(SessionDialogs, DateAndStepEntries) {
       {"2010.0704/L", "1.000030", "2455385.5000000", "1.000", false},
       {"2011.123118", "0.000001", "2455926.6800000", "0.00001", false},
       {"  1999,12,31.75  ", "0.0001", "2451544.2500000", "0.00069", false},
-      {"J2390000.25", "2.12", "2390000.2500000", "2.500", false},  // a Julian Day is not range-checked
+      {"J2400000.25", "2.12", "2400000.2500000", "2.500", false},
+      // ISO 8601, the time of day included; "/" for "-".
+      {"2024-03-15", "", "2460384.5000000", "1.000", false},
+      {"2024-03-15T12:30", "", "2460385.0208333", "1.000", false},
+      {"2024-03-15 12:30:05", "", "2460385.0208912", "1.000", false},
+      {"2024/03/15", "", "2460384.5000000", "1.000", false},
+      {"2024-03-15T06:00Z/L", "", "2460385.5000000", "1.000", false},  // the nearest record
+      // The existing form keeps its meaning: a fraction of the day after MMDD.
+      {"2024.03151230", "", "2460384.6230000", "1.000", false},
   };
   for (const Case& c : cases) {
     TravoRun run = e2e::MakeRun("entries", true);
@@ -138,6 +148,43 @@ TEST(SessionDialogs, YearOutsideTheDataSetAsksAgain) {
   EXPECT_GT(run.Find("JD:  2451544.5000000"), message);
 }
 
+// A year or Julian Day outside the data set is refused with the range, and
+// an impossible entry with its reason beside the error line; each asked again.
+TEST(SessionDialogs, EntriesRefusedWithTheirReason) {
+  const struct {
+    const char* entry;
+    const char* error;   // the error line, or the range message
+    const char* reason;  // the line under it ("" for the range message)
+  } cases[] = {
+      {"J2390000.25", "  Allowed Range is  1835 to 2164", ""},  // 1831
+      {"J2600000", "  Allowed Range is  1835 to 2164", ""},     // 2406
+      {"-0584-05-28", "  Allowed Range is  1835 to 2164", ""},
+      {"J", "ERROR 13 is in AskDate at line", "Not a Julian Day: 'J'. Type J and the day, as J2460385.0"},
+      {"Jnan", "ERROR 13 is in AskDate at line", "Not a Julian Day: 'Jnan'."},
+      {"Jabc", "ERROR 13 is in AskDate at line", "Not a Julian Day: 'Jabc'."},
+      {"abc", "ERROR 13 is in AskDate at line",
+       "Not a date: 'abc'. Use 2024.0315, 2024,3,15, 2024-03-15 or J2460385.0"},
+      {"2024-02-30", "ERROR 13 is in AskDate at line", "No day 30 in '2024-02-30': that month has 29 days"},
+      {"2024-03-15T12:75", "ERROR 13 is in AskDate at line", "No time '12:75'"},
+      {"1e300", "ERROR 6 is in AskDate at line", "The number is too large for a date"},
+  };
+  for (const auto& c : cases) {
+    TravoRun run = e2e::MakeRun("refused", true);
+    const Reached r = ReachedAfter(std::string(c.entry) + "{Enter}x2000,1{Enter}{Enter}", run);
+    const int shown = run.Find(c.error);
+    ASSERT_GT(shown, 0) << c.entry;
+    const Screen s = run.Dump(shown);
+    if (*c.reason) {
+      EXPECT_EQ(s.At(23, 3, static_cast<int>(std::string(c.error).size())), c.error) << c.entry;
+      EXPECT_EQ(s.At(24, 3, static_cast<int>(std::string(c.reason).size())), c.reason) << c.entry;
+      EXPECT_EQ(s.At(24, 81, 1), "║") << c.entry;  // the reason stays inside the frame
+    } else {
+      EXPECT_EQ(s.At(1, 1, 32), c.error) << c.entry;
+    }
+    EXPECT_EQ(r.jd, "2451544.5000000") << c.entry;  // asked again, then taken
+  }
+}
+
 TEST(SessionDialogs, OverflowingEntriesAreReportedAndAskedAgain) {
   TravoRun run = e2e::MakeRun("overflow", true);
   e2e::Start(run, "{Enter}{Enter}11e300{Enter}{Enter}2000,1{Enter}1e999{Enter}{Enter}3{Enter}{Esc}{Esc}");
@@ -145,7 +192,9 @@ TEST(SessionDialogs, OverflowingEntriesAreReportedAndAskedAgain) {
   const int dateError = run.Find("ERROR 6 is in AskDate at line");
   ASSERT_GT(dateError, 0);
   EXPECT_TRUE(run.Dump(dateError).Coloured(23, 3, 29, 12, 1));
-  EXPECT_GT(run.Find("ERROR 6 is in AskTabStep at line"), dateError);
+  const int stepError = run.Find("ERROR 6 is in AskTabStep at line");
+  EXPECT_GT(stepError, dateError);
+  EXPECT_EQ(run.Dump(stepError).At(24, 3, 46), "The step is beyond 10 000 years (3652500 days)");
   EXPECT_GT(run.Find("Step=   3.000d"), dateError);
 }
 
