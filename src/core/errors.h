@@ -83,6 +83,24 @@ inline std::string PlainReason(int number, const std::string& detail) {
 }
 inline std::string PlainReason(const RunError& e) { return PlainReason(e.number(), e.what()); }
 
+// "ERROR 53 is in SelectComet at line 98  File not found: COMETS.BIN": the
+// error line and, beside it on the same row, its plain reason.
+inline std::string FormatErrorWithReason(const RunError& e, const std::string& procedure, int line) {
+  return FormatError(e.number(), procedure, line) + "  " + PlainReason(e);
+}
+
+// An error line and its reason as one notice: the reason on a line of its
+// own ("\n"), for screens that show the two rows; OneLine joins them for a
+// screen that has one row for it.
+inline std::string WithReason(const std::string& message, const std::string& reason) {
+  return reason.empty() ? message : message + "\n" + reason;
+}
+inline std::string OneLine(std::string text) {
+  for (size_t at = text.find('\n'); at != std::string::npos; at = text.find('\n', at))
+    text.replace(at, 1, "  ");
+  return text;
+}
+
 // Runs body(); a RunError it raises goes to onFault(const RunError&) and
 // goes no further. True when body ran to its end.
 template <class Body, class OnFault>

@@ -16,6 +16,7 @@ bool ReadSessionSite(platform::Console& console, SessionState& state, int row) {
   const std::string path = SettingPath(state.cfgDir, "GEOLOC.CRD", false);
   return TrapFaults([&] { catalog::ApplySite(catalog::ReadSite(path), state); }, [&](const RunError& e) {
     console.PrintAt(row, 1, FormatError(e.number(), "ReadSessionSite", e.line()));
+    if (row < console.Height()) console.PrintAt(row + 1, 1, platform::Utf8ToCp437(PlainReason(e)));
   });
 }
 
@@ -180,7 +181,7 @@ bool SiteDialog(platform::Console& console, SessionState& state,
     return true;
   } catch (const RunError& e) {
     console.PrintAt(options.row + 12, options.column,
-                    FormatError(e.number(), "SiteDialog", e.line() ? e.line() : where));
+                    platform::Utf8ToCp437(FormatErrorWithReason(e, "SiteDialog", e.line() ? e.line() : where)));
     return false;
   }
 }

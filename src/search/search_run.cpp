@@ -573,7 +573,7 @@ void BeginRun(SearchRun& r) {
   try {
     StartReports(r.report);
   } catch (const RunError& e) {
-    if (c.console) c.console->PrintAt(22, 2, FormatError(e.number(), "StartReports", e.line()), 12, 1);
+    if (c.console) c.console->PrintAt(22, 2, FormatErrorWithReason(e, "StartReports", e.line()), 12, 1);
   }
 }
 

@@ -11,6 +11,7 @@
 #include "core/errors.h"
 #include "core/text.h"
 #include "files/saved_state.h"
+#include "platform/cp437.h"
 #include "platform/system.h"
 #include "session/file_selection.h"
 
@@ -184,7 +185,7 @@ AsteroidSelection SelectAsteroids(platform::Console& console, const SessionState
       line = __LINE__;
       // A bad list file or filter spoils this entry only.
       TrapFaults([&] { run.Apply(entry, 0); }, [&](const RunError& e) {
-        run.Message(FormatError(e.number(), "SelectAsteroids", e.line()));
+        run.Message(FormatErrorWithReason(e, "SelectAsteroids", e.line()));
       });
       char count[64];
       std::snprintf(count, sizeof count, " %zu Bodies selected ", run.chosen.size());
@@ -198,7 +199,7 @@ AsteroidSelection SelectAsteroids(platform::Console& console, const SessionState
     return run.result;
   } catch (const RunError& e) {
     console.PrintAt(console.Height(), 1,
-                    FormatError(e.number(), "SelectAsteroids", e.line() ? e.line() : line));
+                    platform::Utf8ToCp437(FormatErrorWithReason(e, "SelectAsteroids", e.line() ? e.line() : line)));
     return none;
   }
 }
@@ -274,7 +275,7 @@ CometSelection SelectComet(platform::Console& console, SessionState& state,
     }
   } catch (const RunError& e) {
     console.PrintAt(console.Height(), 1,
-                    FormatError(e.number(), "SelectComet", e.line() ? e.line() : line));
+                    platform::Utf8ToCp437(FormatErrorWithReason(e, "SelectComet", e.line() ? e.line() : line)));
     return CometSelection{};
   }
 }
@@ -338,7 +339,7 @@ bool LoadStarCatalogue(platform::Console& console, const SessionState& state,
         platform::RunEditor(filterPath, &console);
       // An unreadable filter applies no region; the fault is shown.
       useRegion = TrapFaults([&] { region = ReadRegionFilter(filterPath); }, [&](const RunError& e) {
-        console.PrintAt(2, 1, FormatError(e.number(), "ReadRegionFilter", e.line()));
+        console.PrintAt(2, 1, platform::Utf8ToCp437(FormatErrorWithReason(e, "ReadRegionFilter", e.line())));
       });
     }
     std::vector<int32_t> selected;
@@ -362,7 +363,7 @@ bool LoadStarCatalogue(platform::Console& console, const SessionState& state,
     return true;
   } catch (const RunError& e) {
     console.PrintAt(options.row, 1,
-                    FormatError(e.number(), "LoadStarCatalogue", e.line() ? e.line() : line));
+                    platform::Utf8ToCp437(FormatErrorWithReason(e, "LoadStarCatalogue", e.line() ? e.line() : line)));
     return false;
   } catch (const std::bad_alloc&) {
     console.PrintAt(options.row, 1, FormatError(kErrOverflow, "LoadStarCatalogue", line));

@@ -238,7 +238,8 @@ void RunSessionTop(Session& session) {
     // A site file that cannot be read keeps the previous site; its error
     // line stays in view on the menu.
     if (!reduce::ReadSessionSite(console, state, 24)) {
-      session.menuNotice = platform::Cp437ToUtf8(TrimBlanks(console.RowText(24)));
+      session.menuNotice = WithReason(platform::Cp437ToUtf8(TrimBlanks(console.RowText(24))),
+                                      platform::Cp437ToUtf8(TrimBlanks(console.RowText(25))));
       EchoToStderr(console, session.menuNotice);
     }
     console.Resize(console.Width(), 26);

@@ -158,8 +158,10 @@ void ShowTitleScreen(Session& session) {
     // the title would have.
     TrapFaults([&] { Animate(console, *area, session.state.imgDir); }, [&](const RunError& e) {
       console.SetColor(12, 1);
-      ReportTrappedError(console, 24, 3, e.number(), "ShowTitleScreen", e.line());
-      EchoToStderr(console, e.what());
+      // The reason beside the error line: row 25 holds "Press a key".
+      const std::string message = FormatErrorWithReason(e, "ShowTitleScreen", e.line());
+      console.PrintAt(24, 3, platform::Utf8ToCp437(message).substr(0, 77));
+      EchoToStderr(console, message);
       console.SetColor(14, 1);
     });
     console.WaitKey();  // the key that ended the title (or the first one after an error)

@@ -174,7 +174,7 @@ void WriteFinalFiles(Session& session) {
   files::WriteContext w{&state, &b, &session.bodyColours, run.coloursInNames, ""};
   const files::WriteFileResult r = files::WriteFinalFiles(
       w, b.bodyCount, state.epoch, static_cast<double>(state.stepSize), run.copies);
-  run.finalFilesMessage = r.ok ? "" : r.message;
+  run.finalFilesMessage = r.ok ? "" : WithReason(r.message, r.reason);
 }
 
 // Brings the console to the session size and names the barycentre slot.
@@ -299,7 +299,8 @@ void ReloadJump(Session& session) {
   try {
     target = StateFileEpoch(run.reloadFile);
   } catch (const RunError& e) {
-    run.finalFilesMessage = std::string(files::kReadFileErrorText) + " " + std::to_string(e.number());
+    run.finalFilesMessage = WithReason(
+        std::string(files::kReadFileErrorText) + " " + std::to_string(e.number()), PlainReason(e));
     run.reloadFile.clear();
     session.state.reloadFromTemp = kOff;
   }
@@ -351,7 +352,7 @@ reduce::EphemerisResult ShowEphemeris(Session& session, const std::string& notic
   DrawEphemeris(session);
   const std::string& message =
       !notice.empty() ? notice : (!run.jumpNotice.empty() ? run.jumpNotice : run.finalFilesMessage);
-  if (!message.empty()) console.PrintAt(console.Height() - 1, 1, message, 12, 1);
+  if (!message.empty()) console.PrintAt(console.Height() - 1, 1, OneLine(message), 12, 1);
 
   reduce::EphemerisScreenContext sc{console, s, session.bodies, run.ephemeris, run.deltaT,
                                     session.geoPlaces};
@@ -420,7 +421,7 @@ void ReloadTemporaryFile(Session& session) {
   b.bodyCount = m;
   if (n == 0) {
     s.reloadFromTemp = kOff;
-    run.finalFilesMessage = read.message;
+    run.finalFilesMessage = WithReason(read.message, read.reason);
     return;
   }
   std::vector<Real> x(n), y(n), z(n), vx(n), vy(n), vz(n);
@@ -672,8 +673,9 @@ bool StartFromStateFile(Session& session, const std::string& name, bool fullFile
     jd = reader.ReadNumber();
     if (fullFile) fileStep = reader.ReadNumber();
   } catch (const RunError& e) {
-    notice = std::string(files::kReadFileErrorText) + " " + std::to_string(e.number()) + ": " +
-             name;
+    notice = WithReason(std::string(files::kReadFileErrorText) + " " + std::to_string(e.number()) +
+                            ": " + name,
+                        PlainReason(e));
     return false;
   }
   std::string path = name;
@@ -711,7 +713,7 @@ bool StartFromStateFile(Session& session, const std::string& name, bool fullFile
   const files::ReadFileResult read = ReadFileShown(s, b, path, session.bodyColours, &console);
   catalog::NameLibraryComet(b, b.bodyCount, run.cometName);
   if (!read.ok && read.count == 0) {
-    notice = read.message;
+    notice = WithReason(read.message, read.reason);
     return false;
   }
   session.loadedFileName = name;
