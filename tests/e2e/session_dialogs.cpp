@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <ctime>
+#include <sstream>
 
 #include "travo_run.h"
 
@@ -236,6 +237,47 @@ TEST(SessionDialogs, AnOptionThatDoesNotApplyIsSaid) {
   const int said = run.Find("/O does not apply");
   ASSERT_GT(said, 0);
   EXPECT_GT(run.Find("Looking for Close R.A. Conjun.", said), said);
+}
+
+// The manual site of "G": a value that is no number or beyond its limits is
+// refused with a word and asked again; Esc keeps the old site and says so.
+// The build's data with a CFG/ of the run's own, where the site is written.
+TravoRun RunWithOwnSettings(const std::string& name) {
+  TravoRun run = e2e::MakeRun(name, false);
+  const e2e::fs::path build = TRAVO_BUILD_DIR;
+  e2e::fs::remove_all(run.prog);
+  e2e::fs::create_directories(run.prog);
+  for (const char* dir : {"BIN", "ASC", "IMG"}) e2e::fs::create_directory_symlink(build / dir, run.prog / dir);
+  e2e::fs::copy(build / "CFG", run.prog / "CFG", e2e::fs::copy_options::recursive);
+  return run;
+}
+
+TEST(SessionDialogs, ManualSiteValuesAreRefusedWithAWord) {
+  TravoRun run = RunWithOwnSettings("manual-site");
+  e2e::Start(run, "{Enter}{Enter}12000.0101{Enter}{Enter}GNM95{Enter}45{Enter}abc{Enter}10{Enter}1e30{Enter}"
+                  "120{Enter}{Esc}{Esc}");
+  const int lat = run.Find("Refused: 95");
+  ASSERT_GT(lat, 0) << run.stderrText;
+  EXPECT_NE(e2e::ReadText(run.ScreenPath(lat, ".txt")).find("Lat. is -90 to 90"), std::string::npos);
+  const int lon = run.Find("No number: abc", lat);
+  ASSERT_GT(lon, lat);
+  EXPECT_NE(e2e::ReadText(run.ScreenPath(lon, ".txt")).find("Lon. is -360 to 360"), std::string::npos);
+  const int h = run.Find("Refused: 1e30", lon);
+  ASSERT_GT(h, lon);
+  EXPECT_NE(e2e::ReadText(run.ScreenPath(h, ".txt")).find("h is +-100000000 m"), std::string::npos);
+  std::istringstream site(e2e::ReadText(run.prog / "CFG/GEOLOC.CRD"));
+  double siteLat = 0, siteLon = 0, height = 0;
+  ASSERT_TRUE(site >> siteLat >> siteLon >> height);
+  EXPECT_DOUBLE_EQ(siteLat, 45);
+  EXPECT_DOUBLE_EQ(siteLon, 10);
+  EXPECT_DOUBLE_EQ(height, 120);
+
+  TravoRun kept = RunWithOwnSettings("manual-site-esc");
+  const std::string before = e2e::ReadText(kept.prog / "CFG/GEOLOC.CRD");
+  e2e::Start(kept, "{Enter}{Enter}12000.0101{Enter}{Enter}GNM95{Enter}{Esc}{Wait 10}{Esc}{Esc}");
+  ASSERT_EQ(kept.status, 0) << kept.stderrText;
+  EXPECT_GT(kept.Find("Refused: 95"), 0);
+  EXPECT_EQ(e2e::ReadText(kept.prog / "CFG/GEOLOC.CRD"), before);
 }
 
 // ---------------------------------------------------------------- options panel
