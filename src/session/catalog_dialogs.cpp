@@ -315,6 +315,9 @@ bool LoadStarCatalogue(platform::Console& console, const SessionState& state,
     line = __LINE__;
     if (console.Scripted() || console.InKey().empty()) answer = console.ReadLine(24);
     const StarRequest request = ParseMagnitudeEntry(answer, limit);
+    if (options.note) *options.note = request.note;
+    if (!request.note.empty())
+      console.PrintAt(options.row, column, platform::Utf8ToCp437(request.note) + std::string(20, ' '));
 
     const std::string workDir = options.workDir;
     RegionFilter region;

@@ -1,5 +1,6 @@
 #include "session/dialogs.h"
 
+#include <algorithm>
 #include <cctype>
 #include <cmath>
 #include <cstdio>
@@ -293,6 +294,13 @@ DateEntry AskDate(Console& console, const AskDateOptions& options) {
       console.PrintAt(10, console.CursorCol(), "#######.#####) ", 12);
       console.PrintAt(12, c0 + 3, "or ISO 8601 (YYYY-MM-DDThh:mm:ss) ", 12);
       console.PrintAt(11, c0 - 3, "(press ENTER to get to current date & time) ", 14);
+      // The notice's lines from row 14 (the jump screen's rows 16..20 come after).
+      for (size_t at = 0, row = 14; at < options.notice.size() && row <= 15; ++row) {
+        const size_t end = std::min(options.notice.find('\n', at), options.notice.size());
+        const size_t room = static_cast<size_t>(std::max(console.Width() - c0 + 2, 0));
+        console.PrintAt(static_cast<int>(row), c0 - 3, options.notice.substr(at, std::min(end - at, room)), 11);
+        at = end + 1;
+      }
       const int field = console.CursorCol();
       console.SetColor(15, 0);
       console.PrintAt(11, field, std::string(12, ' '));

@@ -61,6 +61,7 @@ struct AskDateOptions {
   bool searchConfigured = false;  // the prompt reads "Input Final Date"
   double timeZoneHours = 0;
   bool escCancels = false;        // Esc leaves the dialog with DateEntry::cancelled
+  std::string notice;             // up to two lines ("\n") said under the prompt (CP437)
 };
 // The date dialog (rows 9..12). An entry that overflows, or text that is no
 // date, is reported as this dialog's run-time error with its plain reason on

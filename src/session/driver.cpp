@@ -186,7 +186,10 @@ void StartUp(Session& session, const CommandLine& commandLine) {
   ShowTitleScreen(session);
   // The star catalogue with its limiting-magnitude prompt (on the title
   // screen's last rows); a missing catalogue is reported and the session goes on.
-  LoadStarCatalogue(console, state, session.stars);
+  // A magnitude replaced by the default or a limit is said on the menu that follows.
+  StarPromptOptions stars;
+  stars.note = &session.menuNotice;
+  LoadStarCatalogue(console, state, session.stars, stars);
 
   session.geoPlaces = catalog::ReadGeoSites(state.cfgDir + "GEOSITES.DAT");
   LoadStartUpTables(session);
@@ -261,7 +264,9 @@ void RunSessionTop(Session& session) {
     if (choice == 0) {
       console.SetColor(14, 1);
       console.Clear();
-      LoadStarCatalogue(console, state, session.stars);
+      StarPromptOptions stars;
+      stars.note = &session.menuNotice;
+      LoadStarCatalogue(console, state, session.stars, stars);
     } else if (choice == 6 || choice == 7) {
       std::string notice;
       StartFromFile(session, choice == 7, notice);

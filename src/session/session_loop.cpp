@@ -255,6 +255,8 @@ void RequestedJump(Session& session) {
   options.timeZoneHours = s.timeZoneHours;
   options.searchConfigured = SearchJustConfigured(session);
   options.escCancels = true;
+  // A limit the search dialog changed is said where the final date is asked.
+  if (options.searchConfigured) options.notice = session.search.settings.limitNote;
   const DateEntry entry = AskDate(console, options);
   if (entry.cancelled) return;  // Esc: no jump, the same epoch again
   double target = EntryJD2000(entry);

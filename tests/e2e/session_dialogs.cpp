@@ -280,6 +280,70 @@ TEST(SessionDialogs, ManualSiteValuesAreRefusedWithAWord) {
   EXPECT_EQ(e2e::ReadText(kept.prog / "CFG/GEOLOC.CRD"), before);
 }
 
+// Where a typed value is replaced by a default or a limit, the screen says
+// so: the star magnitude on the menu, the record count under its prompt,
+// the search limits on the final-date screen.
+TEST(SessionDialogs, ReplacedValuesAreSaid) {
+  const struct {
+    const char* keys;      // after the title's key
+    const char* after;     // the screen that says it holds this
+    const char* said;
+  } cases[] = {
+      {"abc{Enter}", "Select Option", "'abc' is no magnitude: 7.0 taken"},
+      {"12{Enter}", "Select Option", "Max magnitude 9.0 taken: '12' is beyond 0.1-9.0"},
+      {"{Enter}12024.0315{Enter}{Enter}FY-5{Enter}", "Do you want Time",
+       "100 records: '-5' is no count from 1 to 9999999"},
+      {"{Enter}12024.0315{Enter}{Enter}FY1e12{Enter}", "Do you want Time",
+       "100 records: '1e12' is no count from 1 to 9999999"},
+      {"{Enter}12024.0315{Enter}{Enter}FYabc{Enter}", "Do you want Time",
+       "100 records: 'abc' is no count from 1 to 9999999"},
+      {"{Enter}12024.0315{Enter}{Enter}YA-1{Enter}100{Enter}", "Input Final Date",
+       "Max angle 45\u00b0, the largest for this search: '100' asked"},
+      {"{Enter}12024.0315{Enter}{Enter}YAVenus{Enter}100{Enter}", "Input Final Date",
+       "Max angle 75\u00b0, the largest for this search: '100' asked"},
+      {"{Enter}12024.0315{Enter}{Enter}YS-1{Enter}1e12{Enter}", "Input Final Date",
+       "Dmax 9999999 (/1000 km), the largest for this search: '1E12' asked"},
+  };
+  for (const auto& c : cases) {
+    TravoRun run = e2e::MakeRun("said", true);
+    e2e::Start(run, std::string("{Enter}") + c.keys + "{Esc}{Esc}{Esc}{Esc}");
+    const int shown = run.Find(c.said);
+    ASSERT_GT(shown, 0) << c.keys << run.stderrText;
+    EXPECT_NE(e2e::ReadText(run.ScreenPath(shown, ".txt")).find(c.after), std::string::npos) << c.keys;
+  }
+  // Values that are taken as typed say nothing.
+  TravoRun quiet = e2e::MakeRun("said-quiet", true);
+  e2e::Start(quiet, "{Enter}8{Enter}12024.0315{Enter}{Enter}YA-1{Enter}20{Enter}{Esc}{Esc}{Esc}");
+  EXPECT_EQ(quiet.Find("taken"), 0);
+  EXPECT_EQ(quiet.Find("the largest for this search"), 0);
+  EXPECT_GT(quiet.Find("Input Final Date"), 0);
+}
+
+// An unknown body at the I and Y body prompts is said and asked again (it ran
+// the search for every body); the banner names the body finally taken.
+TEST(SessionDialogs, UnknownBodiesAtTheSearchPromptsAreRefused) {
+  const struct {
+    const char* keys;
+    const char* banner;
+  } cases[] = {
+      {"ISzzz{Enter}99999{Enter}Märs{Enter}Mars{Enter}", "Looking for Max. and Min. Right Ascens."},
+      {"YAzzz{Enter}99999{Enter}Märs{Enter}Venus{Enter}5{Enter}", "between Venus &"},
+  };
+  for (const auto& c : cases) {
+    TravoRun run = e2e::MakeRun("unknown-bodies", true);
+    e2e::Start(run, std::string("{Enter}{Enter}12024.0315{Enter}{Enter}") + c.keys +
+                        "2024.0401{Enter}{Esc}{Esc}{Esc}{Esc}");
+    ASSERT_EQ(run.status, 0) << c.keys << run.stderrText;
+    const int a = run.Find("No body named ZZZ");
+    ASSERT_GT(a, 0) << c.keys;
+    const int b = run.Find("No body number 99999", a);
+    ASSERT_GT(b, a) << c.keys;
+    const int u = run.Find("No body named MäRS", b);
+    ASSERT_GT(u, b) << c.keys;
+    EXPECT_GT(run.Find(c.banner, u), u) << c.keys;
+  }
+}
+
 // ---------------------------------------------------------------- options panel
 
 struct PanelLine {
