@@ -581,7 +581,7 @@ EclipseEvent EclipseEventFrom(const AngularFound& found, bool star, const std::s
 
 // ---------------------------------------------------------------- the viewer
 
-std::vector<std::string> PathViewerCommand(const std::string& dir) {
+std::vector<std::string> PathViewerCommand(const std::string& dir, const std::string& png) {
   std::string program = "travo-paths";
   const std::string self = platform::ExecutablePath();
   if (!self.empty()) {
@@ -589,6 +589,7 @@ std::vector<std::string> PathViewerCommand(const std::string& dir) {
     if (platform::FileExists(beside)) program = beside;
   }
   std::vector<std::string> argv = {program};
+  if (!png.empty()) argv.insert(argv.end(), {"--png", png});
   for (const std::string& name : platform::ListFiles(dir.empty() ? "." : dir, "*.OCC")) {
     // A file name starting with "-" must not read as an option.
     std::string arg = dir.empty() ? name : ReportPath(dir, name);
@@ -598,9 +599,9 @@ std::vector<std::string> PathViewerCommand(const std::string& dir) {
   return argv;
 }
 
-int RunPathViewer(const std::string& dir, platform::Console* console) {
-  const std::vector<std::string> argv = PathViewerCommand(dir);
-  if (argv.size() < 2) return -1;
+int RunPathViewer(const std::string& dir, platform::Console* console, const std::string& png) {
+  const std::vector<std::string> argv = PathViewerCommand(dir, png);
+  if (argv.size() < (png.empty() ? 2u : 4u)) return -1;
   return platform::RunProgram(argv, console);
 }
 

@@ -257,11 +257,14 @@ std::string PathHeaderLine(const std::string& summary, double deltaTSeconds);
 // else on PATH) on the "*.OCC" files of directory dir, each file one
 // argument, no shell; waits for it. Returns its exit status, -1 when it could
 // not be started, and does not start it when there is no path file.
-int RunPathViewer(const std::string& dir = "", platform::Console* console = nullptr);
+// With a png name the viewer writes the map into that picture instead of a
+// window (for a run without a display).
+int RunPathViewer(const std::string& dir = "", platform::Console* console = nullptr,
+                  const std::string& png = "");
 
 // The viewer's command line (program and file arguments) for the path files
 // of dir: what RunPathViewer runs.
-std::vector<std::string> PathViewerCommand(const std::string& dir);
+std::vector<std::string> PathViewerCommand(const std::string& dir, const std::string& png = "");
 
 // ---------------------------------------------------------------- multiple conjunctions
 

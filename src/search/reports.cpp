@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
+#include <filesystem>
 #include <fstream>
 
 #include "core/text.h"
@@ -585,7 +586,9 @@ void FinishSearchRun(platform::Console& console, const ReportContext& c, SearchR
   flags.eventCount = 0;
 }
 
-bool AskDisplayPaths(platform::Console& console, int off, const std::function<int()>& runViewer) {
+bool AskDisplayPaths(platform::Console& console, int off,
+                     const std::function<int(const std::string& picture)>& runViewer,
+                     const std::string& picture) {
   // On a screen of its own: the listing may have been left at a full page.
   console.SetColor(14, 1);
   console.Clear();
@@ -597,7 +600,37 @@ bool AskDisplayPaths(platform::Console& console, int off, const std::function<in
     return false;
   }
   if (key != "Y" && key != "y") return false;
-  if (runViewer) runViewer();
+  if (!picture.empty()) {
+    // No window can show the map: it goes into a picture, and the screen says where.
+    std::error_code ec;
+    std::filesystem::remove(picture, ec);
+    const int status = runViewer ? runViewer(picture) : -1;
+    const std::filesystem::path where = std::filesystem::absolute(picture, ec);
+    const bool written = status == 0 && std::filesystem::exists(picture, ec);
+    std::vector<std::string> lines;
+    if (written) {
+      lines.push_back("No display to show the paths: the map is written to");
+      lines.push_back("  " + where.string());
+      if (!console.DumpDir().empty()) {
+        const std::filesystem::path copy = std::filesystem::path(console.DumpDir()) / where.filename();
+        std::filesystem::copy_file(picture, copy, std::filesystem::copy_options::overwrite_existing, ec);
+        if (!ec) lines.push_back("and to " + std::filesystem::absolute(copy, ec).string());
+      }
+    } else {
+      lines.push_back("No display to show the paths, and the map could not be written to");
+      lines.push_back("  " + where.string() + " (travo-paths exit status " + std::to_string(status) + ")");
+    }
+    for (size_t k = 0; k < lines.size(); ++k)
+      console.PrintAt(12 + static_cast<int>(k), off + 5, platform::Utf8ToCp437(lines[k]), written ? 14 : 12, 1);
+    console.PrintAt(16, off + 5, "Press a key to continue", 14, 1);
+    try {
+      console.WaitKey();
+    } catch (const platform::ScriptExhausted&) {
+    }
+    console.Clear();
+    return written;
+  }
+  if (runViewer) runViewer("");
   console.Sleep(200);
   console.SetTitle("TRAVO11.00");
   return true;
