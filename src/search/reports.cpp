@@ -12,6 +12,7 @@
 #include "core/errors.h"
 #include "core/format_mask.h"
 #include "search/lunar_eclipse.h"
+#include "platform/backend.h"
 #include "platform/cp437.h"
 #include "platform/system.h"
 #include "timescale/calendar.h"
@@ -537,36 +538,89 @@ int ListingLineCount(const SearchSettings& s, int eventCount) {
   return lines;
 }
 
+namespace {
+
+// Columns of a listing line (the widest report).
+constexpr int kListingColumns = 180;
+
+// The listing's size: 180 columns by the console's rows, or on a terminal
+// smaller than that the terminal itself (the lines are then shown a window
+// at a time, scrolled sideways).
+void ListingSize(platform::Console& console, int& columns, int& rows) {
+  columns = kListingColumns;
+  rows = console.Height();
+  if (!console.backend().HasInput()) return;  // headless: the full width, always
+  int terminalColumns = 0, terminalRows = 0;
+  console.LargestSize(terminalColumns, terminalRows);
+  if (terminalColumns > 0 && terminalColumns < kListingColumns) columns = std::max(terminalColumns, 40);
+  if (terminalRows > 0 && terminalRows < rows) rows = std::max(terminalRows, 5);
+}
+
+void ShowListingPage(platform::Console& console, const std::vector<std::string>& page, int offset,
+                     int columns) {
+  console.SetColor(14, 1);
+  console.Clear();
+  for (size_t k = 0; k < page.size(); ++k) {
+    const std::string& line = page[k];
+    if (static_cast<size_t>(offset) < line.size())
+      console.PrintAt(static_cast<int>(k) + 1, 1, line.substr(static_cast<size_t>(offset), static_cast<size_t>(columns)), 14, 1);
+  }
+  std::string prompt = " Press a key to continue, Esc to terminate output ... ";
+  if (columns < kListingColumns) {
+    char where[96];
+    std::snprintf(where, sizeof where, " Key: next page, Esc: end, Left/Right: columns %d-%d of %d ", offset + 1,
+                  offset + columns, kListingColumns);
+    prompt = where;
+  }
+  console.PrintAt(static_cast<int>(page.size()) + 2, 1, prompt, 12, 1);
+  console.SetColor(14, 1);
+}
+
+}  // namespace
+
 bool ListReport(platform::Console& console, const std::string& path, int lineCount) {
   std::ifstream in(path, std::ios::binary);
   if (!in) return false;
-  console.Resize(180, console.Height());
+  int columns = kListingColumns, rows = 26;
+  ListingSize(console, columns, rows);
+  console.Resize(columns, rows);
   console.Sleep(300);
   console.SetColor(14, 1);
   console.Clear();
-  const int perScreen = std::max(1, console.Height() - 2);
-  int onScreen = 0;
+  const int perScreen = std::max(1, rows - 2);
+  // Left and Right move the window by half its width, kept across pages.
+  const int step = std::max(10, columns / 2 / 10 * 10);
+  const int lastOffset = std::max(kListingColumns - columns, 0);
+  int offset = 0;
+  std::vector<std::string> page;
   std::string line;
   int shown = 0;
   bool more = static_cast<bool>(std::getline(in, line)) && lineCount > 0;
   while (more) {
     if (!line.empty() && line.back() == '\r') line.pop_back();
-    console.PrintAt(onScreen + 1, 1, platform::Utf8ToCp437(line), 14, 1);
-    ++onScreen;
+    page.push_back(platform::Utf8ToCp437(line));
     ++shown;
     more = shown < lineCount && static_cast<bool>(std::getline(in, line));
-    if (onScreen >= perScreen || !more) {
-      console.PrintAt(onScreen + 2, 1, " Press a key to continue, Esc to terminate output ... ", 12, 1);
-      console.SetColor(14, 1);
+    if (static_cast<int>(page.size()) >= perScreen || !more) {
       std::string key;
-      try {
-        key = console.WaitKey();
-      } catch (const platform::ScriptExhausted&) {
-        key = "\x1b";  // nobody to read the rest
+      for (;;) {
+        ShowListingPage(console, page, offset, columns);
+        try {
+          key = console.WaitKey();
+        } catch (const platform::ScriptExhausted&) {
+          key = "\x1b";  // nobody to read the rest
+        }
+        if (lastOffset > 0 && key == std::string("\0K", 2)) {
+          offset = std::max(offset - step, 0);
+        } else if (lastOffset > 0 && key == std::string("\0M", 2)) {
+          offset = std::min(offset + step, lastOffset);
+        } else {
+          break;
+        }
       }
       if (key == "\x1b") break;
       console.Clear();
-      onScreen = 0;
+      page.clear();
     }
   }
   console.SetColor(14, 1);
