@@ -3,6 +3,7 @@
 #include "search/eclipse.h"
 
 #include <algorithm>
+#include <filesystem>
 #include <array>
 #include <cctype>
 #include <cmath>
@@ -531,6 +532,7 @@ PathResult TracePath(const PathInputs& in, const EclipseEvent& ev, PathFileState
           path = PairPathFileName(c, ev.first, ev.second, ev.star);
         }
         result.fileName = path;
+        state.files.insert(path);
         AppendReportLine(ReportPath(c.dir, path), PathHeaderLine(ev.summary, deltaT * 86400));
       }
       AppendReportLine(ReportPath(c.dir, path), PathSampleLine(ut, hit));
@@ -577,6 +579,18 @@ EclipseEvent EclipseEventFrom(const AngularFound& found, bool star, const std::s
     e.starDirection[2] = (*starZ)[j];
   }
   return e;
+}
+
+std::string PathFilesNote(const PathFileState& state, const std::string& dir) {
+  const size_t n = state.files.size();
+  if (n == 0) return "";
+  std::error_code ec;
+  const std::string where = std::filesystem::absolute(dir.empty() ? "." : dir, ec).lexically_normal().string();
+  std::string names = *state.files.begin();
+  if (n == 2) names += ", " + *state.files.rbegin();
+  else if (n > 2) names += " ... " + *state.files.rbegin();
+  return std::to_string(n) + (n == 1 ? " path file was" : " path files were") + " written to " +
+         (where.size() > 1 && where.back() == '/' ? where.substr(0, where.size() - 1) : where) + ": " + names;
 }
 
 // ---------------------------------------------------------------- the viewer

@@ -18,6 +18,7 @@
 #pragma once
 #include <cstdint>
 #include <functional>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -138,13 +139,19 @@ Spot FindSpot(const SpotInput& input);
 struct PathFileState {
   int counter = 0;
   bool written = false;
+  std::set<std::string> files;  // the path files written in the run (sorted names)
   // Start of a run with a pair search (the *.OCC files themselves are
   // deleted by StartReports).
   void StartRun() {
     counter = 0;
     written = false;
+    files.clear();
   }
 };
+
+// "77 path files were written to /home/ann/obs: Moon_S116658.OCC ... Moon_S98567.OCC":
+// how many path files a run wrote and where (dir "" = the current directory).
+std::string PathFilesNote(const PathFileState& state, const std::string& dir);
 
 inline constexpr const char* kPathColumnHeader =
     "    Date       UT       long     lat    azim   alt    Wmin   HWmin   HWmax   HWerr";

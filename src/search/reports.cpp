@@ -642,11 +642,13 @@ void FinishSearchRun(platform::Console& console, const ReportContext& c, SearchR
 
 bool AskDisplayPaths(platform::Console& console, int off,
                      const std::function<int(const std::string& picture)>& runViewer,
-                     const std::string& picture) {
+                     const std::string& picture, const std::string& pathsNote) {
   // On a screen of its own: the listing may have been left at a full page.
   console.SetColor(14, 1);
   console.Clear();
   console.PrintAt(10, off + 25, "Display Paths (Y or N) ?  ", 14, 1);
+  if (!pathsNote.empty())
+    console.PrintAt(12, off + 5, platform::Utf8ToCp437(pathsNote), 11, 1);
   std::string key;
   try {
     key = console.WaitKey();
@@ -675,8 +677,8 @@ bool AskDisplayPaths(platform::Console& console, int off,
       lines.push_back("  " + where.string() + " (travo-paths exit status " + std::to_string(status) + ")");
     }
     for (size_t k = 0; k < lines.size(); ++k)
-      console.PrintAt(12 + static_cast<int>(k), off + 5, platform::Utf8ToCp437(lines[k]), written ? 14 : 12, 1);
-    console.PrintAt(16, off + 5, "Press a key to continue", 14, 1);
+      console.PrintAt(14 + static_cast<int>(k), off + 5, platform::Utf8ToCp437(lines[k]), written ? 14 : 12, 1);
+    console.PrintAt(18, off + 5, "Press a key to continue", 14, 1);
     try {
       console.WaitKey();
     } catch (const platform::ScriptExhausted&) {

@@ -182,10 +182,11 @@ void FinishSearchRun(platform::Console& console, const ReportContext& context, S
 // True when the viewer was run. Without a display (picture not ""), the
 // viewer is to write the map into that picture instead (runViewer gets its
 // name), a copy goes into the --dump directory, and the screen says where
-// both are and waits for a key.
+// both are and waits for a key. pathsNote (how many path files were written,
+// and where) stands under the question.
 bool AskDisplayPaths(platform::Console& console, int off,
                      const std::function<int(const std::string& picture)>& runViewer,
-                     const std::string& picture = "");
+                     const std::string& picture = "", const std::string& pathsNote = "");
 
 // ---------------------------------------------------------------- run screen
 

@@ -595,7 +595,7 @@ void EndRun(SearchRun& r) {
       AskDisplayPaths(
           *console, platform::LeftOffset(*console),
           [console, dir](const std::string& picture) { return RunPathViewer(dir, console, picture); },
-          display ? "" : ReportPath(dir, "OCCPATHS.PNG"));
+          display ? "" : ReportPath(dir, "OCCPATHS.PNG"), PathFilesNote(r.paths, dir));
     }
   }
   r.listed = true;

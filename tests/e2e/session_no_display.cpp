@@ -4,6 +4,10 @@
 // where.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <string>
+#include <vector>
+
 #include "travo_run.h"
 
 namespace {
@@ -50,6 +54,29 @@ TEST(SessionNoDisplay, DisplayPathsWritesThePathMapAndSaysWhere) {
   EXPECT_NE(text.find("and to " + (e2e::fs::absolute(run.dump) / "OCCPATHS.PNG").string()), std::string::npos)
       << text;
   EXPECT_NE(text.find("Press a key to continue"), std::string::npos);
+}
+
+// A Moon-star search leaves one path file per occulted star: the question
+// at its end says how many were written and where (the files stay).
+TEST(SessionNoDisplay, MoonStarSearchSaysHowManyPathFilesAndWhere) {
+  TravoRun run = e2e::MakeRun("moon-star-paths", true);
+  e2e::Start(run, "{Enter}{Enter}12024.0101{Enter}1{Enter}YX0.5{Enter}2024.0115{Enter}{Wait 6000}"
+                  "{Esc}N{Esc}{Esc}",
+             {}, true, 120);
+  ASSERT_EQ(run.status, 0) << run.stderrText;
+  std::vector<std::string> names;
+  for (const auto& e : e2e::fs::directory_iterator(run.cwd)) {
+    const std::string n = e.path().filename().string();
+    if (n.size() > 4 && n.substr(n.size() - 4) == ".OCC") names.push_back(n);
+  }
+  ASSERT_GT(names.size(), 2u);
+  std::sort(names.begin(), names.end());
+  const int question = run.Find("Display Paths (Y or N) ?");
+  ASSERT_GT(question, 0);
+  const std::string want = std::to_string(names.size()) + " path files were written to " +
+                           e2e::fs::absolute(run.cwd).lexically_normal().string() + ": " + names.front() +
+                           " ... " + names.back();
+  EXPECT_NE(run.Dump(question).Row(12).find(want), std::string::npos) << run.Dump(question).Row(12);
 }
 
 }  // namespace
