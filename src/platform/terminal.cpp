@@ -74,6 +74,10 @@ class TerminalBackend : public Backend {
  public:
   TerminalBackend() {
     std::setlocale(LC_ALL, "");
+    // Numbers are read and written the same in every locale: a user's
+    // decimal comma must not turn 2024.0315 into 2024 (strtod and printf
+    // follow LC_NUMERIC).
+    std::setlocale(LC_NUMERIC, "C");
     // The grid is drawn as Unicode and keys are read as UTF-8: under the plain
     // C locale neither would work, so its character type becomes C.UTF-8.
     const char* codeset = nl_langinfo(CODESET);
