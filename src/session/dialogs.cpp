@@ -430,7 +430,7 @@ double AskScaleFactor(Console& console, int p, bool textEphemeris) {
 
 ReferenceYear ParseReferenceYear(std::string_view entry) {
   const long double v = TextValue(entry);
-  if (!std::isfinite(v) || fabsl(v) > 1e9L) TRAVO_FAIL(kErrOverflow, "The year is too large");
+  if (!std::isfinite(v)) TRAVO_FAIL(kErrOverflow, "Year too large");
   ReferenceYear result;
   result.year = ToInt(floorl(v), __LINE__);
   const double day = static_cast<double>(365.25L * (v - truncl(v)) + 1);
