@@ -8,6 +8,7 @@
 #include <sstream>
 
 #include "core/errors.h"
+#include "core/text.h"
 #include "core/session_state.h"
 
 namespace travo::reduce {
@@ -57,27 +58,6 @@ bool IsBlank(const std::string& s) {
   return true;
 }
 
-// A decimal number and nothing else: sign, digits with one point, exponent
-// (blanks around it allowed). "nan", "inf", hex and "12s" are not.
-bool IsPlainNumber(const std::string& s) {
-  size_t i = 0;
-  while (i < s.size() && (s[i] == ' ' || s[i] == '\t')) ++i;
-  if (i < s.size() && (s[i] == '+' || s[i] == '-')) ++i;
-  bool digits = false, point = false;
-  for (; i < s.size() && (std::isdigit(static_cast<unsigned char>(s[i])) || (s[i] == '.' && !point)); ++i)
-    (s[i] == '.' ? point : digits) = true;
-  if (!digits) return false;
-  if (i < s.size() && (s[i] == 'e' || s[i] == 'E')) {
-    ++i;
-    if (i < s.size() && (s[i] == '+' || s[i] == '-')) ++i;
-    const size_t start = i;
-    while (i < s.size() && std::isdigit(static_cast<unsigned char>(s[i]))) ++i;
-    if (i == start) return false;
-  }
-  while (i < s.size() && (s[i] == ' ' || s[i] == '\t')) ++i;
-  return i == s.size();
-}
-
 // The fixed value, seconds: asked until it is a number within
 // +-kMaxFixedDeltaTSeconds (an empty line is 0). A refusal names the range.
 double AskFixedDeltaT(platform::Console& console, int top, int left) {
@@ -87,7 +67,7 @@ double AskFixedDeltaT(platform::Console& console, int top, int left) {
   for (;;) {
     const std::string entry = ReadEntry(console, top + 1, left + 1);
     if (IsBlank(entry)) return 0;
-    if (IsPlainNumber(entry)) {
+    if (IsDecimalNumber(entry)) {
       const double v = timescale::DeltaTNumber(entry);
       if (std::fabs(v) <= kMaxFixedDeltaTSeconds) return v;
     }

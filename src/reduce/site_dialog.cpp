@@ -83,26 +83,11 @@ std::string WaitChoice(platform::Console& console, const std::string& keys,
 // A decimal number and nothing else (blanks around it allowed): "abc",
 // "nan", "0x10" and "45N" are not. An empty entry is 0.
 bool ReadEntryNumber(const std::string& text, double& value) {
-  size_t i = text.find_first_not_of(" \t");
-  if (i == std::string::npos) {
-    value = 0;
-    return true;
-  }
-  const size_t start = i;
-  if (text[i] == '+' || text[i] == '-') ++i;
-  bool digits = false, point = false;
-  for (; i < text.size() && (std::isdigit(static_cast<unsigned char>(text[i])) || (text[i] == '.' && !point)); ++i)
-    (text[i] == '.' ? point : digits) = true;
-  if (!digits) return false;
-  if (i < text.size() && (text[i] == 'e' || text[i] == 'E')) {
-    ++i;
-    if (i < text.size() && (text[i] == '+' || text[i] == '-')) ++i;
-    const size_t e = i;
-    while (i < text.size() && std::isdigit(static_cast<unsigned char>(text[i]))) ++i;
-    if (i == e) return false;
-  }
-  if (text.find_first_not_of(" \t", i) != std::string::npos) return false;
-  value = std::strtod(text.substr(start, i - start).c_str(), nullptr);
+  const std::string t = Trim(text);
+  value = 0;
+  if (t.empty()) return true;
+  if (!IsDecimalNumber(t)) return false;
+  value = std::strtod(t.c_str(), nullptr);
   return std::isfinite(value);
 }
 

@@ -7,6 +7,7 @@
 #include <limits>
 
 #include "core/errors.h"
+#include "core/text.h"
 #include "session/screens.h"
 #include "session/text_value.h"
 #include "timescale/calendar.h"
@@ -62,26 +63,9 @@ double NowTimeOffset(const platform::LocalTime& local, double zoneHours) {
 namespace {
 
 // A date's numbers: an optional sign, digits with at most one point, and an
-// optional exponent ("2024.0315", "-500", "15.5", "1e3"). Anything else
-// ("abc", "nan", "inf", "2024x") is no date.
-bool IsDateNumber(std::string_view text) {
-  const std::string t = TrimBlanks(text);
-  size_t i = (!t.empty() && (t[0] == '+' || t[0] == '-')) ? 1 : 0;
-  bool digits = false, point = false;
-  for (; i < t.size() && ((t[i] >= '0' && t[i] <= '9') || (t[i] == '.' && !point)); ++i) {
-    if (t[i] == '.') point = true;
-    else digits = true;
-  }
-  if (!digits) return false;
-  if (i < t.size() && (t[i] == 'e' || t[i] == 'E' || t[i] == 'd' || t[i] == 'D')) {
-    ++i;
-    if (i < t.size() && (t[i] == '+' || t[i] == '-')) ++i;
-    const size_t start = i;
-    while (i < t.size() && t[i] >= '0' && t[i] <= '9') ++i;
-    if (i == start) return false;
-  }
-  return i == t.size();
-}
+// optional exponent ("2024.0315", "-500", "15.5", "1e3"; E or D, as
+// TextValue reads them). Anything else ("abc", "nan", "inf", "2024x") is no date.
+bool IsDateNumber(std::string_view text) { return IsDecimalNumber(text, "eEdD"); }
 
 // The entry as the reason quotes it: cut so that the reason fits the dialog's row.
 std::string Quoted(std::string_view text) {
