@@ -204,6 +204,13 @@ TEST(ParseBodyEntryTest, UnknownBodiesAreRefused) {
     SearchSettings s;
     EXPECT_EQ(ParseBodyEntry(c.entry, c.form, f.context, s), c.problem) << c.entry;
   }
+  // In a star search too; a star number alone ("/123") means every body.
+  for (const auto& [entry, problem] : {std::pair{"25/123", "No body number 25"}, std::pair{"/123", ""},
+                                       std::pair{"5/123", ""}}) {
+    SearchSettings s;
+    s.starMode = kOn;
+    EXPECT_EQ(ParseBodyEntry(entry, BodyPromptForm::Angular, f.context, s), problem) << entry;
+  }
 }
 
 TEST(ParseExtremesBodyTest, NamesNumbersAndRefusals) {

@@ -216,7 +216,7 @@ std::string ParseBodyEntry(std::string_view entry, BodyPromptForm form, const Se
       s.originBody = kOn;
     } else {
       // A number no body has would have run the search for every body.
-      if (slash == std::string::npos || !s.starMode) problem = "No body number " + std::to_string(s.selectedBody);
+      problem = "No body number " + std::to_string(s.selectedBody);
       s.selectedBody = -1;
     }
   }
