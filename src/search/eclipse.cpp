@@ -542,7 +542,7 @@ PathResult TracePath(const PathInputs& in, const EclipseEvent& ev, PathFileState
     if (result.selectedOccultation && !ev.eventLine.empty()) AppendReportLine(ReportPath(c.dir, kSelOccFile), ev.eventLine);
   } catch (const RunError& err) {
     if (in.console) {
-      in.console->PrintAt(24, 1, TrapText(err.number(), "FindSpot"), 12, 1);
+      in.console->PrintAt(24, 1, TrapText(err.number(), "FindSpot") + "  " + PlainReason(err), 12, 1);
       try {
         in.console->WaitKey();
       } catch (...) {

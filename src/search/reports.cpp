@@ -633,7 +633,7 @@ void FinishSearchRun(platform::Console& console, const ReportContext& c, SearchR
     try {
       WriteApproachList(c, flags);
     } catch (const RunError& e) {
-      console.PrintAt(3, 14, FormatError(e.number(), "FinishSearchRun", e.line()), 12, 1);
+      console.PrintAt(3, 14, platform::Utf8ToCp437(FormatErrorWithReason(e, "FinishSearchRun", e.line())), 12, 1);
     }
   }
   ListReport(console, PathOf(c, MainReportName(s)), ListingLineCount(s, flags.eventCount));
