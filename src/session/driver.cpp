@@ -336,10 +336,10 @@ int RunMain(const std::vector<std::string>& args) {
     } catch (const platform::ScriptExhausted&) {
       message = "travo: key script ended\n";
     } catch (const RunError& e) {
-      message = ReportMainError(*console, e.number(), e.line(), e.what());
+      message = ReportMainError(*console, e.number(), e.line(), PlainReason(e));
       status = 1;
     } catch (const std::bad_alloc&) {
-      message = ReportMainError(*console, kErrOutOfMemory, 0, "out of memory");
+      message = ReportMainError(*console, kErrOutOfMemory, 0, ErrorMeaning(kErrOutOfMemory));
       status = 1;
     }
   }
