@@ -206,19 +206,24 @@ TEST(MagnitudeEntry, ValuesAndSwitches) {
     const char* line;
     int limit;
     bool f, n, s;
+    const char* note;  // what the screen says was taken instead
   } cases[] = {
-      {"", 280, false, false, false},        // empty: 7.0
-      {"0.05", 4, false, false, false},      // below 0.1 becomes 0.1
-      {"8.5/N", 340, false, true, false},
-      {"12", 360, false, false, false},      // above the catalogue limit (9.0)
-      {"/f/s", 280, true, false, true},      // switches alone, lower case
-      {"6 /S /F", 240, true, false, true},
-      {"abc", 280, false, false, false},     // no number: the default
-      {"-3", 4, false, false, false},
-      {"1e300", 360, false, false, false},
+      {"", 280, false, false, false, ""},        // empty: 7.0, as the prompt offers
+      {"0.05", 4, false, false, false, "Max magnitude 0.1 taken: '0.05' is beyond 0.1-9.0"},
+      {"8.5/N", 340, false, true, false, ""},
+      {"12", 360, false, false, false, "Max magnitude 9.0 taken: '12' is beyond 0.1-9.0"},
+      {"/f/s", 280, true, false, true, ""},      // switches alone, lower case
+      {"6 /S /F", 240, true, false, true, ""},
+      {"abc", 280, false, false, false, "'abc' is no magnitude: 7.0 taken"},
+      {"nan", 280, false, false, false, "'nan' is no magnitude: 7.0 taken"},
+      {"abc/F", 280, true, false, false, "'abc' is no magnitude: 7.0 taken"},
+      {"0", 280, false, false, false, ""},       // 0 asks for the default
+      {"-3", 4, false, false, false, "Max magnitude 0.1 taken: '-3' is beyond 0.1-9.0"},
+      {"1e300", 360, false, false, false, "Max magnitude 9.0 taken: '1e300' is beyond 0.1-9.0"},
   };
   for (const auto& c : cases) {
     const StarRequest r = ParseMagnitudeEntry(c.line, 360);
+    EXPECT_EQ(r.note, c.note) << c.line;
     EXPECT_EQ(r.limitCode, c.limit) << c.line;
     EXPECT_EQ(r.regionFilter, c.f) << c.line;
     EXPECT_EQ(r.deepSkyOnly, c.n) << c.line;

@@ -83,7 +83,13 @@ TEST_F(DeltaTDialog, ModesByKeyAndClick) {
       {"a", 1, 7},
       {"F65.5{Enter}", 2, 65.5},
       {"f{Enter}", 2, 0},      // empty line: 0
-      {"Fabc{Enter}", 2, 0},   // non-numeric: 0
+      // A fixed value that is no number, or beyond +-1000000 s, is refused and asked again.
+      {"Fabc{Enter}12{Enter}", 2, 12},
+      {"F1e300{Enter}5{Enter}", 2, 5},
+      {"F-99999999{Enter}{Enter}", 2, 0},
+      {"Fnan{Enter}inf{Enter}0x10{Enter}12s{Enter}-1000000{Enter}", 2, -1000000},
+      {"F1000000{Enter}", 2, 1000000},
+      {"F 1.5e2 {Enter}", 2, 150},
       {"{Esc}", 0, 7},
       {"x{Click 16,80}", 1, 7},         // row of " A   Auto"
       {"{Click 17,80}-2{Enter}", 2, -2},  // row of " F   Fixed"
@@ -101,6 +107,19 @@ TEST_F(DeltaTDialog, ModesByKeyAndClick) {
     EXPECT_TRUE(console->CursorVisible()) << c.keys;
     EXPECT_FALSE(console->MouseEnabled()) << c.keys;
   }
+}
+
+TEST_F(DeltaTDialog, AFixedValueOutOfRangeIsRefusedWithTheRange) {
+  EXPECT_FALSE(Run("F1e300{Enter}"));
+  EXPECT_EQ(Panel(0), "Enter Delta-T     ");
+  EXPECT_EQ(Panel(2), "(s, +-1000000)    ");
+  EXPECT_EQ(Panel(4), "'1e300'           ");
+  EXPECT_EQ(Panel(5), "refused: Delta-T  ");
+  EXPECT_EQ(Panel(6), "is -1000000 to    ");
+  EXPECT_EQ(Panel(7), "1000000 seconds   ");
+  EXPECT_EQ(Panel(1), std::string(18, ' '));  // the entry is cleared for the next one
+  EXPECT_FALSE(Run("Fa-very-long-entry-text{Enter}"));
+  EXPECT_EQ(Panel(4), "'a-very-long-'    ");  // the field takes 12 characters
 }
 
 TEST_F(DeltaTDialog, CustomShowsStoredValuesAndRewritesTheFile) {
@@ -132,6 +151,11 @@ TEST_F(DeltaTDialog, CustomWithoutFileReportsAndKeepsTheMode) {
   EXPECT_NE(text.find("ERROR 53 is in"), std::string::npos) << text;
   EXPECT_NE(text.find("DeltaTMenu at"), std::string::npos) << text;
   EXPECT_NE(text.find("line"), std::string::npos) << text;
+  // The reason after it, wrapped at blanks; of the path its end, the file's name.
+  std::string all;
+  for (int r = 0; r < kDeltaTPanelRows; ++r) all += Panel(r) + "|";
+  EXPECT_NE(all.find("|File not found:   |"), std::string::npos) << all;
+  EXPECT_NE(all.find("/DELTAT.COF"), std::string::npos) << all;
   EXPECT_FALSE(fs::exists(cfg + "DELTAT.COF"));
 }
 

@@ -148,30 +148,55 @@ TEST(SiteDialog, ObservatoryCodeSetsTheSite) {
 TEST(SiteDialog, ManualInputByClicks) {
   // Panel at row 3, column 82: "N" of " Accept ? (Y or N)" at row 6 column 98;
   // then "M   Manual Input   " is row 6.
-  DialogRig rig("{Click 6,98}{Click 6,85}45.5{Enter}-120.25{Enter}x{Enter}");
+  DialogRig rig("{Click 6,98}{Click 6,85}45.5{Enter}-120.25{Enter}{Enter}");
   ASSERT_TRUE(SiteDialog(*rig.console, rig.state, rig.places));
   EXPECT_EQ(rig.state.siteName, "Custom Site");
   EXPECT_NEAR(rig.state.siteLatitude / kRad, 45.5, 1e-12);
   EXPECT_NEAR(rig.state.siteLongitude / kRad, -120.25, 1e-12);
-  EXPECT_EQ(rig.state.siteHeight, 0);  // "x" is no number: 0 m
+  EXPECT_EQ(rig.state.siteHeight, 0);  // an empty entry is 0 m
   EXPECT_EQ(ReadSite(rig.dir.str() + "GEOLOC.CRD").name, "Custom Site");
 }
 
-// A latitude beyond the poles (or an absurd height) typed by hand: a message,
-// and the previous site stays, in the session and on disk.
-TEST(SiteDialog, ManualInputOutOfRangeKeepsThePreviousSite) {
+// A value typed by hand that is no number or beyond its limits is refused
+// with a word on the panel and asked again.
+TEST(SiteDialog, ManualInputIsRefusedWithAReasonAndAskedAgain) {
   struct Case {
     const char* keys;
-    const char* message;
+    const char* first, *second;  // panel lines 9 and 10 while the value is asked again
+    int askRow;                  // the entry line asked again
   };
-  for (const Case& c : {Case{"NM95{Enter}10{Enter}0{Enter}", "Lat. out of range!"},
-                        Case{"NM-90.5{Enter}10{Enter}0{Enter}", "Lat. out of range!"},
-                        Case{"NM45{Enter}10{Enter}1e12{Enter}", "h out of range!"}}) {
+  for (const Case& c : {Case{"NMabc{Enter}", "No number: abc", "Lat. is -90 to 90", 3},
+                        Case{"NMnan{Enter}", "No number: nan", "Lat. is -90 to 90", 3},
+                        Case{"NM95{Enter}", "Refused: 95", "Lat. is -90 to 90", 3},
+                        Case{"NM-90.5{Enter}", "Refused: -90.5", "Lat. is -90 to 90", 3},
+                        Case{"NM45{Enter}400{Enter}", "Refused: 400", "Lon. is -360 to 360", 5},
+                        Case{"NM45{Enter}10{Enter}1e30{Enter}", "Refused: 1e30", "h is +-100000000 m", 7},
+                        Case{"NM45{Enter}10{Enter}12 m{Enter}", "No number: 12 m", "h is +-100000000 m", 7}}) {
     DialogRig rig(c.keys);
-    EXPECT_FALSE(SiteDialog(*rig.console, rig.state, rig.places)) << c.keys;
-    EXPECT_NE(rig.Screen().find(c.message), std::string::npos) << rig.Screen();
+    EXPECT_THROW(SiteDialog(*rig.console, rig.state, rig.places), platform::ScriptExhausted) << c.keys;
+    // Panel at row 3, column 82 (the default options; 18 columns of it on this console).
+    EXPECT_EQ(rig.console->RowText(3 + 9).substr(81, 18), (c.first + std::string(18, ' ')).substr(0, 18)) << c.keys;
+    EXPECT_EQ(rig.console->RowText(3 + 10).substr(81, 18), (c.second + std::string(18, ' ')).substr(0, 18)) << c.keys;
+    EXPECT_EQ(rig.console->RowText(3 + c.askRow).substr(81, 18), std::string(18, ' ')) << c.keys;
     EXPECT_EQ(rig.state.siteName, "Greenwich") << c.keys;
-    EXPECT_NEAR(rig.state.siteLatitude / kRad, 51.477811, 1e-12) << c.keys;
     EXPECT_FALSE(fs::exists(rig.dir.path / "GEOLOC.CRD")) << c.keys;
   }
+  // Asked again, the good values are taken; the refusal is gone.
+  DialogRig rig("NM95{Enter}45{Enter}400{Enter}-10{Enter}abc{Enter}12{Enter}");
+  ASSERT_TRUE(SiteDialog(*rig.console, rig.state, rig.places));
+  EXPECT_NEAR(rig.state.siteLatitude / kRad, 45, 1e-12);
+  EXPECT_NEAR(rig.state.siteLongitude / kRad, -10, 1e-12);
+  EXPECT_NEAR(rig.state.siteHeight * 1e9, 12, 1e-9);
+  EXPECT_EQ(rig.Screen().find("Refused"), std::string::npos) << rig.Screen();
+  EXPECT_EQ(ReadSite(rig.dir.str() + "GEOLOC.CRD").name, "Custom Site");
+}
+
+// Esc at a value keeps the previous site, in the session and on disk, and says so.
+TEST(SiteDialog, EscAtAManualValueKeepsThePreviousSite) {
+  DialogRig rig("NM95{Enter}{Esc}");
+  EXPECT_FALSE(SiteDialog(*rig.console, rig.state, rig.places));
+  EXPECT_NE(rig.Screen().find("Kept: Greenwich"), std::string::npos) << rig.Screen();
+  EXPECT_EQ(rig.state.siteName, "Greenwich");
+  EXPECT_NEAR(rig.state.siteLatitude / kRad, 51.477811, 1e-12);
+  EXPECT_FALSE(fs::exists(rig.dir.path / "GEOLOC.CRD"));
 }

@@ -10,6 +10,7 @@
 #include <filesystem>
 #include <fstream>
 #include <sstream>
+#include <unistd.h>
 
 #include "core/errors.h"
 #include "platform/backend.h"
@@ -614,12 +615,56 @@ TEST(DisplayPathsTest, AsksAndRunsTheViewer) {
     console->SetScript(platform::ParseKeyScript(keys, false));
     console->SetTitle("viewer");
     int runs = 0;
-    const bool ran = AskDisplayPaths(*console, 9, [&] { return ++runs; });
+    std::string asked = "unset";
+    const bool ran = AskDisplayPaths(*console, 9, [&](const std::string& picture) {
+      asked = picture;
+      return ++runs;
+    });
     EXPECT_EQ(console->RowText(10).substr(33, 26), "Display Paths (Y or N) ?  ");
     EXPECT_EQ(ran, keys[0] == 'y');
     EXPECT_EQ(runs, ran ? 1 : 0);
+    EXPECT_EQ(asked, ran ? "" : "unset");  // a window, no picture
     EXPECT_EQ(console->Title(), ran ? "TRAVO11.00" : "viewer");
   }
+}
+
+std::string ReadWhole(const fs::path& p) {
+  std::ifstream in(p);
+  std::ostringstream s;
+  s << in.rdbuf();
+  return s.str();
+}
+
+// Without a display the viewer writes the map into a picture beside the
+// reports, a copy goes into the dump directory, and the screen says where.
+TEST(DisplayPathsTest, WithoutADisplayThePictureIsWrittenAndNamed) {
+  const fs::path dir = fs::temp_directory_path() / ("travo-paths-png-" + std::to_string(::getpid()));
+  fs::create_directories(dir / "dump");
+  auto console = std::make_unique<Console>(platform::MakeHeadlessBackend());
+  console->Resize(99, 26);
+  console->SetDumpDir((dir / "dump").string());
+  console->SetScript(platform::ParseKeyScript("y", false));
+  const std::string picture = (dir / "OCCPATHS.PNG").string();
+  std::string asked;
+  const bool ran = AskDisplayPaths(*console, 9, [&](const std::string& p) {
+    asked = p;
+    std::ofstream(p) << "png";
+    return 0;
+  }, picture);
+  EXPECT_TRUE(ran);
+  EXPECT_EQ(asked, picture);
+  EXPECT_TRUE(fs::exists(dir / "dump/OCCPATHS.PNG"));
+  // The screen that waited for the key said where (the last dump).
+  const std::string said = ReadWhole(dir / "dump/last.txt");
+  EXPECT_NE(said.find("No display to show the paths: the map is written to"), std::string::npos) << said;
+  EXPECT_NE(said.find(picture), std::string::npos) << said;
+  EXPECT_NE(said.find("and to " + (dir / "dump/OCCPATHS.PNG").string()), std::string::npos) << said;
+  // A viewer that fails is said too.
+  console->SetScript(platform::ParseKeyScript("y", false));
+  fs::remove(picture);
+  EXPECT_FALSE(AskDisplayPaths(*console, 9, [](const std::string&) { return 1; }, picture));
+  EXPECT_NE(ReadWhole(dir / "dump/last.txt").find("the map could not be written"), std::string::npos);
+  fs::remove_all(dir);
 }
 
 // ---------------------------------------------------------------- listing

@@ -75,7 +75,7 @@ TEST(ParseBodyEntryTest, Syntax) {
       {"-7", BodyPromptForm::Spatial, -1, -1, 0, 7, true, false, false},
       {"mars", BodyPromptForm::Spatial, 4, -1, 0, 20, false, false, false},
       {"URN", BodyPromptForm::Angular, 6, -1, 0, 20, false, false, false},   // Saturn contains URN
-      {"xyzzy", BodyPromptForm::Spatial, -1, -1, 0, 20, false, false, false}, // unknown name: all
+      {"xyzzy", BodyPromptForm::Spatial, -1, -1, 0, 20, false, false, false}, // unknown name (refused)
       {"ab", BodyPromptForm::Spatial, 0, -1, 0, 20, false, false, false},    // short text: the Sun
       {"", BodyPromptForm::Spatial, 0, -1, 0, 20, false, false, false},
       {"5/C", BodyPromptForm::Angular, 5, -1, 0, 20, false, true, false},
@@ -177,6 +177,79 @@ TEST(ParseBodyEntryTest, StarsAndCustomDirection) {
     EXPECT_EQ(s.starIndex, 0);
     EXPECT_EQ(s.selectedBody, 3);
   }
+}
+
+// A name or number no body has would have run the search for every body:
+// it is refused with its reason (and the dialog asks again); the forms that
+// mean every body on purpose are not.
+TEST(ParseBodyEntryTest, UnknownBodiesAreRefused) {
+  const struct {
+    const char* entry;
+    BodyPromptForm form;
+    const char* problem;
+  } cases[] = {
+      {"zzz", BodyPromptForm::Angular, "No body named ZZZ"},
+      {"xyzzy", BodyPromptForm::Spatial, "No body named XYZZY"},
+      {"Märs", BodyPromptForm::Angular, "No body named MäRS"},
+      {"99999", BodyPromptForm::Angular, "No body number 99999"},
+      {"21", BodyPromptForm::Angular, "No body number 21"},
+      {"99999", BodyPromptForm::Spatial, ""},  // beyond N: the origin pseudo-body
+      {"-1", BodyPromptForm::Angular, ""},
+      {"mars", BodyPromptForm::Angular, ""},
+      {"20", BodyPromptForm::Angular, ""},
+      {"2-15", BodyPromptForm::Angular, ""},
+  };
+  Fixture f;
+  for (const auto& c : cases) {
+    SearchSettings s;
+    EXPECT_EQ(ParseBodyEntry(c.entry, c.form, f.context, s), c.problem) << c.entry;
+  }
+  // In a star search too; a star number alone ("/123") means every body.
+  for (const auto& [entry, problem] : {std::pair{"25/123", "No body number 25"}, std::pair{"/123", ""},
+                                       std::pair{"5/123", ""}}) {
+    SearchSettings s;
+    s.starMode = kOn;
+    EXPECT_EQ(ParseBodyEntry(entry, BodyPromptForm::Angular, f.context, s), problem) << entry;
+  }
+}
+
+TEST(ParseExtremesBodyTest, NamesNumbersAndRefusals) {
+  const struct {
+    const char* entry;
+    int body;
+    const char* problem;
+  } cases[] = {
+      {"-1", -1, ""},    {"", 0, ""},     {"4", 4, ""},         {"20", 20, ""},
+      {"mars", 4, ""},   {"Saturn", 6, ""},
+      {"zzz", -1, "No body named zzz"},  {"Märs", -1, "No body named Märs"},
+      {"99999", -1, "No body number 99999"}, {"21", -1, "No body number 21"},
+      {"-5", -1, "No body number -5"},
+  };
+  Fixture f;
+  for (const auto& c : cases) {
+    int32_t body = 7;
+    EXPECT_EQ(ParseExtremesBody(c.entry, f.context, body), c.problem) << c.entry;
+    EXPECT_EQ(body, c.body) << c.entry;
+  }
+}
+
+// A limit beyond the bound is taken as the bound, and the note says so.
+TEST(LimitNoteTest, ClampsAreSaid) {
+  Fixture f;
+  SearchSettings s;
+  ParseAngleEntry("100", 'A', 20, s);
+  EXPECT_EQ(s.limitNote, "Max angle 30\xf8, the largest for this search: '100' asked");
+  ParseAngleEntry("20", 'A', 20, s);
+  EXPECT_EQ(s.limitNote, "");
+  s.selectedBody = 5;
+  ParseAngleEntry("100/O", 'A', 20, s);  // the option sets its own limit: nothing to say
+  EXPECT_EQ(s.limitNote, "");
+  SearchSettings d;
+  ParseBodyEntry("-1", BodyPromptForm::Spatial, Fixture(3000).context, d);
+  ParseDistanceEntry("1e12", 3000, d);
+  EXPECT_EQ(d.limitNote, "Dmax 15000 (/1000 km), the largest for this search: '1e12' asked");
+  ParseDistanceEntry("12000", 3000, d);
+  EXPECT_EQ(d.limitNote, "");
 }
 
 TEST(DistanceLimitTest, BoundsAndEntries) {
@@ -416,8 +489,10 @@ TEST(ExtremesDialogTest, ModesAndBodies) {
   } cases[] = {
       {"0MARS{Enter}", true, true, false, 4},
       {"m-1{Enter}", true, false, false, -1},
-      {"S99{Enter}", true, false, true, -1},     // beyond N: all bodies
-      {"M-5{Enter}", true, false, false, -1},    // not a body number: all bodies
+      // No such body: said on the panel's last row, and asked again.
+      {"S99{Enter}5{Enter}", true, false, true, 5},
+      {"M-5{Enter}-1{Enter}", true, false, false, -1},
+      {"Mzzz{Enter}mars{Enter}", true, false, false, 4},
       {"Mab{Enter}", true, false, false, 0},     // two characters: the Sun
       {"{Click 23,80}3{Enter}", true, false, true, 3},
       {"{Esc}", false, false, false, -1},
@@ -433,6 +508,12 @@ TEST(ExtremesDialogTest, ModesAndBodies) {
     EXPECT_EQ(s.stationaryMode != 0, c.stationary) << c.keys;
     EXPECT_EQ(s.selectedBody, c.body) << c.keys;
   }
+  Fixture f;
+  auto console = ScriptedConsole("Szzz{Enter}");
+  SearchSettings s;
+  EXPECT_THROW(ExtremesDialog(*console, f.context, s), platform::ScriptExhausted);
+  EXPECT_EQ(PanelText(*console, 24), "No body named ZZZ    ");
+  EXPECT_EQ(PanelText(*console, 23), std::string(21, ' '));  // the entry, cleared to ask again
 }
 
 // ---------------------------------------------------------------- overwrite check

@@ -47,7 +47,25 @@ TEST(ParseDateEntryTest, Forms) {
       {"1999.6,2.5,3", 2000, 3, 3.0, false, false},  // year and month are rounded
       {"J2451545", 2000, 1, 1.5, true, false},
       {"j2451545", 2000, 1, 1.5, true, false},
-      {"J", -4712, 1, 1.5, true, false},  // JD 0
+      {"J0", -4712, 1, 1.5, true, false},  // JD 0, typed
+      // ISO 8601 dates and times (the time a fraction of the day), "/" for "-".
+      {"2024-03-15", 2024, 3, 15.0, false, false},
+      {"2024-03-15T12:30", 2024, 3, 15.0 + 12.5 / 24, false, false},
+      {"2024-03-15 12:30:05", 2024, 3, 15.0 + (12 * 3600 + 30 * 60 + 5) / 86400.0, false, false},
+      {"2024-03-15t06:00:00.5Z", 2024, 3, 15.25 + 0.5 / 86400, false, false},
+      {"2024-03-15T06", 2024, 3, 15.25, false, false},
+      {"2024/03/15", 2024, 3, 15.0, false, false},
+      {"2024/3/5", 2024, 3, 5.0, false, false},
+      {"2024-03", 2024, 3, 1.0, false, false},
+      {"-0584-05-28", -584, 5, 28.0, false, false},  // 585 BC, astronomical year -584
+      {"+2000-01-01T12:00", 2000, 1, 1.5, false, false},
+      {"2024-02-29", 2024, 2, 29.0, false, false},
+      {"1500-02-29", 1500, 2, 29.0, false, false},  // a Julian-calendar leap year
+      {"0-02-29", 0, 2, 29.0, false, false},
+      {"2024-03-15T24:00", 2024, 3, 16.0, false, false},
+      {"2024-03-15/L", 2024, 3, 15.0, false, true},
+      // The existing forms keep their meaning: the digits after MMDD are a day fraction.
+      {"2024.03151230", 2024, 3, 15.123, false, false},
       {"2010.0704/L", 2010, 7, 4.0, false, true},
       {"2010.0704/l", 2010, 7, 4.0, false, true},
       {"J2451545.25/L", 2000, 1, 1.75, true, true},
@@ -70,7 +88,12 @@ TEST(ParseDateEntryTest, Forms) {
 // instead of being read as year 0.
 TEST(ParseDateEntryTest, TextThatIsNoDateIsRefused) {
   for (const char* text : {"abc", "nan", "inf", "-nan", "2024x", "2024,abc", "2024,3,x", "1e",
-                           ".", "+", "2024..03", "0x1p99"}) {
+                           ".", "+", "2024..03", "0x1p99", "J", "Jnan", "Jabc", "J/L", "J+",
+                           "2024-13-01", "2024-00-10", "2024-02-30", "2023-02-29", "1900-02-29",
+                           "2024-04-31", "2024-03-15T25:00", "2024-03-15T12:60",
+                           "2024-03-15T12:30:60", "2024-03-15T24:01", "2024-03-15T", "2024-03-15T1:5",
+                           "2024-03-15x", "2024-03/15", "2024-", "2024-03-15T12:30+01:00",
+                           "2024-03-15 12:30 UT"}) {
     try {
       ParseDateEntry(text, "1900.0101", 0);
       ADD_FAILURE() << text << " was taken as a date";
@@ -79,6 +102,26 @@ TEST(ParseDateEntryTest, TextThatIsNoDateIsRefused) {
     }
   }
   EXPECT_EQ(ParseDateEntry("1e3", "1900.0101", 0).year, 1000);
+  // Each refusal says what was wrong and what to type.
+  const struct {
+    const char* text;
+    const char* reason;
+  } reasons[] = {
+      {"abc", "Not a date: 'abc'. Use 2024.0315, 2024,3,15, 2024-03-15 or J2460385.0"},
+      {"Jnan", "Not a Julian Day: 'Jnan'. Type J and the day, as J2460385.0"},
+      {"2024-13-01", "No month 13 in '2024-13-01': months are 1 to 12"},
+      {"2023-02-29", "No day 29 in '2023-02-29': that month has 28 days"},
+      {"2024-03-15T25:00", "No time '25:00': hours 0-23, minutes and seconds 0-59"},
+      {"a very long entry text", "Not a date: 'a very long~'. Use 2024.0315, 2024,3,15, 2024-03-15 or J2460385.0"},
+  };
+  for (const auto& r : reasons) {
+    try {
+      ParseDateEntry(r.text, "1900.0101", 0);
+      ADD_FAILURE() << r.text;
+    } catch (const travo::RunError& e) {
+      EXPECT_EQ(travo::PlainReason(e), r.reason);
+    }
+  }
   EXPECT_EQ(ParseDateEntry(" -2024.0315 ", "1900.0101", 0).year, -2024);
 }
 
@@ -126,7 +169,8 @@ TEST(ParseDateEntryTest, NowTextAndOffset) {
 }
 
 TEST(ParseDateEntryTest, OverflowIsAnErrorNotACrash) {
-  for (const char* entry : {"1e300", "3e9,1", "2000,1e12", "2000,1,1e999", "J1e300", "J-2e11", "1e99999"})
+  for (const char* entry : {"1e300", "3e9,1", "2000,1e12", "2000,1,1e999", "J1e300", "J-2e11", "1e99999",
+                            "99999999999-01-01"})
     EXPECT_EQ(ErrorNumberOf([&] { ParseDateEntry(entry, "2000.0101", 0); }), kErrOverflow) << entry;
 }
 
@@ -136,6 +180,12 @@ TEST(ParseDateEntryTest, EpochOfAnEntry) {
   EXPECT_NEAR(EntryJD2000(ParseDateEntry("333,1,27.5", "", 0)) + 2451545.0, 1842713.0, 1e-6);
   EXPECT_DOUBLE_EQ(EntryJD2000(ParseDateEntry("J2451545", "", 0)), 0.0);
   EXPECT_DOUBLE_EQ(EntryJD2000(ParseDateEntry("2000.0101", "", 0)), -0.5);
+  // The same instants in ISO 8601.
+  EXPECT_NEAR(EntryJD2000(ParseDateEntry("1957-10-04T19:26:24", "", 0)) + 2451545.0, 2436116.31, 1e-6);
+  EXPECT_NEAR(EntryJD2000(ParseDateEntry("0333-01-27T12:00", "", 0)) + 2451545.0, 1842713.0, 1e-6);
+  // 585 BC May 28 (Julian calendar): JD 1507899.5 by Meeus's rule,
+  // INT(365.25 (Y + 4716)) + INT(30.6001 (M + 1)) + D - 1524.5.
+  EXPECT_NEAR(EntryJD2000(ParseDateEntry("-0584-05-28", "", 0)) + 2451545.0, 1507899.5, 1e-6);
 }
 
 TEST(AskDateTest, PromptTextsAndResult) {
@@ -182,6 +232,7 @@ TEST(AskDateTest, OverflowIsReportedAndTheDateAskedAgain) {
   EXPECT_EQ(e.year, 2000);
   EXPECT_TRUE(console->ScriptFinished());
   EXPECT_EQ(console->RowText(23), std::string(81, ' '));  // the message is gone again
+  EXPECT_EQ(console->RowText(24), std::string(81, ' '));  // and its reason
 }
 
 // ---------------------------------------------------------------- output step

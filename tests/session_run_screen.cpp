@@ -1,6 +1,8 @@
 // The screen of an integration run: the Esc, Esc stop of a search run's
 // progress display, and a key other than Esc going on.
 #include <gtest/gtest.h>
+
+#include "core/errors.h"
 #include <unistd.h>
 
 #include <filesystem>
@@ -58,4 +60,15 @@ TEST(RunScreen, OtherKeyAfterEscContinues) {
   Integrate(f.e, a, f.hooks, f.counters);
   EXPECT_DOUBLE_EQ(a.epoch, 30);
   EXPECT_EQ(console->RowText(22).find("Press Esc again"), std::string::npos);
+}
+
+// A run's trapped error: the classic line and, beside it, what it means.
+TEST(RunScreen, ATrappedErrorSaysWhatItMeans) {
+  Fixture f;
+  auto console = ScriptedConsole("x");
+  RunScreen screen(*console, f.b);
+  screen.Install(f.hooks, false);
+  ASSERT_TRUE(f.hooks.failed);
+  f.hooks.failed(travo::kErrOverflow);
+  EXPECT_EQ(console->RowText(22).substr(1, 46), "Error 6 is in Integrate  A number is too large");
 }

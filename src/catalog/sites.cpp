@@ -98,9 +98,10 @@ Site ReadSite(const std::string& path) {
   double lat, lon, h;
   if (!(numbers >> lat >> lon >> h) || !std::isfinite(lat) || !std::isfinite(lon) ||
       !std::isfinite(h))
-    TRAVO_FAIL(kErrInputPastEnd, path + ": latitude, longitude and height expected");
-  if (std::fabs(lat) > 90) TRAVO_FAIL(kErrIllegalFunctionCall, path + ": latitude out of range");
-  if (!std::getline(in, line2)) TRAVO_FAIL(kErrInputPastEnd, path + ": site name expected");
+    TRAVO_FAIL(kErrInputPastEnd, "Latitude, longitude and height expected on line 1 of " + path);
+  if (std::fabs(lat) > 90)
+    TRAVO_FAIL(kErrIllegalFunctionCall, "The latitude is beyond +-90 degrees in " + path);
+  if (!std::getline(in, line2)) TRAVO_FAIL(kErrInputPastEnd, "The site name is missing on line 2 of " + path);
   Site s;
   s.latitude = lat * kRad;
   s.longitude = ReduceLongitudeDeg(lon) * kRad;

@@ -93,6 +93,27 @@ StarRequest ParseMagnitudeEntry(const std::string& line, int catalogueLimit) {
   if (code < kMinLimitCode) code = kMinLimitCode;
   if (code > catalogueLimit) code = catalogueLimit;
   r.limitCode = static_cast<int>(code);
+  // The value part, before any "/" switch: text that is no number, or a
+  // number beyond the range, is replaced, and the note says by what.
+  std::string typed = line.substr(0, line.find('/'));
+  typed.erase(0, std::min(typed.find_first_not_of(" \t"), typed.size()));
+  while (!typed.empty() && (typed.back() == ' ' || typed.back() == '\t')) typed.pop_back();
+  size_t used = 0;
+  LeadingNumber(typed, &used);
+  // strtod also reads "nan", "inf" and hexadecimal: none is a magnitude.
+  if (typed.substr(0, used).find_first_of("nNiIxX") != std::string::npos) used = 0;
+  char taken[32];
+  std::snprintf(taken, sizeof taken, "%.1f", r.limitCode / 40.0);
+  std::string shown = typed.size() > 12 ? typed.substr(0, 11) + "~" : typed;
+  if (!typed.empty() && (used == 0 || !std::isfinite(std::strtod(typed.c_str(), nullptr))))
+    r.note = "'" + shown + "' is no magnitude: " + taken + " taken";
+  else if (!typed.empty() && code != std::lround(40.0 * value) && value != 0)
+    r.note = "Max magnitude " + std::string(taken) + " taken: '" + shown + "' is beyond 0.1-" +
+             [&] {
+               char l[16];
+               std::snprintf(l, sizeof l, "%.1f", std::round(catalogueLimit / 4.0) / 10.0);
+               return std::string(l);
+             }();
   const std::string u = Upper(line);
   r.regionFilter = u.find("/F") != std::string::npos;
   r.deepSkyOnly = u.find("/N") != std::string::npos;

@@ -53,6 +53,9 @@ struct StarRequest {
   bool regionFilter = false;          // "/F"
   bool deepSkyOnly = false;           // "/N"
   bool selection = false;             // "/S"
+  // What was taken instead of the typed value, in words ("" when the value
+  // itself was taken, or the line was empty): "'abc' is no magnitude: 7.0 taken".
+  std::string note;
 };
 // The answer "value[/F][/N][/S]": limit = round(40 value); 0 (or no number)
 // gives 280, below 4 gives 4, above the catalogue limit gives the limit.

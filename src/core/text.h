@@ -43,6 +43,27 @@ inline std::string FitWidth(std::string_view s, size_t width) {
   return out;
 }
 
+// True when s (white space around it allowed) is one decimal number and
+// nothing else: an optional sign, digits with at most one point, and an
+// optional exponent, one of the letters given followed by digits ("12",
+// "-0.5", "1.5e2"). "abc", "nan", "inf", "0x10", "12 m" and "1e" are not.
+inline bool IsDecimalNumber(std::string_view s, std::string_view exponentLetters = "eE") {
+  const std::string t = Trim(s);
+  size_t i = (!t.empty() && (t[0] == '+' || t[0] == '-')) ? 1 : 0;
+  bool digits = false, point = false;
+  for (; i < t.size() && (std::isdigit(static_cast<unsigned char>(t[i])) || (t[i] == '.' && !point)); ++i)
+    (t[i] == '.' ? point : digits) = true;
+  if (!digits) return false;
+  if (i < t.size() && exponentLetters.find(t[i]) != std::string_view::npos) {
+    ++i;
+    if (i < t.size() && (t[i] == '+' || t[i] == '-')) ++i;
+    const size_t start = i;
+    while (i < t.size() && std::isdigit(static_cast<unsigned char>(t[i]))) ++i;
+    if (i == start) return false;
+  }
+  return i == t.size();
+}
+
 // One number through a printf format ("%9.3f"); the text is cut at 63 bytes.
 inline std::string FormatNumber(const char* format, double v) {
   char buf[64];

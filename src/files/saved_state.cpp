@@ -205,7 +205,8 @@ int ReadFileHeader(StateTextReader& in, const std::string& path, ReadPass& p, Se
   p.useBin = IsFinstatName(path);
   if (p.useBin) {
     p.bin.open(DirectoryOf(path) + "FINSTAT.BIN", std::ios::binary);
-    if (!p.bin) TRAVO_FAIL(kErrFileNotFound, "FINSTAT.BIN not found");
+    if (!p.bin)
+      TRAVO_FAIL(kErrFileNotFound, "FINSTAT.BIN is missing: the pair was not saved together");
     p.binStamp = ReadStampTrailer(p.bin);
   }
   p.opened = true;
@@ -439,6 +440,7 @@ ReadFileResult ReadFile(SessionState& s, BodySet& b, const std::string& path,
     res.errorNumber = e.number();
     res.errorLine = e.line();
     res.message = std::string(kReadFileErrorText) + " " + std::to_string(e.number());
+    res.reason = PlainReason(e);
     if (e.number() == kErrTypeMismatch || e.number() == kErrOverflow) res.badField = e.what();
     if (!p.opened) {
       s = before;
@@ -551,6 +553,7 @@ void RefuseNonFinite(WriteFileResult& res) {
   res.ok = false;
   res.errorNumber = kErrOverflow;
   res.message = std::string(kWriteFileErrorText) + " " + std::to_string(kErrOverflow);
+  res.reason = "The state holds a number that is not finite: nothing was written";
 }
 
 void Put(WriteFileResult& res, const std::string& dir, const std::string& name,
@@ -563,6 +566,7 @@ void Put(WriteFileResult& res, const std::string& dir, const std::string& name,
       res.ok = false;
       res.errorNumber = e.number();
       res.message = std::string(kWriteFileErrorText) + " " + std::to_string(e.number());
+      res.reason = PlainReason(e);
     }
   }
 }
@@ -740,6 +744,7 @@ WriteFileResult WriteAutosave(const WriteContext& w, Autosave& a, double epoch) 
     res.ok = false;
     res.errorNumber = WriteErrorNumber(error);
     res.message = std::string(kWriteFileErrorText) + " " + std::to_string(res.errorNumber);
+    res.reason = PlainReason(res.errorNumber, "FINSTAT.BIN, FINSTAT.SLF: " + DescribeWriteError(error));
     return res;
   }
   res.written = {"FINSTAT.BIN", "FINSTAT.SLF"};

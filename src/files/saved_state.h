@@ -69,6 +69,7 @@ struct ReadFileResult {
   int errorNumber = 0;
   int errorLine = 0;
   std::string message;       // "Error in ReadFile 62" (for the caller to show)
+  std::string reason;        // beside it, what was wrong in plain words (PlainReason)
   std::string badField;      // what was wrong: the field that was not a number (error 13),
                              // the value out of range (error 6)
   std::string warning;       // shown as the message is; the reading went on
@@ -137,6 +138,7 @@ struct WriteFileResult {
   bool ok = true;
   int errorNumber = 0;
   std::string message;                // "Error is in WriteFile 70"
+  std::string reason;                 // beside it, what was wrong in plain words
   std::vector<std::string> written;   // names of the files replaced
 };
 

@@ -401,7 +401,8 @@ GraphicResult GraphicToggles(GraphicContext& c) {
     m.lastReturnedWithoutKey = false;
     return ApplyEvent(c, e, rowKeys);
   } catch (const RunError& err) {
-    console.PrintAt(console.Height() - 1, 1, FaultText(err.number(), "GraphicToggles"), 12, 1);
+    console.PrintAt(console.Height() - 1, 1,
+                    FaultText(err.number(), "GraphicToggles") + "  " + PlainReason(err), 12, 1);
     return {};
   }
 }

@@ -386,8 +386,8 @@ void DrawPicture(GraphicPassContext& c, int centre, int last) {
 }
 
 void ShowTrappedError(platform::Console& console, const RunError& e, const char* routine) {
-  console.PrintAt(console.Height() - 1, 1, "ERROR " + std::to_string(e.number()) + " in " + routine,
-                  12, 1);
+  console.PrintAt(console.Height() - 1, 1,
+                  "ERROR " + std::to_string(e.number()) + " in " + routine + "  " + PlainReason(e), 12, 1);
 }
 
 }  // namespace

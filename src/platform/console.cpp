@@ -438,6 +438,7 @@ void Console::SetDumpDir(const std::string& dir) {
 }
 
 int Console::DumpCount() const { return impl_->dumpCount; }
+const std::string& Console::DumpDir() const { return impl_->dumpDir; }
 
 namespace {
 

@@ -163,6 +163,7 @@ class Console {
   // Dumps to DIR (created when missing); "" switches them off.
   void SetDumpDir(const std::string& dir);
   int DumpCount() const;          // number of the last dump written (0 = none)
+  const std::string& DumpDir() const;  // "" when there are no dumps
   void DumpFinal();               // the dump at the end of the program
   // A dump now, without waiting (nothing without a dump directory): for
   // pictures that change while nothing is awaited, e.g. continuous motion.

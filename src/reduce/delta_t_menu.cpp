@@ -3,10 +3,12 @@
 #include "reduce/delta_t_menu.h"
 
 #include <cctype>
+#include <cmath>
 #include <cstdio>
 #include <sstream>
 
 #include "core/errors.h"
+#include "core/text.h"
 #include "core/session_state.h"
 
 namespace travo::reduce {
@@ -56,6 +58,30 @@ bool IsBlank(const std::string& s) {
   return true;
 }
 
+// The fixed value, seconds: asked until it is a number within
+// +-kMaxFixedDeltaTSeconds (an empty line is 0). A refusal names the range.
+double AskFixedDeltaT(platform::Console& console, int top, int left) {
+  const std::string blanks(kDeltaTPanelWidth, ' ');
+  console.PrintAt(top, left, "Enter Delta-T ");
+  console.PrintAt(top + 2, left, "(s, +-1000000)");
+  for (;;) {
+    const std::string entry = ReadEntry(console, top + 1, left + 1);
+    if (IsBlank(entry)) return 0;
+    if (IsDecimalNumber(entry)) {
+      const double v = timescale::DeltaTNumber(entry);
+      if (std::fabs(v) <= kMaxFixedDeltaTSeconds) return v;
+    }
+    std::string shown = entry.substr(entry.find_first_not_of(" \t"));
+    if (shown.size() > kDeltaTPanelWidth - 2) shown = shown.substr(0, kDeltaTPanelWidth - 3) + "~";
+    const std::string lines[] = {"'" + shown + "'", "refused: Delta-T", "is -1000000 to", "1000000 seconds"};
+    for (int r = 0; r < 4; ++r) {
+      console.PrintAt(top + 4 + r, left, blanks);
+      console.PrintAt(top + 4 + r, left, lines[r]);
+    }
+    console.PrintAt(top + 1, left, blanks);
+  }
+}
+
 }  // namespace
 
 void DeltaTMenu(platform::Console& console, timescale::DeltaTSettings& settings,
@@ -100,8 +126,7 @@ void DeltaTMenu(platform::Console& console, timescale::DeltaTSettings& settings,
       settings.mode = 1;
     } else if (key == "F") {
       settings.mode = 2;
-      console.PrintAt(top, left, "Enter Delta-T ");
-      settings.a = timescale::DeltaTNumber(ReadEntry(console, top + 1, left + 1));
+      settings.a = AskFixedDeltaT(console, top, left);
     } else if (key == "C") {
       settings.mode = 3;
       timescale::ReadDeltaTCoefficients(SettingPath(cfgDir, "DELTAT.COF", false), settings);
@@ -134,17 +159,23 @@ void DeltaTMenu(platform::Console& console, timescale::DeltaTSettings& settings,
     settings = before;
     ClearPanel(console, top, left);
     // The panel is 18 columns wide: the message is wrapped at blanks.
-    std::istringstream words(FormatError(e.number(), "DeltaTMenu", e.line()));
-    std::string word, line;
+    // The error line, then its reason from the next row.
     int row = top;
-    while (words >> word) {
-      if (!line.empty() && line.size() + 1 + word.size() > kDeltaTPanelWidth) {
-        console.PrintAt(row++, left, line);
-        line.clear();
+    for (const std::string& text : {FormatError(e.number(), "DeltaTMenu", e.line()), PlainReason(e)}) {
+      std::istringstream words(text);
+      std::string word, line;
+      while (words >> word && row < top + kDeltaTPanelRows) {
+        // A path longer than the panel keeps its end, the file's name.
+        if (word.size() > kDeltaTPanelWidth)
+          word = "~" + word.substr(word.size() - (kDeltaTPanelWidth - 1));
+        if (!line.empty() && line.size() + 1 + word.size() > kDeltaTPanelWidth) {
+          console.PrintAt(row++, left, line);
+          line.clear();
+        }
+        line += (line.empty() ? "" : " ") + word;
       }
-      line += (line.empty() ? "" : " ") + word;
+      if (!line.empty() && row < top + kDeltaTPanelRows) console.PrintAt(row++, left, line);
     }
-    if (!line.empty()) console.PrintAt(row, left, line);
   }
   console.SetColor(fg, bg);
 }

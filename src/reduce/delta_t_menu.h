@@ -18,5 +18,9 @@ void DeltaTMenu(platform::Console& console, timescale::DeltaTSettings& settings,
 // Number of panel rows the dialog clears and uses.
 constexpr int kDeltaTPanelRows = 13;
 constexpr int kDeltaTPanelWidth = 18;
+// The largest fixed Delta-T taken, seconds (11.6 days): the built-in
+// polynomials reach about a week at the far ends of the data sets; beyond
+// this a value is a typing error, and 1e300 s would leave no date to show.
+constexpr double kMaxFixedDeltaTSeconds = 1000000;
 
 }  // namespace travo::reduce

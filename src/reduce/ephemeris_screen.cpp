@@ -567,7 +567,7 @@ EphemerisResult EphemerisScreen(EphemerisScreenContext& context) {
     return RunScreen(context);
   } catch (const RunError& e) {
     platform::Console& console = context.console;
-    console.PrintAt(console.Height(), 1, FormatError(e.number(), "EphemerisScreen", e.line()),
+    console.PrintAt(console.Height(), 1, FormatErrorWithReason(e, "EphemerisScreen", e.line()),
                     kLightRed, kBlack);
     console.MouseOn(false);
     context.state.advanceFlag = kOff;

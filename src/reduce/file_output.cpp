@@ -496,9 +496,18 @@ bool FileOutputSetup(platform::Console& console, const BodySet& b, bool elements
   char* end = nullptr;
   const double value = std::strtod(typed.c_str(), &end);
   const double rounded = std::nearbyint(value);
-  s.recordCount = end == typed.c_str() || !(rounded >= 1) || rounded > 9999999
-                      ? 100
-                      : static_cast<int>(rounded);
+  const bool blank = typed.find_first_not_of(" \t") == std::string::npos;
+  const bool refused = end == typed.c_str() || !(rounded >= 1) || rounded > 9999999;
+  s.recordCount = refused ? 100 : static_cast<int>(rounded);
+  // The default taken for an entry that is no count is said (an empty line
+  // asks for it, and needs no word).
+  if (refused && !blank) {
+    std::string shown = typed.substr(typed.find_first_not_of(" \t"));
+    if (shown.size() > 10) shown = shown.substr(0, 9) + "~";
+    console.PrintAt(18, m + 22,
+                    "100 records: '" + platform::Utf8ToCp437(shown) + "' is no count from 1 to 9999999",
+                    kLightRed, kBlue);
+  }
   s.logEnabled = s.recordCount < kLogRecordLimit;
   s.runSpan = outputStep * s.recordCount;
 

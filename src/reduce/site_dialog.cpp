@@ -16,6 +16,7 @@ bool ReadSessionSite(platform::Console& console, SessionState& state, int row) {
   const std::string path = SettingPath(state.cfgDir, "GEOLOC.CRD", false);
   return TrapFaults([&] { catalog::ApplySite(catalog::ReadSite(path), state); }, [&](const RunError& e) {
     console.PrintAt(row, 1, FormatError(e.number(), "ReadSessionSite", e.line()));
+    if (row < console.Height()) console.PrintAt(row + 1, 1, platform::Utf8ToCp437(PlainReason(e)));
   });
 }
 
@@ -39,15 +40,19 @@ struct Panel {
     console.PrintUtf8At(row, o.column, text, o.colour, o.background);
     return row;
   }
-  std::string Ask(const std::string& prompt, int length) {
+  std::string Ask(const std::string& prompt, int length, bool* escaped = nullptr) {
     Say(prompt);
     console.Locate(o.row + line, o.column);
     console.SetColor(o.colour, o.background);
     console.ShowCursor(true);
-    const std::string text = console.ReadLine(length);
+    const std::string text = console.ReadLine(length, nullptr, escaped);
     console.ShowCursor(false);
     ++line;
     return text;
+  }
+  // Blanks a line of the panel.
+  void Blank(int index) {
+    console.PrintAt(o.row + index, o.column, std::string(19, ' '), o.colour, o.background);
   }
 };
 
@@ -76,10 +81,47 @@ std::string WaitChoice(platform::Console& console, const std::string& keys,
   }
 }
 
-double EntryNumber(const std::string& text) {
-  char* end = nullptr;
-  const double v = std::strtod(text.c_str(), &end);
-  return end != text.c_str() && std::isfinite(v) ? v : 0;  // no number reads as 0
+// A decimal number and nothing else (blanks around it allowed): "abc",
+// "nan", "0x10" and "45N" are not. An empty entry is 0.
+bool ReadEntryNumber(const std::string& text, double& value) {
+  const std::string t = Trim(text);
+  value = 0;
+  if (t.empty()) return true;
+  if (!IsDecimalNumber(t)) return false;
+  value = std::strtod(t.c_str(), nullptr);
+  return std::isfinite(value);
+}
+
+// One field of the manual site, asked until it is a number within its
+// limits; the refusal says why on the panel's lines 9 and 10. False on Esc.
+struct ManualField {
+  const char* prompt;
+  double low, high;
+  const char* range;  // "Lat. -90 to 90", as the refusal names it
+};
+bool AskManualField(Panel& panel, const ManualField& f, double& value) {
+  const int first = panel.line;
+  for (;;) {
+    panel.line = first;
+    bool escaped = false;
+    const std::string text = panel.Ask(f.prompt, 12, &escaped);
+    if (escaped) return false;
+    const bool number = ReadEntryNumber(text, value);
+    if (number && value >= f.low && value <= f.high) {
+      panel.Blank(9);
+      panel.Blank(10);
+      return true;
+    }
+    std::string shown = text.substr(std::min(text.find_first_not_of(" \t"), text.size()));
+    if (shown.size() > 10) shown = shown.substr(0, 9) + "~";
+    panel.Blank(9);
+    panel.Blank(10);
+    panel.console.PrintAt(panel.o.row + 9, panel.o.column,
+                          platform::Utf8ToCp437((number ? "Refused: " : "No number: ") + shown).substr(0, 19),
+                          12, panel.o.background);
+    panel.console.PrintAt(panel.o.row + 10, panel.o.column, f.range, 12, panel.o.background);
+    panel.Blank(first + 1);
+  }
 }
 
 }  // namespace
@@ -158,13 +200,16 @@ bool SiteDialog(platform::Console& console, SessionState& state,
     } else {
       panel.Say("Custom Site");
       panel.Say("East Long. positive");
-      const double lat = EntryNumber(panel.Ask("Lat (deg) ", 12));
-      const double lon = EntryNumber(panel.Ask("Lon (deg) ", 12));
-      const double h = EntryNumber(panel.Ask(" h (m)  ", 12));
-      // A latitude beyond the poles or a height beyond the Moon is a typing
-      // error: say so and keep the previous site.
-      if (!(std::fabs(lat) <= 90) || !std::isfinite(lon) || !(std::fabs(h) < 1e8)) {
-        panel.Say(std::fabs(lat) <= 90 ? "h out of range!" : "Lat. out of range!");
+      // Each value is asked until it is a number within its limits (a
+      // latitude beyond the poles, a height of 100 000 km are typing errors);
+      // Esc keeps the previous site.
+      double lat = 0, lon = 0, h = 0;
+      where = __LINE__;
+      if (!AskManualField(panel, {"Lat (deg) ", -90, 90, "Lat. is -90 to 90"}, lat) ||
+          !AskManualField(panel, {"Lon (deg) ", -360, 360, "Lon. is -360 to 360"}, lon) ||
+          !AskManualField(panel, {" h (m)  ", -1e8, 1e8, "h is +-100000000 m"}, h)) {
+        panel.line = 8;
+        panel.Say(platform::Utf8ToCp437("Kept: " + state.siteName).substr(0, 19));
       } else {
         site.latitude = lat * kRad;
         site.longitude = catalog::ReduceLongitudeDeg(lon) * kRad;
@@ -181,7 +226,7 @@ bool SiteDialog(platform::Console& console, SessionState& state,
     return true;
   } catch (const RunError& e) {
     console.PrintAt(options.row + 12, options.column,
-                    FormatError(e.number(), "SiteDialog", e.line() ? e.line() : where));
+                    platform::Utf8ToCp437(FormatErrorWithReason(e, "SiteDialog", e.line() ? e.line() : where)));
     return false;
   }
 }

@@ -3,6 +3,7 @@
 #include "search/eclipse.h"
 
 #include <algorithm>
+#include <filesystem>
 #include <array>
 #include <cctype>
 #include <cmath>
@@ -537,6 +538,7 @@ PathResult TracePath(const PathInputs& in, const EclipseEvent& ev, PathFileState
           path = PairPathFileName(c, ev.first, ev.second, ev.star);
         }
         result.fileName = path;
+        state.files.insert(path);
         AppendReportLine(ReportPath(c.dir, path), PathHeaderLine(ev.summary, deltaT * 86400));
       }
       AppendReportLine(ReportPath(c.dir, path), PathSampleLine(ut, hit));
@@ -546,7 +548,7 @@ PathResult TracePath(const PathInputs& in, const EclipseEvent& ev, PathFileState
     if (result.selectedOccultation && !ev.eventLine.empty()) AppendReportLine(ReportPath(c.dir, kSelOccFile), ev.eventLine);
   } catch (const RunError& err) {
     if (in.console) {
-      in.console->PrintAt(24, 1, TrapText(err.number(), "FindSpot"), 12, 1);
+      in.console->PrintAt(24, 1, TrapText(err.number(), "FindSpot") + "  " + PlainReason(err), 12, 1);
       try {
         in.console->WaitKey();
       } catch (...) {
@@ -585,9 +587,21 @@ EclipseEvent EclipseEventFrom(const AngularFound& found, bool star, const std::s
   return e;
 }
 
+std::string PathFilesNote(const PathFileState& state, const std::string& dir) {
+  const size_t n = state.files.size();
+  if (n == 0) return "";
+  std::error_code ec;
+  const std::string where = std::filesystem::absolute(dir.empty() ? "." : dir, ec).lexically_normal().string();
+  std::string names = *state.files.begin();
+  if (n == 2) names += ", " + *state.files.rbegin();
+  else if (n > 2) names += " ... " + *state.files.rbegin();
+  return std::to_string(n) + (n == 1 ? " path file was" : " path files were") + " written to " +
+         (where.size() > 1 && where.back() == '/' ? where.substr(0, where.size() - 1) : where) + ": " + names;
+}
+
 // ---------------------------------------------------------------- the viewer
 
-std::vector<std::string> PathViewerCommand(const std::string& dir) {
+std::vector<std::string> PathViewerCommand(const std::string& dir, const std::string& png) {
   std::string program = "travo-paths";
   const std::string self = platform::ExecutablePath();
   if (!self.empty()) {
@@ -595,6 +609,7 @@ std::vector<std::string> PathViewerCommand(const std::string& dir) {
     if (platform::FileExists(beside)) program = beside;
   }
   std::vector<std::string> argv = {program};
+  if (!png.empty()) argv.insert(argv.end(), {"--png", png});
   for (const std::string& name : platform::ListFiles(dir.empty() ? "." : dir, "*.OCC")) {
     // A file name starting with "-" must not read as an option.
     std::string arg = dir.empty() ? name : ReportPath(dir, name);
@@ -604,9 +619,9 @@ std::vector<std::string> PathViewerCommand(const std::string& dir) {
   return argv;
 }
 
-int RunPathViewer(const std::string& dir, platform::Console* console) {
-  const std::vector<std::string> argv = PathViewerCommand(dir);
-  if (argv.size() < 2) return -1;
+int RunPathViewer(const std::string& dir, platform::Console* console, const std::string& png) {
+  const std::vector<std::string> argv = PathViewerCommand(dir, png);
+  if (argv.size() < (png.empty() ? 2u : 4u)) return -1;
   return platform::RunProgram(argv, console);
 }
 

@@ -18,6 +18,7 @@
 #pragma once
 #include <cstdint>
 #include <functional>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -140,13 +141,19 @@ Spot FindSpot(const SpotInput& input);
 struct PathFileState {
   int counter = 0;
   bool written = false;
+  std::set<std::string> files;  // the path files written in the run (sorted names)
   // Start of a run with a pair search (the *.OCC files themselves are
   // deleted by StartReports).
   void StartRun() {
     counter = 0;
     written = false;
+    files.clear();
   }
 };
+
+// "77 path files were written to /home/ann/obs: Moon_S116658.OCC ... Moon_S98567.OCC":
+// how many path files a run wrote and where (dir "" = the current directory).
+std::string PathFilesNote(const PathFileState& state, const std::string& dir);
 
 inline constexpr const char* kPathColumnHeader =
     "    Date       UT       long     lat    azim   alt    Wmin   HWmin   HWmax   HWerr";
@@ -259,11 +266,14 @@ std::string PathHeaderLine(const std::string& summary, double deltaTSeconds);
 // else on PATH) on the "*.OCC" files of directory dir, each file one
 // argument, no shell; waits for it. Returns its exit status, -1 when it could
 // not be started, and does not start it when there is no path file.
-int RunPathViewer(const std::string& dir = "", platform::Console* console = nullptr);
+// With a png name the viewer writes the map into that picture instead of a
+// window (for a run without a display).
+int RunPathViewer(const std::string& dir = "", platform::Console* console = nullptr,
+                  const std::string& png = "");
 
 // The viewer's command line (program and file arguments) for the path files
 // of dir: what RunPathViewer runs.
-std::vector<std::string> PathViewerCommand(const std::string& dir);
+std::vector<std::string> PathViewerCommand(const std::string& dir, const std::string& png = "");
 
 // ---------------------------------------------------------------- multiple conjunctions
 

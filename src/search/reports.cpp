@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
+#include <filesystem>
 #include <fstream>
 
 #include "core/text.h"
@@ -11,6 +12,7 @@
 #include "core/errors.h"
 #include "core/format_mask.h"
 #include "search/lunar_eclipse.h"
+#include "platform/backend.h"
 #include "platform/cp437.h"
 #include "platform/system.h"
 #include "timescale/calendar.h"
@@ -540,36 +542,89 @@ int ListingLineCount(const SearchSettings& s, int eventCount) {
   return lines;
 }
 
+namespace {
+
+// Columns of a listing line (the widest report).
+constexpr int kListingColumns = 180;
+
+// The listing's size: 180 columns by the console's rows, or on a terminal
+// smaller than that the terminal itself (the lines are then shown a window
+// at a time, scrolled sideways).
+void ListingSize(platform::Console& console, int& columns, int& rows) {
+  columns = kListingColumns;
+  rows = console.Height();
+  if (!console.backend().HasInput()) return;  // headless: the full width, always
+  int terminalColumns = 0, terminalRows = 0;
+  console.LargestSize(terminalColumns, terminalRows);
+  if (terminalColumns > 0 && terminalColumns < kListingColumns) columns = std::max(terminalColumns, 40);
+  if (terminalRows > 0 && terminalRows < rows) rows = std::max(terminalRows, 5);
+}
+
+void ShowListingPage(platform::Console& console, const std::vector<std::string>& page, int offset,
+                     int columns) {
+  console.SetColor(14, 1);
+  console.Clear();
+  for (size_t k = 0; k < page.size(); ++k) {
+    const std::string& line = page[k];
+    if (static_cast<size_t>(offset) < line.size())
+      console.PrintAt(static_cast<int>(k) + 1, 1, line.substr(static_cast<size_t>(offset), static_cast<size_t>(columns)), 14, 1);
+  }
+  std::string prompt = " Press a key to continue, Esc to terminate output ... ";
+  if (columns < kListingColumns) {
+    char where[96];
+    std::snprintf(where, sizeof where, " Key: next page, Esc: end, Left/Right: columns %d-%d of %d ", offset + 1,
+                  offset + columns, kListingColumns);
+    prompt = where;
+  }
+  console.PrintAt(static_cast<int>(page.size()) + 2, 1, prompt, 12, 1);
+  console.SetColor(14, 1);
+}
+
+}  // namespace
+
 bool ListReport(platform::Console& console, const std::string& path, int lineCount) {
   std::ifstream in(path, std::ios::binary);
   if (!in) return false;
-  console.Resize(180, console.Height());
+  int columns = kListingColumns, rows = 26;
+  ListingSize(console, columns, rows);
+  console.Resize(columns, rows);
   console.Sleep(300);
   console.SetColor(14, 1);
   console.Clear();
-  const int perScreen = std::max(1, console.Height() - 2);
-  int onScreen = 0;
+  const int perScreen = std::max(1, rows - 2);
+  // Left and Right move the window by half its width, kept across pages.
+  const int step = std::max(10, columns / 2 / 10 * 10);
+  const int lastOffset = std::max(kListingColumns - columns, 0);
+  int offset = 0;
+  std::vector<std::string> page;
   std::string line;
   int shown = 0;
   bool more = static_cast<bool>(std::getline(in, line)) && lineCount > 0;
   while (more) {
     if (!line.empty() && line.back() == '\r') line.pop_back();
-    console.PrintAt(onScreen + 1, 1, platform::Utf8ToCp437(line), 14, 1);
-    ++onScreen;
+    page.push_back(platform::Utf8ToCp437(line));
     ++shown;
     more = shown < lineCount && static_cast<bool>(std::getline(in, line));
-    if (onScreen >= perScreen || !more) {
-      console.PrintAt(onScreen + 2, 1, " Press a key to continue, Esc to terminate output ... ", 12, 1);
-      console.SetColor(14, 1);
+    if (static_cast<int>(page.size()) >= perScreen || !more) {
       std::string key;
-      try {
-        key = console.WaitKey();
-      } catch (const platform::ScriptExhausted&) {
-        key = "\x1b";  // nobody to read the rest
+      for (;;) {
+        ShowListingPage(console, page, offset, columns);
+        try {
+          key = console.WaitKey();
+        } catch (const platform::ScriptExhausted&) {
+          key = "\x1b";  // nobody to read the rest
+        }
+        if (lastOffset > 0 && key == std::string("\0K", 2)) {
+          offset = std::max(offset - step, 0);
+        } else if (lastOffset > 0 && key == std::string("\0M", 2)) {
+          offset = std::min(offset + step, lastOffset);
+        } else {
+          break;
+        }
       }
       if (key == "\x1b") break;
       console.Clear();
-      onScreen = 0;
+      page.clear();
     }
   }
   console.SetColor(14, 1);
@@ -582,18 +637,22 @@ void FinishSearchRun(platform::Console& console, const ReportContext& c, SearchR
     try {
       WriteApproachList(c, flags);
     } catch (const RunError& e) {
-      console.PrintAt(3, 14, FormatError(e.number(), "FinishSearchRun", e.line()), 12, 1);
+      console.PrintAt(3, 14, platform::Utf8ToCp437(FormatErrorWithReason(e, "FinishSearchRun", e.line())), 12, 1);
     }
   }
   ListReport(console, PathOf(c, MainReportName(s)), ListingLineCount(s, flags.eventCount));
   flags.eventCount = 0;
 }
 
-bool AskDisplayPaths(platform::Console& console, int off, const std::function<int()>& runViewer) {
+bool AskDisplayPaths(platform::Console& console, int off,
+                     const std::function<int(const std::string& picture)>& runViewer,
+                     const std::string& picture, const std::string& pathsNote) {
   // On a screen of its own: the listing may have been left at a full page.
   console.SetColor(14, 1);
   console.Clear();
   console.PrintAt(10, off + 25, "Display Paths (Y or N) ?  ", 14, 1);
+  if (!pathsNote.empty())
+    console.PrintAt(12, off + 5, platform::Utf8ToCp437(pathsNote), 11, 1);
   std::string key;
   try {
     key = console.WaitKey();
@@ -601,7 +660,37 @@ bool AskDisplayPaths(platform::Console& console, int off, const std::function<in
     return false;
   }
   if (key != "Y" && key != "y") return false;
-  if (runViewer) runViewer();
+  if (!picture.empty()) {
+    // No window can show the map: it goes into a picture, and the screen says where.
+    std::error_code ec;
+    std::filesystem::remove(picture, ec);
+    const int status = runViewer ? runViewer(picture) : -1;
+    const std::filesystem::path where = std::filesystem::absolute(picture, ec);
+    const bool written = status == 0 && std::filesystem::exists(picture, ec);
+    std::vector<std::string> lines;
+    if (written) {
+      lines.push_back("No display to show the paths: the map is written to");
+      lines.push_back("  " + where.string());
+      if (!console.DumpDir().empty()) {
+        const std::filesystem::path copy = std::filesystem::path(console.DumpDir()) / where.filename();
+        std::filesystem::copy_file(picture, copy, std::filesystem::copy_options::overwrite_existing, ec);
+        if (!ec) lines.push_back("and to " + std::filesystem::absolute(copy, ec).string());
+      }
+    } else {
+      lines.push_back("No display to show the paths, and the map could not be written to");
+      lines.push_back("  " + where.string() + " (travo-paths exit status " + std::to_string(status) + ")");
+    }
+    for (size_t k = 0; k < lines.size(); ++k)
+      console.PrintAt(14 + static_cast<int>(k), off + 5, platform::Utf8ToCp437(lines[k]), written ? 14 : 12, 1);
+    console.PrintAt(18, off + 5, "Press a key to continue", 14, 1);
+    try {
+      console.WaitKey();
+    } catch (const platform::ScriptExhausted&) {
+    }
+    console.Clear();
+    return written;
+  }
+  if (runViewer) runViewer("");
   console.Sleep(200);
   console.SetTitle("TRAVO11.00");
   return true;

@@ -179,8 +179,14 @@ void FinishSearchRun(platform::Console& console, const ReportContext& context, S
 // After an angle or star search centred on the Earth that wrote occultation
 // paths: "Display Paths (Y or N) ?  " at row 10, column off + 25; on Y runs
 // the path viewer (runViewer), pauses 200 ms and sets the console title back.
-// True when the viewer was run.
-bool AskDisplayPaths(platform::Console& console, int off, const std::function<int()>& runViewer);
+// True when the viewer was run. Without a display (picture not ""), the
+// viewer is to write the map into that picture instead (runViewer gets its
+// name), a copy goes into the --dump directory, and the screen says where
+// both are and waits for a key. pathsNote (how many path files were written,
+// and where) stands under the question.
+bool AskDisplayPaths(platform::Console& console, int off,
+                     const std::function<int(const std::string& picture)>& runViewer,
+                     const std::string& picture = "", const std::string& pathsNote = "");
 
 // ---------------------------------------------------------------- run screen
 

@@ -14,6 +14,7 @@
 #include "search/lunar_eclipse.h"
 #include "search/moon_contacts.h"
 #include "search/snapshot.h"
+#include "platform/window.h"
 
 namespace travo::search {
 
@@ -576,7 +577,7 @@ void BeginRun(SearchRun& r) {
   try {
     StartReports(r.report);
   } catch (const RunError& e) {
-    if (c.console) c.console->PrintAt(22, 2, FormatError(e.number(), "StartReports", e.line()), 12, 1);
+    if (c.console) c.console->PrintAt(22, 2, FormatErrorWithReason(e, "StartReports", e.line()), 12, 1);
   }
 }
 
@@ -590,7 +591,14 @@ void EndRun(SearchRun& r) {
     const bool angular = s.angleLimit != 0 || s.starAngleLimit != 0;
     if (angular && r.report.centreIndex == c.bodies.earthIndex && r.paths.written) {
       platform::Console* console = c.console;
-      AskDisplayPaths(*console, platform::LeftOffset(*console), [console] { return RunPathViewer("", console); });
+      // Without a display the viewer draws the map into a picture beside the reports.
+      int w = 0, h = 0;
+      const bool display = platform::Window::DesktopSize(*console, w, h);
+      const std::string dir = r.report.dir;
+      AskDisplayPaths(
+          *console, platform::LeftOffset(*console),
+          [console, dir](const std::string& picture) { return RunPathViewer(dir, console, picture); },
+          display ? "" : ReportPath(dir, "OCCPATHS.PNG"), PathFilesNote(r.paths, dir));
     }
   }
   r.listed = true;

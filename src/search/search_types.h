@@ -9,6 +9,7 @@
 #pragma once
 #include <cstddef>
 #include <cstdint>
+#include <string>
 #include <vector>
 
 #include "core/real.h"
@@ -45,6 +46,9 @@ struct SearchSettings {
   Flag extremaOn = kOff;
   Flag zeroMode = kOff;
   Flag stationaryMode = kOff;
+  // What the dialog changed in a typed limit (a value beyond the bound is
+  // taken as the bound), in words for the final-date screen (CP437); "" when nothing.
+  std::string limitNote;
 
   static constexpr int32_t kFarthestLimit = 99999999;
   static constexpr int32_t kOppositionLimit = 180000;

@@ -4,10 +4,12 @@
 #include <algorithm>
 #include <cctype>
 #include <cmath>
+#include <cstdio>
 #include <limits>
 
 #include "core/text.h"
 #include "core/format_mask.h"
+#include "platform/cp437.h"
 #include "platform/system.h"
 
 namespace travo::search {
@@ -102,7 +104,8 @@ void AskBodies(platform::Console& console, BodyPromptForm form, const SetupConte
     const std::string problem = ParseBodyEntry(entry, form, context, settings);
     if (problem.empty()) break;
     // Said on the panel's last row; the body is asked again.
-    console.PrintAt(24, kPanelColumn, problem.substr(0, 21), 12, kBlue);
+    console.PrintAt(24, kPanelColumn, std::string(21, ' '), kYellow, kBlue);
+    console.PrintAt(24, kPanelColumn, platform::Utf8ToCp437(problem).substr(0, 21), 12, kBlue);
     console.PrintAt(23, kPanelColumn, std::string(21, ' '), kYellow, kBlue);
     console.Locate(23, kPanelColumn);
   }
@@ -212,6 +215,8 @@ std::string ParseBodyEntry(std::string_view entry, BodyPromptForm form, const Se
       s.selectedBody = n + 1;
       s.originBody = kOn;
     } else {
+      // A number no body has would have run the search for every body.
+      problem = "No body number " + std::to_string(s.selectedBody);
       s.selectedBody = -1;
     }
   }
@@ -232,10 +237,13 @@ std::string ParseBodyEntry(std::string_view entry, BodyPromptForm form, const Se
     s.selectedBody = -1;
   }
 
-  // A name: text longer than two characters that reads as 0. An unknown name
-  // (or a star number alone, with no text before "/") selects every body.
+  // A name: text longer than two characters that reads as 0. A star number
+  // alone, with no text before "/", selects every body; a name no body has
+  // is refused (it would have run the search for every body).
   if (s.selectedBody == 0 && s.secondBody == -1 && t.size() > 2) {
-    s.selectedBody = FindBodyByName(std::string_view(t).substr(0, slash), context);
+    const std::string name = Trim(t.substr(0, slash));
+    s.selectedBody = FindBodyByName(name, context);
+    if (s.selectedBody < 0 && !name.empty()) problem = "No body named " + name;
   }
 
   // Names on either side of "/" ("EROS/3", "VENUS/0", "MARS/JUPITER"): each
@@ -265,6 +273,22 @@ std::string ParseBodyEntry(std::string_view entry, BodyPromptForm form, const Se
   return problem;
 }
 
+std::string ParseExtremesBody(std::string_view entry, const SetupContext& context, int32_t& body) {
+  const std::string t = Upper(Trim(entry));
+  body = RoundToInt32(LeadingValue(t));
+  // Only -1 (all) and the body numbers 0..N mean anything to the search.
+  if (body > context.bodyCount || body < -1) {
+    const std::string problem = "No body number " + Trim(entry);
+    body = -1;
+    return problem;
+  }
+  if (body == 0 && t.size() > 2) {
+    body = FindBodyByName(t, context);
+    if (body < 0) return "No body named " + Trim(entry);
+  }
+  return "";
+}
+
 bool FarthestOffered(const SearchSettings& s, int n) { return s.selectedBody > 0 || n < 64; }
 
 int32_t DistanceBound(const SearchSettings& s, int n) {
@@ -282,14 +306,35 @@ int32_t DistanceBound(const SearchSettings& s, int n) {
   return bound;
 }
 
+// The typed text as a note quotes it.
+static std::string QuotedEntry(const std::string& t) {
+  const std::string cut = t.size() > 12 ? t.substr(0, 11) + "~" : t;
+  return "'" + platform::Utf8ToCp437(cut) + "'";
+}
+
+// A limit in the note: up to three decimals, trailing zeros dropped.
+static std::string LimitText(double v) {
+  char buf[32];
+  std::snprintf(buf, sizeof buf, "%.3f", v);
+  std::string s = buf;
+  while (s.back() == '0') s.pop_back();
+  if (s.back() == '.') s.pop_back();
+  return s;
+}
+
 void ParseDistanceEntry(std::string_view entry, int n, SearchSettings& s) {
   const std::string t = Upper(Trim(entry));
   const double bound = DistanceBound(s, n);
   const double v = std::fabs(LeadingValue(t));
   s.distanceLimit = std::min(RoundToInt32(v), static_cast<int32_t>(bound));
+  s.limitNote.clear();
+  if (!(v <= bound))
+    s.limitNote = "Dmax " + LimitText(bound) + " (/1000 km), the largest for this search: " +
+                  QuotedEntry(Trim(entry)) + " asked";
   if (Contains(t, "/A") && FarthestOffered(s, n)) {
     s.distanceLimit = SearchSettings::kFarthestLimit;
     s.farthest = kOn;
+    s.limitNote.clear();
   }
 }
 
@@ -317,7 +362,12 @@ std::string ParseAngleEntry(std::string_view entry, char key, int n, SearchSetti
   const std::string t = Upper(Trim(entry));
   const double bound = AngleBound(s, n) * 1000;
   double value = LeadingValue(t) * 1000;
-  if (!std::isfinite(value) || std::fabs(value) > bound) value = value < 0 ? -bound : bound;
+  s.limitNote.clear();
+  if (!std::isfinite(value) || std::fabs(value) > bound) {
+    value = value < 0 ? -bound : bound;
+    s.limitNote = "Max angle " + LimitText(bound / 1000) + kDegree + ", the largest for this search: " +
+                  QuotedEntry(Trim(entry)) + " asked";
+  }
   s.angleLimit = RoundToInt32(value);
 
   const size_t m = t.find("/M");
@@ -331,6 +381,7 @@ std::string ParseAngleEntry(std::string_view entry, char key, int n, SearchSetti
     const char option = t.back();
     if (option == 'C') s.longitudeMode = kOn;
     if ((s.selectedBody >= 0 && key == 'A') || key == 'M' || key == 'E') {
+      if (option == 'O' || option == 'Q' || option == 'E') s.limitNote.clear();
       if (option == 'O') {
         s.opposition = kOn;
         s.longitudeMode = kOn;
@@ -498,7 +549,11 @@ void CloseApproachDialog(platform::Console& console, const SetupContext& context
       console.PrintAt(20, kPanelColumn, std::string("Geogr. Window ") + kDegree + " ?", kYellow, kBlue);
       console.PrintAt(21, kPanelColumn, " 5-45 (default=15) ");
       console.Locate(22, kPanelColumn);
-      s.geoWindow = ParseGeoWindow(ReadEntry(console));
+      const std::string window = ReadEntry(console);
+      s.geoWindow = ParseGeoWindow(window);
+      if (!Trim(window).empty() && LeadingValue(window) != s.geoWindow)
+        s.limitNote += std::string(s.limitNote.empty() ? "" : "\n") + "Geogr. window " +
+                       LimitText(s.geoWindow) + kDegree + " (5-45): " + QuotedEntry(Trim(window)) + " asked";
     }
   }
   ClearPanel(console);
@@ -526,12 +581,19 @@ void ExtremesDialog(platform::Console& console, const SetupContext& context, Sea
     console.PrintAt(21, kPanelColumn, "of Selected body ");
     console.PrintAt(22, kPanelColumn, "   -1=All  ");
     console.Locate(23, kPanelColumn);
-    const std::string t = ReadEntry(console);
-    int32_t body = RoundToInt32(LeadingValue(t));
-    // Only -1 (all) and the body numbers 0..N mean anything to the search.
-    if (body > context.bodyCount || body < -1) body = -1;
-    if (body == 0 && t.size() > 2) body = FindBodyByName(t, context);
-    s.selectedBody = body;
+    for (;;) {
+      int32_t body = -1;
+      const std::string problem = ParseExtremesBody(ReadEntry(console), context, body);
+      if (problem.empty()) {
+        s.selectedBody = body;
+        break;
+      }
+      // Said on the panel's last row; the body is asked again.
+      console.PrintAt(24, kPanelColumn, std::string(21, ' '), kYellow, kBlue);
+      console.PrintAt(24, kPanelColumn, platform::Utf8ToCp437(problem).substr(0, 21), 12, kBlue);
+      console.PrintAt(23, kPanelColumn, std::string(21, ' '), kYellow, kBlue);
+      console.Locate(23, kPanelColumn);
+    }
   }
   ClearPanel(console);
   LeaveDialog(console);

@@ -44,10 +44,15 @@ enum class BodyPromptForm { Spatial, Angular };
 // "a/b", "a-b", "-n", "/C", star "/number". Fills selectedBody, secondBody,
 // rangeLow, rangeHigh, rangeActive, longitudeMode, originBody, oneStar and
 // starIndex.
-// Returns "" or why the entry is refused ("No body named EROS": a name on
-// either side of "/" that no body has).
+// Returns "" or why the entry is refused ("No body named EROS": a name, or
+// either side of "/", that no body has; "No body number 99999" in an angular
+// search, where a number beyond N would have meant every body).
 std::string ParseBodyEntry(std::string_view entry, BodyPromptForm form, const SetupContext& context,
                     SearchSettings& settings);
+
+// The body of the extremes prompt: -1 (all), a number 0..N, or a name.
+// Returns "" or why it is refused ("No body named Zzz", "No body number 99999").
+std::string ParseExtremesBody(std::string_view entry, const SetupContext& context, int32_t& body);
 
 // The first body 1..N whose upper-cased name contains the text; -1 when none
 // (or when the text is empty).
@@ -58,14 +63,16 @@ int32_t DistanceBound(const SearchSettings& settings, int bodyCount);
 // Whether "/A = Farthest dist." is offered.
 bool FarthestOffered(const SearchSettings& settings, int bodyCount);
 // The distance prompt's answer: |value| rounded, at most the bound; "/A"
-// (when offered) gives the farthest-distance search.
+// (when offered) gives the farthest-distance search. A value beyond the
+// bound is noted in settings.limitNote.
 void ParseDistanceEntry(std::string_view entry, int bodyCount, SearchSettings& settings);
 
 // Upper bound of the angle limit in degrees.
 double AngleBound(const SearchSettings& settings, int bodyCount);
 // The angle prompt's answer for the dialog key (A, M, E, *, X or C).
 // Returns "" or why the entry is refused (/O, /Q or /E where they do not
-// apply: every body, or the stars).
+// apply: every body, or the stars). A value beyond the bound is taken as the
+// bound and noted in settings.limitNote.
 std::string ParseAngleEntry(std::string_view entry, char key, int bodyCount, SearchSettings& settings);
 
 // The geographic window: empty gives 15, other values clamped to 5..45.

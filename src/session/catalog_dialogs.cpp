@@ -11,6 +11,7 @@
 #include "core/errors.h"
 #include "core/text.h"
 #include "files/saved_state.h"
+#include "platform/cp437.h"
 #include "platform/system.h"
 #include "session/file_selection.h"
 
@@ -186,7 +187,7 @@ AsteroidSelection SelectAsteroids(platform::Console& console, const SessionState
       line = __LINE__;
       // A bad list file or filter spoils this entry only.
       TrapFaults([&] { run.Apply(entry, 0); }, [&](const RunError& e) {
-        run.Message(FormatError(e.number(), "SelectAsteroids", e.line()));
+        run.Message(FormatErrorWithReason(e, "SelectAsteroids", e.line()));
       });
       char count[64];
       std::snprintf(count, sizeof count, " %zu Bodies selected ", run.chosen.size());
@@ -200,7 +201,7 @@ AsteroidSelection SelectAsteroids(platform::Console& console, const SessionState
     return run.result;
   } catch (const RunError& e) {
     console.PrintAt(console.Height(), 1,
-                    FormatError(e.number(), "SelectAsteroids", e.line() ? e.line() : line));
+                    platform::Utf8ToCp437(FormatErrorWithReason(e, "SelectAsteroids", e.line() ? e.line() : line)));
     return none;
   }
 }
@@ -276,7 +277,7 @@ CometSelection SelectComet(platform::Console& console, SessionState& state,
     }
   } catch (const RunError& e) {
     console.PrintAt(console.Height(), 1,
-                    FormatError(e.number(), "SelectComet", e.line() ? e.line() : line));
+                    platform::Utf8ToCp437(FormatErrorWithReason(e, "SelectComet", e.line() ? e.line() : line)));
     return CometSelection{};
   }
 }
@@ -316,6 +317,9 @@ bool LoadStarCatalogue(platform::Console& console, const SessionState& state,
     line = __LINE__;
     if (console.Scripted() || console.InKey().empty()) answer = console.ReadLine(24);
     const StarRequest request = ParseMagnitudeEntry(answer, limit);
+    if (options.note) *options.note = request.note;
+    if (!request.note.empty())
+      console.PrintAt(options.row, column, platform::Utf8ToCp437(request.note) + std::string(20, ' '));
 
     const std::string workDir = options.workDir;
     RegionFilter region;
@@ -340,7 +344,7 @@ bool LoadStarCatalogue(platform::Console& console, const SessionState& state,
         platform::RunEditor(filterPath, &console);
       // An unreadable filter applies no region; the fault is shown.
       useRegion = TrapFaults([&] { region = ReadRegionFilter(filterPath); }, [&](const RunError& e) {
-        console.PrintAt(2, 1, FormatError(e.number(), "ReadRegionFilter", e.line()));
+        console.PrintAt(2, 1, platform::Utf8ToCp437(FormatErrorWithReason(e, "ReadRegionFilter", e.line())));
       });
     }
     std::vector<int32_t> selected;
@@ -364,7 +368,7 @@ bool LoadStarCatalogue(platform::Console& console, const SessionState& state,
     return true;
   } catch (const RunError& e) {
     console.PrintAt(options.row, 1,
-                    FormatError(e.number(), "LoadStarCatalogue", e.line() ? e.line() : line));
+                    platform::Utf8ToCp437(FormatErrorWithReason(e, "LoadStarCatalogue", e.line() ? e.line() : line)));
     return false;
   } catch (const std::bad_alloc&) {
     console.PrintAt(options.row, 1, FormatError(kErrOverflow, "LoadStarCatalogue", line));

@@ -109,6 +109,8 @@ struct StarPromptOptions {
   std::string workDir;   // where FILTER.STR and SelStar.dat are looked for ("" = current)
   // Starts the editor on a file and waits; the default is platform::RunEditor.
   std::function<int(const std::string&)> runEditor;
+  // Receives what was taken instead of the typed magnitude (UTF-8; "" when nothing).
+  std::string* note = nullptr;
 };
 bool LoadStarCatalogue(platform::Console& console, const SessionState& state,
                        catalog::StarCatalogue& catalogue, const StarPromptOptions& options = {});

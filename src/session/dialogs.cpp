@@ -1,11 +1,13 @@
 #include "session/dialogs.h"
 
+#include <algorithm>
 #include <cctype>
 #include <cmath>
 #include <cstdio>
 #include <limits>
 
 #include "core/errors.h"
+#include "core/text.h"
 #include "session/screens.h"
 #include "session/text_value.h"
 #include "timescale/calendar.h"
@@ -22,12 +24,12 @@ constexpr long double kMaxJulianDay = 1e11L;
 // An integer field read from a number; beyond 32 bits it is an overflow.
 int ToInt(long double v, int line) {
   if (!std::isfinite(v) || v >= 2147483648.0L || v <= -2147483649.0L)
-    throw RunError(kErrOverflow, "number too large", line);
+    throw RunError(kErrOverflow, "The number is too large for a date", line);
   return static_cast<int>(v);
 }
 
 int RoundToInt(long double v, int line) {
-  if (!std::isfinite(v)) throw RunError(kErrOverflow, "number too large", line);
+  if (!std::isfinite(v)) throw RunError(kErrOverflow, "The number is too large for a date", line);
   return ToInt(roundl(v), line);
 }
 
@@ -36,10 +38,11 @@ void ShowDialogError(Console& console, const RunError& e, const std::string& pro
                      int column) {
   const int fg = console.Foreground(), bg = console.Background();
   console.SetColor(12);
-  ReportTrappedError(console, row, column, e.number(), procedure, e.line());
+  ReportTrappedError(console, row, column, e.number(), procedure, e.line(), PlainReason(e));
   console.WaitKey();
   console.SetColor(fg, bg);
-  console.PrintAt(row, column, std::string(static_cast<size_t>(console.Width() - column), ' '));
+  for (int r = row; r <= row + 1 && r <= console.Height(); ++r)
+    console.PrintAt(r, column, std::string(static_cast<size_t>(console.Width() - column), ' '));
 }
 
 }  // namespace
@@ -60,30 +63,118 @@ double NowTimeOffset(const platform::LocalTime& local, double zoneHours) {
 namespace {
 
 // A date's numbers: an optional sign, digits with at most one point, and an
-// optional exponent ("2024.0315", "-500", "15.5", "1e3"). Anything else
-// ("abc", "nan", "inf", "2024x") is no date.
-bool IsDateNumber(std::string_view text) {
-  const std::string t = TrimBlanks(text);
-  size_t i = (!t.empty() && (t[0] == '+' || t[0] == '-')) ? 1 : 0;
-  bool digits = false, point = false;
-  for (; i < t.size() && ((t[i] >= '0' && t[i] <= '9') || (t[i] == '.' && !point)); ++i) {
-    if (t[i] == '.') point = true;
-    else digits = true;
-  }
-  if (!digits) return false;
-  if (i < t.size() && (t[i] == 'e' || t[i] == 'E' || t[i] == 'd' || t[i] == 'D')) {
-    ++i;
-    if (i < t.size() && (t[i] == '+' || t[i] == '-')) ++i;
-    const size_t start = i;
-    while (i < t.size() && t[i] >= '0' && t[i] <= '9') ++i;
-    if (i == start) return false;
-  }
-  return i == t.size();
+// optional exponent ("2024.0315", "-500", "15.5", "1e3"; E or D, as
+// TextValue reads them). Anything else ("abc", "nan", "inf", "2024x") is no date.
+bool IsDateNumber(std::string_view text) { return IsDecimalNumber(text, "eEdD"); }
+
+// The entry as the reason quotes it: cut so that the reason fits the dialog's row.
+std::string Quoted(std::string_view text) {
+  std::string t = TrimBlanks(text);
+  if (t.size() > 12) t = t.substr(0, 11) + "~";
+  return "'" + t + "'";
 }
 
-void RequireDateNumber(std::string_view text) {
-  if (!IsDateNumber(text))
-    TRAVO_FAIL(kErrTypeMismatch, "not a date: " + std::string(text));
+[[noreturn]] void NotADate(std::string_view whole, int line) {
+  throw RunError(kErrTypeMismatch,
+                 "Not a date: " + Quoted(whole) + ". Use " + std::string(kDateFormsHint), line);
+}
+
+void RequireDateNumber(std::string_view text, std::string_view whole) {
+  if (!IsDateNumber(text)) NotADate(whole, __LINE__);
+}
+
+bool IsJulianYear(int year) { return year < 1582; }
+
+// Days in a month of the calendar JulianFromCalendar uses (Julian before
+// 1582, Gregorian after; years astronomical, so year 0 and -4 are leap years).
+int DaysInMonth(int year, int month) {
+  static const int kDays[] = {31, 28, 31, 30, 31, 30, 31, 31, 30, 31, 30, 31};
+  if (month != 2) return kDays[month - 1];
+  const bool leap = IsJulianYear(year) ? (year % 4 == 0)
+                                       : (year % 4 == 0 && (year % 100 != 0 || year % 400 == 0));
+  return leap ? 29 : 28;
+}
+
+// Reads digits at t[i..]: at least minDigits, at most maxDigits (0: any).
+bool Digits(const std::string& t, size_t& i, size_t minDigits, size_t maxDigits, long long& value) {
+  const size_t start = i;
+  value = 0;
+  while (i < t.size() && t[i] >= '0' && t[i] <= '9' && (maxDigits == 0 || i - start < maxDigits)) {
+    if (value > 100000000000LL) return false;
+    value = value * 10 + (t[i] - '0');
+    ++i;
+  }
+  return i - start >= minDigits;
+}
+
+// An ISO 8601 calendar date, [-]YYYY-MM-DD, optionally followed by "T" or a
+// blank and hh:mm[:ss[.sss]] and a final "Z" (the time is the scale the
+// session reads dates in: TT, or UT with Delta-T on). "/" may stand for "-".
+// Years are astronomical, as ISO 8601's expanded years are: -0584 is 585 BC.
+// False when the text is not of this form at all (it holds no "-" or "/"
+// after the year's digits); a malformed or impossible date is refused.
+bool ParseIsoDate(const std::string& t, DateEntry& entry) {
+  size_t i = (!t.empty() && (t[0] == '+' || t[0] == '-')) ? 1 : 0;
+  const bool negative = !t.empty() && t[0] == '-';
+  long long year = 0;
+  if (!Digits(t, i, 1, 0, year) || i >= t.size() || (t[i] != '-' && t[i] != '/')) return false;
+  const char separator = t[i++];
+  long long month = 0, day = 1;
+  if (!Digits(t, i, 1, 2, month)) NotADate(t, __LINE__);
+  if (i < t.size() && t[i] == separator) {
+    ++i;
+    if (!Digits(t, i, 1, 2, day)) NotADate(t, __LINE__);
+  }
+  if (year > 1000000000LL) throw RunError(kErrOverflow, "Year " + Quoted(t) + " is too large", __LINE__);
+  entry.year = static_cast<int>(negative ? -year : year);
+  if (month < 1 || month > 12)
+    throw RunError(kErrTypeMismatch,
+                   "No month " + std::to_string(month) + " in " + Quoted(t) + ": months are 1 to 12",
+                   __LINE__);
+  const int days = DaysInMonth(entry.year, static_cast<int>(month));
+  if (day < 1 || day > days)
+    throw RunError(kErrTypeMismatch,
+                   "No day " + std::to_string(day) + " in " + Quoted(t) + ": that month has " +
+                       std::to_string(days) + " days",
+                   __LINE__);
+  long long hour = 0, minute = 0;
+  double second = 0;
+  if (i < t.size() && (t[i] == 'T' || t[i] == 't' || t[i] == ' ')) {
+    ++i;
+    while (i < t.size() && t[i] == ' ') ++i;
+    if (!Digits(t, i, 1, 2, hour)) NotADate(t, __LINE__);
+    if (i < t.size() && t[i] == ':') {
+      ++i;
+      if (!Digits(t, i, 2, 2, minute)) NotADate(t, __LINE__);
+      if (i < t.size() && t[i] == ':') {
+        ++i;
+        const size_t start = i;
+        long long whole = 0;
+        if (!Digits(t, i, 2, 2, whole)) NotADate(t, __LINE__);
+        if (i < t.size() && (t[i] == '.' || t[i] == ',')) {
+          ++i;
+          long long fraction = 0;
+          if (!Digits(t, i, 1, 9, fraction)) NotADate(t, __LINE__);
+          while (i < t.size() && t[i] >= '0' && t[i] <= '9') ++i;  // finer than 1 ns: dropped
+        }
+        std::string secondText = t.substr(start, i - start);
+        for (char& c : secondText)
+          if (c == ',') c = '.';
+        second = static_cast<double>(TextValue(secondText));
+      }
+    }
+  }
+  if (i < t.size() && (t[i] == 'Z' || t[i] == 'z')) ++i;
+  if (i != t.size()) NotADate(t, __LINE__);
+  const bool midnightAfter = hour == 24 && minute == 0 && second == 0;
+  if ((hour > 23 && !midnightAfter) || minute > 59 || second >= 60)
+    throw RunError(kErrTypeMismatch,
+                   "No time " + Quoted(t.substr(t.find_first_of("Tt ", 1) + 1)) +
+                       ": hours 0-23, minutes and seconds 0-59",
+                   __LINE__);
+  entry.month = static_cast<int>(month);
+  entry.day = static_cast<double>(day) + (hour * 3600.0 + minute * 60.0 + second) / 86400.0;
+  return true;
 }
 
 }  // namespace
@@ -97,9 +188,14 @@ DateEntry ParseDateEntry(std::string_view entryText, const std::string& nowText,
   }
 
   if (!t.empty() && (t[0] == 'J' || t[0] == 'j')) {
+    // "J" alone, or with text that is no number, is no Julian Day (not JD 0).
+    if (!IsDateNumber(std::string_view(t).substr(1)))
+      throw RunError(kErrTypeMismatch,
+                     "Not a Julian Day: " + Quoted(t) + ". Type J and the day, as J2460385.0",
+                     __LINE__);
     const long double jd = TextValue(std::string_view(t).substr(1));
     if (!std::isfinite(jd) || fabsl(jd) > kMaxJulianDay)
-      TRAVO_FAIL(kErrOverflow, "Julian Day out of range");
+      throw RunError(kErrOverflow, "Julian Day " + Quoted(t) + " is beyond +-1e11", __LINE__);
     entry.julianDay = static_cast<double>(jd);
     entry.julianDayEntered = kOn;
     timescale::CalendarFromJulianDay(entry.julianDay, entry.year, entry.month, entry.day);
@@ -113,14 +209,16 @@ DateEntry ParseDateEntry(std::string_view entryText, const std::string& nowText,
     entry.now = kOn;
   }
 
+  if (!entry.now && ParseIsoDate(t, entry)) return entry;
+
   const size_t comma = t.find(',');
   if (comma != std::string::npos) {
     {
       const std::string rest = t.substr(comma + 1);
       const size_t second = rest.find(',');
-      RequireDateNumber(std::string_view(t).substr(0, comma));
-      RequireDateNumber(std::string_view(rest).substr(0, second));
-      if (second != std::string::npos) RequireDateNumber(std::string_view(rest).substr(second + 1));
+      RequireDateNumber(std::string_view(t).substr(0, comma), t);
+      RequireDateNumber(std::string_view(rest).substr(0, second), t);
+      if (second != std::string::npos) RequireDateNumber(std::string_view(rest).substr(second + 1), t);
     }
     entry.year = RoundToInt(TextValue(std::string_view(t).substr(0, comma)), __LINE__);
     const std::string rest = t.substr(comma + 1);
@@ -137,7 +235,7 @@ DateEntry ParseDateEntry(std::string_view entryText, const std::string& nowText,
   // pairs are taken from the fraction rounded to 9 decimals after the month
   // pair (an integer count of 1e-11), so that 2011.123118 reads as December
   // 31.18 without binary round-off moving a digit.
-  RequireDateNumber(t);
+  RequireDateNumber(t, t);
   const long double v = TextValue(t);
   entry.year = ToInt(truncl(v), __LINE__);
   const long long n = static_cast<long long>(roundl(fabsl(v - entry.year) * 1e11L));
@@ -178,7 +276,15 @@ DateEntry AskDate(Console& console, const AskDateOptions& options) {
       console.PrintAt(10, c0 + 3, "or Julian Day (", 12);
       console.PrintAt(10, console.CursorCol(), "J", 14);
       console.PrintAt(10, console.CursorCol(), "#######.#####) ", 12);
+      console.PrintAt(12, c0 + 3, "or ISO 8601 (YYYY-MM-DDThh:mm:ss) ", 12);
       console.PrintAt(11, c0 - 3, "(press ENTER to get to current date & time) ", 14);
+      // The notice's lines from row 14 (the jump screen's rows 16..20 come after).
+      for (size_t at = 0, row = 14; at < options.notice.size() && row <= 15; ++row) {
+        const size_t end = std::min(options.notice.find('\n', at), options.notice.size());
+        const size_t room = static_cast<size_t>(std::max(console.Width() - c0 + 2, 0));
+        console.PrintAt(static_cast<int>(row), c0 - 3, options.notice.substr(at, std::min(end - at, room)), 11);
+        at = end + 1;
+      }
       const int field = console.CursorCol();
       console.SetColor(15, 0);
       console.PrintAt(11, field, std::string(12, ' '));
@@ -226,11 +332,13 @@ double ParseTabStep(std::string_view entry) {
   const bool number = i < t.size() && (std::isdigit(static_cast<unsigned char>(t[i])) ||
                                        (t[i] == '.' && i + 1 < t.size() &&
                                         std::isdigit(static_cast<unsigned char>(t[i + 1]))));
-  if (!t.empty() && !number) TRAVO_FAIL(kErrTypeMismatch, "not a step: " + t);
-  const long double v = ToDouble(TextValue(entry), __LINE__);
+  if (!t.empty() && !number)
+    TRAVO_FAIL(kErrTypeMismatch, "Not a step: '" + t.substr(0, 12) + "'. Use dd.hhmmss, as 1 or 0.0130");
+  const long double v = TextValue(entry);
+  if (!std::isfinite(v)) TRAVO_FAIL(kErrOverflow, "The step is beyond 10 000 years (3652500 days)");
   // Ten thousand years between two tables is the longest step taken: longer
   // ones run for hours, and 1e300 would leave nothing finite of the state.
-  if (fabsl(v) > kMaxOutputStepDays) TRAVO_FAIL(kErrOverflow, "output step beyond 10 000 years");
+  if (fabsl(v) > kMaxOutputStepDays) TRAVO_FAIL(kErrOverflow, "The step is beyond 10 000 years (3652500 days)");
   const long double d = truncl(v);
   // The fraction as a count of 1e-9: hours are its first digit pair, minutes
   // the second, seconds the rest (with up to three decimals).
@@ -306,7 +414,7 @@ double AskScaleFactor(Console& console, int p, bool textEphemeris) {
 
 ReferenceYear ParseReferenceYear(std::string_view entry) {
   const long double v = TextValue(entry);
-  if (!std::isfinite(v)) TRAVO_FAIL(kErrOverflow, "year too large");
+  if (!std::isfinite(v)) TRAVO_FAIL(kErrOverflow, "Year too large");
   ReferenceYear result;
   result.year = ToInt(floorl(v), __LINE__);
   const double day = static_cast<double>(365.25L * (v - truncl(v)) + 1);

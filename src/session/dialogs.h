@@ -33,10 +33,17 @@ struct DateEntry {
 std::string NowEntryText(const platform::LocalTime& local);
 double NowTimeOffset(const platform::LocalTime& local, double zoneHours);
 
+// The date forms the dialog takes, as its refusals name them.
+inline constexpr const char* kDateFormsHint = "2024.0315, 2024,3,15, 2024-03-15 or J2460385.0";
+
 // Parses a date entry (trimmed first): "YYYY.MMDD[ffff]", "YYYY,MM[,DD.dd]",
-// "J#######.#####", each optionally followed by "/L"; an empty entry is now
-// (nowText, nowOffset from the two functions above). A value too large for a
-// year, or a Julian Day beyond +-1e11, is an overflow (RunError 6).
+// ISO 8601 "[-]YYYY-MM-DD[Thh:mm[:ss[.sss]]][Z]" ("/" for "-" and a blank
+// for "T" allowed; years astronomical, -0584 is 585 BC), "J#######.#####",
+// each optionally followed by "/L"; an empty entry is now (nowText, nowOffset
+// from the two functions above). Text that is no date, "J" without a number
+// and an impossible ISO date (month 13, February 30, 25:00) are RunError 13;
+// a value too large for a year, or a Julian Day beyond +-1e11, is an
+// overflow (RunError 6). The error's text is the plain reason to show.
 DateEntry ParseDateEntry(std::string_view entry, const std::string& nowText, double nowOffset);
 
 // JD2000 of an entry: JulianFromCalendar(year, month, day), or julianDay - 2451545.
@@ -54,9 +61,11 @@ struct AskDateOptions {
   bool searchConfigured = false;  // the prompt reads "Input Final Date"
   double timeZoneHours = 0;
   bool escCancels = false;        // Esc leaves the dialog with DateEntry::cancelled
+  std::string notice;             // up to two lines ("\n") said under the prompt (CP437)
 };
-// The date dialog (rows 9..11). An entry that overflows, or text that is no
-// date, is reported as this dialog's run-time error, and the date is asked again.
+// The date dialog (rows 9..12). An entry that overflows, or text that is no
+// date, is reported as this dialog's run-time error with its plain reason on
+// the row below, and the date is asked again.
 DateEntry AskDate(platform::Console& console, const AskDateOptions& options);
 
 // The longest output step, days (ten thousand years).

@@ -78,8 +78,8 @@ void StartFromDate(Session& session, int kind) {
     options.consoleWidth = width;
     options.timeZoneHours = state.timeZoneHours;
     entry = AskDate(console, options);
-    if (entry.julianDayEntered || (entry.year >= session.firstYear && entry.year <= session.lastYear))
-      break;
+    // A Julian Day is checked by the year it falls in, as a calendar date is.
+    if (entry.year >= session.firstYear && entry.year <= session.lastYear) break;
     console.Beep();
     console.SetColor(14, 1);
     console.Clear();
@@ -186,7 +186,10 @@ void StartUp(Session& session, const CommandLine& commandLine) {
   ShowTitleScreen(session);
   // The star catalogue with its limiting-magnitude prompt (on the title
   // screen's last rows); a missing catalogue is reported and the session goes on.
-  LoadStarCatalogue(console, state, session.stars);
+  // A magnitude replaced by the default or a limit is said on the menu that follows.
+  StarPromptOptions stars;
+  stars.note = &session.menuNotice;
+  LoadStarCatalogue(console, state, session.stars, stars);
 
   session.geoPlaces = catalog::ReadGeoSites(state.cfgDir + "GEOSITES.DAT");
   LoadStartUpTables(session);
@@ -238,7 +241,8 @@ void RunSessionTop(Session& session) {
     // A site file that cannot be read keeps the previous site; its error
     // line stays in view on the menu.
     if (!reduce::ReadSessionSite(console, state, 24)) {
-      session.menuNotice = platform::Cp437ToUtf8(TrimBlanks(console.RowText(24)));
+      session.menuNotice = WithReason(platform::Cp437ToUtf8(TrimBlanks(console.RowText(24))),
+                                      platform::Cp437ToUtf8(TrimBlanks(console.RowText(25))));
       EchoToStderr(console, session.menuNotice);
     }
     console.Resize(console.Width(), 26);
@@ -260,7 +264,9 @@ void RunSessionTop(Session& session) {
     if (choice == 0) {
       console.SetColor(14, 1);
       console.Clear();
-      LoadStarCatalogue(console, state, session.stars);
+      StarPromptOptions stars;
+      stars.note = &session.menuNotice;
+      LoadStarCatalogue(console, state, session.stars, stars);
     } else if (choice == 6 || choice == 7) {
       std::string notice;
       StartFromFile(session, choice == 7, notice);
@@ -334,10 +340,10 @@ int RunMain(const std::vector<std::string>& args) {
     } catch (const platform::ScriptExhausted&) {
       message = "travo: key script ended\n";
     } catch (const RunError& e) {
-      message = ReportMainError(*console, e.number(), e.line(), e.what());
+      message = ReportMainError(*console, e.number(), e.line(), PlainReason(e));
       status = 1;
     } catch (const std::bad_alloc&) {
-      message = ReportMainError(*console, kErrOutOfMemory, 0, "out of memory");
+      message = ReportMainError(*console, kErrOutOfMemory, 0, ErrorMeaning(kErrOutOfMemory));
       status = 1;
     }
   }

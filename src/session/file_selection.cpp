@@ -148,6 +148,7 @@ std::string SelectDataFile(platform::Console& con, int row, int col, bool cometM
 void ShowReadFileMessages(platform::Console& console, const files::ReadFileResult& result) {
   if (!result.warning.empty()) PrintOnNextLine(console, result.warning);
   if (!result.ok) PrintOnNextLine(console, result.message);
+  if (!result.ok && !result.reason.empty()) PrintOnNextLine(console, result.reason);
 }
 
 void ShowConvertMessages(platform::Console& console, const files::ConvertResult& result) {

@@ -1,5 +1,6 @@
 #include "session/graphic_hooks.h"
 
+#include <algorithm>
 #include <cmath>
 
 #include "catalog/sites.h"
@@ -7,6 +8,8 @@
 #include "core/session_state.h"
 #include "graphics/graphic_pass.h"
 #include "graphics/world_map.h"
+#include "platform/cp437.h"
+#include "platform/window.h"
 #include "reduce/ephemeris_screen.h"
 #include "session/dialogs.h"
 #include "session/session.h"
@@ -59,8 +62,24 @@ std::string OpenGraphicView(Session& session, reduce::EphemerisResult& result) {
   if (m.net.mx.empty()) graphics::BuildGridNet(m.net);
   graphics::OpenGraphicsWindow(*session.console, m);
   graphics::RecomputeZoom(m.view);
+  // No display (or a headless run): nothing shows the picture, so the view
+  // says how to get it.
+  session.graphic.noDisplay = !(m.window && m.window->OnScreen());
   return "";
 }
+
+namespace {
+
+// The no-display hint in the key menu's column: the rows below the menu and
+// the blanks it draws are taken by the menu, the view's centre (rows - 3) and
+// the status (the last two), which leaves rows - 4 and rows - 2.
+void SayNoDisplay(platform::Console& console, int column) {
+  if (column < 1 || console.Height() < 8) return;
+  console.PrintAt(console.Height() - 4, column, "No display: key I    ", 11, 1);
+  console.PrintAt(console.Height() - 2, column, "saves ./TRAVOnnn.PNG ", 11, 1);
+}
+
+}  // namespace
 
 reduce::EphemerisResult ShowGraphicView(Session& session, const std::string& notice) {
   platform::Console& console = *session.console;
@@ -68,6 +87,7 @@ reduce::EphemerisResult ShowGraphicView(Session& session, const std::string& not
   reduce::EphemerisResult result;
   DrawGraphicView(session);
   if (!notice.empty() && console.Height() > 1) console.PrintAt(console.Height() - 1, 1, notice, 12, 1);
+  if (session.graphic.noDisplay) SayNoDisplay(console, graphics::GraphicMenuColumn(session.graphic.model.view));
   graphics::GraphicContext c = MakeContext(session);
   const graphics::GraphicResult r = graphics::GraphicToggles(c);
   result.reverseDirection = r.reverseDirection;

@@ -49,12 +49,19 @@ void DrawMenu(Session& session) {
   console.PrintAt(8, kItemColumn, "Select Option", 14);
   for (const MenuItem& item : kItems) console.PrintAt(item.row, kItemColumn, item.text, item.colour);
   if (!session.menuNotice.empty()) {
-    // UTF-8: a refused file name shows as typed.
-    std::string notice = session.menuNotice;
-    while (CharacterCount(notice) > static_cast<size_t>(width - 4)) DropLastCharacter(notice);
-    console.SetColor(12, 16);
-    console.Locate(kNoticeRow, 3);
-    console.PrintUtf8(notice);
+    // UTF-8: a refused file name shows as typed. A second line (the reason
+    // of an error line) goes on the row below.
+    const size_t split = session.menuNotice.find('\n');
+    const std::string lines[2] = {session.menuNotice.substr(0, split),
+                                  split == std::string::npos ? "" : session.menuNotice.substr(split + 1)};
+    for (int k = 0; k < 2; ++k) {
+      std::string notice = lines[k];
+      if (notice.empty()) continue;
+      while (CharacterCount(notice) > static_cast<size_t>(width - 4)) DropLastCharacter(notice);
+      console.SetColor(12, 16);
+      console.Locate(kNoticeRow + k, 3);
+      console.PrintUtf8(notice);
+    }
     session.menuNotice.clear();
   }
   console.SetColor(14, 1);

@@ -160,11 +160,11 @@ void ShowDynamicalOptions(Console& console, DynamicalOptions& options, int& orde
     } catch (const RunError& e) {
       console.SetColor(12);
       ReportTrappedError(console, top + kOptionsPanelRows, left, e.number(),
-                         "ShowDynamicalOptions", e.line());
-      EchoToStderr(console, e.what());
+                         "ShowDynamicalOptions", e.line(), PlainReason(e));
       console.WaitKey();
-      console.PrintAt(top + kOptionsPanelRows, left,
-                      std::string(static_cast<size_t>(console.Width() - left), ' '));
+      for (int r = 0; r < 2; ++r)
+        console.PrintAt(top + kOptionsPanelRows + r, left,
+                        std::string(static_cast<size_t>(console.Width() - left), ' '));
       console.SetColor(fg, bg);
     }
   }

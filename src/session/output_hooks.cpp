@@ -88,7 +88,7 @@ int DrawElementsPass(Session& session, const std::string& notice) {
   console.SetColor(14, 1);
   console.Clear();
   reduce::PaintPage(console, page);
-  if (!message.empty()) console.PrintAt(console.Height() - 1, 1, message, 12, 1);
+  if (!message.empty()) console.PrintAt(console.Height() - 1, 1, OneLine(message), 12, 1);
   return help;
 }
 

@@ -84,7 +84,7 @@ bool RunScreen::Update(const engine::RunProgress& p) {
 }
 
 void RunScreen::ReportError(int number) {
-  console_.PrintAt(22, 2, TrapText(number, "Integrate"), 14, 1);
+  console_.PrintAt(22, 2, TrapText(number, "Integrate") + "  " + ErrorMeaning(number), 14, 1);
   console_.WaitKey();
 }
 

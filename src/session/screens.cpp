@@ -1,5 +1,6 @@
 #include "session/screens.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <memory>
 
@@ -7,6 +8,7 @@
 #include "core/timestamp.h"
 #include "platform/backend.h"
 #include "platform/canvas.h"
+#include "platform/cp437.h"
 #include "platform/system.h"
 #include "platform/window.h"
 
@@ -110,10 +112,14 @@ std::string TitlePicturePath(const std::string& imgDir, int frame) {
 }
 
 void ReportTrappedError(Console& console, int row, int column, int number,
-                        const std::string& procedure, int line) {
+                        const std::string& procedure, int line, const std::string& reason) {
   const std::string message = FormatError(number, procedure, line);
   console.PrintAt(row, column, message);
   EchoToStderr(console, message);
+  if (reason.empty() || row + 1 > console.Height()) return;
+  const int room = std::max(console.Width() - column, 0);
+  console.PrintAt(row + 1, column, platform::Utf8ToCp437(reason).substr(0, static_cast<size_t>(room)));
+  EchoToStderr(console, reason);
 }
 
 void EchoToStderr(Console& console, const std::string& message) {
@@ -152,8 +158,10 @@ void ShowTitleScreen(Session& session) {
     // the title would have.
     TrapFaults([&] { Animate(console, *area, session.state.imgDir); }, [&](const RunError& e) {
       console.SetColor(12, 1);
-      ReportTrappedError(console, 24, 3, e.number(), "ShowTitleScreen", e.line());
-      EchoToStderr(console, e.what());
+      // The reason beside the error line: row 25 holds "Press a key".
+      const std::string message = FormatErrorWithReason(e, "ShowTitleScreen", e.line());
+      console.PrintAt(24, 3, platform::Utf8ToCp437(message).substr(0, 77));
+      EchoToStderr(console, message);
       console.SetColor(14, 1);
     });
     console.WaitKey();  // the key that ended the title (or the first one after an error)

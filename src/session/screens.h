@@ -34,8 +34,10 @@ std::string TitlePicturePath(const std::string& imgDir, int frame);
 
 // Writes a trapped error as "ERROR n is in PROC at line L" at the row, in the
 // current colours, and echoes it on stderr (see EchoToStderr).
+// With a reason, the plain reason (PlainReason of core/errors.h) goes on the
+// row below, cut at the console's edge, and to stderr too.
 void ReportTrappedError(platform::Console& console, int row, int column, int number,
-                        const std::string& procedure, int line);
+                        const std::string& procedure, int line, const std::string& reason = "");
 // A message also written to stderr as "travo: ..." when no terminal shows the
 // console (headless runs), so that unattended runs leave a trace.
 void EchoToStderr(platform::Console& console, const std::string& message);

@@ -33,6 +33,8 @@ namespace travo::session {
 // levels, picture coordinates and the graphics window while it is open.
 struct GraphicSessionState {
   graphics::GraphicModel model;
+  // No display shows the picture: the view says that key I saves it.
+  bool noDisplay = false;
 };
 
 // Records of the elements screen and of the file output kept by the session.

@@ -195,7 +195,7 @@ void WriteFinalFiles(Session& session) {
   files::WriteContext w{&state, &b, &session.bodyColours, run.coloursInNames, ""};
   const files::WriteFileResult r = files::WriteFinalFiles(
       w, b.bodyCount, state.epoch, static_cast<double>(state.stepSize), run.copies);
-  run.finalFilesMessage = r.ok ? "" : r.message;
+  run.finalFilesMessage = r.ok ? "" : WithReason(r.message, r.reason);
 }
 
 // Brings the console to the session size and names the barycentre slot.
@@ -276,6 +276,8 @@ void RequestedJump(Session& session) {
   options.timeZoneHours = s.timeZoneHours;
   options.searchConfigured = SearchJustConfigured(session);
   options.escCancels = true;
+  // A limit the search dialog changed is said where the final date is asked.
+  if (options.searchConfigured) options.notice = session.search.settings.limitNote;
   const DateEntry entry = AskDate(console, options);
   if (entry.cancelled) return;  // Esc: no jump, the same epoch again
   double target = EntryJD2000(entry);
@@ -320,7 +322,8 @@ void ReloadJump(Session& session) {
   try {
     target = StateFileEpoch(run.reloadFile);
   } catch (const RunError& e) {
-    run.finalFilesMessage = std::string(files::kReadFileErrorText) + " " + std::to_string(e.number());
+    run.finalFilesMessage = WithReason(
+        std::string(files::kReadFileErrorText) + " " + std::to_string(e.number()), PlainReason(e));
     run.reloadFile.clear();
     session.state.reloadFromTemp = kOff;
   }
@@ -378,7 +381,7 @@ reduce::EphemerisResult ShowEphemeris(Session& session, const std::string& notic
       : !run.jumpNotice.empty() ? run.jumpNotice
       : !run.finalFilesMessage.empty() ? run.finalFilesMessage
                                         : run.bodiesNotice;
-  if (!message.empty()) console.PrintAt(console.Height() - 1, 1, message, 12, 1);
+  if (!message.empty()) console.PrintAt(console.Height() - 1, 1, OneLine(message), 12, 1);
   if (message == run.bodiesNotice) run.bodiesNotice.clear();  // said once
 
   reduce::EphemerisScreenContext sc{console, s, session.bodies, run.ephemeris, run.deltaT,
@@ -480,7 +483,7 @@ void ReloadTemporaryFile(Session& session) {
   if (n == 0) {
     // Nothing to add: back to where the session was all the same.
     s.reloadFromTemp = kOff;
-    run.finalFilesMessage = read.message;
+    run.finalFilesMessage = WithReason(read.message, read.reason);
     run.jumpBackPending = true;
     return;
   }
@@ -733,8 +736,9 @@ bool StartFromStateFile(Session& session, const std::string& name, bool fullFile
     jd = reader.ReadNumber();
     if (fullFile) fileStep = reader.ReadNumber();
   } catch (const RunError& e) {
-    notice = std::string(files::kReadFileErrorText) + " " + std::to_string(e.number()) + ": " +
-             name;
+    notice = WithReason(std::string(files::kReadFileErrorText) + " " + std::to_string(e.number()) +
+                            ": " + name,
+                        PlainReason(e));
     return false;
   }
   std::string path = name;
@@ -772,7 +776,7 @@ bool StartFromStateFile(Session& session, const std::string& name, bool fullFile
   const files::ReadFileResult read = ReadFileShown(s, b, path, session.bodyColours, &console);
   catalog::NameLibraryComet(b, b.bodyCount, run.cometName);
   if (!read.ok && read.count == 0) {
-    notice = read.message;
+    notice = WithReason(read.message, read.reason);
     return false;
   }
   session.loadedFileName = name;

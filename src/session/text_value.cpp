@@ -50,7 +50,7 @@ Real TextValue(std::string_view text) {
 
 double ToDouble(Real value, int line) {
   if (!std::isfinite(value) || fabsl(value) > DBL_MAX)
-    throw RunError(kErrOverflow, "number too large", line);
+    throw RunError(kErrOverflow, "The number is too large", line);
   return static_cast<double>(value);
 }
 

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <ctime>
+#include <sstream>
 
 #include "travo_run.h"
 
@@ -56,6 +57,8 @@ TEST(SessionDialogs, DatePromptAndStepPromptAtTheirCells) {
   EXPECT_EQ(date.At(11, 17, 44), "(press ENTER to get to current date & time) ");
   EXPECT_TRUE(date.Coloured(11, 17, 44, 14, 1));
   EXPECT_TRUE(date.Coloured(11, 61, 12, 15, 0));  // the input field
+  EXPECT_EQ(date.At(12, 23, 34), "or ISO 8601 (YYYY-MM-DDThh:mm:ss) ");
+  EXPECT_TRUE(date.Coloured(12, 23, 34, 12, 1));
   EXPECT_EQ(date.At(2, 14, 25), "#### BANNER LINE ONE ####");
   EXPECT_EQ(date.At(1, 1, 1), "╔");
 
@@ -86,7 +89,15 @@ TEST(SessionDialogs, DateAndStepEntries) {
       {"2010.0704/L", "1.000030", "2455385.5000000", "1.000", false},
       {"2011.123118", "0.000001", "2455926.6800000", "0.00001", false},
       {"  1999,12,31.75  ", "0.0001", "2451544.2500000", "0.00069", false},
-      {"J2390000.25", "2.12", "2390000.2500000", "2.500", false},  // a Julian Day is not range-checked
+      {"J2400000.25", "2.12", "2400000.2500000", "2.500", false},
+      // ISO 8601, the time of day included; "/" for "-".
+      {"2024-03-15", "", "2460384.5000000", "1.000", false},
+      {"2024-03-15T12:30", "", "2460385.0208333", "1.000", false},
+      {"2024-03-15 12:30:05", "", "2460385.0208912", "1.000", false},
+      {"2024/03/15", "", "2460384.5000000", "1.000", false},
+      {"2024-03-15T06:00Z/L", "", "2460385.5000000", "1.000", false},  // the nearest record
+      // The existing form keeps its meaning: a fraction of the day after MMDD.
+      {"2024.03151230", "", "2460384.6230000", "1.000", false},
   };
   for (const Case& c : cases) {
     TravoRun run = e2e::MakeRun("entries", true);
@@ -138,6 +149,43 @@ TEST(SessionDialogs, YearOutsideTheDataSetAsksAgain) {
   EXPECT_GT(run.Find("JD:  2451544.5000000"), message);
 }
 
+// A year or Julian Day outside the data set is refused with the range, and
+// an impossible entry with its reason beside the error line; each asked again.
+TEST(SessionDialogs, EntriesRefusedWithTheirReason) {
+  const struct {
+    const char* entry;
+    const char* error;   // the error line, or the range message
+    const char* reason;  // the line under it ("" for the range message)
+  } cases[] = {
+      {"J2390000.25", "  Allowed Range is  1835 to 2164", ""},  // 1831
+      {"J2600000", "  Allowed Range is  1835 to 2164", ""},     // 2406
+      {"-0584-05-28", "  Allowed Range is  1835 to 2164", ""},
+      {"J", "ERROR 13 is in AskDate at line", "Not a Julian Day: 'J'. Type J and the day, as J2460385.0"},
+      {"Jnan", "ERROR 13 is in AskDate at line", "Not a Julian Day: 'Jnan'."},
+      {"Jabc", "ERROR 13 is in AskDate at line", "Not a Julian Day: 'Jabc'."},
+      {"abc", "ERROR 13 is in AskDate at line",
+       "Not a date: 'abc'. Use 2024.0315, 2024,3,15, 2024-03-15 or J2460385.0"},
+      {"2024-02-30", "ERROR 13 is in AskDate at line", "No day 30 in '2024-02-30': that month has 29 days"},
+      {"2024-03-15T12:75", "ERROR 13 is in AskDate at line", "No time '12:75'"},
+      {"1e300", "ERROR 6 is in AskDate at line", "The number is too large for a date"},
+  };
+  for (const auto& c : cases) {
+    TravoRun run = e2e::MakeRun("refused", true);
+    const Reached r = ReachedAfter(std::string(c.entry) + "{Enter}x2000,1{Enter}{Enter}", run);
+    const int shown = run.Find(c.error);
+    ASSERT_GT(shown, 0) << c.entry;
+    const Screen s = run.Dump(shown);
+    if (*c.reason) {
+      EXPECT_EQ(s.At(23, 3, static_cast<int>(std::string(c.error).size())), c.error) << c.entry;
+      EXPECT_EQ(s.At(24, 3, static_cast<int>(std::string(c.reason).size())), c.reason) << c.entry;
+      EXPECT_EQ(s.At(24, 81, 1), "║") << c.entry;  // the reason stays inside the frame
+    } else {
+      EXPECT_EQ(s.At(1, 1, 32), c.error) << c.entry;
+    }
+    EXPECT_EQ(r.jd, "2451544.5000000") << c.entry;  // asked again, then taken
+  }
+}
+
 TEST(SessionDialogs, OverflowingEntriesAreReportedAndAskedAgain) {
   TravoRun run = e2e::MakeRun("overflow", true);
   e2e::Start(run, "{Enter}{Enter}11e300{Enter}{Enter}2000,1{Enter}1e999{Enter}{Enter}3{Enter}{Esc}{Esc}");
@@ -145,7 +193,9 @@ TEST(SessionDialogs, OverflowingEntriesAreReportedAndAskedAgain) {
   const int dateError = run.Find("ERROR 6 is in AskDate at line");
   ASSERT_GT(dateError, 0);
   EXPECT_TRUE(run.Dump(dateError).Coloured(23, 3, 29, 12, 1));
-  EXPECT_GT(run.Find("ERROR 6 is in AskTabStep at line"), dateError);
+  const int stepError = run.Find("ERROR 6 is in AskTabStep at line");
+  EXPECT_GT(stepError, dateError);
+  EXPECT_EQ(run.Dump(stepError).At(24, 3, 46), "The step is beyond 10 000 years (3652500 days)");
   EXPECT_GT(run.Find("Step=   3.000d"), dateError);
 }
 
@@ -187,6 +237,111 @@ TEST(SessionDialogs, AnOptionThatDoesNotApplyIsSaid) {
   const int said = run.Find("/O does not apply");
   ASSERT_GT(said, 0);
   EXPECT_GT(run.Find("Looking for Close R.A. Conjun.", said), said);
+}
+
+// The manual site of "G": a value that is no number or beyond its limits is
+// refused with a word and asked again; Esc keeps the old site and says so.
+// The build's data with a CFG/ of the run's own, where the site is written.
+TravoRun RunWithOwnSettings(const std::string& name) {
+  TravoRun run = e2e::MakeRun(name, false);
+  const e2e::fs::path build = TRAVO_BUILD_DIR;
+  e2e::fs::remove_all(run.prog);
+  e2e::fs::create_directories(run.prog);
+  for (const char* dir : {"BIN", "ASC", "IMG"}) e2e::fs::create_directory_symlink(build / dir, run.prog / dir);
+  e2e::fs::copy(build / "CFG", run.prog / "CFG", e2e::fs::copy_options::recursive);
+  return run;
+}
+
+TEST(SessionDialogs, ManualSiteValuesAreRefusedWithAWord) {
+  TravoRun run = RunWithOwnSettings("manual-site");
+  e2e::Start(run, "{Enter}{Enter}12000.0101{Enter}{Enter}GNM95{Enter}45{Enter}abc{Enter}10{Enter}1e30{Enter}"
+                  "120{Enter}{Esc}{Esc}");
+  const int lat = run.Find("Refused: 95");
+  ASSERT_GT(lat, 0) << run.stderrText;
+  EXPECT_NE(e2e::ReadText(run.ScreenPath(lat, ".txt")).find("Lat. is -90 to 90"), std::string::npos);
+  const int lon = run.Find("No number: abc", lat);
+  ASSERT_GT(lon, lat);
+  EXPECT_NE(e2e::ReadText(run.ScreenPath(lon, ".txt")).find("Lon. is -360 to 360"), std::string::npos);
+  const int h = run.Find("Refused: 1e30", lon);
+  ASSERT_GT(h, lon);
+  EXPECT_NE(e2e::ReadText(run.ScreenPath(h, ".txt")).find("h is +-100000000 m"), std::string::npos);
+  std::istringstream site(e2e::ReadText(run.prog / "CFG/GEOLOC.CRD"));
+  double siteLat = 0, siteLon = 0, height = 0;
+  ASSERT_TRUE(site >> siteLat >> siteLon >> height);
+  EXPECT_DOUBLE_EQ(siteLat, 45);
+  EXPECT_DOUBLE_EQ(siteLon, 10);
+  EXPECT_DOUBLE_EQ(height, 120);
+
+  TravoRun kept = RunWithOwnSettings("manual-site-esc");
+  const std::string before = e2e::ReadText(kept.prog / "CFG/GEOLOC.CRD");
+  e2e::Start(kept, "{Enter}{Enter}12000.0101{Enter}{Enter}GNM95{Enter}{Esc}{Wait 10}{Esc}{Esc}");
+  ASSERT_EQ(kept.status, 0) << kept.stderrText;
+  EXPECT_GT(kept.Find("Refused: 95"), 0);
+  EXPECT_EQ(e2e::ReadText(kept.prog / "CFG/GEOLOC.CRD"), before);
+}
+
+// Where a typed value is replaced by a default or a limit, the screen says
+// so: the star magnitude on the menu, the record count under its prompt,
+// the search limits on the final-date screen.
+TEST(SessionDialogs, ReplacedValuesAreSaid) {
+  const struct {
+    const char* keys;      // after the title's key
+    const char* after;     // the screen that says it holds this
+    const char* said;
+  } cases[] = {
+      {"abc{Enter}", "Select Option", "'abc' is no magnitude: 7.0 taken"},
+      {"12{Enter}", "Select Option", "Max magnitude 9.0 taken: '12' is beyond 0.1-9.0"},
+      {"{Enter}12024.0315{Enter}{Enter}FY-5{Enter}", "Do you want Time",
+       "100 records: '-5' is no count from 1 to 9999999"},
+      {"{Enter}12024.0315{Enter}{Enter}FY1e12{Enter}", "Do you want Time",
+       "100 records: '1e12' is no count from 1 to 9999999"},
+      {"{Enter}12024.0315{Enter}{Enter}FYabc{Enter}", "Do you want Time",
+       "100 records: 'abc' is no count from 1 to 9999999"},
+      {"{Enter}12024.0315{Enter}{Enter}YA-1{Enter}100{Enter}", "Input Final Date",
+       "Max angle 45\u00b0, the largest for this search: '100' asked"},
+      {"{Enter}12024.0315{Enter}{Enter}YAVenus{Enter}100{Enter}", "Input Final Date",
+       "Max angle 75\u00b0, the largest for this search: '100' asked"},
+      {"{Enter}12024.0315{Enter}{Enter}YS-1{Enter}1e12{Enter}", "Input Final Date",
+       "Dmax 9999999 (/1000 km), the largest for this search: '1E12' asked"},
+  };
+  for (const auto& c : cases) {
+    TravoRun run = e2e::MakeRun("said", true);
+    e2e::Start(run, std::string("{Enter}") + c.keys + "{Esc}{Esc}{Esc}{Esc}");
+    const int shown = run.Find(c.said);
+    ASSERT_GT(shown, 0) << c.keys << run.stderrText;
+    EXPECT_NE(e2e::ReadText(run.ScreenPath(shown, ".txt")).find(c.after), std::string::npos) << c.keys;
+  }
+  // Values that are taken as typed say nothing.
+  TravoRun quiet = e2e::MakeRun("said-quiet", true);
+  e2e::Start(quiet, "{Enter}8{Enter}12024.0315{Enter}{Enter}YA-1{Enter}20{Enter}{Esc}{Esc}{Esc}");
+  EXPECT_EQ(quiet.Find("taken"), 0);
+  EXPECT_EQ(quiet.Find("the largest for this search"), 0);
+  EXPECT_GT(quiet.Find("Input Final Date"), 0);
+}
+
+// An unknown body at the I and Y body prompts is said and asked again (it ran
+// the search for every body); the banner names the body finally taken.
+TEST(SessionDialogs, UnknownBodiesAtTheSearchPromptsAreRefused) {
+  const struct {
+    const char* keys;
+    const char* banner;
+  } cases[] = {
+      {"ISzzz{Enter}99999{Enter}Märs{Enter}Mars{Enter}", "Looking for Max. and Min. Right Ascens."},
+      {"YAzzz{Enter}99999{Enter}Märs{Enter}Venus{Enter}5{Enter}", "between Venus &"},
+  };
+  for (const auto& c : cases) {
+    TravoRun run = e2e::MakeRun("unknown-bodies", true);
+    e2e::Start(run, std::string("{Enter}{Enter}12024.0315{Enter}{Enter}") + c.keys +
+                        "2024.0401{Enter}{Esc}{Esc}{Esc}{Esc}");
+    ASSERT_EQ(run.status, 0) << c.keys << run.stderrText;
+    const int a = run.Find("No body named ZZZ");
+    ASSERT_GT(a, 0) << c.keys;
+    const int b = run.Find("No body number 99999", a);
+    ASSERT_GT(b, a) << c.keys;
+    const int u = run.Find("No body named MäRS", b);
+    ASSERT_GT(u, b) << c.keys;
+    EXPECT_GT(run.Find(c.banner, u), u) << c.keys;
+  }
 }
 
 // ---------------------------------------------------------------- options panel

@@ -260,6 +260,35 @@ TEST(SessionEphemeris, TogglesChangeTheHeaderAndTheirStatus) {
   }
 }
 
+// A fixed Delta-T that is no number or beyond +-1000000 s is refused in the
+// panel with the range, and the value asked again; the one taken is the
+// header's UT (TT 2024/03/15 0h minus it).
+TEST(SessionEphemeris, FixedDeltaTIsRangeChecked) {
+  const struct {
+    const char* entries;
+    const char* ut;
+  } cases[] = {
+      {"1e300{Enter}3600{Enter}", "UT:  2024/03/14: 23:00:00"},
+      {"-99999999{Enter}xyz{Enter}-7200{Enter}", "UT:  2024/03/15: 02:00:00"},
+      {"86400{Enter}", "UT:  2024/03/14: 00:00:00"},
+  };
+  for (const auto& c : cases) {
+    TravoRun run = e2e::MakeRun("fixed-delta-t", true);
+    e2e::Start(run, std::string("{Enter}{Enter}12024.0315{Enter}1{Enter}DF") + c.entries + "{Esc}{Esc}");
+    ASSERT_EQ(run.status, 0) << c.entries << run.stderrText;
+    const int after = run.FindLast("JD:");
+    ASSERT_GT(after, 0) << c.entries;
+    EXPECT_NE(run.Dump(after).Row(1).find(c.ut), std::string::npos) << c.entries << ": " << run.Dump(after).Row(1);
+    EXPECT_EQ(run.Find("%"), 0) << c.entries;  // no value too wide for its field anywhere
+    if (std::string(c.entries).find("1e300") != std::string::npos ||
+        std::string(c.entries).find("xyz") != std::string::npos) {
+      const int refused = run.Find("refused: Delta-T");
+      ASSERT_GT(refused, 0) << c.entries;
+      EXPECT_GT(run.Find("1000000 seconds", refused), 0) << c.entries;
+    }
+  }
+}
+
 // Two steps forward, back-step, two steps back: the same numbers as at the start.
 TEST(SessionEphemeris, SteppingForwardAndBackReturnsToTheSameNumbers) {
   TravoRun run = e2e::MakeRun("roundtrip", true);

@@ -97,4 +97,35 @@ TEST(SessionFileMessages, ClonesFromALibraryWithoutUncertaintiesSayHowToImportTh
   EXPECT_NE(s.Row(row - 1).find(" 1 Bodies selected "), std::string::npos) << s.Row(row - 1);
 }
 
+// An error line keeps its words and has the reason under it on the menu:
+// an autosave text without its binary, and a site file that cannot be read.
+TEST(SessionFileMessages, ErrorLinesComeWithTheirReason) {
+  {
+    TravoRun first = e2e::MakeRun("finstat-first", true);
+    e2e::Start(first, "{Enter}{Enter}12024.0315{Enter}{Enter}{Esc}{Esc}");
+    ASSERT_EQ(first.status, 0) << first.stderrText;
+    TravoRun run = e2e::MakeRun("finstat-alone", true);
+    e2e::WriteText(run.cwd / "FINSTAT.SLF", e2e::ReadText(first.cwd / "FINAL.SLF"));
+    std::string erase;
+    for (int i = 0; i < 12; ++i) erase += "{Backspace}";
+    e2e::Start(run, "{Enter}{Enter}7" + erase + "FINSTAT{Enter}1{Enter}{Esc}");
+    ASSERT_EQ(run.status, 0) << run.stderrText;
+    const int menu = run.Find("Error in ReadFile 53");
+    ASSERT_GT(menu, 0);
+    const Screen s = run.Dump(menu);
+    EXPECT_EQ(s.At(24, 3, 20), "Error in ReadFile 53");
+    EXPECT_EQ(s.At(25, 3, 55), "FINSTAT.BIN is missing: the pair was not saved together");
+    EXPECT_TRUE(s.Coloured(25, 3, 55, 12, 1));
+  }
+  {
+    TravoRun run = e2e::MakeRun("site-unreadable");
+    e2e::WriteText(run.prog / "CFG/GEOLOC.CRD", " 95.0  0.0  0.0\nNowhere\n");
+    e2e::Start(run, "{Enter}{Esc}");
+    const int menu = run.Find("ERROR 5 is in ReadSessionSite at line");
+    ASSERT_GT(menu, 0) << run.stderrText;
+    EXPECT_NE(run.Dump(menu).Row(25).find("The latitude is beyond +-90 degrees in "), std::string::npos)
+        << run.Dump(menu).Row(25);
+  }
+}
+
 }  // namespace

@@ -245,6 +245,11 @@ TEST(SessionLeftovers, ThePathQuestionIsNotWrittenOverTheListing) {
       ASSERT_NE(at, std::string::npos);
       row.replace(at, 26, std::string(26, ' '));
     }
+    if (r == 12) {  // under the question: how many path files there are, and where
+      const size_t at = row.find("1 path file was written to ");
+      ASSERT_NE(at, std::string::npos) << row;
+      row.replace(at, row.size() - at, std::string(row.size() - at, ' '));
+    }
     EXPECT_EQ(row.find_first_not_of(' '), std::string::npos) << "row " << r << ": " << row;
   }
 }

@@ -257,13 +257,14 @@ TEST(SessionStart, MissingStartUpFilesEndWithMainsError) {
     const char* file;
     size_t keepBytes;  // the file is cut to this size; npos removes it
     const char* message;
+    const char* reason;  // the line under it begins so
   };
   const Case cases[] = {
-      {"ASC/TITLE.110", std::string::npos, "ERROR 53 is in MAIN at line "},
-      {"ASC/COLORS.DAT", std::string::npos, "ERROR 53 is in MAIN at line "},
-      {"BIN/PRECDAT.BIN", std::string::npos, "ERROR 53 is in MAIN at line "},
-      {"BIN/PRECDAT.BIN", 20030, "ERROR 62 is in MAIN at line "},
-      {"ASC/COLORS.DAT", 30, "ERROR 62 is in MAIN at line "},
+      {"ASC/TITLE.110", std::string::npos, "ERROR 53 is in MAIN at line ", "File not found: "},
+      {"ASC/COLORS.DAT", std::string::npos, "ERROR 53 is in MAIN at line ", "File not found: "},
+      {"BIN/PRECDAT.BIN", std::string::npos, "ERROR 53 is in MAIN at line ", "File not found: "},
+      {"BIN/PRECDAT.BIN", 20030, "ERROR 62 is in MAIN at line ", "The file ends before its data do: "},
+      {"ASC/COLORS.DAT", 30, "ERROR 62 is in MAIN at line ", "COLORS.DAT: "},
   };
   for (const Case& c : cases) {
     TravoRun run = e2e::MakeRun("missing");
@@ -278,6 +279,8 @@ TEST(SessionStart, MissingStartUpFilesEndWithMainsError) {
     const Screen last = run.Last();
     EXPECT_EQ(last.At(last.Rows() - 2, 2, static_cast<int>(std::string(c.message).size())), c.message)
         << c.file;
+    EXPECT_EQ(last.At(last.Rows() - 1, 2, static_cast<int>(std::string(c.reason).size())), c.reason)
+        << c.file << ": " << last.Row(last.Rows() - 1);
     EXPECT_NE(run.stderrText.find(c.message), std::string::npos) << run.stderrText;
   }
 }
