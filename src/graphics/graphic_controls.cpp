@@ -259,8 +259,10 @@ void DrawGraphicMenu(GraphicContext& c, std::string& rowKeys) {
     rowKeys[static_cast<size_t>(row - 1)] = r.key;
     ++row;
   }
+  // The blanks wipe what a longer menu left; they stop above height - 4,
+  // the row where a session without a display says how to save the picture.
   const int blanks = v.showStars && SkyView(c) ? 4 : 6;
-  for (int k = 0; k < blanks && row < height - 3; ++k, ++row)
+  for (int k = 0; k < blanks && row < height - 4; ++k, ++row)
     console.PrintAt(row, col, std::string(21, ' '), 14, 1);
   // The prompt under the graphics area.
   const std::string prompt = tooFew
