@@ -35,6 +35,8 @@ int main(int argc, char** argv) {
       fitAnchors = argv[++i];
     } else if (a == "--only" && i + 1 < argc) {
       only = argv[++i];
+    } else if (a == "--strict") {
+      ctx.strict = true;
     } else if (a == "--check") {
       check = true;
     } else if (a == "-v" || a == "--verbose") {
@@ -42,7 +44,7 @@ int main(int argc, char** argv) {
     } else if (a == "--help" || a == "-h") {
       std::puts("usage: travo-mkdata [--out DIR] [--check] [--ephe-path DIR] [--only NAME] [-v]\n"
                 "       [--mpcorb MPCORB.DAT] [--astorb astorb.dat] [--comets CometEls.txt]\n"
-                "       [--obscodes ObsCodes.html] [--anchors FILE]\n"
+                "       [--obscodes ObsCodes.html] [--anchors FILE] [--strict]\n"
                 "       travo-mkdata --fit-anchors FILE [--ephe-path DIR]\n"
                 "  builds DIR/BIN, DIR/ASC, DIR/IMG, DIR/CFG from Debian's data packages;\n"
                 "  --check re-reads the planetary data sets and compares them with the\n"
@@ -51,7 +53,9 @@ int main(int argc, char** argv) {
                 "  /usr/share/libswe/ephe, from swe-standard-data); --only runs one builder:\n"
                 "  small, precession, datasets, frames, stars, sites, asteroids, comets,\n"
                 "  demo, maps or nebulae; --mpcorb, --astorb and --comets import the MPC's\n"
-                "  and Lowell's element files into the asteroid and comet libraries;\n"
+                "  and Lowell's element files (plain or .gz) into the asteroid and comet\n"
+                "  libraries, numbered and unnumbered bodies; bad lines are skipped and\n"
+                "  listed in BIN/ASTEREL2.LOG (BIN/COMETS.LOG), --strict stops at the first;\n"
                 "  --obscodes converts the MPC's list of observatory codes into\n"
                 "  CFG/OBSCODES.DIS and .NAM; --anchors names the table of fitted anchor\n"
                 "  states the data sets are integrated from (default: the source tree's\n"
