@@ -21,6 +21,21 @@ std::string UserConfigDir() {
   return "";
 }
 
+std::string UserDataDir() {
+  const char* xdg = std::getenv("XDG_DATA_HOME");
+  if (xdg && *xdg == '/') return std::string(xdg) + "/travo/";
+  const char* home = std::getenv("HOME");
+  if (home && *home) return std::string(home) + "/.local/share/travo/";
+  return "";
+}
+
+std::string LibraryDir(const std::string& binDir, const std::string& fileName) {
+  const std::string user = UserDataDir();
+  std::error_code ec;
+  if (!user.empty() && std::filesystem::is_regular_file(user + "BIN/" + fileName, ec)) return user + "BIN/";
+  return binDir;
+}
+
 std::string ChooseSettingPath(const std::string& cfgDir, const std::string& userDir,
                               const std::string& name, bool forWriting, bool userCopyExists,
                               bool cfgWritable) {

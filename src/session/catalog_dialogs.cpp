@@ -174,7 +174,7 @@ AsteroidSelection SelectAsteroids(platform::Console& console, const SessionState
   int line = __LINE__;
   AsteroidSelection none;
   try {
-    const AsteroidLibrary lib = LoadAsteroidLibrary(state.binDir);
+    const AsteroidLibrary lib = LoadAsteroidLibrary(LibraryDir(state.binDir, kAsteroidLibraryFile));
     const int limit = std::max(0, state.bodyCapacity - std::max(bodyCount, state.majorCount) - 3);
     DialogRun run(console, lib, options, limit);
     run.cfgDir = state.cfgDir;
@@ -254,7 +254,7 @@ CometSelection SelectComet(platform::Console& console, SessionState& state,
   CometSelection result;
   try {
     line = __LINE__;
-    const CometLibrary lib = LoadCometLibrary(state.binDir);
+    const CometLibrary lib = LoadCometLibrary(LibraryDir(state.binDir, kCometLibraryFile));
     const int col = std::max(1, (console.Width() - 81) / 2 + options.col);
     for (;;) {
       console.PrintAt(options.row, col, std::string(60, ' '));

@@ -30,6 +30,7 @@
 #include <chrono>
 #include <cmath>
 #include <cstdio>
+#include <filesystem>
 #include <map>
 #include <stdexcept>
 
@@ -358,7 +359,11 @@ std::string Identity(const MinorPlanet& p) {
 
 void BuildAsteroidLibrary(const Context& ctx) {
   const std::string kstars = "/usr/share/kstars/asteroids.dat";
-  RequireSource(kstars, "kstars-data");
+  // kstars-data's asteroids (with diameters and albedos) are the base; an
+  // import of the MPC's or Lowell's files goes on without them.
+  const bool importing = !ctx.mpcorbPath.empty() || !ctx.astorbPath.empty();
+  const bool haveKstars = std::filesystem::exists(kstars);
+  if (!importing || haveKstars) RequireSource(kstars, "kstars-data");
   ImportLog log;
   log.strict = ctx.strict;
   std::map<int, MinorPlanet> byNumber;
@@ -403,7 +408,7 @@ void BuildAsteroidLibrary(const Context& ctx) {
       else byDesignation[p.designation] = std::move(p);
     }
   };
-  merge(ReadKstarsAsteroids(kstars), kstars);
+  if (haveKstars) merge(ReadKstarsAsteroids(kstars), kstars);
   if (!ctx.mpcorbPath.empty()) merge(ReadMpcorb(ctx.mpcorbPath, log), ctx.mpcorbPath);
   if (!ctx.astorbPath.empty()) merge(ReadAstorb(ctx.astorbPath, log), ctx.astorbPath);
   if (byNumber.empty() && byDesignation.empty()) throw std::runtime_error("no asteroids in the sources");
