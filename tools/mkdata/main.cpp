@@ -10,6 +10,7 @@
 #include "core/session_state.h"
 
 #include "dynamics.h"
+#include "engine/worker_pool.h"
 #include "mkdata.h"
 
 int main(int argc, char** argv) {
@@ -107,7 +108,7 @@ int main(int argc, char** argv) {
   try {
     if (!fitAnchors.empty()) {
       mkdata::FitAnchorTable(fitAnchors, ctx.ephePath,
-                             static_cast<int>(std::max(1u, std::thread::hardware_concurrency())));
+                             travo::engine::UsableCpuCount());
       return 0;
     }
     if (check) {
