@@ -604,42 +604,6 @@ TEST(BuiltAsteroidLibrary, KstarsAndImportsAgainstTheSwissEphemeris) {
   EXPECT_FALSE(lib.Present(617102));
 }
 
-TEST(BuiltAsteroidLibrary, MpcorbWithoutHeaderAndBadLines) {
-  TempDir d;
-  // The objects alone, as the MPC's extracts come.
-  std::istringstream fixture(ReadWholeFile(fs::path(TRAVO_SOURCE_DIR) / "tests/fixtures/libraries/MPCORB.DAT"));
-  std::string line, objects;
-  bool body = false;
-  while (std::getline(fixture, line)) {
-    if (body) objects += line + "\n";
-    if (line.rfind("-----", 0) == 0) body = true;
-  }
-  WriteWholeFile(d.path / "objects.dat", objects);
-  auto build = [&](const std::string& file) {
-    const std::string cmd = std::string(TRAVO_BUILD_DIR) + "/travo-mkdata --only asteroids --out " + d.str() +
-                            " --mpcorb " + file + " > " + d.str() + "log.txt 2>&1";
-    return std::system(cmd.c_str());
-  };
-  ASSERT_EQ(build((d.path / "objects.dat").string()), 0) << ReadWholeFile(d.path / "log.txt");
-  const AsteroidLibrary lib = LoadAsteroidLibrary(d.str() + "BIN");
-  EXPECT_EQ(lib.Record(1036).name, "Ganymed  ");
-  // U = 0: under 1" per decade along a 2.67 AU orbit, 193 km per year.
-  const double runoffKm = 1.0 / 206264.8 / 10 * 2.6659416 * 1.495978707e8;
-  EXPECT_NEAR(UncertaintyValue(lib.Record(1036).growthCode), runoffKm, 0.04 * runoffKm);
-  // A damaged number: with --strict the build stops at it, naming the file
-  // and the line; the old library stays.
-  std::string bad = objects;
-  bad.replace(bad.find("0.2227328"), 9, "0.22x7328");
-  WriteWholeFile(d.path / "bad.dat", bad);
-  const std::string badPath = (d.path / "bad.dat").string();
-  const std::string strict = std::string(TRAVO_BUILD_DIR) + "/travo-mkdata --only asteroids --strict --out " +
-                             d.str() + " --mpcorb " + badPath + " > " + d.str() + "log.txt 2>&1";
-  EXPECT_NE(std::system(strict.c_str()), 0);
-  EXPECT_NE(ReadWholeFile(d.path / "log.txt").find(badPath + ":1: bad eccentricity '0.22x7328'"), std::string::npos)
-      << ReadWholeFile(d.path / "log.txt");
-  EXPECT_EQ(LoadAsteroidLibrary(d.str() + "BIN").Record(1036).name, "Ganymed  ");
-}
-
 namespace {
 
 // MPCORB.DAT lines of the fixture without its header, and one line changed.
@@ -677,6 +641,37 @@ int RecordOfDesignation(const AsteroidLibrary& lib, const std::string& packed) {
 }
 
 }  // namespace
+
+TEST(BuiltAsteroidLibrary, MpcorbWithoutHeaderAndBadLines) {
+  TempDir d;
+  // The objects alone, as the MPC's extracts come.
+  const std::string objects = FixtureObjects();
+  WriteWholeFile(d.path / "objects.dat", objects);
+  auto build = [&](const std::string& file) {
+    const std::string cmd = std::string(TRAVO_BUILD_DIR) + "/travo-mkdata --only asteroids --out " + d.str() +
+                            " --mpcorb " + file + " > " + d.str() + "log.txt 2>&1";
+    return std::system(cmd.c_str());
+  };
+  ASSERT_EQ(build((d.path / "objects.dat").string()), 0) << ReadWholeFile(d.path / "log.txt");
+  const AsteroidLibrary lib = LoadAsteroidLibrary(d.str() + "BIN");
+  EXPECT_EQ(lib.Record(1036).name, "Ganymed  ");
+  // U = 0: under 1" per decade along a 2.67 AU orbit, 193 km per year.
+  const double runoffKm = 1.0 / 206264.8 / 10 * 2.6659416 * 1.495978707e8;
+  EXPECT_NEAR(UncertaintyValue(lib.Record(1036).growthCode), runoffKm, 0.04 * runoffKm);
+  // A damaged number: with --strict the build stops at it, naming the file
+  // and the line; the old library stays.
+  std::string bad = objects;
+  bad.replace(bad.find("0.2227328"), 9, "0.22x7328");
+  WriteWholeFile(d.path / "bad.dat", bad);
+  const std::string badPath = (d.path / "bad.dat").string();
+  const std::string strict = std::string(TRAVO_BUILD_DIR) + "/travo-mkdata --only asteroids --strict --out " +
+                             d.str() + " --mpcorb " + badPath + " > " + d.str() + "log.txt 2>&1";
+  EXPECT_NE(std::system(strict.c_str()), 0);
+  EXPECT_NE(ReadWholeFile(d.path / "log.txt").find(badPath + ":1: bad eccentricity '0.22x7328'"), std::string::npos)
+      << ReadWholeFile(d.path / "log.txt");
+  EXPECT_EQ(LoadAsteroidLibrary(d.str() + "BIN").Record(1036).name, "Ganymed  ");
+}
+
 
 // The unnumbered bodies of both sources are imported under their packed
 // designations, after every numbered record; a numbered body keeps its number.
