@@ -4,7 +4,9 @@
 # a headless scripted session from the installed data reaches the ephemeris,
 # a normal user's site and Delta-T go to their own configuration directory,
 # the path viewer travo-paths is installed beside the program and draws with
-# the installed world map, and the manual page renders.
+# the installed world map, a normal user's import with travo-mkdata lands in
+# their own data directory and its bodies are found in a session, and the
+# manual page renders.
 #   packaging/check-deb.sh travo_VERSION_ARCH.deb
 set -euo pipefail
 DEB=$(realpath "${1:?usage: check-deb.sh DEB}")
@@ -70,6 +72,39 @@ CONF="$USERDIR/home/.config/travo"
 grep -q "Custom Site" "$CONF/GEOLOC.CRD" 2>/dev/null || fail "the site was not written to the user's $CONF/GEOLOC.CRD"
 [ "$(cat "$ROOT/usr/share/travo/CFG/GEOLOC.CRD" "$ROOT/usr/share/travo/CFG/DELTAT.COF" | md5sum)" = "$SHIPPED" ] ||
   fail "the installed CFG files were changed"
+
+# A normal user's own catalogue: the installed travo-mkdata imports a small
+# MPCORB.DAT.gz (one numbered and one unnumbered body) into
+# $XDG_DATA_HOME/travo (here HOME/.local/share/travo), and a session of the
+# installed travo finds the unnumbered body by its designation in the library
+# read before the installed one, whose file stays as it was.
+[ -x "$ROOT/usr/bin/travo-mkdata" ] || fail "no /usr/bin/travo-mkdata (the importer)"
+for m in travo-mkdata travo-paths; do
+  [ -f "$ROOT/usr/share/man/man1/$m.1.gz" ] || fail "no manual page of $m"
+done
+LIBUSER=$(mktemp -d /tmp/travo-deb-lib.XXXXXX)
+trap 'rm -rf "$ROOT" "$RUN" "$USERDIR" "$LIBUSER"' EXIT
+mkdir -p "$LIBUSER/home" "$LIBUSER/run"
+cat > "$LIBUSER/MPCORB.DAT" <<'MPCORB'
+00433   10.31  0.46 K2289 358.82126  178.93251  304.29106   10.82796  0.2227328  0.55975828   1.4581505  0 MPO700000  1200  20 1990-2022 0.55 M-v 3Eh MPCLINUX   0000 (433) Eros                  20220801
+K22O15U 11.00  0.15 K2289  45.72017  341.10952  191.71742   17.63150  0.3336182  0.16117243   3.3440715  9 MPO700000  1200  20 1990-2022 0.55 M-v 3Eh MPCLINUX   0000 2022 OU15                   20220801
+MPCORB
+gzip -9n "$LIBUSER/MPCORB.DAT"
+if [ "$(id -u)" -eq 0 ]; then
+  chmod 755 "$LIBUSER"
+  chmod 644 "$LIBUSER/MPCORB.DAT.gz"
+  chown 65534:65534 "$LIBUSER/home" "$LIBUSER/run"
+fi
+INSTALLED_LIB=$(md5sum < "$ROOT/usr/share/travo/BIN/ASTEREL2.BIN")
+(cd "$LIBUSER/run" && "${AS_USER[@]}" env -u XDG_DATA_HOME HOME="$LIBUSER/home"   "$ROOT/usr/bin/travo-mkdata" --mpcorb "$LIBUSER/MPCORB.DAT.gz") >"$LIBUSER/mkdata.log" 2>&1 ||
+  { cat "$LIBUSER/mkdata.log" >&2; fail "travo-mkdata --mpcorb as a normal user failed"; }
+[ -s "$LIBUSER/home/.local/share/travo/BIN/ASTEREL2.BIN" ] ||
+  { cat "$LIBUSER/mkdata.log" >&2; fail "travo-mkdata wrote no library to the user's ~/.local/share/travo/BIN"; }
+(cd "$LIBUSER/run" && "${AS_USER[@]}" env -u TRAVO11DIR -u XDG_DATA_HOME HOME="$LIBUSER/home"   "$ROOT/usr/bin/travo" --headless --dump out --keys-text "{Enter}{Enter}8K22O15U{Enter}{Enter}{Enter}{Enter}")   >"$LIBUSER/session.log" 2>&1 || { cat "$LIBUSER/session.log" >&2; fail "the session with the user's library failed"; }
+grep -q "2022 OU15 " "$LIBUSER"/run/out/screen-*.txt ||
+  fail "the session did not show 2022 OU15 from the user's library"
+[ "$(md5sum < "$ROOT/usr/share/travo/BIN/ASTEREL2.BIN")" = "$INSTALLED_LIB" ] ||
+  fail "the installed asteroid library was changed"
 
 # The path viewer from an empty directory: it finds the installed world map
 # (no "graticule alone" fallback) and writes its picture.

@@ -1,18 +1,19 @@
 #!/usr/bin/env bash
 # Builds the Debian package of travo and its data from a finished build:
 #   packaging/make-deb.sh BUILD_DIR [OUT_DIR]
-# The program goes to /usr/bin/travo and its path viewer (which "Display
-# Paths" starts from beside the program) to /usr/bin/travo-paths, the data
+# The program goes to /usr/bin/travo, its path viewer (which "Display
+# Paths" starts from beside the program) to /usr/bin/travo-paths and the
+# importer of the users' own catalogues to /usr/bin/travo-mkdata, the data
 # directories BIN ASC IMG CFG to
 # /usr/share/travo (where an installed /usr/bin/travo looks for them), the
-# manual page to /usr/share/man/man1, the demo state file and the README to
+# manual pages to /usr/share/man/man1, the demo state file and the README to
 # /usr/share/doc/travo. Prints the path of the .deb.
 set -euo pipefail
 BUILD=$(cd "${1:?usage: make-deb.sh BUILD_DIR [OUT_DIR]}" && pwd)
 OUT=$(mkdir -p "${2:-$BUILD}" && cd "${2:-$BUILD}" && pwd)
 SRC=$(cd "$(dirname "$0")/.." && pwd)
 
-for p in travo travo-paths; do
+for p in travo travo-paths travo-mkdata; do
   [ -x "$BUILD/$p" ] || { echo "make-deb: $BUILD/$p is not built" >&2; exit 1; }
 done
 for d in BIN ASC IMG CFG; do
@@ -26,7 +27,7 @@ rm -rf "$STAGE"
 mkdir -p "$STAGE/DEBIAN" "$STAGE/usr/bin" "$STAGE/usr/share/travo" \
          "$STAGE/usr/share/man/man1" "$STAGE/usr/share/doc/travo"
 
-for p in travo travo-paths; do
+for p in travo travo-paths travo-mkdata; do
   install -m 0755 "$BUILD/$p" "$STAGE/usr/bin/$p"
   strip --strip-unneeded "$STAGE/usr/bin/$p"
 done
@@ -36,7 +37,9 @@ done
 # Files the session writes go to the current directory: the data stay read-only.
 find "$STAGE/usr/share/travo" -type d -exec chmod 0755 {} +
 find "$STAGE/usr/share/travo" -type f -exec chmod 0644 {} +
-gzip -9n -c "$SRC/man/travo.1" > "$STAGE/usr/share/man/man1/travo.1.gz"
+for m in travo travo-mkdata travo-paths; do
+  gzip -9n -c "$SRC/man/$m.1" > "$STAGE/usr/share/man/man1/$m.1.gz"
+done
 install -m 0644 "$SRC/README.md" "$STAGE/usr/share/doc/travo/README.md"
 [ -f "$BUILD/DEMO.SLX" ] && install -m 0644 "$BUILD/DEMO.SLX" "$STAGE/usr/share/doc/travo/DEMO.SLX"
 cat > "$STAGE/usr/share/doc/travo/copyright" <<'COPYRIGHT'
@@ -58,14 +61,16 @@ if command -v dpkg-shlibdeps >/dev/null; then
   WORK=$(mktemp -d)
   mkdir -p "$WORK/debian"
   printf 'Source: travo\n\nPackage: travo\nArchitecture: any\n' > "$WORK/debian/control"
-  DEPENDS=$(cd "$WORK" && dpkg-shlibdeps -O "$STAGE/usr/bin/travo" "$STAGE/usr/bin/travo-paths" 2>/dev/null |
+  DEPENDS=$(cd "$WORK" && dpkg-shlibdeps -O "$STAGE/usr/bin/travo" "$STAGE/usr/bin/travo-paths" "$STAGE/usr/bin/travo-mkdata" 2>/dev/null |
             sed -n 's/^shlibs:Depends=//p')
   rm -rf "$WORK"
 fi
 if [ -z "$DEPENDS" ]; then
   DEPENDS="libc6, libstdc++6, libgcc-s1, libncursesw6, libtinfo6, libcairo2, libsdl2-2.0-0"
 fi
-DEPENDS="$DEPENDS, fonts-liberation"
+# travo-mkdata integrates imported elements to the library's epoch among the
+# planets of the Swiss Ephemeris files.
+DEPENDS="$DEPENDS, fonts-liberation, swe-standard-data"
 
 SIZE=$(du -sk --exclude=DEBIAN "$STAGE" | cut -f1)
 cat > "$STAGE/DEBIAN/control" <<CONTROL

@@ -16,6 +16,7 @@
 #include "asteroid_library.h"
 #include "catalog/asteroids.h"
 #include "core/errors.h"
+#include "core/text.h"
 #include "engine/engine.h"
 #include "engine_bodies.h"
 #include "files/kepler.h"
@@ -603,9 +604,10 @@ TEST(BuiltAsteroidLibrary, KstarsAndImportsAgainstTheSwissEphemeris) {
   EXPECT_FALSE(lib.Present(617102));
 }
 
-TEST(BuiltAsteroidLibrary, MpcorbWithoutHeaderAndBadLines) {
-  TempDir d;
-  // The objects alone, as the MPC's extracts come.
+namespace {
+
+// MPCORB.DAT lines of the fixture without its header, and one line changed.
+std::string FixtureObjects() {
   std::istringstream fixture(ReadWholeFile(fs::path(TRAVO_SOURCE_DIR) / "tests/fixtures/libraries/MPCORB.DAT"));
   std::string line, objects;
   bool body = false;
@@ -613,6 +615,37 @@ TEST(BuiltAsteroidLibrary, MpcorbWithoutHeaderAndBadLines) {
     if (body) objects += line + "\n";
     if (line.rfind("-----", 0) == 0) body = true;
   }
+  return objects;
+}
+
+std::string Replaced(std::string text, const std::string& from, const std::string& to) {
+  const size_t at = text.find(from);
+  EXPECT_NE(at, std::string::npos) << from;
+  if (at != std::string::npos) text.replace(at, from.size(), to);
+  return text;
+}
+
+int BuildLibrary(const TempDir& d, const std::string& args) {
+  const std::string cmd = std::string(TRAVO_BUILD_DIR) + "/travo-mkdata --only asteroids --out " + d.str() + " " +
+                          args + " > " + d.str() + "log.txt 2>&1";
+  return std::system(cmd.c_str());
+}
+
+// The library record of an unnumbered body (its packed designation), 0 when none.
+int RecordOfDesignation(const AsteroidLibrary& lib, const std::string& packed) {
+  for (int n = lib.recordCount; n >= 1; --n) {
+    if (!lib.Provisional(n)) return 0;  // the unnumbered records come last
+    if (travo::Trim(lib.Record(n).name) == packed) return n;
+  }
+  return 0;
+}
+
+}  // namespace
+
+TEST(BuiltAsteroidLibrary, MpcorbWithoutHeaderAndBadLines) {
+  TempDir d;
+  // The objects alone, as the MPC's extracts come.
+  const std::string objects = FixtureObjects();
   WriteWholeFile(d.path / "objects.dat", objects);
   auto build = [&](const std::string& file) {
     const std::string cmd = std::string(TRAVO_BUILD_DIR) + "/travo-mkdata --only asteroids --out " + d.str() +
@@ -625,12 +658,16 @@ TEST(BuiltAsteroidLibrary, MpcorbWithoutHeaderAndBadLines) {
   // U = 0: under 1" per decade along a 2.67 AU orbit, 193 km per year.
   const double runoffKm = 1.0 / 206264.8 / 10 * 2.6659416 * 1.495978707e8;
   EXPECT_NEAR(UncertaintyValue(lib.Record(1036).growthCode), runoffKm, 0.04 * runoffKm);
-  // A damaged number stops the build with the line named; the old library stays.
+  // A damaged number: with --strict the build stops at it, naming the file
+  // and the line; the old library stays.
   std::string bad = objects;
   bad.replace(bad.find("0.2227328"), 9, "0.22x7328");
   WriteWholeFile(d.path / "bad.dat", bad);
-  EXPECT_NE(build((d.path / "bad.dat").string()), 0);
-  EXPECT_NE(ReadWholeFile(d.path / "log.txt").find("bad eccentricity on line 1"), std::string::npos)
+  const std::string badPath = (d.path / "bad.dat").string();
+  const std::string strict = std::string(TRAVO_BUILD_DIR) + "/travo-mkdata --only asteroids --strict --out " +
+                             d.str() + " --mpcorb " + badPath + " > " + d.str() + "log.txt 2>&1";
+  EXPECT_NE(std::system(strict.c_str()), 0);
+  EXPECT_NE(ReadWholeFile(d.path / "log.txt").find(badPath + ":1: bad eccentricity '0.22x7328'"), std::string::npos)
       << ReadWholeFile(d.path / "log.txt");
   EXPECT_EQ(LoadAsteroidLibrary(d.str() + "BIN").Record(1036).name, "Ganymed  ");
 }
@@ -688,5 +725,86 @@ TEST(DataSetAsteroids, HeldCopiesAreLeftOutInOrder) {
     }
     EXPECT_EQ(held, c.held);
     for (const auto& [to, from] : moves) EXPECT_LT(to, from);
+  }
+}
+
+// The unnumbered bodies of both sources are imported under their packed
+// designations, after every numbered record; a numbered body keeps its number.
+TEST(BuiltAsteroidLibrary, UnnumberedBodiesAreImported) {
+  TempDir d;
+  // astorb.dat: an unnumbered line carries its designation in the name column.
+  std::string astorb = ReadWholeFile(fs::path(TRAVO_SOURCE_DIR) / "tests/fixtures/libraries/astorb.dat");
+  const std::string ganymed = astorb.substr(astorb.find("  1036 Ganymed"));
+  std::string unnumbered = ganymed.substr(0, ganymed.find('\n'));
+  unnumbered.replace(0, 25, "       2022 OU15         ");
+  WriteWholeFile(d.path / "astorb.dat", astorb + unnumbered + "\n");
+  ASSERT_EQ(BuildLibrary(d, "--mpcorb " + std::string(TRAVO_SOURCE_DIR) +
+                                "/tests/fixtures/libraries/MPCORB.DAT --astorb " + (d.path / "astorb.dat").string()),
+            0)
+      << ReadWholeFile(d.path / "log.txt");
+  const AsteroidLibrary lib = LoadAsteroidLibrary(d.str() + "BIN");
+  const int la = RecordOfDesignation(lib, "J27L00A");   // MPCORB's 1927 LA
+  const int ou = RecordOfDesignation(lib, "K22O15U");   // astorb's 2022 OU15
+  ASSERT_GT(la, 617103);
+  ASSERT_GT(ou, 617103);
+  EXPECT_NE(la, ou);
+  EXPECT_NEAR(DecodeElements(lib.Record(la)).a, 3.3440715, 1e-6);
+  EXPECT_NEAR(DecodeElements(lib.Record(ou)).e, DecodeElements(lib.Record(1036)).e, 1e-9);
+  EXPECT_FALSE(lib.Provisional(1036));
+  EXPECT_TRUE(lib.Present(613858));
+  EXPECT_NE(ReadWholeFile(d.path / "log.txt").find("2 unnumbered"), std::string::npos)
+      << ReadWholeFile(d.path / "log.txt");
+}
+
+// Bad lines are skipped, listed (file:line: reason) in BIN/ASTEREL2.LOG and
+// counted; a number given twice by one file is reported and its first line
+// kept; gzip files are read as they are distributed; a file that is no
+// catalogue of its kind is refused with a word and nothing is written.
+TEST(BuiltAsteroidLibrary, ImportsSayWhatTheyLeftOut) {
+  TempDir d;
+  std::string objects = FixtureObjects();
+  objects = Replaced(objects, "0.2227328", "0.22x7328");  // Eros, line 1
+  // Ganymed twice: the second copy with another eccentricity.
+  const std::string ganymed = objects.substr(objects.find("01036"), objects.find('\n', objects.find("01036")) -
+                                                                           objects.find("01036") + 1);
+  objects += Replaced(ganymed, "0.5331021", "0.1111111");
+  WriteWholeFile(d.path / "MPCORB.DAT", objects);
+  ASSERT_EQ(std::system(("gzip -c " + (d.path / "MPCORB.DAT").string() + " > " + (d.path / "MPCORB.DAT.gz").string())
+                            .c_str()),
+            0);
+  const std::string gz = (d.path / "MPCORB.DAT.gz").string();
+  ASSERT_EQ(BuildLibrary(d, "--mpcorb " + gz), 0) << ReadWholeFile(d.path / "log.txt");
+  const std::string out = ReadWholeFile(d.path / "log.txt");
+  EXPECT_NE(out.find("skipped 2 bad or repeated line(s)"), std::string::npos) << out;
+  const std::string log = ReadWholeFile(d.path / "BIN/ASTEREL2.LOG");
+  EXPECT_NE(log.find(gz + ":1: bad eccentricity '0.22x7328'"), std::string::npos) << log;
+  EXPECT_NE(log.find(gz + ":5: number 1036 again (first on line 2); this line left out"), std::string::npos) << log;
+  const AsteroidLibrary lib = LoadAsteroidLibrary(d.str() + "BIN");
+  EXPECT_NEAR(DecodeElements(lib.Record(1036)).e, 0.5331021, 1e-7);  // the first line's
+  EXPECT_TRUE(lib.Present(433));  // from kstars-data, the bad MPCORB line left out
+  EXPECT_GT(RecordOfDesignation(lib, "J27L00A"), 0);
+
+  // Not a catalogue: refused, the library just built stays.
+  const auto before = fs::last_write_time(d.path / "BIN/ASTEREL2.BIN");
+  struct Case {
+    const char* option;
+    std::string file;
+    const char* word;
+  };
+  const std::string json = "/usr/share/kstars/asteroids.dat";
+  const Case cases[] = {
+      {"--mpcorb", json, "not an MPCORB.DAT catalogue"},
+      {"--astorb", (d.path / "MPCORB.DAT").string(), "not an astorb.dat catalogue"},
+      {"--mpcorb", (d.path / "empty.dat").string(), "not an MPCORB.DAT catalogue (no orbit in it)"},
+      {"--mpcorb", (d.path / "cut.gz").string(), "unexpected end of file"},
+  };
+  WriteWholeFile(d.path / "empty.dat", "");
+  WriteWholeFile(d.path / "cut.gz", ReadWholeFile(d.path / "MPCORB.DAT.gz").substr(0, 120));
+  for (const Case& c : cases) {
+    EXPECT_NE(BuildLibrary(d, std::string(c.option) + " " + c.file), 0) << c.file;
+    const std::string said = ReadWholeFile(d.path / "log.txt");
+    EXPECT_NE(said.find(c.file + ": "), std::string::npos) << said;
+    EXPECT_NE(said.find(c.word), std::string::npos) << said;
+    EXPECT_EQ(fs::last_write_time(d.path / "BIN/ASTEREL2.BIN"), before) << c.file;
   }
 }

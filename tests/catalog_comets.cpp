@@ -232,3 +232,28 @@ TEST(CometName, ReplacesTheDesignationOfTheBodyReadIn) {
     EXPECT_TRUE(shortName.empty()) << c.shortName;
   }
 }
+
+// CometEls.txt gzip-compressed, with a damaged line: the other comets are
+// imported, the line is listed in BIN/COMETS.LOG with file and line, and
+// --strict stops at it instead.
+TEST(BuiltCometLibrary, ABadCometElsLineIsListedOrStopsAStrictBuild) {
+  TempDir d;
+  std::string text = ReadWholeFile(std::filesystem::path(TRAVO_SOURCE_DIR) / "tests/fixtures/libraries/CometEls.txt");
+  const size_t second = text.find('\n') + 1;
+  text.replace(text.find("0.335950", second), 8, "0.33x950");  // 2P's q, line 2
+  WriteWholeFile(d.path / "CometEls.txt", text);
+  const std::string gz = (d.path / "CometEls.txt.gz").string();
+  ASSERT_EQ(std::system(("gzip -c " + (d.path / "CometEls.txt").string() + " > " + gz).c_str()), 0);
+  auto build = [&](const std::string& extra) {
+    const std::string cmd = std::string(TRAVO_BUILD_DIR) + "/travo-mkdata --only comets --out " + d.str() + extra +
+                            " --comets " + gz + " > " + d.str() + "log.txt 2>&1";
+    return std::system(cmd.c_str());
+  };
+  ASSERT_EQ(build(""), 0) << ReadWholeFile(d.path / "log.txt");
+  EXPECT_NE(ReadWholeFile(d.path / "log.txt").find("2 replaced, 0 added"), std::string::npos)
+      << ReadWholeFile(d.path / "log.txt");
+  EXPECT_EQ(ReadWholeFile(d.path / "BIN/COMETS.LOG"), gz + ":2: bad q '0.33x950'\n");
+  EXPECT_NE(build(" --strict"), 0);
+  EXPECT_NE(ReadWholeFile(d.path / "log.txt").find(gz + ":2: bad q '0.33x950'"), std::string::npos)
+      << ReadWholeFile(d.path / "log.txt");
+}

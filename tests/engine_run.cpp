@@ -1,6 +1,7 @@
 // The integration run: remainders, frame checkpoints in both directions,
 // Moon-search steps, autosave rules and the energy log.
 #include <gtest/gtest.h>
+#include <sched.h>
 #include <unistd.h>
 
 #include <chrono>
@@ -9,6 +10,7 @@
 #include <fstream>
 
 #include "engine/run.h"
+#include "engine/worker_pool.h"
 #include "engine/whole_set.h"
 #include "engine_bodies.h"
 #include "engine_run_fixture.h"
@@ -229,4 +231,25 @@ TEST(Run, CheckpointIntervalFromTheState) {
     EXPECT_EQ(CheckpointInterval(s, c.topocentric), c.days)
         << c.planetsOnly << " " << c.ownMajorBodies << " " << c.topocentric;
   }
+}
+
+// The default thread count is the CPUs the process may use (its affinity, as
+// taskset sets it), not every core of the host.
+TEST(Run, DefaultThreadsFollowTheAffinity) {
+  cpu_set_t saved;
+  ASSERT_EQ(sched_getaffinity(0, sizeof saved, &saved), 0);
+  if (CPU_COUNT(&saved) < 2) GTEST_SKIP() << "one CPU allowed here: nothing to narrow";
+  int first = 0;
+  while (!CPU_ISSET(first, &saved)) ++first;
+  cpu_set_t one;
+  CPU_ZERO(&one);
+  CPU_SET(first, &one);
+  ASSERT_EQ(sched_setaffinity(0, sizeof one, &one), 0);
+  const int narrowed = travo::engine::UsableCpuCount();
+  travo::engine::WorkerPool pool(0);
+  const int poolThreads = pool.ThreadCount();
+  ASSERT_EQ(sched_setaffinity(0, sizeof saved, &saved), 0);
+  EXPECT_EQ(narrowed, 1);
+  EXPECT_EQ(poolThreads, 1);
+  EXPECT_EQ(travo::engine::UsableCpuCount(), CPU_COUNT(&saved));
 }

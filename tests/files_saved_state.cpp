@@ -112,6 +112,30 @@ TEST_F(SavedState, MinorBodyFileFollowsTheMajorBodies) {
   EXPECT_EQ(s.majorCount, 2);
 }
 
+// A file with more bodies than the set has room for: the ones that fit are
+// read, and the warning says how many were left out and which command tail
+// makes room (the capacity + 1 on the command line).
+TEST_F(SavedState, AFileLargerThanTheCapacitySaysHowManyWereLeftOut) {
+  std::string text = "2451545.5\n";
+  const int bodies = kCapacity + 40;
+  for (int k = 0; k < bodies; ++k)
+    text += "0 0.0005 5.1 0  Rock" + std::to_string(k) + "\n300.1 -120.5 20.25\n5.5 16.25 -1.125\n0 0 0 3\n";
+  Write("BIG.SLX", text + "-1\n");
+  const ReadFileResult r = Read("BIG.SLX");
+  ASSERT_TRUE(r.ok) << r.message;
+  const int kept = kCapacity - 3 - 2;  // slots 3 .. capacity - 3
+  EXPECT_EQ(r.count, kept);
+  EXPECT_EQ(r.leftOut, bodies - kept);
+  EXPECT_EQ(r.warning, std::to_string(bodies - kept) + " bodies of BIG.SLX left out: no room beyond " +
+                           std::to_string(kCapacity) + " bodies; start travo with a larger capacity (travo " +
+                           std::to_string(kCapacity + bodies - kept + 1) + ")");
+  // A file that fits says nothing.
+  Write("A.SLX", kTwoAsteroids);
+  const ReadFileResult fits = Read("A.SLX");
+  EXPECT_EQ(fits.leftOut, 0);
+  EXPECT_EQ(fits.warning, "");
+}
+
 TEST_F(SavedState, OwnMajorBodiesMarker) {
   Write("G.SLX",
         "92451545.0\n"

@@ -124,6 +124,22 @@ TEST(ParseBodyEntryTest, NamesOnEitherSideOfTheSlash) {
   }
 }
 
+// An unnumbered body carries its readable designation as its name; either
+// form of the designation names it.
+TEST(ParseBodyEntryTest, ProvisionalDesignationsInEitherForm) {
+  std::vector<std::string> names = kNames;
+  names.push_back("2022 OU15");
+  names.push_back("2007TA418");
+  Fixture f(22);
+  f.context.names = &names;
+  for (const auto& [entry, body] : std::vector<std::pair<std::string, int>>{
+           {"K22O15U/3", 21}, {"2022OU15/3", 21}, {"2022 OU15/3", 21}, {"2007 TA418/3", 22}}) {
+    SearchSettings s;
+    EXPECT_EQ(ParseBodyEntry(entry, BodyPromptForm::Angular, f.context, s), "") << entry;
+    EXPECT_EQ(s.selectedBody, body) << entry;
+  }
+}
+
 // /O, /Q and /E where they do not apply (every body, the stars) are refused
 // with a message instead of being dropped unseen (YA-1, 1/O was a
 // least-separation search).

@@ -211,3 +211,40 @@ TEST(AsteroidKey, AddedBodiesReloadThroughDatTmp) {
   EXPECT_EQ(b.name[15].substr(0, 5), "Rock6");
   EXPECT_EQ(b.nonGravFlag[15], 0);
 }
+
+// Unnumbered bodies (records after the numbered ones, named by their packed
+// designation) are found by either form of the designation and written under
+// the readable one with number 0; a number or a range never picks them.
+TEST(AsteroidDialog, ProvisionalDesignationsAreNamedInEitherForm) {
+  TempDir d;
+  fs::create_directories(d.path / "BIN");
+  std::vector<AsteroidRecord> records(12);
+  for (auto& r : records) r.name = std::string(9, ' ');
+  const AsteroidElements el{0.2, 7.0, 100.0, 200.0, 2.7, 300.0};
+  records[2] = MakeAsteroidRecord(Source(3, "Juno", el));
+  records[9] = MakeAsteroidRecord(Source(10, "1974 FV1", el));  // numbered, unnamed
+  records[10] = MakeAsteroidRecord(Source(11, "K22O15U", el));
+  records[11] = MakeAsteroidRecord(Source(12, "K07Tf8A", el));
+  WriteWholeFile(d.path / "BIN" / kAsteroidLibraryFile, EncodeAsteroidLibrary(-2459800.5, records, 0));
+  SessionState s;
+  s.binDir = d.str() + "BIN/";
+  AsteroidDialogOptions o;
+  o.workDir = d.str();
+  o.seed = 1;
+  auto console = ScriptedConsole(
+      "K22O15U{Enter}2007 TA418{Enter}1974FV1{Enter}10-12{Enter}11{Enter}{Enter}");
+  const AsteroidSelection sel = SelectAsteroids(*console, s, 13, o);
+  // 2022 OU15 (typed packed), 2007 TA418, 1974 FV1 by its designation, then
+  // 10 alone from the range. (A packed form typed with a lower-case cycle
+  // letter, as K07Tf8A, is upper-cased by the prompt: the readable form
+  // names it.)
+  EXPECT_EQ(sel.written, 4);
+  EXPECT_TRUE(ScreenHas(*console, "Asteroid 11 not in Library"));
+  EXPECT_EQ(ReadWholeFile(d.path / "FOUNDAST.LST"),
+            "     0 2022 OU15\n     0 2007TA418\n    10 1974 FV1 \n    10 1974 FV1 \n");
+  const std::string ast = ReadWholeFile(d.path / "AST.TMP");
+  EXPECT_NE(ast.find(" 0  2022 OU15 \n"), std::string::npos) << ast;
+  // The fourth line of each body ends with its number: 0 for unnumbered ones.
+  EXPECT_NE(ast.find("  0\n"), std::string::npos) << ast;
+  EXPECT_NE(ast.find("  10\n"), std::string::npos) << ast;
+}

@@ -62,6 +62,12 @@ TEST(CommandLineTest, Options) {
   EXPECT_TRUE(ParseCommandLine({"-h"}).help);
   EXPECT_TRUE(ParseCommandLine({"--help"}).help);
   EXPECT_EQ(ParseCommandLine({"--dump"}).error, "option --dump needs a value");
+  // --threads N: 1..1024; nothing else is a thread count.
+  EXPECT_EQ(ParseCommandLine({"--threads", "3", "20001"}).threads, 3);
+  EXPECT_EQ(ParseCommandLine({"--threads=1024"}).threads, 1024);
+  EXPECT_EQ(ParseCommandLine({}).threads, 0);
+  for (const char* bad : {"0", "1025", "-2", "x", "2.5", ""})
+    EXPECT_EQ(ParseCommandLine({"--threads", bad}).error, "--threads needs a number of threads from 1 to 1024") << bad;
   EXPECT_EQ(ParseCommandLine({"--colour"}).error, "unknown option --colour");
   // After "--" everything is a word.
   cl = ParseCommandLine({"--", "--headless"});

@@ -13,6 +13,7 @@
 #include <limits>
 #include <sstream>
 
+#include "catalog/designations.h"
 #include "core/errors.h"
 #include "core/safe_write.h"
 #include "core/text.h"
@@ -207,6 +208,13 @@ bool AsteroidLibrary::Present(int number) const {
   for (int i = 0; i < kAsteroidNameLength; ++i)
     if (p[i] != ' ' && p[i] != 0) return true;
   return false;
+}
+
+bool AsteroidLibrary::Provisional(int number) const {
+  if (number < 1 || number > recordCount) return false;
+  const char* p =
+      reinterpret_cast<const char*>(records.data() + static_cast<size_t>(number - 1) * kAsteroidRecordBytes);
+  return IsPackedDesignation(std::string(p, kAsteroidNameLength));
 }
 
 bool AsteroidLibrary::Uncertainty(int number, UncertaintyRecord& out) const {
@@ -426,6 +434,28 @@ std::string AsteroidFilterText(const AsteroidFilter& f) {
   return out;
 }
 
+namespace {
+// The last bounds of a line: its numbers and designations ("2022 OU15" is one
+// bound of two words), in order.
+std::vector<std::string> FilterBounds(const std::string& line) {
+  std::vector<std::string> words, bounds;
+  std::istringstream in(line);
+  for (std::string w; in >> w;) words.push_back(w);
+  for (size_t k = 0; k < words.size(); ++k) {
+    if (k + 1 < words.size() && !PackDesignation(words[k] + " " + words[k + 1]).empty()) {
+      bounds.push_back(words[k] + " " + words[k + 1]);
+      ++k;
+      continue;
+    }
+    char* end = nullptr;
+    std::strtod(words[k].c_str(), &end);
+    if ((end != words[k].c_str() && *end == '\0') || !PackDesignation(words[k]).empty())
+      bounds.push_back(words[k]);
+  }
+  return bounds;
+}
+}  // namespace
+
 AsteroidFilter ReadAsteroidFilter(const std::string& path) {
   std::ifstream in(path);
   if (!in) TRAVO_FAIL(kErrFileNotFound, path);
@@ -442,6 +472,17 @@ AsteroidFilter ReadAsteroidFilter(const std::string& path) {
       const double v = std::strtod(w.c_str(), &end);
       if (end != w.c_str() && *end == '\0') numbers.push_back(v);
     }
+    if (k == 7) {
+      // The number line: each bound a number or a provisional designation.
+      std::vector<std::string> bounds = FilterBounds(line);
+      if (bounds.size() < 2) TRAVO_FAIL(kErrInputPastEnd, path);
+      const std::string lo = bounds[bounds.size() - 2], hi = bounds.back();
+      f.lowerDesignation = PackDesignation(lo);
+      f.upperDesignation = PackDesignation(hi);
+      f.lower[k] = f.lowerDesignation.empty() ? std::strtod(lo.c_str(), nullptr) : 0;
+      f.upper[k] = f.upperDesignation.empty() ? std::strtod(hi.c_str(), nullptr) : 0;
+      continue;
+    }
     if (numbers.size() < 2) TRAVO_FAIL(kErrInputPastEnd, path);
     f.lower[k] = numbers[numbers.size() - 2];
     f.upper[k] = numbers.back();
@@ -449,14 +490,30 @@ AsteroidFilter ReadAsteroidFilter(const std::string& path) {
   return f;
 }
 
+namespace {
+// The number line: numbered bodies first by number, then unnumbered ones by
+// packed designation; a numeric upper bound of 1e9 or more bounds nothing.
+bool PassesNumberLine(const AsteroidFilter& f, int number, const std::string& packed) {
+  constexpr double kNoUpperBound = 1e9;
+  if (packed.empty()) {
+    if (!f.lowerDesignation.empty()) return false;
+    return number >= f.lower[7] && (!f.upperDesignation.empty() || number <= f.upper[7]);
+  }
+  if (!f.lowerDesignation.empty() && packed < f.lowerDesignation) return false;
+  if (!f.upperDesignation.empty()) return packed <= f.upperDesignation;
+  return f.upper[7] >= kNoUpperBound;
+}
+}  // namespace
+
 bool PassesFilter(const AsteroidFilter& f, int number, const AsteroidRecord& r) {
   const AsteroidElements el = DecodeElements(r);
   const double diameter = std::abs(r.sizeWord % 8192) / 4.0;
-  const double values[8] = {el.a,       el.e,       el.i,       r.h10 / 10.0, diameter,
-                            el.a * (1 - el.e), el.a * (1 + el.e), static_cast<double>(number)};
-  for (int k = 0; k < 8; ++k)
+  const double values[7] = {el.a,       el.e,       el.i,       r.h10 / 10.0, diameter,
+                            el.a * (1 - el.e), el.a * (1 + el.e)};
+  for (int k = 0; k < 7; ++k)
     if (values[k] < f.lower[k] || values[k] > f.upper[k]) return false;
-  return true;
+  const std::string packed = IsPackedDesignation(r.name) ? Trim(r.name) : std::string();
+  return PassesNumberLine(f, number, packed);
 }
 
 std::vector<SelectedAsteroid> MakeClones(const AsteroidLibrary& lib, int number, int clones,
@@ -465,6 +522,7 @@ std::vector<SelectedAsteroid> MakeClones(const AsteroidLibrary& lib, int number,
   SelectedAsteroid nominal;
   nominal.number = number;
   nominal.record = lib.Record(number);
+  nominal.provisional = IsPackedDesignation(nominal.record.name);
   UncertaintyRecord u;
   if (clones <= 0 || !lib.Uncertainty(number, u)) {
     out.push_back(nominal);
@@ -494,6 +552,17 @@ std::vector<SelectedAsteroid> MakeClones(const AsteroidLibrary& lib, int number,
   return out;
 }
 
+namespace {
+// The 9-character name a body carries in the session: the record's name, or
+// an unnumbered body's readable designation.
+std::string SessionName(const SelectedAsteroid& s) {
+  if (!s.provisional) return s.record.name;
+  std::string label = DesignationLabel(s.record.name);
+  label.resize(kAsteroidNameLength, ' ');
+  return label;
+}
+}  // namespace
+
 std::string AstTmpText(const AsteroidLibrary& lib, const std::vector<SelectedAsteroid>& list) {
   std::string out;
   char buf[256];
@@ -504,16 +573,17 @@ std::string AstTmpText(const AsteroidLibrary& lib, const std::vector<SelectedAst
     const int cls = r.sizeWord / 8192;
     const double diameter = std::abs(r.sizeWord % 8192) / 4.0;
     const AsteroidElements el = s.hasElements ? s.elements : DecodeElements(r);
-    std::snprintf(buf, sizeof buf, "%12.9f %10.8f %5.1f 0  ", AsteroidMass(s.number, cls, diameter),
+    const int number = s.provisional ? 0 : s.number;
+    std::snprintf(buf, sizeof buf, "%12.9f %10.8f %5.1f 0  ", AsteroidMass(number, cls, diameter),
                   AsteroidRadiusGm(diameter), r.h10 / 10.0);
     out += buf;
-    out += r.name + " " + (s.clone > 0 ? std::to_string(s.clone) : std::string()) + "\n";
+    out += SessionName(s) + " " + (s.clone > 0 ? std::to_string(s.clone) : std::string()) + "\n";
     std::snprintf(buf, sizeof buf, "%.10f %.7f %.7f\n", el.e, el.i, el.argPerihelion);
     out += buf;
     std::snprintf(buf, sizeof buf, "%.7f %.10f %.7f  0  0\n", el.node, el.a, el.meanAnomaly);
     out += buf;
     std::snprintf(buf, sizeof buf, "0 %9.1f %9.1f  %d\n", UncertaintyValue(r.growthCode),
-                  UncertaintyValue(r.sigmaCode), s.number);
+                  UncertaintyValue(r.sigmaCode), number);
     out += buf;
   }
   return out;
@@ -524,8 +594,8 @@ std::string FoundListText(const std::vector<SelectedAsteroid>& list) {
   char buf[64];
   for (const auto& s : list) {
     if (s.clone > 1) continue;  // one line per asteroid
-    std::snprintf(buf, sizeof buf, "%6d ", s.number);
-    out += buf + s.record.name + "\n";
+    std::snprintf(buf, sizeof buf, "%6d ", s.provisional ? 0 : s.number);
+    out += buf + SessionName(s) + "\n";
   }
   return out;
 }

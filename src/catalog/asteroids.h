@@ -137,6 +137,10 @@ struct AsteroidLibrary {
 
   AsteroidRecord Record(int number) const;   // 1..recordCount
   bool Present(int number) const;            // in range with a non-blank name
+  // A record of an unnumbered body: its name field holds the packed
+  // provisional designation (see designations.h); such records follow the
+  // numbered ones, and a plain number or a range never selects them.
+  bool Provisional(int number) const;
   // False beyond the covered range or when the record carries no sigmas.
   bool Uncertainty(int number, UncertaintyRecord& out) const;
   // The library epoch as JD2000 (the uncertainty epoch of the report writer).
@@ -197,18 +201,26 @@ int CloneFactor(int cloneMode);
 // FILTER.AST: eight lines, each a label and a lower and an upper bound (the
 // last two numbers of the line count): a (AU), e, i (deg), H, diameter (km),
 // perihelion q (AU), aphelion Q (AU), asteroid number.
+// The bounds of the number line may also be provisional designations
+// ("2022 OA", "K22O00A"): bodies are ordered numbered first (by number), then
+// unnumbered (by packed designation, which is by year and half-month). A
+// numeric upper bound of 1e9 or more bounds nothing, so the template passes
+// the unnumbered bodies too.
 struct AsteroidFilter {
   std::array<double, 8> lower{}, upper{};
+  std::string lowerDesignation, upperDesignation;  // packed; empty: the number bounds
 };
 AsteroidFilter DefaultAsteroidFilter();
 std::string AsteroidFilterText(const AsteroidFilter& f);
 // RunError 53 when missing, 62 when a line or a number is missing.
 AsteroidFilter ReadAsteroidFilter(const std::string& path);
+// number: the record's; r.name a packed designation for an unnumbered body.
 bool PassesFilter(const AsteroidFilter& f, int number, const AsteroidRecord& r);
 
 // One asteroid (or clone) to be written.
 struct SelectedAsteroid {
-  int number = 0;
+  int number = 0;                // the record (for an unnumbered body not its number)
+  bool provisional = false;      // unnumbered: written with number 0 and its designation
   int clone = 0;                 // 0 = no clones asked; 1 = the nominal orbit
   AsteroidRecord record;         // as stored (the nominal orbit)
   bool hasElements = false;      // clones: their own elements below

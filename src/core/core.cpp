@@ -13,12 +13,27 @@
 
 namespace travo {
 
-std::string UserConfigDir() {
-  const char* xdg = std::getenv("XDG_CONFIG_HOME");
+namespace {
+// $variable/travo/ when the variable holds an absolute path, else
+// $HOME/fallback/travo/; "" when neither is set.
+std::string XdgTravoDir(const char* variable, const char* fallback) {
+  const char* xdg = std::getenv(variable);
   if (xdg && *xdg == '/') return std::string(xdg) + "/travo/";
   const char* home = std::getenv("HOME");
-  if (home && *home) return std::string(home) + "/.config/travo/";
+  if (home && *home) return std::string(home) + "/" + fallback + "/travo/";
   return "";
+}
+}  // namespace
+
+std::string UserConfigDir() { return XdgTravoDir("XDG_CONFIG_HOME", ".config"); }
+
+std::string UserDataDir() { return XdgTravoDir("XDG_DATA_HOME", ".local/share"); }
+
+std::string LibraryDir(const std::string& binDir, const std::string& fileName) {
+  const std::string user = UserDataDir();
+  std::error_code ec;
+  if (!user.empty() && std::filesystem::is_regular_file(user + "BIN/" + fileName, ec)) return user + "BIN/";
+  return binDir;
 }
 
 std::string ChooseSettingPath(const std::string& cfgDir, const std::string& userDir,

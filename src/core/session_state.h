@@ -58,6 +58,7 @@ struct SessionState {
   // Command line.
   int stepHalvings = 0;
   int bodyCapacity = kDefaultBodyCapacity;
+  int threadCount = 0;          // engine threads (--threads); 0: one per CPU the process may use
 
   double timeZoneHours = 0;     // local time minus UT, hours
   double clockScale = 0;        // milliseconds per time-stamp tick (measured at the title)
@@ -90,6 +91,13 @@ struct SessionState {
 // user's own copies live in $XDG_CONFIG_HOME/travo/ (default
 // ~/.config/travo/); "" when neither XDG_CONFIG_HOME nor HOME is set.
 std::string UserConfigDir();
+// Libraries the user imports (travo-mkdata writes BIN/ASTEREL2.BIN,
+// MIBODIF2.BIN, COMETS.BIN there): $XDG_DATA_HOME/travo/ (default
+// ~/.local/share/travo/); "" when neither XDG_DATA_HOME nor HOME is set.
+std::string UserDataDir();
+// The directory a library file is read from: the user's BIN/ when it holds
+// the file, else binDir (the installed or program directory's BIN/).
+std::string LibraryDir(const std::string& binDir, const std::string& fileName);
 // Where a setting is read (forWriting false) or written: the user's copy
 // when it exists; else the shipped file in cfgDir while that directory is
 // writable (a checkout, a program directory of one's own); else the user's

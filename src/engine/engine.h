@@ -54,7 +54,7 @@ struct Engine {
 };
 
 // Binds the engine to the session's records and sizes every work array for
-// bodies.bodyCapacity. threads: 0 = all cores, 1 = single-threaded.
+// bodies.bodyCapacity. threads: 0 = one per CPU the process may use, 1 = single-threaded.
 void BindEngine(Engine& e, BodySet& bodies, SessionState& state, const DynamicalOptions& options,
                 int threads = 0);
 // Makes sure the snapshots and the reaction partials can hold the current

@@ -1,5 +1,7 @@
 #include "engine/worker_pool.h"
 
+#include <sched.h>
+
 #include <algorithm>
 
 namespace travo::engine {
@@ -34,9 +36,21 @@ void WorkerPool::Wake() {
   wake_.notify_all();
 }
 
+int UsableCpuCount() {
+  // The CPUs this process may run on (taskset, cgroups' cpusets, a Slurm
+  // allocation), not every core of the host.
+  cpu_set_t set;
+  CPU_ZERO(&set);
+  if (sched_getaffinity(0, sizeof set, &set) == 0) {
+    const int n = CPU_COUNT(&set);
+    if (n > 0) return n;
+  }
+  const int n = static_cast<int>(std::thread::hardware_concurrency());
+  return n > 0 ? n : 1;
+}
+
 void WorkerPool::SetThreadCount(int threads) {
-  if (threads <= 0) threads = static_cast<int>(std::thread::hardware_concurrency());
-  if (threads <= 0) threads = 1;
+  if (threads <= 0) threads = UsableCpuCount();
   Stop();
   threadCount_ = threads;
   workers_.reserve(threads - 1);

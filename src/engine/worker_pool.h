@@ -13,6 +13,9 @@
 
 namespace travo::engine {
 
+// The CPUs the process may run on (its affinity mask), at least 1.
+int UsableCpuCount();
+
 class WorkerPool {
  public:
   using TaskFn = void (*)(void* context, int task);
@@ -24,6 +27,7 @@ class WorkerPool {
   WorkerPool& operator=(const WorkerPool&) = delete;
 
   // Stops the workers and starts threads - 1 new ones (0 or less = all cores).
+  // threads <= 0: one per CPU the process may use (UsableCpuCount).
   void SetThreadCount(int threads);
   int ThreadCount() const { return threadCount_; }
 

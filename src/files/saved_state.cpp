@@ -403,6 +403,35 @@ void ApplyIndexRules(const ReadPass& p, SessionState& s, BodySet& b, ReadFileRes
   b.moonIndex = s.moonIndex;
 }
 
+// The file holds more entries than the body set has room for: counts the
+// complete ones left (up to an end marker) and says how to make room. A
+// damaged entry among them ends the count, not the reading.
+void CountLeftOut(StateTextReader& in, ReadPass& p, const SessionState& s, const std::string& path,
+                  ReadFileResult& res) {
+  const bool useBin = p.useBin;
+  p.useBin = false;  // FINSTAT.BIN's values of the stored entries are read already
+  try {
+    while (!in.AtEnd()) {
+      EntryFields f;
+      f.mass = in.ReadNumber();
+      if (f.mass < 0 || !ReadEntryFields(in, p, f)) break;
+      ++res.leftOut;
+    }
+  } catch (const RunError&) {
+  }
+  p.useBin = useBin;
+  const size_t slash = path.find_last_of('/');
+  const std::string fileName = slash == std::string::npos ? path : path.substr(slash + 1);
+  if (res.leftOut == 0) return;
+  std::string text = std::to_string(res.leftOut) + " bodies of " + fileName + " left out: ";
+  if (p.geocentric && !p.fullFile)
+    text += "a file of geocentric orbits holds at most " + std::to_string(kOwnMajorBodiesCapacity) + " bodies";
+  else
+    text += "no room beyond " + std::to_string(s.bodyCapacity) + " bodies; start travo with a larger capacity (travo " +
+            std::to_string(s.bodyCapacity + res.leftOut + 1) + ")";
+  res.warning = res.warning.empty() ? text : res.warning + "; " + text;
+}
+
 }  // namespace
 
 ReadFileResult ReadFile(SessionState& s, BodySet& b, const std::string& path,
@@ -435,6 +464,7 @@ ReadFileResult ReadFile(SessionState& s, BodySet& b, const std::string& path,
       ++p.index;
     }
     if (in.AtEnd()) p.reachedEnd = true;
+    else if (p.index > last && !res.endMarker) CountLeftOut(in, p, s, path, res);
   } catch (const RunError& e) {
     res.ok = false;
     res.errorNumber = e.number();

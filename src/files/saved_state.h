@@ -73,6 +73,7 @@ struct ReadFileResult {
   std::string badField;      // what was wrong: the field that was not a number (error 13),
                              // the value out of range (error 6)
   std::string warning;       // shown as the message is; the reading went on
+  int leftOut = 0;           // complete entries past the body capacity, not read
   bool binaryMismatch = false;  // FINSTAT.BIN was of another save and was not used
   int firstIndex = 0;        // bodies read occupy firstIndex .. firstIndex + count - 1
   int count = 0;             // complete entries read

@@ -7,6 +7,7 @@
 #include <cstdio>
 #include <limits>
 
+#include "catalog/designations.h"
 #include "core/text.h"
 #include "core/format_mask.h"
 #include "platform/cp437.h"
@@ -149,6 +150,12 @@ double LeadingValue(std::string_view text) {
 int FindBodyByName(std::string_view text, const SetupContext& context) {
   if (text.empty() || !context.names) return -1;
   const int last = std::min<int>(context.bodyCount, static_cast<int>(context.names->size()) - 1);
+  // A provisional designation typed in either form ("K22O15U", "2022 OU15")
+  // finds the body carrying it under its readable name.
+  const std::string packed = catalog::PackDesignation(std::string(text));
+  if (!packed.empty())
+    for (int i = 1; i <= last; ++i)
+      if (catalog::PackDesignation(Trim((*context.names)[i])) == packed) return i;
   for (int i = 1; i <= last; ++i) {
     std::string name = Upper((*context.names)[i]);
     if (name.size() > 9) name.resize(9);

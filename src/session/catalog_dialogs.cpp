@@ -8,6 +8,7 @@
 #include <filesystem>
 #include <fstream>
 
+#include "catalog/designations.h"
 #include "core/errors.h"
 #include "core/text.h"
 #include "files/saved_state.h"
@@ -80,10 +81,18 @@ struct DialogRun {
   int FindName(const std::string& text) {
     console.PrintAt(row + 1, col, " Searching ... ");
     console.Refresh();
+    // A provisional designation in either form ("2022 OU15", "K22O15U")
+    // names an unnumbered body (its packed record name) or a numbered one
+    // whose name is still that designation.
+    const std::string packed = PackDesignation(text);
     int partial = 0;
     for (int n = 1; n <= lib.recordCount; ++n) {
       if (!lib.Present(n)) continue;
-      const std::string name = Trim(Upper(lib.Record(n).name));
+      const std::string stored = Trim(lib.Record(n).name);
+      const bool provisional = IsPackedDesignation(stored);
+      if (!packed.empty() && (provisional ? stored == packed : PackDesignation(stored) == packed))
+        return n;
+      const std::string name = Upper(provisional ? DesignationLabel(stored) : stored);
       if (name == text) return n;
       if (partial == 0 && name.find(text) != std::string::npos) partial = n;
     }
@@ -101,14 +110,15 @@ struct DialogRun {
     switch (e.kind) {
       case AsteroidEntry::Kind::End: return;
       case AsteroidEntry::Kind::Number:
-        if (!lib.Present(e.first)) Message("Asteroid " + e.text + " not in Library");
+        if (!lib.Present(e.first) || lib.Provisional(e.first))
+          Message("Asteroid " + e.text + " not in Library");
         else Add(e.first, e);
         return;
       case AsteroidEntry::Kind::Range: {
         const int last = std::min(e.last, lib.recordCount);
         int found = 0;
         for (int n = e.first; n <= last; ++n)
-          if (lib.Present(n)) Add(n, e), ++found;
+          if (lib.Present(n) && !lib.Provisional(n)) Add(n, e), ++found;
         if (found == 0) Message("Asteroid " + e.text + " not in Library");
         return;
       }
@@ -167,7 +177,7 @@ AsteroidSelection SelectAsteroids(platform::Console& console, const SessionState
   int line = __LINE__;
   AsteroidSelection none;
   try {
-    const AsteroidLibrary lib = LoadAsteroidLibrary(state.binDir);
+    const AsteroidLibrary lib = LoadAsteroidLibrary(LibraryDir(state.binDir, kAsteroidLibraryFile));
     const int limit = std::max(0, state.bodyCapacity - std::max(bodyCount, state.majorCount) - 3);
     DialogRun run(console, lib, options, limit);
     run.cfgDir = state.cfgDir;
@@ -247,7 +257,7 @@ CometSelection SelectComet(platform::Console& console, SessionState& state,
   CometSelection result;
   try {
     line = __LINE__;
-    const CometLibrary lib = LoadCometLibrary(state.binDir);
+    const CometLibrary lib = LoadCometLibrary(LibraryDir(state.binDir, kCometLibraryFile));
     const int col = std::max(1, (console.Width() - 81) / 2 + options.col);
     for (;;) {
       console.PrintAt(options.row, col, std::string(60, ' '));

@@ -1,5 +1,7 @@
 #include "session/command_line.h"
 
+#include <algorithm>
+
 #include <cmath>
 
 #include "core/errors.h"
@@ -59,6 +61,15 @@ CommandLine ParseCommandLine(const std::vector<std::string>& args) {
       takeValue(cl.console.keysText);
     } else if (a == "--dump") {
       takeValue(cl.console.dumpDir);
+    } else if (a == "--threads") {
+      std::string n;
+      takeValue(n);
+      if (cl.error.empty()) {
+        const bool digits = !n.empty() && n.size() <= 4 &&
+                            std::all_of(n.begin(), n.end(), [](unsigned char c) { return c >= '0' && c <= '9'; });
+        cl.threads = digits ? std::stoi(n) : 0;
+        if (cl.threads < 1 || cl.threads > 1024) cl.error = "--threads needs a number of threads from 1 to 1024";
+      }
     } else {
       cl.error = "unknown option " + a;
     }
@@ -109,6 +120,8 @@ Options:
                    standard input is not a terminal)
   --keys FILE      read keys and clicks from a script file
   --keys-text TEXT the script given on the command line
+  --threads N      integrate on N threads (default: one per CPU the process
+                   may use, as taskset or a batch system grants them)
   --dump DIR       write the screen DIR/screen-NNNN.txt (text, UTF-8) and
                    DIR/screen-NNNN.col (colours: two hex digits per cell,
                    foreground then background) each time the program waits

@@ -14,13 +14,14 @@ struct CommandLine {
   bool help = false;
   bool version = false;            // --version
   bool deltaTPolynomials = false;  // --deltat-poly: Auto Delta-T from the polynomials alone
+  int threads = 0;                 // --threads N (1..1024); 0: the CPUs the process may use
   std::string error;              // non-empty: the options could not be read
   std::vector<std::string> words;  // the arguments that are not options
   std::string tail;               // the words joined by blanks, trimmed, upper-cased
 };
 
-// Reads --headless, --keys FILE, --keys-text TEXT, --dump DIR, --help / -h,
-// --version, --deltat-poly
+// Reads --headless, --keys FILE, --keys-text TEXT, --dump DIR, --threads N,
+// --help / -h, --version, --deltat-poly
 // ("--opt=value" works too); "--" ends the options.
 CommandLine ParseCommandLine(const std::vector<std::string>& args);
 

@@ -165,6 +165,7 @@ void StartUp(Session& session, const CommandLine& commandLine) {
 
   state.stepHalvings = StepHalvingsFromTail(commandLine.tail);
   state.bodyCapacity = BodyCapacityFromTail(commandLine.tail);
+  state.threadCount = commandLine.threads;
 
   ProgramDirInputs dirs;
   dirs.tail = commandLine.tail;

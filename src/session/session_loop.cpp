@@ -45,7 +45,7 @@ double DefaultTidalAccel(int kind) { return kind <= 2 ? 25.85 : 25.83; }
 void BindRun(Session& session) {
   SessionRun& run = session.run;
   if (run.engineBound) return;
-  engine::BindEngine(run.engine, session.bodies, session.state, session.dynamics);
+  engine::BindEngine(run.engine, session.bodies, session.state, session.dynamics, session.state.threadCount);
   frame::InitEpochFrame(run.frame);
   run.engine.frame = &run.frame;
   run.engine.forceCoefficients = &run.forceCoefficients;

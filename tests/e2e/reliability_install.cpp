@@ -73,6 +73,8 @@ TEST(ReliabilityInstall, ThePackageShipsThePathViewerAndTheCheckInsistsOnIt) {
   deb = deb.substr(deb.find_last_of('\n') + 1);
   const std::string contents = Capture("dpkg-deb -c '" + deb + "'", status);
   EXPECT_NE(contents.find("./usr/bin/travo-paths"), std::string::npos) << contents;
+  EXPECT_NE(contents.find("./usr/bin/travo-mkdata"), std::string::npos) << contents;
+  EXPECT_NE(contents.find("./usr/share/man/man1/travo-mkdata.1.gz"), std::string::npos) << contents;
   const std::string check = Capture("'" + src + "/packaging/check-deb.sh' '" + deb + "' 2>&1", status);
   EXPECT_EQ(status, 0) << check;
 

@@ -332,6 +332,8 @@ inline void Start(TravoRun& run, const std::string& keys, const std::vector<std:
     if (fd >= 0) ::dup2(fd, 2);
     const int null = ::open("/dev/null", O_RDONLY);
     if (null >= 0) ::dup2(null, 0);
+    // A library the user of this machine imported must not stand in for the fixture's.
+    ::setenv("XDG_DATA_HOME", (run.root / "data-home").c_str(), 1);
     if (setProgramDir) ::setenv("TRAVO11DIR", run.prog.c_str(), 1);
     else ::unsetenv("TRAVO11DIR");
     std::vector<std::string> args = {TRAVO_BIN, "--headless", "--dump", run.dump.string(),

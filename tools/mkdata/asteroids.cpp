@@ -30,9 +30,11 @@
 #include <chrono>
 #include <cmath>
 #include <cstdio>
+#include <filesystem>
 #include <map>
 #include <stdexcept>
 
+#include "catalog/designations.h"
 #include "core/dynamical_options.h"
 #include "engine/collisions.h"
 #include "engine/engine.h"
@@ -333,30 +335,89 @@ EpochReport BringToEpoch(std::vector<MinorPlanet>& list, double epochJD, const s
 
 // ---------------------------------------------------------------- builder
 
+namespace {
+
+// Writes the import log beside the library (BIN/<base>.LOG, "FILE:LINE:
+// reason" lines; empty when nothing was left out) and prints the count.
+void WriteImportLog(const Context& ctx, const std::string& base, const ImportLog& log,
+                    const std::string& what) {
+  const std::string name = base + ".LOG";
+  char note[200];
+  std::snprintf(note, sizeof note, "%zu line(s) of the imported files left out", log.skipped.size());
+  WriteOutputFile(ctx, "BIN", name, log.Text(), note);
+  if (!log.skipped.empty())
+    std::printf("  skipped %zu bad or repeated line(s) of the %s, listed in %s (--strict stops at the first)\n",
+                log.skipped.size(), what.c_str(), OutputPath(ctx, "BIN", name).c_str());
+}
+
+std::string Identity(const MinorPlanet& p) {
+  return p.src.number > 0 ? std::to_string(p.src.number) : catalog::UnpackDesignation(p.designation);
+}
+
+}  // namespace
+
 void BuildAsteroidLibrary(const Context& ctx) {
   const std::string kstars = "/usr/share/kstars/asteroids.dat";
-  RequireSource(kstars, "kstars-data");
+  // kstars-data's asteroids (with diameters and albedos) are the base; an
+  // import of the MPC's or Lowell's files goes on without them.
+  const bool importing = !ctx.mpcorbPath.empty() || !ctx.astorbPath.empty();
+  const bool haveKstars = std::filesystem::exists(kstars);
+  if (!importing || haveKstars) RequireSource(kstars, "kstars-data");
+  ImportLog log;
+  log.strict = ctx.strict;
   std::map<int, MinorPlanet> byNumber;
-  auto merge = [&](std::vector<MinorPlanet> list) {
+  std::map<std::string, MinorPlanet> byDesignation;  // unnumbered, by packed designation
+  // A later source replaces a body of an earlier one (keeping the physical
+  // data it lacks); a body given twice by one file is reported, and its
+  // first line kept.
+  auto merge = [&](std::vector<MinorPlanet> list, const std::string& file) {
+    std::map<int, long> seenNumber;
+    std::map<std::string, long> seenDesignation;
     for (auto& p : list) {
-      auto it = byNumber.find(p.src.number);
-      if (it != byNumber.end()) {
-        // Keep the physical data the new source lacks.
-        if (p.src.diameterKm <= 0) p.src.diameterKm = it->second.src.diameterKm;
-        if (p.src.albedo < 0) p.src.albedo = it->second.src.albedo;
-        if (p.src.name.empty()) p.src.name = it->second.src.name;
+      const bool numbered = p.src.number > 0;
+      bool fresh;
+      long firstLine;
+      if (numbered) {
+        const auto r = seenNumber.emplace(p.src.number, p.sourceLine);
+        fresh = r.second, firstLine = r.first->second;
+      } else {
+        const auto r = seenDesignation.emplace(p.designation, p.sourceLine);
+        fresh = r.second, firstLine = r.first->second;
       }
-      byNumber[p.src.number] = p;
+      if (!fresh) {
+        log.Skip(file, p.sourceLine,
+                 std::string(numbered ? "number " : "designation ") + Identity(p) + " again (first on line " +
+                     std::to_string(firstLine) + "); this line left out");
+        continue;
+      }
+      MinorPlanet* old = nullptr;
+      if (numbered) {
+        auto it = byNumber.find(p.src.number);
+        if (it != byNumber.end()) old = &it->second;
+      } else {
+        auto it = byDesignation.find(p.designation);
+        if (it != byDesignation.end()) old = &it->second;
+      }
+      if (old) {
+        if (p.src.diameterKm <= 0) p.src.diameterKm = old->src.diameterKm;
+        if (p.src.albedo < 0) p.src.albedo = old->src.albedo;
+        if (p.src.name.empty()) p.src.name = old->src.name;
+      }
+      if (numbered) byNumber[p.src.number] = std::move(p);
+      else byDesignation[p.designation] = std::move(p);
     }
   };
-  merge(ReadKstarsAsteroids(kstars));
-  if (!ctx.mpcorbPath.empty()) merge(ReadMpcorb(ctx.mpcorbPath));
-  if (!ctx.astorbPath.empty()) merge(ReadAstorb(ctx.astorbPath));
-  if (byNumber.empty()) throw std::runtime_error("no numbered asteroids in the sources");
+  if (haveKstars) merge(ReadKstarsAsteroids(kstars), kstars);
+  if (!ctx.mpcorbPath.empty()) merge(ReadMpcorb(ctx.mpcorbPath, log), ctx.mpcorbPath);
+  if (!ctx.astorbPath.empty()) merge(ReadAstorb(ctx.astorbPath, log), ctx.astorbPath);
+  if (byNumber.empty() && byDesignation.empty()) throw std::runtime_error("no asteroids in the sources");
 
   std::vector<MinorPlanet> list;
-  list.reserve(byNumber.size());
-  for (auto& [n, p] : byNumber) list.push_back(p);
+  list.reserve(byNumber.size() + byDesignation.size());
+  for (auto& [n, p] : byNumber) list.push_back(std::move(p));
+  for (auto& [d, p] : byDesignation) list.push_back(std::move(p));
+  byNumber.clear();
+  byDesignation.clear();
   // The library epoch: the commonest epoch of the sources.
   std::map<double, int> epochCount;
   for (const auto& p : list) ++epochCount[p.epochJD];
@@ -370,19 +431,34 @@ void BuildAsteroidLibrary(const Context& ctx) {
   // Hyperbolic orbits (and any the integration could not carry) cannot be
   // stored in the library's fields: they are left out and counted.
   size_t kept = 0;
-  std::vector<int> dropped;
+  std::vector<std::string> dropped;
   for (auto& p : list) {
     if (p.epochJD == epoch && p.src.elements.e < 1 && p.src.elements.a > 0) list[kept++] = p;
-    else dropped.push_back(p.src.number);
+    else dropped.push_back(Identity(p));
   }
   list.resize(kept);
   if (!dropped.empty()) {
     std::printf("  left out %zu asteroid(s) without an elliptic orbit at the epoch:", dropped.size());
-    for (size_t k = 0; k < dropped.size() && k < 10; ++k) std::printf(" %d", dropped[k]);
+    for (size_t k = 0; k < dropped.size() && k < 10; ++k) std::printf(" %s", dropped[k].c_str());
     std::printf("%s\n", dropped.size() > 10 ? " ..." : "");
   }
 
-  const int highest = list.back().src.number;
+  // Numbered asteroids in the records of their numbers, then the unnumbered
+  // ones (sorted by packed designation), each under its packed designation.
+  int highestNumber = 0, unnumbered = 0;
+  for (const auto& p : list) {
+    if (p.src.number > 0) highestNumber = std::max(highestNumber, p.src.number);
+    else ++unnumbered;
+  }
+  {
+    int next = highestNumber;
+    for (auto& p : list)
+      if (p.src.number == 0) {
+        p.src.number = ++next;
+        p.src.name = p.designation;
+      }
+  }
+  const int highest = highestNumber + unnumbered;
   std::vector<AsteroidRecord> records(static_cast<size_t>(highest));
   for (auto& r : records) r.name = std::string(catalog::kAsteroidNameLength, ' ');
   int highestSigma = 0;
@@ -401,8 +477,9 @@ void BuildAsteroidLibrary(const Context& ctx) {
     }
   }
   char note[200];
-  std::snprintf(note, sizeof note, "%zu asteroids to number %d, epoch JD %.1f; %d moved by integration (%.0f days, %.2f s)",
-                list.size(), highest, epoch, moved.moved, moved.days, moved.seconds);
+  std::snprintf(note, sizeof note,
+                "%zu asteroids (to number %d, %d unnumbered), epoch JD %.1f; %d moved by integration (%.0f days, %.2f s)",
+                list.size(), highestNumber, unnumbered, epoch, moved.moved, moved.days, moved.seconds);
   WriteOutputFile(ctx, "BIN", catalog::kAsteroidLibraryFile,
                   catalog::EncodeAsteroidLibrary(epoch, records, highestSigma), note);
   std::snprintf(note, sizeof note, "uncertainties of %d asteroids",
@@ -410,6 +487,7 @@ void BuildAsteroidLibrary(const Context& ctx) {
   WriteOutputFile(ctx, "BIN", catalog::kUncertaintyFile, catalog::EncodeUncertaintyFile(sigmas), note);
   WriteOutputFile(ctx, "CFG", "FILTER.AST", catalog::AsteroidFilterText(catalog::DefaultAsteroidFilter()),
                   "asteroid filter template");
+  WriteImportLog(ctx, "ASTEREL2", log, "asteroid sources");
 }
 
 }  // namespace mkdata

@@ -23,7 +23,16 @@ void BuildCometLibrary(const Context& ctx) {
   if (!ctx.cometElsPath.empty()) {
     std::map<std::string, size_t> index;
     for (size_t k = 0; k < list.size(); ++k) index.emplace(list[k].designation + list[k].name, k);
-    for (auto& c : ReadCometEls(ctx.cometElsPath)) {
+    ImportLog log;
+    log.strict = ctx.strict;
+    std::vector<travo::catalog::CometRecord> imported = ReadCometEls(ctx.cometElsPath, log);
+    WriteOutputFile(ctx, "BIN", "COMETS.LOG", log.Text(),
+                    std::to_string(log.skipped.size()) + " line(s) of " + ctx.cometElsPath + " left out");
+    if (!log.skipped.empty()) {
+      std::printf("  skipped %zu bad line(s) of %s, listed in %s (--strict stops at the first)\n",
+                  log.skipped.size(), ctx.cometElsPath.c_str(), OutputPath(ctx, "BIN", "COMETS.LOG").c_str());
+    }
+    for (auto& c : imported) {
       auto it = index.find(c.designation + c.name);
       if (it != index.end()) {
         list[it->second] = c;

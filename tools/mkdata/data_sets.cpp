@@ -10,6 +10,7 @@
 
 #include "core/session_state.h"
 #include "data_set_kinds.h"
+#include "engine/worker_pool.h"
 #include "mkdata.h"
 #include "files/data_set.h"
 #include "output.h"
@@ -236,7 +237,7 @@ void BuildPlanetaryDataSets(const Context& ctx) {
   OpenReference(ctx.ephePath);
   const AnchorTable table = ReadAnchorTable(ctx.anchorTablePath.empty() ? DefaultAnchorTablePath()
                                                                         : ctx.anchorTablePath);
-  const int threads = static_cast<int>(std::max(1u, std::thread::hardware_concurrency()));
+  const int threads = travo::engine::UsableCpuCount();  // the CPUs this process may use
   std::vector<std::vector<RecordState>> done;
   for (const DataSetKind& k : DataSetKinds()) BuildKind(ctx, k, table, threads, done);
   std::filesystem::remove_all(std::filesystem::path(ctx.outDir) / ".mkdata-scratch");

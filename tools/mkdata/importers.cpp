@@ -24,9 +24,12 @@
 #include <cstdlib>
 #include <fstream>
 #include <nlohmann/json.hpp>
+#include <memory>
 #include <sstream>
 #include <stdexcept>
+#include <zlib.h>
 
+#include "catalog/designations.h"
 #include "minor_bodies.h"
 #include "core/text.h"
 
@@ -50,10 +53,15 @@ bool ParseDouble(const std::string& text, double& out) {
   return end && *end == '\0' && std::isfinite(out);
 }
 
-double Need(const std::string& text, const char* what, int lineNo) {
+// A line that cannot be imported: the reason, without file and line (the
+// reader adds them).
+struct LineFault : std::runtime_error {
+  using std::runtime_error::runtime_error;
+};
+
+double Need(const std::string& text, const char* what) {
   double v;
-  if (!ParseDouble(text, v))
-    throw std::runtime_error(std::string("bad ") + what + " on line " + std::to_string(lineNo));
+  if (!ParseDouble(text, v)) throw LineFault(std::string("bad ") + what + " '" + Trim(text) + "'");
   return v;
 }
 
@@ -65,19 +73,72 @@ std::string ReadText(const std::string& path) {
   return s.str();
 }
 
-// Calls f(line, lineNumber) for every line of a text file (CR LF accepted),
-// reading as it goes: the big element files hold over a million lines.
+// Calls f(line, lineNumber) for every line of a text file, plain or
+// gzip-compressed (zlib reads a plain file as it stands), CR LF accepted,
+// reading as it goes: the big element files hold over a million lines. A
+// damaged or truncated gzip stream is an error naming the file.
 template <typename F>
 void ForEachLine(const std::string& path, F f) {
-  std::ifstream in(path, std::ios::binary);
+  std::unique_ptr<gzFile_s, int (*)(gzFile)> in(gzopen(path.c_str(), "rb"), gzclose);
   if (!in) throw std::runtime_error("cannot read " + path);
+  gzbuffer(in.get(), 1 << 17);
   std::string line;
-  int lineNo = 0;
-  while (std::getline(in, line)) {
-    if (!line.empty() && line.back() == '\r') line.pop_back();
+  long lineNo = 0;
+  char buf[4096];
+  while (gzgets(in.get(), buf, sizeof buf) != nullptr) {
+    line += buf;
+    if (line.back() != '\n' && !gzeof(in.get())) continue;  // a line longer than the buffer
+    while (!line.empty() && (line.back() == '\n' || line.back() == '\r')) line.pop_back();
     f(line, ++lineNo);
+    line.clear();
+  }
+  int code = Z_OK;
+  const char* message = gzerror(in.get(), &code);
+  if (code != Z_OK && code != Z_STREAM_END) {
+    std::string why = message && *message ? message : "read error";
+    if (why.rfind(path + ": ", 0) == 0) why.erase(0, path.size() + 2);  // zlib names the path too
+    throw std::runtime_error(path + ": " + why + " (a damaged or truncated file?)");
   }
 }
+
+// Guards an import against a file of another kind: when none of the first
+// kProbeLines candidate lines is an orbit, the file is refused.
+class CatalogueProbe {
+ public:
+  CatalogueProbe(const std::string& path, const char* kind, ImportLog& log)
+      : path_(path), kind_(kind), log_(log) {}
+  // Runs one line's parser; a LineFault is logged (strict: thrown).
+  template <typename F>
+  void Line(long lineNo, F parse) {
+    try {
+      parse();
+      ++good_;
+    } catch (const LineFault& e) {
+      ++bad_;
+      if (bad_ == 1) first_ = "line " + std::to_string(lineNo) + ": " + e.what();
+      if (good_ == 0 && bad_ >= kProbeLines) Refuse();
+      log_.Skip(path_, lineNo, e.what());
+    }
+  }
+  // At the end: a file without a single orbit is no catalogue either.
+  void Finish() const {
+    if (good_ == 0) Refuse();
+  }
+
+ private:
+  static constexpr long kProbeLines = 20;
+  [[noreturn]] void Refuse() const {
+    std::string why = "no orbit in it";
+    if (bad_ >= kProbeLines) why = "none of its first " + std::to_string(bad_) + " lines is an orbit; " + first_;
+    else if (bad_ > 0) why = "no orbit in its " + std::to_string(bad_) + " line(s); " + first_;
+    throw std::runtime_error(path_ + ": not " + kind_ + " (" + why + "); nothing imported");
+  }
+  std::string first_;
+  std::string path_;
+  const char* kind_;
+  ImportLog& log_;
+  long good_ = 0, bad_ = 0;
+};
 
 // yyyymmdd -> JD at 0h.
 double DateJD(const std::string& yyyymmdd) {
@@ -254,37 +315,58 @@ std::vector<MinorPlanet> ReadKstarsAsteroids(const std::string& path) {
   return out;
 }
 
-std::vector<MinorPlanet> ReadMpcorb(const std::string& path) {
+void ImportLog::Skip(const std::string& file, long line, const std::string& reason) {
+  if (strict) throw std::runtime_error(file + ":" + std::to_string(line) + ": " + reason);
+  skipped.push_back({file, line, reason});
+}
+
+std::string ImportLog::Text() const {
+  std::string out;
+  for (const auto& e : skipped) out += e.file + ":" + std::to_string(e.line) + ": " + e.reason + "\n";
+  return out;
+}
+
+std::vector<MinorPlanet> ReadMpcorb(const std::string& path, ImportLog& log) {
   std::vector<MinorPlanet> out;
+  CatalogueProbe probe(path, "an MPCORB.DAT catalogue", log);
   bool body = false;  // past the header's line of dashes
-  std::vector<std::pair<std::string, int>> early;  // lines before any dashes
-  auto parse = [&](const std::string& line, int lineNo) {
+  std::vector<std::pair<std::string, long>> early;  // lines before any dashes
+  auto parse = [&](const std::string& line, long lineNo) {
     if (Trim(line).empty()) return;
-    MinorPlanet p;
-    p.src.number = UnpackMpcNumber(Column(line, 1, 7));
-    if (p.src.number <= 0) return;
-    p.epochJD = UnpackMpcEpoch(Column(line, 21, 25));
-    if (p.epochJD == 0) throw std::runtime_error(path + ": bad epoch on line " + std::to_string(lineNo));
-    if (!ParseDouble(Column(line, 9, 13), p.src.H)) p.src.H = 0;
-    p.src.elements.meanAnomaly = Need(Column(line, 27, 35), "M", lineNo);
-    p.src.elements.argPerihelion = Need(Column(line, 38, 46), "argument of perihelion", lineNo);
-    p.src.elements.node = Need(Column(line, 49, 57), "node", lineNo);
-    p.src.elements.i = Need(Column(line, 60, 68), "inclination", lineNo);
-    p.src.elements.e = Need(Column(line, 71, 79), "eccentricity", lineNo);
-    p.src.elements.a = Need(Column(line, 93, 103), "semi-major axis", lineNo);
-    const std::string u = Trim(Column(line, 106, 106));
-    if (u.size() == 1 && u[0] >= '0' && u[0] <= '9') p.mpcU = u[0] - '0';
-    // "(1) Ceres" or "(3708) 1974 FV1".
-    const std::string readable = Trim(Column(line, 167, 194));
-    const size_t close = readable.find(')');
-    p.src.name = Trim(close == std::string::npos ? readable : readable.substr(close + 1));
-    out.push_back(p);
+    probe.Line(lineNo, [&] {
+      MinorPlanet p;
+      const std::string id = Column(line, 1, 7);
+      p.src.number = UnpackMpcNumber(id);
+      if (p.src.number <= 0) {
+        if (!travo::catalog::IsPackedDesignation(id))
+          throw LineFault("bad number or designation '" + Trim(id) + "'");
+        p.src.number = 0;
+        p.designation = Trim(id);
+      }
+      p.epochJD = UnpackMpcEpoch(Column(line, 21, 25));
+      if (p.epochJD == 0) throw LineFault("bad epoch '" + Trim(Column(line, 21, 25)) + "'");
+      if (!ParseDouble(Column(line, 9, 13), p.src.H)) p.src.H = 0;
+      p.src.elements.meanAnomaly = Need(Column(line, 27, 35), "M");
+      p.src.elements.argPerihelion = Need(Column(line, 38, 46), "argument of perihelion");
+      p.src.elements.node = Need(Column(line, 49, 57), "node");
+      p.src.elements.i = Need(Column(line, 60, 68), "inclination");
+      p.src.elements.e = Need(Column(line, 71, 79), "eccentricity");
+      p.src.elements.a = Need(Column(line, 93, 103), "semi-major axis");
+      const std::string u = Trim(Column(line, 106, 106));
+      if (u.size() == 1 && u[0] >= '0' && u[0] <= '9') p.mpcU = u[0] - '0';
+      // "(1) Ceres", "(3708) 1974 FV1" or, unnumbered, "2022 OU15".
+      const std::string readable = Trim(Column(line, 167, 194));
+      const size_t close = readable.find(')');
+      p.src.name = Trim(close == std::string::npos ? readable : readable.substr(close + 1));
+      p.sourceLine = lineNo;
+      out.push_back(p);
+    });
   };
   // The header ends with a line of dashes. A file without one (the MPC's
   // extracts come so too) has objects from its first line: after 100 lines
   // without dashes the buffered lines are objects.
   constexpr size_t kHeaderLimit = 100;
-  ForEachLine(path, [&](const std::string& line, int lineNo) {
+  ForEachLine(path, [&](const std::string& line, long lineNo) {
     if (body) return parse(line, lineNo);
     if (line.rfind("-----", 0) == 0) {
       body = true;
@@ -300,39 +382,54 @@ std::vector<MinorPlanet> ReadMpcorb(const std::string& path) {
   });
   if (!body)
     for (const auto& [line, lineNo] : early) parse(line, lineNo);
+  probe.Finish();
   return out;
 }
 
-std::vector<MinorPlanet> ReadAstorb(const std::string& path) {
+std::vector<MinorPlanet> ReadAstorb(const std::string& path, ImportLog& log) {
   std::vector<MinorPlanet> out;
-  ForEachLine(path, [&](const std::string& line, int lineNo) {
+  CatalogueProbe probe(path, "an astorb.dat catalogue", log);
+  ForEachLine(path, [&](const std::string& line, long lineNo) {
     if (Trim(line).empty()) return;
-    MinorPlanet p;
-    double number;
-    if (!ParseDouble(Column(line, 1, 6), number) || number < 1) return;  // unnumbered
-    p.src.number = static_cast<int>(number);
-    p.src.name = Trim(Column(line, 8, 25));
-    if (!ParseDouble(Column(line, 43, 47), p.src.H)) p.src.H = 0;
-    if (!ParseDouble(Column(line, 60, 64), p.src.diameterKm)) p.src.diameterKm = 0;
-    std::istringstream rest(line.size() > 70 ? line.substr(70) : "");
-    std::vector<std::string> w;
-    for (std::string s; rest >> s;) w.push_back(s);
-    // 6 codes, arc, observations, epoch, M, omega, Omega, i, e, a, orbit date, CEU, rate, CEU date.
-    if (w.size() < 19) throw std::runtime_error(path + ": short line " + std::to_string(lineNo));
-    p.epochJD = DateJD(w[8]);
-    if (p.epochJD == 0) throw std::runtime_error(path + ": bad epoch on line " + std::to_string(lineNo));
-    p.src.elements.meanAnomaly = Need(w[9], "M", lineNo);
-    p.src.elements.argPerihelion = Need(w[10], "argument of perihelion", lineNo);
-    p.src.elements.node = Need(w[11], "node", lineNo);
-    p.src.elements.i = Need(w[12], "inclination", lineNo);
-    p.src.elements.e = Need(w[13], "eccentricity", lineNo);
-    p.src.elements.a = Need(w[14], "semi-major axis", lineNo);
-    p.ceuArcsec = Need(w[16], "CEU", lineNo);
-    p.ceuRate = Need(w[17], "CEU rate", lineNo);
-    p.ceuDateJD = DateJD(w[18]);
-    if (p.ceuDateJD == 0) p.ceuArcsec = -1;
-    out.push_back(p);
+    probe.Line(lineNo, [&] {
+      MinorPlanet p;
+      const std::string numberText = Trim(Column(line, 1, 6));
+      p.src.name = Trim(Column(line, 8, 25));
+      if (numberText.empty()) {
+        // Unnumbered: the name column holds the provisional designation.
+        p.designation = travo::catalog::PackDesignation(p.src.name);
+        if (p.designation.empty())
+          throw LineFault("no number and no provisional designation '" + p.src.name + "'");
+      } else {
+        double number;
+        if (!ParseDouble(numberText, number) || number < 1 || number != std::floor(number) || number > 1e8)
+          throw LineFault("bad number '" + numberText + "'");
+        p.src.number = static_cast<int>(number);
+      }
+      if (!ParseDouble(Column(line, 43, 47), p.src.H)) p.src.H = 0;
+      if (!ParseDouble(Column(line, 60, 64), p.src.diameterKm)) p.src.diameterKm = 0;
+      std::istringstream rest(line.size() > 70 ? line.substr(70) : "");
+      std::vector<std::string> w;
+      for (std::string s; rest >> s;) w.push_back(s);
+      // 6 codes, arc, observations, epoch, M, omega, Omega, i, e, a, orbit date, CEU, rate, CEU date.
+      if (w.size() < 19) throw LineFault("short line (" + std::to_string(w.size()) + " of 19 fields after column 70)");
+      p.epochJD = DateJD(w[8]);
+      if (p.epochJD == 0) throw LineFault("bad epoch '" + w[8] + "'");
+      p.src.elements.meanAnomaly = Need(w[9], "M");
+      p.src.elements.argPerihelion = Need(w[10], "argument of perihelion");
+      p.src.elements.node = Need(w[11], "node");
+      p.src.elements.i = Need(w[12], "inclination");
+      p.src.elements.e = Need(w[13], "eccentricity");
+      p.src.elements.a = Need(w[14], "semi-major axis");
+      p.ceuArcsec = Need(w[16], "CEU");
+      p.ceuRate = Need(w[17], "CEU rate");
+      p.ceuDateJD = DateJD(w[18]);
+      if (p.ceuDateJD == 0) p.ceuArcsec = -1;
+      p.sourceLine = lineNo;
+      out.push_back(p);
+    });
   });
+  probe.Finish();
   return out;
 }
 
@@ -354,28 +451,33 @@ std::vector<CometRecord> ReadKstarsComets(const std::string& path) {
   return out;
 }
 
-std::vector<CometRecord> ReadCometEls(const std::string& path) {
+std::vector<CometRecord> ReadCometEls(const std::string& path, ImportLog& log) {
   std::vector<CometRecord> out;
-  ForEachLine(path, [&](const std::string& line, int lineNo) {
+  CatalogueProbe probe(path, "a CometEls.txt catalogue", log);
+  ForEachLine(path, [&](const std::string& line, long lineNo) {
     if (Trim(line).empty()) return;
-    const int year = static_cast<int>(Need(Column(line, 15, 18), "perihelion year", lineNo));
-    const int month = static_cast<int>(Need(Column(line, 20, 21), "perihelion month", lineNo));
-    const double day = Need(Column(line, 23, 29), "perihelion day", lineNo);
-    const double tp = JulianDay(year, month, day);
-    const double q = Need(Column(line, 31, 39), "q", lineNo);
-    const double e = Need(Column(line, 42, 49), "e", lineNo);
-    const double w = Need(Column(line, 52, 59), "argument of perihelion", lineNo);
-    const double node = Need(Column(line, 62, 69), "node", lineNo);
-    const double i = Need(Column(line, 72, 79), "inclination", lineNo);
-    double epoch = DateJD(Column(line, 82, 89));
-    if (epoch == 0) epoch = std::floor(tp - 0.5) + 0.5;  // no epoch: elements for perihelion
-    double H = 0, n = 0;
-    const bool haveH = ParseDouble(Column(line, 92, 95), H);
-    const double K = ParseDouble(Column(line, 97, 100), n) ? 2.5 * n : kDefaultCometSlope;
-    std::string full = Trim(Column(line, 103, 158));
-    if (full.empty()) full = Trim(Column(line, 1, 12));
-    out.push_back(MakeComet(full, epoch, q, e, i, w, node, tp, H, haveH, K));
+    probe.Line(lineNo, [&] {
+      const int year = static_cast<int>(Need(Column(line, 15, 18), "perihelion year"));
+      const int month = static_cast<int>(Need(Column(line, 20, 21), "perihelion month"));
+      if (month < 1 || month > 12) throw LineFault("bad perihelion month '" + Trim(Column(line, 20, 21)) + "'");
+      const double day = Need(Column(line, 23, 29), "perihelion day");
+      const double tp = JulianDay(year, month, day);
+      const double q = Need(Column(line, 31, 39), "q");
+      const double e = Need(Column(line, 42, 49), "e");
+      const double w = Need(Column(line, 52, 59), "argument of perihelion");
+      const double node = Need(Column(line, 62, 69), "node");
+      const double i = Need(Column(line, 72, 79), "inclination");
+      double epoch = DateJD(Column(line, 82, 89));
+      if (epoch == 0) epoch = std::floor(tp - 0.5) + 0.5;  // no epoch: elements for perihelion
+      double H = 0, n = 0;
+      const bool haveH = ParseDouble(Column(line, 92, 95), H);
+      const double K = ParseDouble(Column(line, 97, 100), n) ? 2.5 * n : kDefaultCometSlope;
+      std::string full = Trim(Column(line, 103, 158));
+      if (full.empty()) full = Trim(Column(line, 1, 12));
+      out.push_back(MakeComet(full, epoch, q, e, i, w, node, tp, H, haveH, K));
+    });
   });
+  probe.Finish();
   return out;
 }
 

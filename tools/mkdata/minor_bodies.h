@@ -12,9 +12,12 @@
 
 namespace mkdata {
 
-// One numbered asteroid as a source gives it.
+// One asteroid as a source gives it: numbered (src.number > 0) or unnumbered
+// (src.number 0, packed provisional designation in `designation`).
 struct MinorPlanet {
   travo::catalog::AsteroidSource src;  // elements at epochJD (ecliptic J2000)
+  std::string designation;             // packed, unnumbered bodies only
+  long sourceLine = 0;                 // line of the source file, for messages
   double epochJD = 0;                  // TT
   // One-sigma uncertainties of the six stored fields (e, i, omega, Omega,
   // fraction of a, M) in the stored units; only where the source gives them.
@@ -27,17 +30,35 @@ struct MinorPlanet {
   int mpcU = -1;
 };
 
+// The lines of an imported file that were left out, each with its reason.
+// With `strict` the first one stops the import (std::runtime_error
+// "FILE:LINE: reason"); otherwise they are counted and listed.
+struct ImportLog {
+  bool strict = false;
+  struct Entry {
+    std::string file;  // the path as given
+    long line = 0;
+    std::string reason;
+  };
+  std::vector<Entry> skipped;
+  void Skip(const std::string& file, long line, const std::string& reason);
+  // "FILE:LINE: reason" lines.
+  std::string Text() const;
+};
+
 // JSON of kstars-data (fields named in the file itself). Numbered asteroids only.
 std::vector<MinorPlanet> ReadKstarsAsteroids(const std::string& path);
 // MPCORB.DAT (header up to a line of dashes, then one fixed-column line per
-// object; unnumbered objects are skipped).
-std::vector<MinorPlanet> ReadMpcorb(const std::string& path);
-// astorb.dat (fixed columns; numbered objects only).
-std::vector<MinorPlanet> ReadAstorb(const std::string& path);
+// object, numbered or provisional), astorb.dat (fixed columns; unnumbered
+// objects carry their designation in the name column). Either may be
+// gzip-compressed (read through zlib). Bad lines go to the log; a file none of
+// whose first lines is an orbit is refused as no catalogue of that kind.
+std::vector<MinorPlanet> ReadMpcorb(const std::string& path, ImportLog& log);
+std::vector<MinorPlanet> ReadAstorb(const std::string& path, ImportLog& log);
 
-// kstars-data's comets.dat and the MPC's CometEls.txt.
+// kstars-data's comets.dat and the MPC's CometEls.txt (gzip accepted).
 std::vector<travo::catalog::CometRecord> ReadKstarsComets(const std::string& path);
-std::vector<travo::catalog::CometRecord> ReadCometEls(const std::string& path);
+std::vector<travo::catalog::CometRecord> ReadCometEls(const std::string& path, ImportLog& log);
 
 // MPC packed forms: "K2555" -> JD 2460800.5 (0h TT), 0 when malformed;
 // "00001" -> 1, "A0001" -> 100001, "~0000" -> 620000; -1 when not a number.

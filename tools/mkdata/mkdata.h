@@ -16,6 +16,7 @@ struct Context {
   std::string astorbPath;    // --astorb: astorb.dat
   std::string cometElsPath;  // --comets: CometEls.txt
   std::string obsCodesPath;  // --obscodes: the MPC's list of observatory codes
+  bool strict = false;       // --strict: a bad line of an imported file stops the build
   std::string anchorTablePath;  // --anchors: the fitted anchor states (default: the source tree's)
 };
 
