@@ -133,11 +133,20 @@ TEST(ParseBodyEntryTest, ProvisionalDesignationsInEitherForm) {
   Fixture f(22);
   f.context.names = &names;
   for (const auto& [entry, body] : std::vector<std::pair<std::string, int>>{
-           {"K22O15U/3", 21}, {"2022OU15/3", 21}, {"2022 OU15/3", 21}, {"2007 TA418/3", 22}}) {
-    SearchSettings s;
-    EXPECT_EQ(ParseBodyEntry(entry, BodyPromptForm::Angular, f.context, s), "") << entry;
-    EXPECT_EQ(s.selectedBody, body) << entry;
+           {"K22O15U/3", 21}, {"2022OU15/3", 21}, {"2022 OU15/3", 21}, {"2007 TA418/3", 22},
+           {"2022 OU15", 21}, {"K22O15U", 21}}) {
+    // A designation that starts with its year is a name, not a body number
+    // beyond N, at every prompt.
+    for (BodyPromptForm form : {BodyPromptForm::Angular, BodyPromptForm::Spatial}) {
+      SearchSettings s;
+      EXPECT_EQ(ParseBodyEntry(entry, form, f.context, s), "") << entry;
+      EXPECT_EQ(s.selectedBody, body) << entry;
+    }
   }
+  int32_t body = -1;
+  EXPECT_EQ(ParseExtremesBody("2022 OU15", f.context, body), "");
+  EXPECT_EQ(body, 21);
+  EXPECT_EQ(ParseExtremesBody("99999", f.context, body), "No body number 99999");
 }
 
 // /O, /Q and /E where they do not apply (every body, the stars) are refused

@@ -217,6 +217,11 @@ std::string ParseBodyEntry(std::string_view entry, BodyPromptForm form, const Se
     }
   }
 
+  auto hasLetter = [](const std::string& x) {
+    return std::any_of(x.begin(), x.end(), [](char ch) { return std::isalpha(static_cast<unsigned char>(ch)); });
+  };
+  // "2022 OU15" reads as 2022 but is a designation: the name rules below take it.
+  if (s.selectedBody > n && hasLetter(Trim(t.substr(0, slash)))) s.selectedBody = 0;
   if (s.selectedBody > n) {
     if (form == BodyPromptForm::Spatial) {
       s.selectedBody = n + 1;
@@ -257,9 +262,6 @@ std::string ParseBodyEntry(std::string_view entry, BodyPromptForm form, const Se
   // side that is no number is looked up, and a name no body has is refused
   // (it would have left the Sun, or every body, in its place).
   if (slash != std::string::npos && !s.starMode && !s.customDirection) {
-    auto hasLetter = [](const std::string& x) {
-      return std::any_of(x.begin(), x.end(), [](char ch) { return std::isalpha(static_cast<unsigned char>(ch)); });
-    };
     const std::string before = Trim(t.substr(0, slash));
     const std::string after = Trim(t.substr(slash + 1));
     if (hasLetter(before)) {
@@ -283,6 +285,9 @@ std::string ParseBodyEntry(std::string_view entry, BodyPromptForm form, const Se
 std::string ParseExtremesBody(std::string_view entry, const SetupContext& context, int32_t& body) {
   const std::string t = Upper(Trim(entry));
   body = RoundToInt32(LeadingValue(t));
+  // A designation that starts with its year ("2022 OU15") is a name.
+  const bool named = std::any_of(t.begin(), t.end(), [](char ch) { return std::isalpha(static_cast<unsigned char>(ch)); });
+  if (named && body > 0) body = 0;
   // Only -1 (all) and the body numbers 0..N mean anything to the search.
   if (body > context.bodyCount || body < -1) {
     const std::string problem = "No body number " + Trim(entry);
