@@ -558,6 +558,29 @@ TEST(GraphicLabels, PlacerTriesTheOffsetsAndLeavesOutWhatDoesNotFit) {
   EXPECT_TRUE(q.Placed().empty());
 }
 
+// One drawing pass over a small star catalogue at 704 x 416: the stars'
+// places in the view's projection and the input that draws them; a test adds
+// what else it draws (palettes, labels, shapes) to `in` and calls Draw.
+struct StarPass {
+  Canvas canvas{704, 416};
+  StarPicture picture;
+  DrawInput in;
+  StarPass(GraphicView& view, const travo::catalog::StarCatalogue& cat, const StarLevels& levels) {
+    const ProjectionFrame f = MakeProjectionFrame(view);
+    const int first = FirstStarDrawn(levels, view);
+    StarCoordinates(f, levels, first, cat.x.data(), cat.y.data(), cat.z.data(), picture);
+    in.view = &view;
+    in.stars = &cat;
+    in.levels = &levels;
+    in.starPicture = &picture;
+    in.firstStar = first;
+  }
+  void Draw() {
+    DrawCounters counters;
+    GraphicOut(canvas, in, counters);
+  }
+};
+
 // A cluster of twelve bright named stars with designations and a named
 // nebula within 2 degrees, at a 6-degree field: star names, designations and
 // nebula names all on. The labels drawn never intersect.
@@ -601,25 +624,14 @@ TEST(GraphicLabels, StarNamesDesignationsAndNebulaeInACluster) {
   view.nebulaeOn = view.nebulaNames = true;
   view.brightness = 16;
   RecomputeZoom(view);
-  Canvas canvas{704, 416};
-  StarPicture picture;
-  const ProjectionFrame f = MakeProjectionFrame(view);
-  const int first = FirstStarDrawn(levels, view);
-  StarCoordinates(f, levels, first, cat.x.data(), cat.y.data(), cat.z.data(), picture);
+  StarPass pass(view, cat, levels);
   std::vector<LabelBox> labels;
   int leftOut = 0;
-  DrawInput in;
-  in.view = &view;
-  in.stars = &cat;
-  in.levels = &levels;
-  in.starPicture = &picture;
-  in.firstStar = first;
-  in.palette.star = &table;
-  in.palette.nebula = &nebulaTable;
-  in.labelsDrawn = &labels;
-  in.labelsLeftOut = &leftOut;
-  DrawCounters counters;
-  GraphicOut(canvas, in, counters);
+  pass.in.palette.star = &table;
+  pass.in.palette.nebula = &nebulaTable;
+  pass.in.labelsDrawn = &labels;
+  pass.in.labelsLeftOut = &leftOut;
+  pass.Draw();
   EXPECT_GE(labels.size(), 8u);
   EXPECT_GT(leftOut, 0);
   for (size_t a = 0; a < labels.size(); ++a)
@@ -928,24 +940,13 @@ TEST(GraphicStarColours, FromBMinusV) {
     FitExtents(view);
     view.showStars = view.starColoursOn = true;
     RecomputeZoom(view);
-    Canvas canvas{704, 416};
-    StarPicture picture;
-    const ProjectionFrame f = MakeProjectionFrame(view);
-    const int first = FirstStarDrawn(levels, view);
-    StarCoordinates(f, levels, first, cat.x.data(), cat.y.data(), cat.z.data(), picture);
+    StarPass pass(view, cat, levels);
     const std::vector<uint8_t> bv = {static_cast<uint8_t>(code(1.85))};
-    DrawInput in;
-    in.view = &view;
-    in.stars = &cat;
-    in.levels = &levels;
-    in.starPicture = &picture;
-    in.firstStar = first;
-    in.palette.star = &table;
-    if (withBv) in.starBv = &bv;
-    DrawCounters counters;
-    GraphicOut(canvas, in, counters);
+    pass.in.palette.star = &table;
+    if (withBv) pass.in.starBv = &bv;
+    pass.Draw();
     const int level = levels.level[1] + view.starLevelOffset;
-    EXPECT_EQ(canvas.GetPixel(352, 208), withBv ? Palette::BvColour(code(1.85), level) : Rgb(10, 200, 10))
+    EXPECT_EQ(pass.canvas.GetPixel(352, 208), withBv ? Palette::BvColour(code(1.85), level) : Rgb(10, 200, 10))
         << withBv;
   }
 }
@@ -976,25 +977,15 @@ TEST(GraphicNebulae, OutlineAtItsPositionAngle) {
   view.showStars = view.nebulaeOn = view.nebulaNames = true;
   view.brightness = 16;
   RecomputeZoom(view);
-  Canvas canvas{704, 416};
-  StarPicture picture;
-  const ProjectionFrame f = MakeProjectionFrame(view);
-  const int first = FirstStarDrawn(levels, view);
-  StarCoordinates(f, levels, first, cat.x.data(), cat.y.data(), cat.z.data(), picture);
+  StarPass pass(view, cat, levels);
   std::vector<LabelBox> labels;
   std::vector<std::string> texts;
-  DrawInput in;
-  in.view = &view;
-  in.stars = &cat;
-  in.levels = &levels;
-  in.starPicture = &picture;
-  in.firstStar = first;
-  in.deepSky = &shapes;
-  in.starX = cat.x.data(), in.starY = cat.y.data(), in.starZ = cat.z.data();
-  in.labelsDrawn = &labels;
-  in.labelTexts = &texts;
-  DrawCounters counters;
-  GraphicOut(canvas, in, counters);
+  pass.in.deepSky = &shapes;
+  pass.in.starX = cat.x.data(), pass.in.starY = cat.y.data(), pass.in.starZ = cat.z.data();
+  pass.in.labelsDrawn = &labels;
+  pass.in.labelTexts = &texts;
+  pass.Draw();
+  const Canvas& canvas = pass.canvas;
   const double perDeg = 416 / 4.0;  // pixels per degree
   auto drawnNear = [&](double x, double y) {
     for (int dy = -2; dy <= 2; ++dy)
