@@ -104,8 +104,8 @@ __attribute__((always_inline)) inline void SunTermAt(const Ctx& c, int i, bool i
   vz = dz * fz + m.sunPole[2] * qk;
 }
 
-inline void SunTerm(const Ctx& c, int i, bool isMinor, Real& vx, Real& vy, Real& vz,
-                    Real* invMoonSun2) {
+__attribute__((always_inline)) inline void SunTerm(const Ctx& c, int i, bool isMinor, Real& vx,
+                                                   Real& vy, Real& vz, Real* invMoonSun2) {
   const Real dx = c.X[i] - c.X[0], dy = c.Y[i] - c.Y[0], dz = c.Z[i] - c.Z[0];
   SunTermAt(c, i, isMinor, dx, dy, dz, vx, vy, vz, invMoonSun2);
 }
@@ -228,26 +228,31 @@ void MajorPairs(const Ctx& c, const T* px, const T* py, const T* pz, const T* pg
   }
 }
 
-// Pull of the attracting major bodies on minor bodies j0..j1 in 64-bit, two
-// bodies at a time (SSE2). Per body these are the operations of the scalar
-// loop in the same order, and SSE2 square roots and divisions are correctly
-// rounded like the scalar ones, so the sums are identical.
+// Pull of the attracting major bodies on minor bodies j0..j1 in 64-bit, four
+// bodies at a time on the AVX2 unit (vector), else two at a time (SSE2). Per
+// body these are the operations of the scalar loop in the same order, and
+// the vector square roots and divisions are correctly rounded like the
+// scalar ones, so the sums are identical.
 // X, Y, Z: positions of the minor bodies, element 0 being body j0; the
 // perturberCount major bodies listed in pert attract.
-void MinorPairsPacked(int j0, int j1, const Real* X, const Real* Y, const Real* Z,
+void MinorPairsPacked(bool vector, int j0, int j1, const Real* X, const Real* Y, const Real* Z,
                       const double* px, const double* py, const double* pz, const double* pgm,
                       const int* pert, int perturberCount, double* sx, double* sy, double* sz) {
   const int count = j1 - j0 + 1;
-  alignas(16) double xj[kMinorChunk + 2], yj[kMinorChunk + 2], zj[kMinorChunk + 2];
+  alignas(32) double xj[kMinorChunk + 4], yj[kMinorChunk + 4], zj[kMinorChunk + 4];
   for (int k = 0; k < count; ++k) {
     xj[k] = static_cast<double>(X[k]);
     yj[k] = static_cast<double>(Y[k]);
     zj[k] = static_cast<double>(Z[k]);
   }
-  const int m = (count + 1) & ~1;
-  if (m > count) {  // a padding lane far from everything; its sums are dropped
-    xj[count] = 1e9;
-    yj[count] = zj[count] = 0;
+  const int m = vector ? (count + 3) & ~3 : (count + 1) & ~1;
+  for (int k = count; k < m; ++k) {  // padding lanes far from everything; their sums are dropped
+    xj[k] = 1e9;
+    yj[k] = zj[k] = 0;
+  }
+  if (vector) {
+    MinorPairsAvx2(count, xj, yj, zj, px, py, pz, pgm, pert, perturberCount, sx, sy, sz);
+    return;
   }
   for (int k = 0; k < m; ++k) sx[k] = sy[k] = sz[k] = 0;
   const __m128d one = _mm_set1_pd(1.0);
@@ -292,8 +297,8 @@ __attribute__((always_inline)) inline void MinorSunAndPairs(
     AY[k] = ay;
     AZ[k] = az;
   }
-  alignas(16) double sx[kMinorChunk + 2], sy[kMinorChunk + 2], sz[kMinorChunk + 2];
-  MinorPairsPacked(j0, j1, X, Y, Z, px, py, pz, pgm, pert, perturberCount, sx, sy, sz);
+  alignas(32) double sx[kMinorChunk + 4], sy[kMinorChunk + 4], sz[kMinorChunk + 4];
+  MinorPairsPacked(c.e->vectorUnit, j0, j1, X, Y, Z, px, py, pz, pgm, pert, perturberCount, sx, sy, sz);
   for (int k = 0; k <= j1 - j0; ++k) {
     AX[k] += sx[k];
     AY[k] += sy[k];
@@ -590,6 +595,10 @@ void MajorBodyPairs(Ctx& c) {
   ForceWork& w = c.e->forceWork;
   if (c.extendedPairs)
     MajorPairs<Real>(c, c.X, c.Y, c.Z, c.gm, w.accXl.data(), w.accYl.data(), w.accZl.data());
+  else if (c.e->vectorUnit && c.major <= kVectorMajorLimit)
+    MajorPairsAvx2(c.major, c.moonIn ? c.earth : -1, c.moonIn ? c.moon : -1, w.px.data(),
+                   w.py.data(), w.pz.data(), w.pgm.data(), w.accX.data(), w.accY.data(),
+                   w.accZ.data(), w.pairScratch);
   else
     MajorPairs<double>(c, w.px.data(), w.py.data(), w.pz.data(), w.pgm.data(), w.accX.data(),
                        w.accY.data(), w.accZ.data());
@@ -622,7 +631,8 @@ void MinorBodies(Ctx& c) {
 
 // The integrator's substep of a major body (Delta += A, Y += Delta), done
 // while its acceleration is at hand; nothing later in the call reads Y.
-void FusedSubstep(const Ctx& c, int i, Real ax, Real ay, Real az) {
+// Inlined, so that its 80-bit arguments need not pass through memory.
+__attribute__((always_inline)) inline void FusedSubstep(const Ctx& c, int i, Real ax, Real ay, Real az) {
   StepWork& st = c.e->stepWork;
   const Real ddx = st.dx[i] + ax, ddy = st.dy[i] + ay, ddz = st.dz[i] + az;
   st.dx[i] = ddx;
@@ -784,6 +794,7 @@ void AllocateForceWork(ForceWork& w, size_t n) {
   OsculatingOrbits& o = w.orbits;
   for (auto* v : {&o.lx, &o.ly, &o.lz, &o.lLength, &o.energy, &o.ex, &o.ey, &o.ez}) v->assign(n, 0.0);
   w.perturbers.assign(n, 0);
+  AllocatePairScratch(w.pairScratch);
   const size_t chunks = n / kMinorChunk + 1;
   w.partialSun.assign(3 * chunks, 0.0L);
   w.partialD.clear();

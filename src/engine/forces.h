@@ -13,6 +13,7 @@
 
 #include "core/real.h"
 #include "core/session_state.h"
+#include "engine/vector_pairs.h"
 #include "frame/epoch_frame.h"
 
 namespace travo::engine {
@@ -77,6 +78,7 @@ struct ForceWork {
   std::vector<Real> partialL;                // per-chunk reactions (80-bit)
   std::vector<Real> partialSun;              // per-chunk reactions on the Sun, chunk x 3
   std::vector<int> perturbers;               // major bodies that attract the minor bodies
+  PairScratch pairScratch;                   // the major-body pair terms (vector unit)
   OsculatingOrbits orbits;
 
   // Set by the integrator around the substep calls: the force routine may then
