@@ -532,23 +532,127 @@ void PreparePairSums(Ctx& c) {
   }
 }
 
+// The model's terms of the Sun's attraction, copied once per call so that
+// the loop over the bodies keeps them in registers: stores into the
+// acceleration arrays could otherwise alias them and force a reload each time.
+struct SunTerms {
+  Real pole[3];     // the Sun's pole
+  Real j2;          // sunJ2Factor, Gm^2
+  Real relativity;  // relativityFactor, Gm
+  Real massLoss;    // massLossTerm
+  Real earthFigure; // earthFigureFactor, Gm^2
+};
+
+enum class SunBody { kOther, kEarthWithMoon, kEarthAlone };
+
+// The full model's Sun term of a major body at d = r(i) - r(Sun), the
+// operations of SunTermAt in its order; inv2 gets 1/r^2.
+template <SunBody kBody>
+__attribute__((always_inline)) inline void FullSunTerm(const SunTerms& t, Real dx, Real dy,
+                                                       Real dz, double correction, Real& vx,
+                                                       Real& vy, Real& vz, Real& inv2) {
+  const Real r2 = dx * dx + dy * dy + dz * dz;
+  inv2 = 1 / r2;
+  const Real inv1 = sqrtl(r2) * inv2;
+  const Real inv3 = inv2 * inv1;
+  const Real dp = dx * t.pole[0] + dy * t.pole[1] + dz * t.pole[2];
+  const Real s2 = dp * dp * inv2;
+  const Real qk = dp * 2 * t.j2 * inv2 * inv3;
+  Real num = 1 + (1 - 5 * s2) * t.j2 * inv2;
+  num += t.relativity * inv1 + t.massLoss + static_cast<Real>(correction);
+  Real f = num * inv3;
+  Real fz = f;
+  if constexpr (kBody == SunBody::kEarthAlone) {
+    f += static_cast<Real>(kEarthMoonOnlyFactor) * inv2 * inv3;
+    fz = f;
+  } else if constexpr (kBody == SunBody::kEarthWithMoon) {
+    const Real ce = t.earthFigure * inv3 * inv2;
+    const Real zz = dz * dz * inv2;
+    fz = f + (zz - 0.6L) * ce;
+    f = f + (zz - 0.2L) * ce;
+  }
+  vx = dx * f + t.pole[0] * qk;
+  vy = dy * f + t.pole[1] * qk;
+  vz = dz * fz + t.pole[2] * qk;
+}
+
 // The Sun on the major bodies (80-bit), with the reactions on the Sun, and
-// the Sun-Moon distance for the Earth-Moon pair.
+// the Sun-Moon distance for the Earth-Moon pair. With the full model the
+// Earth's and the Moon's cases are taken out of the loop: the bodies between
+// them run the plain term, and the reactions are still summed in body order.
 void SunOnMajorBodies(Ctx& c) {
   const Real gmSun = c.gm[0];
+  if (!c.fullModel) {
+    Real invMoonSun2 = 0;
+    Real sunAx = 0, sunAy = 0, sunAz = 0;
+    for (int i = 1; i <= c.major; ++i) {
+      Real vx, vy, vz;
+      SunTerm(c, i, false, vx, vy, vz, &invMoonSun2);
+      c.AX[i] = -gmSun * vx;
+      c.AY[i] = -gmSun * vy;
+      c.AZ[i] = -gmSun * vz;
+      const Real gi = c.gm[i];
+      sunAx += gi * vx;
+      sunAy += gi * vy;
+      sunAz += gi * vz;
+    }
+    c.invMoonSun2 = invMoonSun2;
+    c.sunA[0] = sunAx;
+    c.sunA[1] = sunAy;
+    c.sunA[2] = sunAz;
+    return;
+  }
+  const ForceModel& m = c.e->model;
+  const SunTerms t{{m.sunPole[0], m.sunPole[1], m.sunPole[2]},
+                   static_cast<Real>(kSunJ2Factor),
+                   m.relativityFactor,
+                   static_cast<Real>(m.massLossTerm),
+                   m.earthFigureFactor};
+  const double* correction = c.e->bodies->solarTermCorrection.data();
+  const Real* X = c.X;
+  const Real* Y = c.Y;
+  const Real* Z = c.Z;
+  Real* AX = c.AX;
+  Real* AY = c.AY;
+  Real* AZ = c.AZ;
+  const Real* gm = c.gm;
+  const Real x0 = X[0], y0 = Y[0], z0 = Z[0];
   Real invMoonSun2 = 0;
   Real sunAx = 0, sunAy = 0, sunAz = 0;
-  for (int i = 1; i <= c.major; ++i) {
-    Real vx, vy, vz;
-    SunTerm(c, i, false, vx, vy, vz, &invMoonSun2);
-    c.AX[i] = -gmSun * vx;
-    c.AY[i] = -gmSun * vy;
-    c.AZ[i] = -gmSun * vz;
-    const Real gi = c.gm[i];
+  const auto body = [&](auto kind, int i) __attribute__((always_inline)) {
+    Real vx, vy, vz, inv2;
+    FullSunTerm<decltype(kind)::value>(t, X[i] - x0, Y[i] - y0, Z[i] - z0, correction[i], vx, vy,
+                                       vz, inv2);
+    AX[i] = -gmSun * vx;
+    AY[i] = -gmSun * vy;
+    AZ[i] = -gmSun * vz;
+    const Real gi = gm[i];
     sunAx += gi * vx;
     sunAy += gi * vy;
     sunAz += gi * vz;
+    return inv2;
+  };
+  using Other = std::integral_constant<SunBody, SunBody::kOther>;
+  // The Earth and the Moon where they are major bodies, in index order.
+  const int earth = c.earth >= 1 && c.earth <= c.major ? c.earth : -1;
+  const int moon = c.moon >= 1 && c.moon <= c.major && c.moon != earth ? c.moon : -1;
+  int special[2] = {earth, moon};
+  if (special[0] > special[1]) std::swap(special[0], special[1]);
+  int i = 1;
+  for (const int k : special) {
+    if (k < 1) continue;
+    for (; i < k; ++i) body(Other{}, i);
+    if (k == earth) {
+      if (c.moonIn)
+        body(std::integral_constant<SunBody, SunBody::kEarthWithMoon>{}, k);
+      else
+        body(std::integral_constant<SunBody, SunBody::kEarthAlone>{}, k);
+    } else {
+      invMoonSun2 = body(Other{}, k);
+    }
+    i = k + 1;
   }
+  for (; i <= c.major; ++i) body(Other{}, i);
   c.invMoonSun2 = invMoonSun2;
   c.sunA[0] = sunAx;
   c.sunA[1] = sunAy;
