@@ -543,7 +543,7 @@ struct SunTerms {
   Real earthFigure; // earthFigureFactor, Gm^2
 };
 
-enum class SunBody { kOther, kEarthWithMoon, kEarthAlone };
+enum class SunBody { kOther, kMoon, kEarthWithMoon, kEarthAlone };
 
 // The full model's Sun term of a major body at d = r(i) - r(Sun), the
 // operations of SunTermAt in its order; inv2 gets 1/r^2.
@@ -576,11 +576,19 @@ __attribute__((always_inline)) inline void FullSunTerm(const SunTerms& t, Real d
   vz = dz * fz + t.pole[2] * qk;
 }
 
+__attribute__((always_inline)) inline void FusedSubstep(const Ctx& c, int i, Real ax, Real ay,
+                                                      Real az);
+
 // The Sun on the major bodies (80-bit), with the reactions on the Sun, and
 // the Sun-Moon distance for the Earth-Moon pair. With the full model the
 // Earth's and the Moon's cases are taken out of the loop: the bodies between
 // them run the plain term, and the reactions are still summed in body order.
-void SunOnMajorBodies(Ctx& c) {
+// complete: the 64-bit pair sums are final already (no minor body adds to
+// them), so every major body but the Earth and the Moon gets its whole
+// acceleration here, A = -GM(Sun) (d f + q) + pair sum, as AddPairSums would
+// form it, and its fused substep; in a fused call its acceleration is then
+// not stored at all (the integrator reads only the substep's result).
+void SunOnMajorBodies(Ctx& c, bool complete = false) {
   const Real gmSun = c.gm[0];
   if (!c.fullModel) {
     Real invMoonSun2 = 0;
@@ -619,13 +627,30 @@ void SunOnMajorBodies(Ctx& c) {
   const Real x0 = X[0], y0 = Y[0], z0 = Z[0];
   Real invMoonSun2 = 0;
   Real sunAx = 0, sunAy = 0, sunAz = 0;
+  const ForceWork& w = c.e->forceWork;
+  const double* accX = w.accX.data();
+  const double* accY = w.accY.data();
+  const double* accZ = w.accZ.data();
+  const bool fuse = c.fuseMajors;
   const auto body = [&](auto kind, int i) __attribute__((always_inline)) {
     Real vx, vy, vz, inv2;
     FullSunTerm<decltype(kind)::value>(t, X[i] - x0, Y[i] - y0, Z[i] - z0, correction[i], vx, vy,
                                        vz, inv2);
-    AX[i] = -gmSun * vx;
-    AY[i] = -gmSun * vy;
-    AZ[i] = -gmSun * vz;
+    if (kind.value == SunBody::kOther && complete) {
+      const Real ax = -gmSun * vx + accX[i], ay = -gmSun * vy + accY[i],
+                 az = -gmSun * vz + accZ[i];
+      if (fuse) {
+        FusedSubstep(c, i, ax, ay, az);
+      } else {
+        AX[i] = ax;
+        AY[i] = ay;
+        AZ[i] = az;
+      }
+    } else {
+      AX[i] = -gmSun * vx;
+      AY[i] = -gmSun * vy;
+      AZ[i] = -gmSun * vz;
+    }
     const Real gi = gm[i];
     sunAx += gi * vx;
     sunAy += gi * vy;
@@ -648,7 +673,7 @@ void SunOnMajorBodies(Ctx& c) {
       else
         body(std::integral_constant<SunBody, SunBody::kEarthAlone>{}, k);
     } else {
-      invMoonSun2 = body(Other{}, k);
+      invMoonSun2 = body(std::integral_constant<SunBody, SunBody::kMoon>{}, k);
     }
     i = k + 1;
   }
@@ -694,8 +719,14 @@ void EarthMoonPair(Ctx& c) {
 
 // The mutual attraction of the major bodies: the Earth-Moon pair, then every
 // other pair into the accumulators (64-bit unless extendedPairs).
+void PairSums(Ctx& c);
 void MajorBodyPairs(Ctx& c) {
   EarthMoonPair(c);
+  PairSums(c);
+}
+
+// Every major pair but the Earth-Moon one into the accumulators.
+void PairSums(Ctx& c) {
   ForceWork& w = c.e->forceWork;
   if (c.extendedPairs)
     MajorPairs<Real>(c, c.X, c.Y, c.Z, c.gm, w.accXl.data(), w.accYl.data(), w.accZl.data());
@@ -778,6 +809,25 @@ void AddPairSums(Ctx& c) {
   }
 }
 
+// The Earth's and the Moon's accelerations completed with their pair sums
+// after a complete SunOnMajorBodies, as AddPairSums completes them.
+void CompleteEarthAndMoon(Ctx& c) {
+  const ForceWork& w = c.e->forceWork;
+  const bool moonLater = c.moonIn && c.moon <= c.major;
+  const int earth = c.earth >= 1 && c.earth <= c.major ? c.earth : -1;
+  const int moon = c.moon >= 1 && c.moon <= c.major && c.moon != earth ? c.moon : -1;
+  int special[2] = {earth, moon};
+  if (special[0] > special[1]) std::swap(special[0], special[1]);
+  for (const int i : special) {
+    if (i < 1) continue;
+    const Real ax = c.AX[i] + w.accX[i], ay = c.AY[i] + w.accY[i], az = c.AZ[i] + w.accZ[i];
+    c.AX[i] = ax;
+    c.AY[i] = ay;
+    c.AZ[i] = az;
+    if (c.fuseMajors && !(moonLater && i == c.moon)) FusedSubstep(c, i, ax, ay, az);
+  }
+}
+
 // Back to the stored geocentric form, accelerations relative to the Earth.
 void RestoreGeocentric(Ctx& c) {
   if (c.moonIn) {
@@ -812,11 +862,22 @@ void ComputeAccelerations(Engine& e, int n, double h2, Real* X, Real* Y, Real* Z
   StartCall(c, e, n, h2, X, Y, Z, AX, AY, AZ);
   MakeGeocentricAbsolute(c);
   PreparePairSums(c);
-  SunOnMajorBodies(c);
-  MajorBodyPairs(c);
-  MinorBodies(c);
-  SunAcceleration(c);
-  AddPairSums(c);
+  if (c.fullModel && !c.extendedPairs && !c.minorsAttract) {
+    // The pair sums first: then each major body's acceleration is complete
+    // as soon as its Sun term is, and is stored once.
+    PairSums(c);
+    SunOnMajorBodies(c, true);
+    EarthMoonPair(c);
+    CompleteEarthAndMoon(c);
+    MinorBodies(c);
+    SunAcceleration(c);
+  } else {
+    SunOnMajorBodies(c);
+    MajorBodyPairs(c);
+    MinorBodies(c);
+    SunAcceleration(c);
+    AddPairSums(c);
+  }
   RestoreGeocentric(c);
 }
 
