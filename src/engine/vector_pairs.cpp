@@ -52,10 +52,17 @@ __attribute__((target("avx2"))) void MajorPairsAvx2(int major, int skipA, int sk
     qy[i] = qz[i] = qgm[i] = 0;
   }
   const __m256d one = _mm256_set1_pd(1.0);
+  // The sums of the later bodies, from +0 as the cleared accumulators, with
+  // room for the padding lanes (whose sums are dropped).
+  alignas(32) double sumX[kMaxRows], sumY[kMaxRows], sumZ[kMaxRows];
+  for (int i = 0; i <= major + 3; ++i) sumX[i] = sumY[i] = sumZ[i] = 0;
   // Row i against bodies j > i, four at a time: the lanes form the terms,
   // and the sums take them one by one in the scalar loop's order (the later
   // body's sum gets each row's term in row order, the earlier body's runs
-  // down its row in j order).
+  // down its row in j order). A lane that must add nothing (the Earth-Moon
+  // pair, which has its own term; the padding, whose mass is 0) adds +0 or
+  // -0, which leaves a sum that started at +0 unchanged: such a sum is never
+  // -0. So every row runs all four lanes without a branch.
   for (int i = 1; i < major; ++i) {
     const __m256d xi = _mm256_set1_pd(qx[i]), yi = _mm256_set1_pd(qy[i]),
                   zi = _mm256_set1_pd(qz[i]), gi = _mm256_set1_pd(qgm[i]);
@@ -68,8 +75,16 @@ __attribute__((target("avx2"))) void MajorPairsAvx2(int major, int skipA, int sk
       const __m256d r2 = _mm256_add_pd(_mm256_add_pd(_mm256_mul_pd(dx, dx), _mm256_mul_pd(dy, dy)),
                                        _mm256_mul_pd(dz, dz));
       const __m256d inv = _mm256_div_pd(one, _mm256_mul_pd(r2, _mm256_sqrt_pd(r2)));
-      const __m256d gj = _mm256_mul_pd(_mm256_loadu_pd(qgm + j), inv);
-      const __m256d gI = _mm256_mul_pd(gi, inv);
+      __m256d gj = _mm256_mul_pd(_mm256_loadu_pd(qgm + j), inv);
+      __m256d gI = _mm256_mul_pd(gi, inv);
+      if (skip >= j && skip < j + 4) {
+        alignas(32) static const unsigned long long kKeep[4][4] = {
+            {0, ~0ull, ~0ull, ~0ull}, {~0ull, 0, ~0ull, ~0ull},
+            {~0ull, ~0ull, 0, ~0ull}, {~0ull, ~0ull, ~0ull, 0}};
+        const __m256d keep = _mm256_load_pd(reinterpret_cast<const double*>(kKeep[skip - j]));
+        gj = _mm256_and_pd(gj, keep);  // +0 in the left-out lane
+        gI = _mm256_and_pd(gI, keep);
+      }
       alignas(32) double cx[4], cy[4], cz[4], tx[4], ty[4], tz[4];
       _mm256_store_pd(cx, _mm256_mul_pd(gI, dx));
       _mm256_store_pd(cy, _mm256_mul_pd(gI, dy));
@@ -77,21 +92,23 @@ __attribute__((target("avx2"))) void MajorPairsAvx2(int major, int skipA, int sk
       _mm256_store_pd(tx, _mm256_mul_pd(gj, dx));
       _mm256_store_pd(ty, _mm256_mul_pd(gj, dy));
       _mm256_store_pd(tz, _mm256_mul_pd(gj, dz));
-      const int lanes = std::min(4, major - j + 1);
-      for (int l = 0; l < lanes; ++l) {
-        if (j + l == skip) continue;  // the pair with its own term (the Earth and the Moon)
-        accX[j + l] += cx[l];
-        accY[j + l] += cy[l];
-        accZ[j + l] += cz[l];
+      for (int l = 0; l < 4; ++l) {
+        sumX[j + l] += cx[l];
+        sumY[j + l] += cy[l];
+        sumZ[j + l] += cz[l];
         axi -= tx[l];
         ayi -= ty[l];
         azi -= tz[l];
       }
     }
-    accX[i] += axi;
-    accY[i] += ayi;
-    accZ[i] += azi;
+    // The body's own row after what the earlier rows added, as the scalar loop.
+    accX[i] = sumX[i] + axi;
+    accY[i] = sumY[i] + ayi;
+    accZ[i] = sumZ[i] + azi;
   }
+  accX[major] = sumX[major];
+  accY[major] = sumY[major];
+  accZ[major] = sumZ[major];
 }
 
 __attribute__((target("avx2"))) void MinorPairsAvx2(int bodies, const double* xj,
