@@ -286,6 +286,12 @@ __attribute__((always_inline)) inline void MinorSunAndPairs(
     int perturberCount, Real* AX, Real* AY, Real* AZ) {
   const BodySet& b = *c.e->bodies;
   const Real gmSun = sun[3];
+  // The major bodies' pull first, so that each body's acceleration is
+  // complete, and stored once, as soon as its Sun term is: the Sun's term
+  // (and the cometary force) plus the pull, as when the pull was added after.
+  alignas(32) double sx[kMinorChunk + 4], sy[kMinorChunk + 4], sz[kMinorChunk + 4];
+  MinorPairsPacked(c.e->vectorUnit, j0, j1, X, Y, Z, px, py, pz, pgm, pert, perturberCount, sx, sy,
+                   sz);
   for (int j = j0; j <= j1; ++j) {
     const int k = j - j0;
     const Real dx = X[k] - sun[0], dy = Y[k] - sun[1], dz = Z[k] - sun[2];
@@ -293,16 +299,9 @@ __attribute__((always_inline)) inline void MinorSunAndPairs(
     SunTermAt(c, j, true, dx, dy, dz, vx, vy, vz, nullptr);
     Real ax = -gmSun * vx, ay = -gmSun * vy, az = -gmSun * vz;
     if (b.nonGravFlag[j]) NonGravTermAt(c, j, dx, dy, dz, ax, ay, az);
-    AX[k] = ax;
-    AY[k] = ay;
-    AZ[k] = az;
-  }
-  alignas(32) double sx[kMinorChunk + 4], sy[kMinorChunk + 4], sz[kMinorChunk + 4];
-  MinorPairsPacked(c.e->vectorUnit, j0, j1, X, Y, Z, px, py, pz, pgm, pert, perturberCount, sx, sy, sz);
-  for (int k = 0; k <= j1 - j0; ++k) {
-    AX[k] += sx[k];
-    AY[k] += sy[k];
-    AZ[k] += sz[k];
+    AX[k] = ax + sx[k];
+    AY[k] = ay + sy[k];
+    AZ[k] = az + sz[k];
   }
 }
 
