@@ -281,9 +281,10 @@ void MinorPairsPacked(bool vector, int j0, int j1, const Real* X, const Real* Y,
 // element 0; sun: the Sun's 80-bit x, y, z and scaled mass; px..pgm: the
 // major bodies' 64-bit positions and scaled masses.
 __attribute__((always_inline)) inline void MinorSunAndPairs(
-    const Ctx& c, int j0, int j1, const Real* X, const Real* Y, const Real* Z, const Real sun[4],
+    const Ctx& c, int j0, int j1, Real* X, Real* Y, Real* Z, const Real sun[4],
     const double* px, const double* py, const double* pz, const double* pgm, const int* pert,
-    int perturberCount, Real* AX, Real* AY, Real* AZ) {
+    int perturberCount, Real* AX, Real* AY, Real* AZ, Real* DX = nullptr, Real* DY = nullptr,
+    Real* DZ = nullptr) {
   const BodySet& b = *c.e->bodies;
   const Real gmSun = sun[3];
   // The major bodies' pull first, so that each body's acceleration is
@@ -299,9 +300,23 @@ __attribute__((always_inline)) inline void MinorSunAndPairs(
     SunTermAt(c, j, true, dx, dy, dz, vx, vy, vz, nullptr);
     Real ax = -gmSun * vx, ay = -gmSun * vy, az = -gmSun * vz;
     if (b.nonGravFlag[j]) NonGravTermAt(c, j, dx, dy, dz, ax, ay, az);
-    AX[k] = ax + sx[k];
-    AY[k] = ay + sy[k];
-    AZ[k] = az + sz[k];
+    ax = ax + sx[k];
+    ay = ay + sy[k];
+    az = az + sz[k];
+    if (DX) {
+      // The integrator's substep (Delta += A, Y += Delta) in place of storing A.
+      const Real ddx = DX[k] + ax, ddy = DY[k] + ay, ddz = DZ[k] + az;
+      DX[k] = ddx;
+      DY[k] = ddy;
+      DZ[k] = ddz;
+      X[k] += ddx;
+      Y[k] += ddy;
+      Z[k] += ddz;
+    } else {
+      AX[k] = ax;
+      AY[k] = ay;
+      AZ[k] = az;
+    }
   }
 }
 
@@ -328,18 +343,13 @@ void MinorChunk(const Ctx& c, int task, const T* px, const T* py, const T* pz, c
     if (!c.minorsAttract && !c.satellites) {
       // The common case: the Sun's terms body by body, the major bodies' pull packed.
       const Real sun[4] = {c.X[0], c.Y[0], c.Z[0], gmSun};
-      MinorSunAndPairs(c, j0, j1, c.X + j0, c.Y + j0, c.Z + j0, sun, px, py, pz, pgm, pert, pc,
-                       c.AX + j0, c.AY + j0, c.AZ + j0);
-      if (c.fuseMinors) {
-        for (int j = j0; j <= j1; ++j) {
-          st.dx[j] += c.AX[j];
-          st.dy[j] += c.AY[j];
-          st.dz[j] += c.AZ[j];
-          c.X[j] += st.dx[j];
-          c.Y[j] += st.dy[j];
-          c.Z[j] += st.dz[j];
-        }
-      }
+      if (c.fuseMinors)
+        MinorSunAndPairs(c, j0, j1, c.X + j0, c.Y + j0, c.Z + j0, sun, px, py, pz, pgm, pert, pc,
+                         nullptr, nullptr, nullptr, st.dx.data() + j0, st.dy.data() + j0,
+                         st.dz.data() + j0);
+      else
+        MinorSunAndPairs(c, j0, j1, c.X + j0, c.Y + j0, c.Z + j0, sun, px, py, pz, pgm, pert, pc,
+                         c.AX + j0, c.AY + j0, c.AZ + j0);
       sunPart[0] = sunPart[1] = sunPart[2] = 0;
       return;
     }
@@ -886,9 +896,23 @@ void MinorAccelerationsAt(Engine& e, int n, int slot, int j0, int j1, const Real
   const Snapshots& s = e.snapshots;
   StartContext(c, e, n, s.h2[slot]);
   const size_t off = static_cast<size_t>(slot) * s.stride;
+  // Read only: without the increments the positions are not written.
+  MinorSunAndPairs(c, j0, j1, const_cast<Real*>(X), const_cast<Real*>(Y), const_cast<Real*>(Z),
+                   s.sun.data() + 4 * slot, s.px.data() + off, s.py.data() + off,
+                   s.pz.data() + off, s.pgm.data() + off, s.perturberList.data(),
+                   s.perturbers[slot], AX, AY, AZ);
+}
+
+void MinorSubstepAt(Engine& e, int n, int slot, int j0, int j1, Real* X, Real* Y, Real* Z,
+                    Real* DX, Real* DY, Real* DZ) {
+  Ctx c{};
+  const Snapshots& s = e.snapshots;
+  StartContext(c, e, n, s.h2[slot]);
+  const size_t off = static_cast<size_t>(slot) * s.stride;
   MinorSunAndPairs(c, j0, j1, X, Y, Z, s.sun.data() + 4 * slot, s.px.data() + off,
                    s.py.data() + off, s.pz.data() + off, s.pgm.data() + off,
-                   s.perturberList.data(), s.perturbers[slot], AX, AY, AZ);
+                   s.perturberList.data(), s.perturbers[slot], nullptr, nullptr, nullptr, DX, DY,
+                   DZ);
 }
 
 void PrepareOsculatingOrbits(Engine& e, int n) {

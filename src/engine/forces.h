@@ -116,6 +116,12 @@ void ComputeAccelerations(Engine& e, int n, double h2, Real* X, Real* Y, Real* Z
 void MinorAccelerationsAt(Engine& e, int n, int slot, int j0, int j1, const Real* X,
                           const Real* Y, const Real* Z, Real* AX, Real* AY, Real* AZ);
 
+// The same accelerations applied at once as the integrator's substep:
+// Delta += A and then X += Delta on the increments DX, DY, DZ and the
+// positions (element 0 being body j0); the accelerations are not stored.
+void MinorSubstepAt(Engine& e, int n, int slot, int j0, int j1, Real* X, Real* Y, Real* Z,
+                    Real* DX, Real* DY, Real* DZ);
+
 // Two-body orbit quantities of bodies 1..n about their central bodies.
 void PrepareOsculatingOrbits(Engine& e, int n);
 

@@ -225,8 +225,7 @@ void MinorStepTask(void* context, int task) {
     StartStage(p, 0, last, 1 / static_cast<Real>(2 * nj), 1 / static_cast<Real>(nj));
     for (int rep = 1; rep < nj; ++rep) {
       AwaitSnapshot(e, slot);
-      MinorAccelerationsAt(e, n, slot++, a, z, p.wx, p.wy, p.wz, p.fx, p.fy, p.fz);
-      Substep(p, 0, last);
+      MinorSubstepAt(e, n, slot++, a, z, p.wx, p.wy, p.wz, p.dx, p.dy, p.dz);
     }
     AwaitSnapshot(e, slot);
     MinorAccelerationsAt(e, n, slot++, a, z, p.wx, p.wy, p.wz, p.fx, p.fy, p.fz);
