@@ -110,6 +110,63 @@ __attribute__((always_inline)) inline void SunTerm(const Ctx& c, int i, bool isM
   SunTermAt(c, i, isMinor, dx, dy, dz, vx, vy, vz, invMoonSun2);
 }
 
+// The model's terms of the Sun's attraction, copied once per call so that
+// the loop over the bodies keeps them in registers: stores into the
+// acceleration arrays could otherwise alias them and force a reload each time.
+struct SunTerms {
+  Real pole[3];     // the Sun's pole
+  Real j2;          // sunJ2Factor, Gm^2
+  Real relativity;  // relativityFactor, Gm
+  Real massLoss;    // massLossTerm
+  Real earthFigure; // earthFigureFactor, Gm^2
+};
+
+// kMinor: a minor body without the relativistic and per-body terms
+// (minorRelativity off).
+enum class SunBody { kOther, kMoon, kEarthWithMoon, kEarthAlone, kMinor };
+
+// The full model's Sun term of a body other than the Moon (Earth: by kBody) at d = r(i) - r(Sun), the
+// operations of SunTermAt in its order; inv2 gets 1/r^2.
+template <SunBody kBody>
+__attribute__((always_inline)) inline void FullSunTerm(const SunTerms& t, Real dx, Real dy,
+                                                       Real dz, double correction, Real& vx,
+                                                       Real& vy, Real& vz, Real& inv2) {
+  const Real r2 = dx * dx + dy * dy + dz * dz;
+  inv2 = 1 / r2;
+  const Real inv1 = sqrtl(r2) * inv2;
+  const Real inv3 = inv2 * inv1;
+  const Real dp = dx * t.pole[0] + dy * t.pole[1] + dz * t.pole[2];
+  const Real s2 = dp * dp * inv2;
+  const Real qk = dp * 2 * t.j2 * inv2 * inv3;
+  Real num = 1 + (1 - 5 * s2) * t.j2 * inv2;
+  if constexpr (kBody == SunBody::kMinor)
+    num += t.massLoss;
+  else
+    num += t.relativity * inv1 + t.massLoss + static_cast<Real>(correction);
+  Real f = num * inv3;
+  Real fz = f;
+  if constexpr (kBody == SunBody::kEarthAlone) {
+    f += static_cast<Real>(kEarthMoonOnlyFactor) * inv2 * inv3;
+    fz = f;
+  } else if constexpr (kBody == SunBody::kEarthWithMoon) {
+    const Real ce = t.earthFigure * inv3 * inv2;
+    const Real zz = dz * dz * inv2;
+    fz = f + (zz - 0.6L) * ce;
+    f = f + (zz - 0.2L) * ce;
+  }
+  vx = dx * f + t.pole[0] * qk;
+  vy = dy * f + t.pole[1] * qk;
+  vz = dz * fz + t.pole[2] * qk;
+}
+
+SunTerms SunTermsOf(const ForceModel& m) {
+  return {{m.sunPole[0], m.sunPole[1], m.sunPole[2]},
+          static_cast<Real>(kSunJ2Factor),
+          m.relativityFactor,
+          static_cast<Real>(m.massLossTerm),
+          m.earthFigureFactor};
+}
+
 // Cometary non-gravitational acceleration x H^2 of minor body i (Marsden's g(r))
 // at d = r(i) - r(Sun).
 inline void NonGravTermAt(const Ctx& c, int i, Real dx, Real dy, Real dz, Real& ax, Real& ay,
@@ -293,11 +350,24 @@ __attribute__((always_inline)) inline void MinorSunAndPairs(
   alignas(32) double sx[kMinorChunk + 4], sy[kMinorChunk + 4], sz[kMinorChunk + 4];
   MinorPairsPacked(c.e->vectorUnit, j0, j1, X, Y, Z, px, py, pz, pgm, pert, perturberCount, sx, sy,
                    sz);
+  // With the full model and neither the Earth nor the Moon in the chunk,
+  // the term's cases are fixed for the whole chunk.
+  const bool plain = c.fullModel && (c.earth < j0 || c.earth > j1) && (c.moon < j0 || c.moon > j1);
+  const SunTerms t = SunTermsOf(c.e->model);
+  const double* correction = b.solarTermCorrection.data();
   for (int j = j0; j <= j1; ++j) {
     const int k = j - j0;
     const Real dx = X[k] - sun[0], dy = Y[k] - sun[1], dz = Z[k] - sun[2];
     Real vx, vy, vz;
-    SunTermAt(c, j, true, dx, dy, dz, vx, vy, vz, nullptr);
+    if (plain) {
+      Real inv2;
+      if (c.minorRelativity)
+        FullSunTerm<SunBody::kOther>(t, dx, dy, dz, correction[j], vx, vy, vz, inv2);
+      else
+        FullSunTerm<SunBody::kMinor>(t, dx, dy, dz, 0, vx, vy, vz, inv2);
+    } else {
+      SunTermAt(c, j, true, dx, dy, dz, vx, vy, vz, nullptr);
+    }
     Real ax = -gmSun * vx, ay = -gmSun * vy, az = -gmSun * vz;
     if (b.nonGravFlag[j]) NonGravTermAt(c, j, dx, dy, dz, ax, ay, az);
     ax = ax + sx[k];
@@ -541,50 +611,6 @@ void PreparePairSums(Ctx& c) {
   }
 }
 
-// The model's terms of the Sun's attraction, copied once per call so that
-// the loop over the bodies keeps them in registers: stores into the
-// acceleration arrays could otherwise alias them and force a reload each time.
-struct SunTerms {
-  Real pole[3];     // the Sun's pole
-  Real j2;          // sunJ2Factor, Gm^2
-  Real relativity;  // relativityFactor, Gm
-  Real massLoss;    // massLossTerm
-  Real earthFigure; // earthFigureFactor, Gm^2
-};
-
-enum class SunBody { kOther, kMoon, kEarthWithMoon, kEarthAlone };
-
-// The full model's Sun term of a major body at d = r(i) - r(Sun), the
-// operations of SunTermAt in its order; inv2 gets 1/r^2.
-template <SunBody kBody>
-__attribute__((always_inline)) inline void FullSunTerm(const SunTerms& t, Real dx, Real dy,
-                                                       Real dz, double correction, Real& vx,
-                                                       Real& vy, Real& vz, Real& inv2) {
-  const Real r2 = dx * dx + dy * dy + dz * dz;
-  inv2 = 1 / r2;
-  const Real inv1 = sqrtl(r2) * inv2;
-  const Real inv3 = inv2 * inv1;
-  const Real dp = dx * t.pole[0] + dy * t.pole[1] + dz * t.pole[2];
-  const Real s2 = dp * dp * inv2;
-  const Real qk = dp * 2 * t.j2 * inv2 * inv3;
-  Real num = 1 + (1 - 5 * s2) * t.j2 * inv2;
-  num += t.relativity * inv1 + t.massLoss + static_cast<Real>(correction);
-  Real f = num * inv3;
-  Real fz = f;
-  if constexpr (kBody == SunBody::kEarthAlone) {
-    f += static_cast<Real>(kEarthMoonOnlyFactor) * inv2 * inv3;
-    fz = f;
-  } else if constexpr (kBody == SunBody::kEarthWithMoon) {
-    const Real ce = t.earthFigure * inv3 * inv2;
-    const Real zz = dz * dz * inv2;
-    fz = f + (zz - 0.6L) * ce;
-    f = f + (zz - 0.2L) * ce;
-  }
-  vx = dx * f + t.pole[0] * qk;
-  vy = dy * f + t.pole[1] * qk;
-  vz = dz * fz + t.pole[2] * qk;
-}
-
 __attribute__((always_inline)) inline void FusedSubstep(const Ctx& c, int i, Real ax, Real ay,
                                                       Real az);
 
@@ -619,12 +645,7 @@ void SunOnMajorBodies(Ctx& c, bool complete = false) {
     c.sunA[2] = sunAz;
     return;
   }
-  const ForceModel& m = c.e->model;
-  const SunTerms t{{m.sunPole[0], m.sunPole[1], m.sunPole[2]},
-                   static_cast<Real>(kSunJ2Factor),
-                   m.relativityFactor,
-                   static_cast<Real>(m.massLossTerm),
-                   m.earthFigureFactor};
+  const SunTerms t = SunTermsOf(c.e->model);
   const double* correction = c.e->bodies->solarTermCorrection.data();
   const Real* X = c.X;
   const Real* Y = c.Y;
