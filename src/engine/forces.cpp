@@ -601,9 +601,12 @@ void PreparePairSums(Ctx& c) {
   } else {
     for (int i = 0; i <= c.major; ++i) w.accXl[i] = w.accYl[i] = w.accZl[i] = 0;
   }
+  // The list of the major bodies that pull the minor ones, where some
+  // minor body or a snapshot will read it.
   int pc = 0;
-  for (int i = 1; i <= c.major; ++i)
-    if (i > 31 || !b.perturberExcluded[i]) w.perturbers[pc++] = i;
+  if (c.n > c.major || e.snapshots.recordSlot >= 0)
+    for (int i = 1; i <= c.major; ++i)
+      if (i > 31 || !b.perturberExcluded[i]) w.perturbers[pc++] = i;
   c.perturberCount = pc;
   if (e.snapshots.recordSlot >= 0 && !c.extendedPairs) {
     const Real sun[4] = {c.X[0], c.Y[0], c.Z[0], c.gm[0]};
