@@ -558,8 +558,8 @@ void StartCall(Ctx& c, Engine& e, int n, double h2, Real* X, Real* Y, Real* Z, R
 
 // The Moon (and satellites) made absolute for the duration of the call;
 // their stored geocentric positions are kept in 80 bits and put back exactly.
+// (The Sun's acceleration is written once, at the end: SunAcceleration.)
 void MakeGeocentricAbsolute(Ctx& c) {
-  c.AX[0] = c.AY[0] = c.AZ[0] = 0;
   if (c.moonIn) {
     c.moonGeo[0] = c.X[c.moon];
     c.moonGeo[1] = c.Y[c.moon];
@@ -811,12 +811,16 @@ __attribute__((always_inline)) inline void FusedSubstep(const Ctx& c, int i, Rea
   c.Z[i] += ddz;
 }
 
-// The Sun's acceleration: the sum of the reactions.
+// The Sun's acceleration: the sum of the reactions; in a fused call its
+// substep, the acceleration not stored (nothing reads it after such a call).
 void SunAcceleration(Ctx& c) {
+  if (c.fuseMajors) {
+    FusedSubstep(c, 0, c.sunA[0], c.sunA[1], c.sunA[2]);
+    return;
+  }
   c.AX[0] = c.sunA[0];
   c.AY[0] = c.sunA[1];
   c.AZ[0] = c.sunA[2];
-  if (c.fuseMajors) FusedSubstep(c, 0, c.sunA[0], c.sunA[1], c.sunA[2]);
 }
 
 // The pair accumulators of the major bodies added to their accelerations

@@ -87,10 +87,11 @@ struct ForceWork {
   // saving a pass over them. lastCallFused tells whether it did (never with
   // satellites or a minor Moon, whose accelerations are completed only after
   // the chunks). The major bodies' update is then always done inside the
-  // call, each body's as soon as its acceleration is complete; with the full
-  // model and no reactions of minor bodies, the accelerations of the major
-  // bodies other than the Earth and the Moon are then not stored (nothing
-  // reads them after a fused call).
+  // call, each body's as soon as its acceleration is complete. Nothing reads
+  // the accelerations of a fused call, so some are not stored at all: the
+  // Sun's, the minor bodies' when their update was fused, and, with the full
+  // model and no reactions of minor bodies, those of the major bodies other
+  // than the Earth and the Moon.
   bool fuseStoermerUpdate = false;
   bool lastCallFused = false;
 };
