@@ -720,8 +720,10 @@ void SunOnMajorBodies(Ctx& c, bool complete = false) {
 // The Earth-Moon pair, always in 80-bit, from the Moon's geocentric vector g:
 // with the full model the Earth's and the Moon's figures, the constant and
 // Sun-Moon distance terms and the tides.
-void EarthMoonPair(Ctx& c) {
-  if (!(c.moonIn && c.earth <= c.major && c.moon <= c.major)) return;
+// The pair's vector a and the factors kM (on the Moon) and kE (on the
+// Earth): A(Moon) += kM a, A(Earth) += kE a. False when the pair does not apply.
+bool EarthMoonVector(const Ctx& c, Real a[3], Real& kM, Real& kE) {
+  if (!(c.moonIn && c.earth <= c.major && c.moon <= c.major)) return false;
   const ForceModel& m = c.e->model;
   const Real gx = c.moonGeo[0], gy = c.moonGeo[1], gz = c.moonGeo[2];
   const Real r2 = gx * gx + gy * gy + gz * gz;
@@ -741,13 +743,23 @@ void EarthMoonPair(Ctx& c) {
     az = V * gz + Tr * gz / r5 - 0.4L * (cm * u * m.cosEps + ce * gz) / r2;
   }
   const Real r3 = r2 * r;
-  const Real kM = -c.gm[c.earth] / r3, kE = c.gm[c.moon] / r3;
-  c.AX[c.moon] += kM * ax;
-  c.AY[c.moon] += kM * ay;
-  c.AZ[c.moon] += kM * az;
-  c.AX[c.earth] += kE * ax;
-  c.AY[c.earth] += kE * ay;
-  c.AZ[c.earth] += kE * az;
+  kM = -c.gm[c.earth] / r3;
+  kE = c.gm[c.moon] / r3;
+  a[0] = ax;
+  a[1] = ay;
+  a[2] = az;
+  return true;
+}
+
+void EarthMoonPair(Ctx& c) {
+  Real a[3], kM, kE;
+  if (!EarthMoonVector(c, a, kM, kE)) return;
+  c.AX[c.moon] += kM * a[0];
+  c.AY[c.moon] += kM * a[1];
+  c.AZ[c.moon] += kM * a[2];
+  c.AX[c.earth] += kE * a[0];
+  c.AY[c.earth] += kE * a[1];
+  c.AZ[c.earth] += kE * a[2];
 }
 
 // The mutual attraction of the major bodies: the Earth-Moon pair, then every
@@ -865,9 +877,51 @@ void CompleteEarthAndMoon(Ctx& c) {
   }
 }
 
-// Back to the stored geocentric form, accelerations relative to the Earth.
-void RestoreGeocentric(Ctx& c) {
-  if (c.moonIn) {
+// After a complete SunOnMajorBodies, with the Earth and the Moon both major
+// bodies in the set: their pair, their pair sums and the Moon's return to
+// geocentric form at once, their accelerations held in registers (the
+// operations and order of EarthMoonPair, CompleteEarthAndMoon and
+// RestoreGeocentric). Otherwise those three as they are. True when the Moon
+// is done (RestoreGeocentric then leaves it).
+bool EarthAndMoonComplete(Ctx& c) {
+  Real a[3], kM, kE;
+  const bool both = c.moonIn && c.earth >= 1 && c.moon >= 1;
+  if (!both || !EarthMoonVector(c, a, kM, kE)) {
+    EarthMoonPair(c);
+    CompleteEarthAndMoon(c);
+    return false;
+  }
+  const ForceWork& w = c.e->forceWork;
+  const int E = c.earth, M = c.moon;
+  const Real ex = c.AX[E] + kE * a[0] + w.accX[E], ey = c.AY[E] + kE * a[1] + w.accY[E],
+             ez = c.AZ[E] + kE * a[2] + w.accZ[E];
+  const Real mx = c.AX[M] + kM * a[0] + w.accX[M], my = c.AY[M] + kM * a[1] + w.accY[M],
+             mz = c.AZ[M] + kM * a[2] + w.accZ[M];
+  // The satellites' return to geocentric form reads the Earth's.
+  if (!c.fuseMajors || c.satellites) {
+    c.AX[E] = ex;
+    c.AY[E] = ey;
+    c.AZ[E] = ez;
+  }
+  if (c.fuseMajors) FusedSubstep(c, E, ex, ey, ez);
+  c.X[M] = c.moonGeo[0];
+  c.Y[M] = c.moonGeo[1];
+  c.Z[M] = c.moonGeo[2];
+  const Real gx = mx - ex, gy = my - ey, gz = mz - ez;
+  if (c.fuseMajors) {
+    FusedSubstep(c, M, gx, gy, gz);
+  } else {
+    c.AX[M] = gx;
+    c.AY[M] = gy;
+    c.AZ[M] = gz;
+  }
+  return true;
+}
+
+// Back to the stored geocentric form, accelerations relative to the Earth
+// (the Moon's already done when moonDone).
+void RestoreGeocentric(Ctx& c, bool moonDone = false) {
+  if (c.moonIn && !moonDone) {
     const bool moonLater = c.moon <= c.major;
     c.X[c.moon] = c.moonGeo[0];
     c.Y[c.moon] = c.moonGeo[1];
@@ -904,10 +958,11 @@ void ComputeAccelerations(Engine& e, int n, double h2, Real* X, Real* Y, Real* Z
     // as soon as its Sun term is, and is stored once.
     PairSums(c);
     SunOnMajorBodies(c, true);
-    EarthMoonPair(c);
-    CompleteEarthAndMoon(c);
+    const bool moonDone = EarthAndMoonComplete(c);
     MinorBodies(c);
     SunAcceleration(c);
+    RestoreGeocentric(c, moonDone);
+    return;
   } else {
     SunOnMajorBodies(c);
     MajorBodyPairs(c);
