@@ -551,9 +551,8 @@ void StartCall(Ctx& c, Engine& e, int n, double h2, Real* X, Real* Y, Real* Z, R
     if ((c.extendedPairs ? w.partialL.size() : w.partialD.size()) < need) ReserveForRun(e);
   }
   c.chunkCount = minorCount > 0 ? (minorCount + kMinorChunk - 1) / kMinorChunk : 0;
-  c.moonGeo[0] = c.moonGeo[1] = c.moonGeo[2] = 0;
-  c.invMoonSun2 = 0;
-  c.sunA[0] = c.sunA[1] = c.sunA[2] = 0;
+  // moonGeo is set where the Moon is in the set (MakeGeocentricAbsolute) and
+  // read nowhere else; invMoonSun2 and sunA by SunOnMajorBodies before any use.
 }
 
 // The Moon (and satellites) made absolute for the duration of the call;
