@@ -35,6 +35,7 @@ struct ForceCall {
   bool extendedPairs;    // pair sums in 80 bits
   bool fuseMinors;       // the minor bodies' Stoermer update inside their chunk tasks
   bool fuseMajors;       // the major bodies' update as each acceleration completes
+  bool sunDone;          // the Sun's substep taken already (SunOnMajorBodies)
   int direction;
   double h2;
   Real* X;
@@ -535,6 +536,7 @@ void StartCall(Ctx& c, Engine& e, int n, double h2, Real* X, Real* Y, Real* Z, R
   c.fuseMinors = w.fuseStoermerUpdate && !c.satellites && !(c.moonIn && c.moon > c.major);
   w.lastCallFused = c.fuseMinors;
   c.fuseMajors = w.fuseStoermerUpdate;
+  c.sunDone = false;
   c.X = X;
   c.Y = Y;
   c.Z = Z;
@@ -711,6 +713,13 @@ void SunOnMajorBodies(Ctx& c, bool complete = false) {
   }
   for (; i <= c.major; ++i) body(Other{}, i);
   c.invMoonSun2 = invMoonSun2;
+  if (complete && c.fuseMajors && c.chunkCount == 0) {
+    // No minor body will read the Sun's position in this call, nor add to
+    // its reactions: its substep now, from the sums in registers.
+    FusedSubstep(c, 0, sunAx, sunAy, sunAz);
+    c.sunDone = true;
+    return;
+  }
   c.sunA[0] = sunAx;
   c.sunA[1] = sunAy;
   c.sunA[2] = sunAz;
@@ -825,6 +834,7 @@ __attribute__((always_inline)) inline void FusedSubstep(const Ctx& c, int i, Rea
 // The Sun's acceleration: the sum of the reactions; in a fused call its
 // substep, the acceleration not stored (nothing reads it after such a call).
 void SunAcceleration(Ctx& c) {
+  if (c.sunDone) return;
   if (c.fuseMajors) {
     FusedSubstep(c, 0, c.sunA[0], c.sunA[1], c.sunA[2]);
     return;
