@@ -49,6 +49,9 @@ struct ForceCall {
   int chunkCount;
   // Kept from one stage to the next.
   Real moonGeo[3];       // the Moon's stored geocentric position, Gm
+  bool moonInPlace;      // the Moon's position stays geocentric in X during the call;
+                         // its absolute one is moonAbs
+  Real moonAbs[3];       // Earth + geocentric, Gm (moonInPlace)
   Real invMoonSun2;      // 1 / (Sun-Moon distance)^2, 1/Gm^2
   Real sunA[3];          // the reactions on the Sun, Gm
 };
@@ -537,6 +540,7 @@ void StartCall(Ctx& c, Engine& e, int n, double h2, Real* X, Real* Y, Real* Z, R
   w.lastCallFused = c.fuseMinors;
   c.fuseMajors = w.fuseStoermerUpdate;
   c.sunDone = false;
+  c.moonInPlace = false;
   c.X = X;
   c.Y = Y;
   c.Z = Z;
@@ -598,6 +602,11 @@ void PreparePairSums(Ctx& c) {
       w.pz[i] = static_cast<double>(c.Z[i]);
       w.pgm[i] = static_cast<double>(c.gm[i]);
       w.accX[i] = w.accY[i] = w.accZ[i] = 0;
+    }
+    if (c.moonInPlace) {
+      w.px[c.moon] = static_cast<double>(c.moonAbs[0]);
+      w.py[c.moon] = static_cast<double>(c.moonAbs[1]);
+      w.pz[c.moon] = static_cast<double>(c.moonAbs[2]);
     }
   } else {
     for (int i = 0; i <= c.major; ++i) w.accXl[i] = w.accYl[i] = w.accZl[i] = 0;
@@ -668,8 +677,12 @@ void SunOnMajorBodies(Ctx& c, bool complete = false) {
   const bool fuse = c.fuseMajors;
   const auto body = [&](auto kind, int i) __attribute__((always_inline)) {
     Real vx, vy, vz, inv2;
-    FullSunTerm<decltype(kind)::value>(t, X[i] - x0, Y[i] - y0, Z[i] - z0, correction[i], vx, vy,
-                                       vz, inv2);
+    if (kind.value == SunBody::kMoon && c.moonInPlace)
+      FullSunTerm<decltype(kind)::value>(t, c.moonAbs[0] - x0, c.moonAbs[1] - y0,
+                                         c.moonAbs[2] - z0, correction[i], vx, vy, vz, inv2);
+    else
+      FullSunTerm<decltype(kind)::value>(t, X[i] - x0, Y[i] - y0, Z[i] - z0, correction[i], vx,
+                                         vy, vz, inv2);
     if (kind.value == SunBody::kOther && complete) {
       const Real ax = -gmSun * vx + accX[i], ay = -gmSun * vy + accY[i],
                  az = -gmSun * vz + accZ[i];
@@ -733,7 +746,8 @@ void SunOnMajorBodies(Ctx& c, bool complete = false) {
 bool EarthMoonVector(const Ctx& c, Real a[3], Real& kM, Real& kE) {
   if (!(c.moonIn && c.earth <= c.major && c.moon <= c.major)) return false;
   const ForceModel& m = c.e->model;
-  const Real gx = c.moonGeo[0], gy = c.moonGeo[1], gz = c.moonGeo[2];
+  const Real* g = c.moonInPlace ? nullptr : c.moonGeo;
+  const Real gx = g ? g[0] : c.X[c.moon], gy = g ? g[1] : c.Y[c.moon], gz = g ? g[2] : c.Z[c.moon];
   const Real r2 = gx * gx + gy * gy + gz * gz;
   const Real r = sqrtl(r2);
   Real ax = gx, ay = gy, az = gz;
@@ -913,9 +927,11 @@ bool EarthAndMoonComplete(Ctx& c) {
     c.AZ[E] = ez;
   }
   if (c.fuseMajors) FusedSubstep(c, E, ex, ey, ez);
-  c.X[M] = c.moonGeo[0];
-  c.Y[M] = c.moonGeo[1];
-  c.Z[M] = c.moonGeo[2];
+  if (!c.moonInPlace) {
+    c.X[M] = c.moonGeo[0];
+    c.Y[M] = c.moonGeo[1];
+    c.Z[M] = c.moonGeo[2];
+  }
   const Real gx = mx - ex, gy = my - ey, gz = mz - ez;
   if (c.fuseMajors) {
     FusedSubstep(c, M, gx, gy, gz);
@@ -960,9 +976,20 @@ void ComputeAccelerations(Engine& e, int n, double h2, Real* X, Real* Y, Real* Z
                           Real* AY, Real* AZ) {
   Ctx c;
   StartCall(c, e, n, h2, X, Y, Z, AX, AY, AZ);
-  MakeGeocentricAbsolute(c);
+  const bool onePass = c.fullModel && !c.extendedPairs && !c.minorsAttract;
+  if (onePass && c.moonIn && !c.satellites && c.earth <= c.major && c.moon <= c.major) {
+    // Only the pair sums, the Moon's own Sun term and its pair with the
+    // Earth read its position: its absolute one is kept aside, and X keeps
+    // the geocentric one.
+    c.moonInPlace = true;
+    c.moonAbs[0] = X[c.earth] + X[c.moon];
+    c.moonAbs[1] = Y[c.earth] + Y[c.moon];
+    c.moonAbs[2] = Z[c.earth] + Z[c.moon];
+  } else {
+    MakeGeocentricAbsolute(c);
+  }
   PreparePairSums(c);
-  if (c.fullModel && !c.extendedPairs && !c.minorsAttract) {
+  if (onePass) {
     // The pair sums first: then each major body's acceleration is complete
     // as soon as its Sun term is, and is stored once.
     PairSums(c);
