@@ -587,6 +587,12 @@ void MakeGeocentricAbsolute(Ctx& c) {
   }
 }
 
+// The major bodies' 64-bit pair sums run on the vector unit (MajorPairsAvx2,
+// which writes every accumulator of bodies 1..major).
+bool VectorMajorPairs(const Ctx& c) {
+  return c.e->vectorUnit && c.major >= 2 && c.major <= kVectorMajorLimit;
+}
+
 // 64-bit copies of the major bodies for the pair sums, cleared accumulators,
 // the major bodies that attract the minor ones, and what the minor bodies of
 // a whole step read of this evaluation (the 64-bit copies exist only without
@@ -601,8 +607,11 @@ void PreparePairSums(Ctx& c) {
       w.py[i] = static_cast<double>(c.Y[i]);
       w.pz[i] = static_cast<double>(c.Z[i]);
       w.pgm[i] = static_cast<double>(c.gm[i]);
-      w.accX[i] = w.accY[i] = w.accZ[i] = 0;
     }
+    // The vector pair sums write every major body's accumulator; the scalar
+    // loops add to cleared ones.
+    if (!VectorMajorPairs(c))
+      for (int i = 0; i <= c.major; ++i) w.accX[i] = w.accY[i] = w.accZ[i] = 0;
     if (c.moonInPlace) {
       w.px[c.moon] = static_cast<double>(c.moonAbs[0]);
       w.py[c.moon] = static_cast<double>(c.moonAbs[1]);
@@ -797,7 +806,7 @@ void PairSums(Ctx& c) {
   ForceWork& w = c.e->forceWork;
   if (c.extendedPairs)
     MajorPairs<Real>(c, c.X, c.Y, c.Z, c.gm, w.accXl.data(), w.accYl.data(), w.accZl.data());
-  else if (c.e->vectorUnit && c.major <= kVectorMajorLimit)
+  else if (VectorMajorPairs(c))
     MajorPairsAvx2(c.major, c.moonIn ? c.earth : -1, c.moonIn ? c.moon : -1, w.px.data(),
                    w.py.data(), w.pz.data(), w.pgm.data(), w.accX.data(), w.accY.data(),
                    w.accZ.data(), w.pairScratch);

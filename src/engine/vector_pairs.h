@@ -31,8 +31,9 @@ void AllocatePairScratch(PairScratch& s);
 // Mutual attraction of major bodies 1..major (major <= kVectorMajorLimit) in
 // 64-bit, every pair i < j except (skipA, skipB) (-1: none): for
 // d = r(i) - r(j), acc(j) += gm(i) d / r^3 and acc(i) -= gm(j) d / r^3, the
-// sums in the order of the scalar loop over i, then j > i. The accumulators
-// of bodies 1..major must be zero on entry. AVX2 only (CpuHasAvx2).
+// sums in the order of the scalar loop over i, then j > i, as if added to
+// cleared accumulators: acc(1..major) are written, not read. AVX2 only
+// (CpuHasAvx2).
 void MajorPairsAvx2(int major, int skipA, int skipB, const double* px, const double* py,
                     const double* pz, const double* pgm, double* accX, double* accY,
                     double* accZ, PairScratch& s);
