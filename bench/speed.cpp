@@ -13,10 +13,19 @@
 // reported as medians, and the thread counts are compared back to back in
 // alternation. The load average is printed with each table.
 //
+// - with --against BUILD: the jumps a session makes, through the real
+//   program of this build and of the build in BUILD (an earlier commit),
+//   run as whole processes in turn on one core, and the ratio of their CPU
+//   times pair by pair; whether the FINAL.SLF files are the same bytes.
+//
 // Usage: bench_speed [--years N] [--threads N] [--asteroids N (that case only)]
 //                    [--sweep N (speed-up of N asteroids over thread counts only)]
+//                    [--against BUILD [--pairs N] [--kind K] [--order 14|16|18]]
+#include <sched.h>
 #include <sys/resource.h>
+#include <sys/wait.h>
 #include <time.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <chrono>
@@ -24,7 +33,10 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <filesystem>
+#include <fstream>
 #include <random>
+#include <sstream>
 #include <string>
 #include <thread>
 #include <vector>
@@ -178,6 +190,108 @@ void ScalingRow(int count, int threads, double years, int reps) {
   std::fflush(stdout);
 }
 
+// ------------------------------------------------------------ --against
+
+namespace fs = std::filesystem;
+
+std::string ThisBuild() {
+  char buffer[4096];
+  const ssize_t n = ::readlink("/proc/self/exe", buffer, sizeof buffer - 1);
+  if (n <= 0) return ".";
+  return fs::path(std::string(buffer, static_cast<size_t>(n))).parent_path().string();
+}
+
+std::string ReadFile(const fs::path& p) {
+  std::ifstream in(p, std::ios::binary);
+  std::ostringstream text;
+  text << in.rdbuf();
+  return text.str();
+}
+
+// One jump as a session makes it: the program of `build` (its data
+// directories beside it), headless, keys typed: the title, the data set
+// `kind` at 2000 January 1, the integration order (Extra Options, G), the
+// 1-day output step, then J to the date `years` later and Esc Esc. Returns
+// the child's CPU seconds (user + system) and leaves FINAL.SLF in dir.
+double JumpSeconds(const std::string& build, const fs::path& dir, int kind, int order, int years) {
+  fs::remove_all(dir);
+  fs::create_directories(dir);
+  std::string keys = "{Enter}{Enter}";
+  if (order == 16) keys += "XG{Esc}";
+  if (order == 18) keys += "XGG{Esc}";
+  char date[32];
+  std::snprintf(date, sizeof date, "%d.0101", 2000 + years);
+  keys += std::to_string(kind) + "2000.0101{Enter}{Enter}J" + date + "{Enter}{Esc}{Esc}";
+  const std::string travo = build + "/travo";
+  std::fflush(stdout);  // nothing buffered is printed twice by the child
+  const pid_t pid = ::fork();
+  if (pid == 0) {
+    if (::chdir(dir.c_str()) != 0) ::_exit(126);
+    ::setenv("TRAVO11DIR", build.c_str(), 1);
+    if (!std::freopen("/dev/null", "w", stdout) || !std::freopen("/dev/null", "w", stderr))
+      ::_exit(125);
+    std::vector<std::string> all = {travo, "--headless", "--keys-text", keys};
+    std::vector<char*> argv;
+    for (auto& a : all) argv.push_back(a.data());
+    argv.push_back(nullptr);
+    ::execv(travo.c_str(), argv.data());
+    ::_exit(127);
+  }
+  int status = 0;
+  rusage u{};
+  if (pid < 0 || ::wait4(pid, &status, 0, &u) != pid || !WIFEXITED(status) ||
+      WEXITSTATUS(status) != 0) {
+    std::fprintf(stderr, "bench_speed: %s did not finish the jump\n", travo.c_str());
+    std::exit(1);
+  }
+  return static_cast<double>(u.ru_utime.tv_sec + u.ru_stime.tv_sec) +
+         1e-6 * static_cast<double>(u.ru_utime.tv_usec + u.ru_stime.tv_usec);
+}
+
+// The jump of this build and of `previous` in turn, `pairs` times, on the
+// first processor this process may use; prints each pair, the medians and
+// the median of the pair-by-pair ratios previous / this.
+int AgainstPrevious(const std::string& previous, int pairs, int kind, int order, int years) {
+  cpu_set_t set;
+  CPU_ZERO(&set);
+  if (::sched_getaffinity(0, sizeof set, &set) == 0) {
+    for (int c = 0; c < CPU_SETSIZE; ++c) {
+      if (!CPU_ISSET(c, &set)) continue;
+      cpu_set_t one;
+      CPU_ZERO(&one);
+      CPU_SET(c, &one);
+      if (::sched_setaffinity(0, sizeof one, &one) == 0)
+        std::printf("pinned to processor %d (the children inherit it)\n", c);
+      break;
+    }
+  }
+  const std::string self = ThisBuild();
+  const fs::path base = fs::temp_directory_path() / ("travo-bench-speed-" + std::to_string(::getpid()));
+  std::printf("kind %d, order %d, %d-year jump from 2000 January 1, whole processes, CPU seconds\n"
+              "this build: %s\nprevious:   %s\n\n%-6s %10s %10s %10s\n",
+              kind, order, years, self.c_str(), previous.c_str(), "pair", "this", "previous",
+              "ratio");
+  JumpSeconds(self, base / "this", kind, order, years);  // warm-up of both
+  JumpSeconds(previous, base / "previous", kind, order, years);
+  std::vector<double> mine, theirs, ratio;
+  for (int k = 0; k < pairs; ++k) {
+    const double a = JumpSeconds(self, base / "this", kind, order, years);
+    const double b = JumpSeconds(previous, base / "previous", kind, order, years);
+    mine.push_back(a);
+    theirs.push_back(b);
+    ratio.push_back(b / a);
+    std::printf("%-6d %10.3f %10.3f %10.3f\n", k + 1, a, b, b / a);
+    std::fflush(stdout);
+  }
+  const bool same = ReadFile(base / "this" / "FINAL.SLF") == ReadFile(base / "previous" / "FINAL.SLF");
+  std::printf("%-6s %10.3f %10.3f %10.3f   (ratio: median of the pairs' previous / this)\n"
+              "FINAL.SLF of the two builds: %s   [load average %s]\n",
+              "median", Median(mine), Median(theirs), Median(ratio),
+              same ? "the same bytes" : "DIFFERENT", LoadAverage().c_str());
+  fs::remove_all(base);
+  return 0;
+}
+
 long PeakKilobytes() {
   rusage u{};
   getrusage(RUSAGE_SELF, &u);
@@ -193,19 +307,41 @@ constexpr char kUsage[] =
     "  --years N      years per run (default 50; the table's 1000 and 8000 asteroids: 1/5, 1/10)\n"
     "  --threads N    threads of the multi-threaded cases (default: all hardware threads)\n"
     "  --asteroids N  only kind 1 with N asteroids on --threads threads\n"
-    "  --sweep N      only the speed-up of N asteroids over thread counts up to --threads\n";
+    "  --sweep N      only the speed-up of N asteroids over thread counts up to --threads\n"
+    "  --against BUILD  only the session's jump (--kind K, default 1; --order 14|16|18,\n"
+    "                 default 14; 100 years, or --years N) through this build's program\n"
+    "                 and BUILD's (a build directory of an earlier commit, with its data),\n"
+    "                 --pairs N (default 5) in turn on one core: CPU seconds, the ratio\n"
+    "                 previous / this pair by pair, and whether FINAL.SLF is the same\n";
 
 int main(int argc, char** argv) {
   bench::CheckArgs(argc, argv, kUsage, false);
   double years = 50;
   int cores = static_cast<int>(std::thread::hardware_concurrency());
-  int onlyAsteroids = 0, sweep = 0;
+  int onlyAsteroids = 0, sweep = 0, pairs = 5, kind = 1, order = 14;
+  bool yearsGiven = false;
+  std::string against;
   for (int i = 1; i < argc; ++i) {
-    if (!std::strcmp(argv[i], "--years")) years = std::atof(bench::Value(argc, argv, i));
+    if (!std::strcmp(argv[i], "--years")) {
+      years = std::atof(bench::Value(argc, argv, i));
+      yearsGiven = true;
+    }
+    else if (!std::strcmp(argv[i], "--against")) against = bench::Value(argc, argv, i);
+    else if (!std::strcmp(argv[i], "--pairs")) pairs = std::atoi(bench::Value(argc, argv, i));
+    else if (!std::strcmp(argv[i], "--kind")) kind = std::atoi(bench::Value(argc, argv, i));
+    else if (!std::strcmp(argv[i], "--order")) order = std::atoi(bench::Value(argc, argv, i));
     else if (!std::strcmp(argv[i], "--threads")) cores = std::atoi(bench::Value(argc, argv, i));
     else if (!std::strcmp(argv[i], "--asteroids")) onlyAsteroids = std::atoi(bench::Value(argc, argv, i));
     else if (!std::strcmp(argv[i], "--sweep")) sweep = std::atoi(bench::Value(argc, argv, i));
     else bench::Unknown(argv[0], argv[i]);
+  }
+  if (!against.empty()) {
+    if (pairs < 1 || kind < 1 || kind > 5 || (order != 14 && order != 16 && order != 18) ||
+        (yearsGiven && (years < 1 || years > 7000))) {
+      std::fprintf(stderr, "bench_speed: --pairs 1.., --kind 1..5, --order 14, 16 or 18, --years 1..7000\n");
+      return 2;
+    }
+    return AgainstPrevious(against, pairs, kind, order, yearsGiven ? static_cast<int>(years) : 100);
   }
   const char* scalingHeader = "%-10s %-8s %12s %12s %10s %10s %9s   %s\n";
   if (sweep > 0) {  // speed-up over thread counts, each against one thread back to back
@@ -233,14 +369,15 @@ int main(int argc, char** argv) {
               "(%.3f us wall)\n\n",
               tEval * 1e6, ForceEvaluationSeconds(1, 200000, true) * 1e6);
 
-  std::printf("%-6s %-6s %-9s %12s %12s %14s\n", "kind", "order", "adaptive", "years/s", "s/year",
-              "cost/ideal");
+  std::printf("%-6s %-6s %-9s %12s %12s %14s %10s\n", "kind", "order", "adaptive", "years/s",
+              "s/year", "cost/ideal", "steps/yr");
   for (int kind : {1, 2, 3}) {
     for (int k : {6, 7, 8}) {
       for (bool adaptive : {false, true}) {
         // Five runs, the evaluation timed in between, both in thread CPU time:
         // the medians of the runs' speeds and of the cost ratios.
         std::vector<double> perYear, ratio;
+        double stepsPerYearRun = 0;  // steps taken per year (adaptive control may split them)
         const int kUsed = adaptive ? std::max(k, 7) : k;
         int evals = 1;
         for (int j = 0; j <= kUsed; ++j) evals += kStepNumbers[j];
@@ -250,6 +387,7 @@ int main(int argc, char** argv) {
           double cpu = 0;
           sess.Run(years, k, &cpu);
           perYear.push_back(cpu / years);
+          stepsPerYearRun = static_cast<double>(sess.counters.totalSteps) / years;
           if (kind != 1) continue;
           const double tEvalHere = ForceEvaluationSeconds(1, 20000);
           // Steps actually taken (adaptive control may split or join them).
@@ -257,9 +395,9 @@ int main(int argc, char** argv) {
           ratio.push_back(cpu / years / (stepsPerYear * evals * tEvalHere));
         }
         const double py = Median(perYear);
-        std::printf("%-6d %-6d %-9s %12.2f %12.5f %14.3f%s\n", kind, 2 * k + 2,
+        std::printf("%-6d %-6d %-9s %12.2f %12.5f %14.3f %10.1f%s\n", kind, 2 * k + 2,
                     adaptive ? "on" : "off", 1 / py, py, kind == 1 ? Median(ratio) : 0.0,
-                    adaptive && k < 7 ? "  (row 7 forced)" : "");
+                    stepsPerYearRun, adaptive && k < 7 ? "  (row 7 forced)" : "");
         std::fflush(stdout);
       }
     }

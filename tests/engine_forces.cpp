@@ -321,3 +321,48 @@ TEST(Forces, PackedMinorLoopMatchesTheScalarLoop) {
   for (int j = 14; j <= f.b.bodyCount; ++j)
     for (int c = 0; c < 3; ++c) ASSERT_EQ(a[c][j], b[c][j]) << "body " << j << " axis " << c;
 }
+
+TEST(Forces, VectorPairSumsMatchTheScalarLoops) {
+  // The pair sums on the AVX2 unit must give the scalar loops' bits: major
+  // sets of every remainder modulo 4 (padding lanes), with and without the
+  // Earth-Moon pair left out, past the vector unit's limit (scalar both
+  // ways), and minor bodies of a count that is no multiple of 4.
+  if (!CpuHasAvx2()) GTEST_SKIP() << "no AVX2 on this processor: only the scalar loops run";
+  struct Case {
+    int major;      // major bodies; those past the data set's 13 are massive asteroids
+    bool moon;      // the Moon (body 10) in the set
+    int asteroids;  // massless minor bodies after them
+  };
+  const Case cases[] = {{2, false, 0},  {3, false, 5},   {5, false, 0},  {10, true, 0},
+                        {13, true, 301}, {16, true, 7},  {21, true, 0},  {32, true, 33},
+                        {33, true, 3}};
+  for (const Case& k : cases) {
+    Fixture f;
+    LoadFullSet(f.e, kJ2000, 1);
+    // Extra major bodies: copies of the asteroids, shifted, with masses.
+    for (int i = 14; i <= k.major; ++i) {
+      const int src = 11 + i % 3;
+      f.b.x[i] = f.b.x[src] + 0.37 * i;
+      f.b.y[i] = f.b.y[src] - 0.11 * i;
+      f.b.z[i] = f.b.z[src] + 0.05 * i;
+      f.b.mass[i] = 1e-4 * i;
+    }
+    f.b.bodyCount = std::max(k.major, 13);
+    f.b.majorCount = k.major;
+    if (!k.moon) {
+      f.b.moonIndex = f.s.moonIndex = 0;
+      f.b.mass[10] = 0;
+    }
+    AddAsteroids(f, k.asteroids, 3);
+    SetScaledGM(f, 9);
+    ReserveForRun(f.e);
+    std::vector<Real> v[3], s[3];
+    f.e.vectorUnit = true;
+    f.Accelerations(v[0], v[1], v[2], 9);
+    f.e.vectorUnit = false;
+    f.Accelerations(s[0], s[1], s[2], 9);
+    for (int j = 0; j <= f.b.bodyCount; ++j)
+      for (int c = 0; c < 3; ++c)
+        ASSERT_EQ(v[c][j], s[c][j]) << k.major << " major bodies: body " << j << " axis " << c;
+  }
+}

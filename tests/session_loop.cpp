@@ -5,9 +5,13 @@
 
 #include <cmath>
 #include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <string>
 
 #include "platform/backend.h"
 #include "platform/console.h"
+#include "engine/vector_pairs.h"
 #include "session/driver.h"
 #include "session/session.h"
 #include "session/session_loop.h"
@@ -175,4 +179,44 @@ TEST(CheckpointInterval, PlanetsOnlySetsAndTheirTopocentricPlaces) {
   s.run.ephemeris.topocentric = travo::kOn;
   travo::session::JumpToEpoch(s, 20);
   EXPECT_EQ(s.state.checkpointInterval, 3);
+}
+
+// The 100-year jump of the DE421 set from 2000 January 1 writes the same
+// FINAL.SLF, byte for byte, whether the pair sums run on the vector unit or
+// in the scalar loops: every sum is added in the same order either way.
+TEST(VectorUnit, CenturyJumpWritesTheScalarPathsFinalFile) {
+  if (!travo::engine::CpuHasAvx2()) GTEST_SKIP() << "no AVX2 on this processor";
+  namespace fs = std::filesystem;
+  const fs::path old = fs::current_path();
+  std::string finals[2];
+  for (int scalar = 0; scalar < 2; ++scalar) {
+    const fs::path dir = fs::temp_directory_path() /
+                         ("travo-vector-" + std::to_string(::getpid()) + "-" + std::to_string(scalar));
+    fs::create_directories(dir);
+    fs::current_path(dir);
+    {
+      travo::platform::Console console(travo::platform::MakeHeadlessBackend());
+      travo::session::Session s;
+      s.console = &console;
+      travo::session::SetDirectories(s.state, std::string(TRAVO_BUILD_DIR) + "/");
+      travo::session::AllocateSessionArrays(s);
+      travo::session::LoadStartUpTables(s);
+      s.loadEpoch = 0;  // 2000 January 1.0 (TT), the jump's start
+      travo::session::UseDataSetKind(s, 1);
+      travo::session::LoadDataSetAndJump(s, 1);
+      ASSERT_TRUE(s.run.engine.vectorUnit);
+      s.run.engine.vectorUnit = scalar == 0;
+      const double start = s.state.epoch;
+      travo::session::JumpToEpoch(s, 36525);
+      EXPECT_NEAR(s.state.epoch, start + 36525, 1e-6);
+      std::ifstream in("FINAL.SLF", std::ios::binary);
+      std::ostringstream text;
+      text << in.rdbuf();
+      finals[scalar] = text.str();
+    }
+    fs::current_path(old);
+    fs::remove_all(dir);
+  }
+  ASSERT_GT(finals[0].size(), 3000u);
+  EXPECT_TRUE(finals[0] == finals[1]) << "the vector path's FINAL.SLF differs from the scalar path's";
 }

@@ -40,6 +40,9 @@ struct Engine {
   // The minor bodies take their whole step apart when they can (see
   // engine/snapshots.h); false: every evaluation covers all bodies.
   bool minorWholeStep = true;
+  // The 64-bit pair sums run on the AVX2 unit when the processor has one
+  // (the same bits as the scalar loops, faster); false: the scalar loops.
+  bool vectorUnit = CpuHasAvx2();
 
   WorkerPool pool;
 

@@ -35,6 +35,7 @@ struct ForceCall {
   bool extendedPairs;    // pair sums in 80 bits
   bool fuseMinors;       // the minor bodies' Stoermer update inside their chunk tasks
   bool fuseMajors;       // the major bodies' update as each acceleration completes
+  bool sunDone;          // the Sun's substep taken already (SunOnMajorBodies)
   int direction;
   double h2;
   Real* X;
@@ -48,6 +49,9 @@ struct ForceCall {
   int chunkCount;
   // Kept from one stage to the next.
   Real moonGeo[3];       // the Moon's stored geocentric position, Gm
+  bool moonInPlace;      // the Moon's position stays geocentric in X during the call;
+                         // its absolute one is moonAbs
+  Real moonAbs[3];       // Earth + geocentric, Gm (moonInPlace)
   Real invMoonSun2;      // 1 / (Sun-Moon distance)^2, 1/Gm^2
   Real sunA[3];          // the reactions on the Sun, Gm
 };
@@ -104,10 +108,67 @@ __attribute__((always_inline)) inline void SunTermAt(const Ctx& c, int i, bool i
   vz = dz * fz + m.sunPole[2] * qk;
 }
 
-inline void SunTerm(const Ctx& c, int i, bool isMinor, Real& vx, Real& vy, Real& vz,
-                    Real* invMoonSun2) {
+__attribute__((always_inline)) inline void SunTerm(const Ctx& c, int i, bool isMinor, Real& vx,
+                                                   Real& vy, Real& vz, Real* invMoonSun2) {
   const Real dx = c.X[i] - c.X[0], dy = c.Y[i] - c.Y[0], dz = c.Z[i] - c.Z[0];
   SunTermAt(c, i, isMinor, dx, dy, dz, vx, vy, vz, invMoonSun2);
+}
+
+// The model's terms of the Sun's attraction, copied once per call so that
+// the loop over the bodies keeps them in registers: stores into the
+// acceleration arrays could otherwise alias them and force a reload each time.
+struct SunTerms {
+  Real pole[3];     // the Sun's pole
+  Real j2;          // sunJ2Factor, Gm^2
+  Real relativity;  // relativityFactor, Gm
+  Real massLoss;    // massLossTerm
+  Real earthFigure; // earthFigureFactor, Gm^2
+};
+
+// kMinor: a minor body without the relativistic and per-body terms
+// (minorRelativity off).
+enum class SunBody { kOther, kMoon, kEarthWithMoon, kEarthAlone, kMinor };
+
+// The full model's Sun term of a body other than the Moon (Earth: by kBody) at d = r(i) - r(Sun), the
+// operations of SunTermAt in its order; inv2 gets 1/r^2.
+template <SunBody kBody>
+__attribute__((always_inline)) inline void FullSunTerm(const SunTerms& t, Real dx, Real dy,
+                                                       Real dz, double correction, Real& vx,
+                                                       Real& vy, Real& vz, Real& inv2) {
+  const Real r2 = dx * dx + dy * dy + dz * dz;
+  inv2 = 1 / r2;
+  const Real inv1 = sqrtl(r2) * inv2;
+  const Real inv3 = inv2 * inv1;
+  const Real dp = dx * t.pole[0] + dy * t.pole[1] + dz * t.pole[2];
+  const Real s2 = dp * dp * inv2;
+  const Real qk = dp * 2 * t.j2 * inv2 * inv3;
+  Real num = 1 + (1 - 5 * s2) * t.j2 * inv2;
+  if constexpr (kBody == SunBody::kMinor)
+    num += t.massLoss;
+  else
+    num += t.relativity * inv1 + t.massLoss + static_cast<Real>(correction);
+  Real f = num * inv3;
+  Real fz = f;
+  if constexpr (kBody == SunBody::kEarthAlone) {
+    f += static_cast<Real>(kEarthMoonOnlyFactor) * inv2 * inv3;
+    fz = f;
+  } else if constexpr (kBody == SunBody::kEarthWithMoon) {
+    const Real ce = t.earthFigure * inv3 * inv2;
+    const Real zz = dz * dz * inv2;
+    fz = f + (zz - 0.6L) * ce;
+    f = f + (zz - 0.2L) * ce;
+  }
+  vx = dx * f + t.pole[0] * qk;
+  vy = dy * f + t.pole[1] * qk;
+  vz = dz * fz + t.pole[2] * qk;
+}
+
+SunTerms SunTermsOf(const ForceModel& m) {
+  return {{m.sunPole[0], m.sunPole[1], m.sunPole[2]},
+          static_cast<Real>(kSunJ2Factor),
+          m.relativityFactor,
+          static_cast<Real>(m.massLossTerm),
+          m.earthFigureFactor};
 }
 
 // Cometary non-gravitational acceleration x H^2 of minor body i (Marsden's g(r))
@@ -228,26 +289,31 @@ void MajorPairs(const Ctx& c, const T* px, const T* py, const T* pz, const T* pg
   }
 }
 
-// Pull of the attracting major bodies on minor bodies j0..j1 in 64-bit, two
-// bodies at a time (SSE2). Per body these are the operations of the scalar
-// loop in the same order, and SSE2 square roots and divisions are correctly
-// rounded like the scalar ones, so the sums are identical.
+// Pull of the attracting major bodies on minor bodies j0..j1 in 64-bit, four
+// bodies at a time on the AVX2 unit (vector), else two at a time (SSE2). Per
+// body these are the operations of the scalar loop in the same order, and
+// the vector square roots and divisions are correctly rounded like the
+// scalar ones, so the sums are identical.
 // X, Y, Z: positions of the minor bodies, element 0 being body j0; the
 // perturberCount major bodies listed in pert attract.
-void MinorPairsPacked(int j0, int j1, const Real* X, const Real* Y, const Real* Z,
+void MinorPairsPacked(bool vector, int j0, int j1, const Real* X, const Real* Y, const Real* Z,
                       const double* px, const double* py, const double* pz, const double* pgm,
                       const int* pert, int perturberCount, double* sx, double* sy, double* sz) {
   const int count = j1 - j0 + 1;
-  alignas(16) double xj[kMinorChunk + 2], yj[kMinorChunk + 2], zj[kMinorChunk + 2];
+  alignas(32) double xj[kMinorChunk + 4], yj[kMinorChunk + 4], zj[kMinorChunk + 4];
   for (int k = 0; k < count; ++k) {
     xj[k] = static_cast<double>(X[k]);
     yj[k] = static_cast<double>(Y[k]);
     zj[k] = static_cast<double>(Z[k]);
   }
-  const int m = (count + 1) & ~1;
-  if (m > count) {  // a padding lane far from everything; its sums are dropped
-    xj[count] = 1e9;
-    yj[count] = zj[count] = 0;
+  const int m = vector ? (count + 3) & ~3 : (count + 1) & ~1;
+  for (int k = count; k < m; ++k) {  // padding lanes far from everything; their sums are dropped
+    xj[k] = 1e9;
+    yj[k] = zj[k] = 0;
+  }
+  if (vector) {
+    MinorPairsAvx2(count, xj, yj, zj, px, py, pz, pgm, pert, perturberCount, sx, sy, sz);
+    return;
   }
   for (int k = 0; k < m; ++k) sx[k] = sy[k] = sz[k] = 0;
   const __m128d one = _mm_set1_pd(1.0);
@@ -276,28 +342,55 @@ void MinorPairsPacked(int j0, int j1, const Real* X, const Real* Y, const Real* 
 // element 0; sun: the Sun's 80-bit x, y, z and scaled mass; px..pgm: the
 // major bodies' 64-bit positions and scaled masses.
 __attribute__((always_inline)) inline void MinorSunAndPairs(
-    const Ctx& c, int j0, int j1, const Real* X, const Real* Y, const Real* Z, const Real sun[4],
+    const Ctx& c, int j0, int j1, Real* X, Real* Y, Real* Z, const Real sun[4],
     const double* px, const double* py, const double* pz, const double* pgm, const int* pert,
-    int perturberCount, Real* AX, Real* AY, Real* AZ) {
+    int perturberCount, Real* AX, Real* AY, Real* AZ, Real* DX = nullptr, Real* DY = nullptr,
+    Real* DZ = nullptr) {
   const BodySet& b = *c.e->bodies;
   const Real gmSun = sun[3];
+  // The major bodies' pull first, so that each body's acceleration is
+  // complete, and stored once, as soon as its Sun term is: the Sun's term
+  // (and the cometary force) plus the pull, as when the pull was added after.
+  alignas(32) double sx[kMinorChunk + 4], sy[kMinorChunk + 4], sz[kMinorChunk + 4];
+  MinorPairsPacked(c.e->vectorUnit, j0, j1, X, Y, Z, px, py, pz, pgm, pert, perturberCount, sx, sy,
+                   sz);
+  // With the full model and neither the Earth nor the Moon in the chunk,
+  // the term's cases are fixed for the whole chunk.
+  const bool plain = c.fullModel && (c.earth < j0 || c.earth > j1) && (c.moon < j0 || c.moon > j1);
+  const SunTerms t = SunTermsOf(c.e->model);
+  const double* correction = b.solarTermCorrection.data();
   for (int j = j0; j <= j1; ++j) {
     const int k = j - j0;
     const Real dx = X[k] - sun[0], dy = Y[k] - sun[1], dz = Z[k] - sun[2];
     Real vx, vy, vz;
-    SunTermAt(c, j, true, dx, dy, dz, vx, vy, vz, nullptr);
+    if (plain) {
+      Real inv2;
+      if (c.minorRelativity)
+        FullSunTerm<SunBody::kOther>(t, dx, dy, dz, correction[j], vx, vy, vz, inv2);
+      else
+        FullSunTerm<SunBody::kMinor>(t, dx, dy, dz, 0, vx, vy, vz, inv2);
+    } else {
+      SunTermAt(c, j, true, dx, dy, dz, vx, vy, vz, nullptr);
+    }
     Real ax = -gmSun * vx, ay = -gmSun * vy, az = -gmSun * vz;
     if (b.nonGravFlag[j]) NonGravTermAt(c, j, dx, dy, dz, ax, ay, az);
-    AX[k] = ax;
-    AY[k] = ay;
-    AZ[k] = az;
-  }
-  alignas(16) double sx[kMinorChunk + 2], sy[kMinorChunk + 2], sz[kMinorChunk + 2];
-  MinorPairsPacked(j0, j1, X, Y, Z, px, py, pz, pgm, pert, perturberCount, sx, sy, sz);
-  for (int k = 0; k <= j1 - j0; ++k) {
-    AX[k] += sx[k];
-    AY[k] += sy[k];
-    AZ[k] += sz[k];
+    ax = ax + sx[k];
+    ay = ay + sy[k];
+    az = az + sz[k];
+    if (DX) {
+      // The integrator's substep (Delta += A, Y += Delta) in place of storing A.
+      const Real ddx = DX[k] + ax, ddy = DY[k] + ay, ddz = DZ[k] + az;
+      DX[k] = ddx;
+      DY[k] = ddy;
+      DZ[k] = ddz;
+      X[k] += ddx;
+      Y[k] += ddy;
+      Z[k] += ddz;
+    } else {
+      AX[k] = ax;
+      AY[k] = ay;
+      AZ[k] = az;
+    }
   }
 }
 
@@ -324,18 +417,13 @@ void MinorChunk(const Ctx& c, int task, const T* px, const T* py, const T* pz, c
     if (!c.minorsAttract && !c.satellites) {
       // The common case: the Sun's terms body by body, the major bodies' pull packed.
       const Real sun[4] = {c.X[0], c.Y[0], c.Z[0], gmSun};
-      MinorSunAndPairs(c, j0, j1, c.X + j0, c.Y + j0, c.Z + j0, sun, px, py, pz, pgm, pert, pc,
-                       c.AX + j0, c.AY + j0, c.AZ + j0);
-      if (c.fuseMinors) {
-        for (int j = j0; j <= j1; ++j) {
-          st.dx[j] += c.AX[j];
-          st.dy[j] += c.AY[j];
-          st.dz[j] += c.AZ[j];
-          c.X[j] += st.dx[j];
-          c.Y[j] += st.dy[j];
-          c.Z[j] += st.dz[j];
-        }
-      }
+      if (c.fuseMinors)
+        MinorSunAndPairs(c, j0, j1, c.X + j0, c.Y + j0, c.Z + j0, sun, px, py, pz, pgm, pert, pc,
+                         nullptr, nullptr, nullptr, st.dx.data() + j0, st.dy.data() + j0,
+                         st.dz.data() + j0);
+      else
+        MinorSunAndPairs(c, j0, j1, c.X + j0, c.Y + j0, c.Z + j0, sun, px, py, pz, pgm, pert, pc,
+                         c.AX + j0, c.AY + j0, c.AZ + j0);
       sunPart[0] = sunPart[1] = sunPart[2] = 0;
       return;
     }
@@ -451,6 +539,8 @@ void StartCall(Ctx& c, Engine& e, int n, double h2, Real* X, Real* Y, Real* Z, R
   c.fuseMinors = w.fuseStoermerUpdate && !c.satellites && !(c.moonIn && c.moon > c.major);
   w.lastCallFused = c.fuseMinors;
   c.fuseMajors = w.fuseStoermerUpdate;
+  c.sunDone = false;
+  c.moonInPlace = false;
   c.X = X;
   c.Y = Y;
   c.Z = Z;
@@ -467,15 +557,14 @@ void StartCall(Ctx& c, Engine& e, int n, double h2, Real* X, Real* Y, Real* Z, R
     if ((c.extendedPairs ? w.partialL.size() : w.partialD.size()) < need) ReserveForRun(e);
   }
   c.chunkCount = minorCount > 0 ? (minorCount + kMinorChunk - 1) / kMinorChunk : 0;
-  c.moonGeo[0] = c.moonGeo[1] = c.moonGeo[2] = 0;
-  c.invMoonSun2 = 0;
-  c.sunA[0] = c.sunA[1] = c.sunA[2] = 0;
+  // moonGeo is set where the Moon is in the set (MakeGeocentricAbsolute) and
+  // read nowhere else; invMoonSun2 and sunA by SunOnMajorBodies before any use.
 }
 
 // The Moon (and satellites) made absolute for the duration of the call;
 // their stored geocentric positions are kept in 80 bits and put back exactly.
+// (The Sun's acceleration is written once, at the end: SunAcceleration.)
 void MakeGeocentricAbsolute(Ctx& c) {
-  c.AX[0] = c.AY[0] = c.AZ[0] = 0;
   if (c.moonIn) {
     c.moonGeo[0] = c.X[c.moon];
     c.moonGeo[1] = c.Y[c.moon];
@@ -498,6 +587,12 @@ void MakeGeocentricAbsolute(Ctx& c) {
   }
 }
 
+// The major bodies' 64-bit pair sums run on the vector unit (MajorPairsAvx2,
+// which writes every accumulator of bodies 1..major).
+bool VectorMajorPairs(const Ctx& c) {
+  return c.e->vectorUnit && c.major >= 2 && c.major <= kVectorMajorLimit;
+}
+
 // 64-bit copies of the major bodies for the pair sums, cleared accumulators,
 // the major bodies that attract the minor ones, and what the minor bodies of
 // a whole step read of this evaluation (the 64-bit copies exist only without
@@ -512,14 +607,25 @@ void PreparePairSums(Ctx& c) {
       w.py[i] = static_cast<double>(c.Y[i]);
       w.pz[i] = static_cast<double>(c.Z[i]);
       w.pgm[i] = static_cast<double>(c.gm[i]);
-      w.accX[i] = w.accY[i] = w.accZ[i] = 0;
+    }
+    // The vector pair sums write every major body's accumulator; the scalar
+    // loops add to cleared ones.
+    if (!VectorMajorPairs(c))
+      for (int i = 0; i <= c.major; ++i) w.accX[i] = w.accY[i] = w.accZ[i] = 0;
+    if (c.moonInPlace) {
+      w.px[c.moon] = static_cast<double>(c.moonAbs[0]);
+      w.py[c.moon] = static_cast<double>(c.moonAbs[1]);
+      w.pz[c.moon] = static_cast<double>(c.moonAbs[2]);
     }
   } else {
     for (int i = 0; i <= c.major; ++i) w.accXl[i] = w.accYl[i] = w.accZl[i] = 0;
   }
+  // The list of the major bodies that pull the minor ones, where some
+  // minor body or a snapshot will read it.
   int pc = 0;
-  for (int i = 1; i <= c.major; ++i)
-    if (i > 31 || !b.perturberExcluded[i]) w.perturbers[pc++] = i;
+  if (c.n > c.major || e.snapshots.recordSlot >= 0)
+    for (int i = 1; i <= c.major; ++i)
+      if (i > 31 || !b.perturberExcluded[i]) w.perturbers[pc++] = i;
   c.perturberCount = pc;
   if (e.snapshots.recordSlot >= 0 && !c.extendedPairs) {
     const Real sun[4] = {c.X[0], c.Y[0], c.Z[0], c.gm[0]};
@@ -527,24 +633,115 @@ void PreparePairSums(Ctx& c) {
   }
 }
 
+__attribute__((always_inline)) inline void FusedSubstep(const Ctx& c, int i, Real ax, Real ay,
+                                                      Real az);
+
 // The Sun on the major bodies (80-bit), with the reactions on the Sun, and
-// the Sun-Moon distance for the Earth-Moon pair.
-void SunOnMajorBodies(Ctx& c) {
+// the Sun-Moon distance for the Earth-Moon pair. With the full model the
+// Earth's and the Moon's cases are taken out of the loop: the bodies between
+// them run the plain term, and the reactions are still summed in body order.
+// complete: the 64-bit pair sums are final already (no minor body adds to
+// them), so every major body but the Earth and the Moon gets its whole
+// acceleration here, A = -GM(Sun) (d f + q) + pair sum, as AddPairSums would
+// form it, and its fused substep; in a fused call its acceleration is then
+// not stored at all (the integrator reads only the substep's result).
+void SunOnMajorBodies(Ctx& c, bool complete = false) {
   const Real gmSun = c.gm[0];
+  if (!c.fullModel) {
+    Real invMoonSun2 = 0;
+    Real sunAx = 0, sunAy = 0, sunAz = 0;
+    for (int i = 1; i <= c.major; ++i) {
+      Real vx, vy, vz;
+      SunTerm(c, i, false, vx, vy, vz, &invMoonSun2);
+      c.AX[i] = -gmSun * vx;
+      c.AY[i] = -gmSun * vy;
+      c.AZ[i] = -gmSun * vz;
+      const Real gi = c.gm[i];
+      sunAx += gi * vx;
+      sunAy += gi * vy;
+      sunAz += gi * vz;
+    }
+    c.invMoonSun2 = invMoonSun2;
+    c.sunA[0] = sunAx;
+    c.sunA[1] = sunAy;
+    c.sunA[2] = sunAz;
+    return;
+  }
+  const SunTerms t = SunTermsOf(c.e->model);
+  const double* correction = c.e->bodies->solarTermCorrection.data();
+  const Real* X = c.X;
+  const Real* Y = c.Y;
+  const Real* Z = c.Z;
+  Real* AX = c.AX;
+  Real* AY = c.AY;
+  Real* AZ = c.AZ;
+  const Real* gm = c.gm;
+  const Real x0 = X[0], y0 = Y[0], z0 = Z[0];
   Real invMoonSun2 = 0;
   Real sunAx = 0, sunAy = 0, sunAz = 0;
-  for (int i = 1; i <= c.major; ++i) {
-    Real vx, vy, vz;
-    SunTerm(c, i, false, vx, vy, vz, &invMoonSun2);
-    c.AX[i] = -gmSun * vx;
-    c.AY[i] = -gmSun * vy;
-    c.AZ[i] = -gmSun * vz;
-    const Real gi = c.gm[i];
+  const ForceWork& w = c.e->forceWork;
+  const double* accX = w.accX.data();
+  const double* accY = w.accY.data();
+  const double* accZ = w.accZ.data();
+  const bool fuse = c.fuseMajors;
+  const auto body = [&](auto kind, int i) __attribute__((always_inline)) {
+    Real vx, vy, vz, inv2;
+    if (kind.value == SunBody::kMoon && c.moonInPlace)
+      FullSunTerm<decltype(kind)::value>(t, c.moonAbs[0] - x0, c.moonAbs[1] - y0,
+                                         c.moonAbs[2] - z0, correction[i], vx, vy, vz, inv2);
+    else
+      FullSunTerm<decltype(kind)::value>(t, X[i] - x0, Y[i] - y0, Z[i] - z0, correction[i], vx,
+                                         vy, vz, inv2);
+    if (kind.value == SunBody::kOther && complete) {
+      const Real ax = -gmSun * vx + accX[i], ay = -gmSun * vy + accY[i],
+                 az = -gmSun * vz + accZ[i];
+      if (fuse) {
+        FusedSubstep(c, i, ax, ay, az);
+      } else {
+        AX[i] = ax;
+        AY[i] = ay;
+        AZ[i] = az;
+      }
+    } else {
+      AX[i] = -gmSun * vx;
+      AY[i] = -gmSun * vy;
+      AZ[i] = -gmSun * vz;
+    }
+    const Real gi = gm[i];
     sunAx += gi * vx;
     sunAy += gi * vy;
     sunAz += gi * vz;
+    return inv2;
+  };
+  using Other = std::integral_constant<SunBody, SunBody::kOther>;
+  // The Earth and the Moon where they are major bodies, in index order.
+  const int earth = c.earth >= 1 && c.earth <= c.major ? c.earth : -1;
+  const int moon = c.moon >= 1 && c.moon <= c.major && c.moon != earth ? c.moon : -1;
+  int special[2] = {earth, moon};
+  if (special[0] > special[1]) std::swap(special[0], special[1]);
+  int i = 1;
+  for (const int k : special) {
+    if (k < 1) continue;
+    for (; i < k; ++i) body(Other{}, i);
+    if (k == earth) {
+      if (c.moonIn)
+        body(std::integral_constant<SunBody, SunBody::kEarthWithMoon>{}, k);
+      else
+        body(std::integral_constant<SunBody, SunBody::kEarthAlone>{}, k);
+    } else {
+      invMoonSun2 = body(std::integral_constant<SunBody, SunBody::kMoon>{}, k);
+    }
+    i = k + 1;
   }
+  for (; i <= c.major; ++i) body(Other{}, i);
   c.invMoonSun2 = invMoonSun2;
+  if (complete && c.fuseMajors && c.chunkCount == 0) {
+    // No minor body will read the Sun's position in this call, nor add to
+    // its reactions: its substep now, from the sums in registers.
+    FusedSubstep(c, 0, sunAx, sunAy, sunAz);
+    c.sunDone = true;
+    return;
+  }
   c.sunA[0] = sunAx;
   c.sunA[1] = sunAy;
   c.sunA[2] = sunAz;
@@ -553,10 +750,13 @@ void SunOnMajorBodies(Ctx& c) {
 // The Earth-Moon pair, always in 80-bit, from the Moon's geocentric vector g:
 // with the full model the Earth's and the Moon's figures, the constant and
 // Sun-Moon distance terms and the tides.
-void EarthMoonPair(Ctx& c) {
-  if (!(c.moonIn && c.earth <= c.major && c.moon <= c.major)) return;
+// The pair's vector a and the factors kM (on the Moon) and kE (on the
+// Earth): A(Moon) += kM a, A(Earth) += kE a. False when the pair does not apply.
+bool EarthMoonVector(const Ctx& c, Real a[3], Real& kM, Real& kE) {
+  if (!(c.moonIn && c.earth <= c.major && c.moon <= c.major)) return false;
   const ForceModel& m = c.e->model;
-  const Real gx = c.moonGeo[0], gy = c.moonGeo[1], gz = c.moonGeo[2];
+  const Real* g = c.moonInPlace ? nullptr : c.moonGeo;
+  const Real gx = g ? g[0] : c.X[c.moon], gy = g ? g[1] : c.Y[c.moon], gz = g ? g[2] : c.Z[c.moon];
   const Real r2 = gx * gx + gy * gy + gz * gz;
   const Real r = sqrtl(r2);
   Real ax = gx, ay = gy, az = gz;
@@ -574,22 +774,42 @@ void EarthMoonPair(Ctx& c) {
     az = V * gz + Tr * gz / r5 - 0.4L * (cm * u * m.cosEps + ce * gz) / r2;
   }
   const Real r3 = r2 * r;
-  const Real kM = -c.gm[c.earth] / r3, kE = c.gm[c.moon] / r3;
-  c.AX[c.moon] += kM * ax;
-  c.AY[c.moon] += kM * ay;
-  c.AZ[c.moon] += kM * az;
-  c.AX[c.earth] += kE * ax;
-  c.AY[c.earth] += kE * ay;
-  c.AZ[c.earth] += kE * az;
+  kM = -c.gm[c.earth] / r3;
+  kE = c.gm[c.moon] / r3;
+  a[0] = ax;
+  a[1] = ay;
+  a[2] = az;
+  return true;
+}
+
+void EarthMoonPair(Ctx& c) {
+  Real a[3], kM, kE;
+  if (!EarthMoonVector(c, a, kM, kE)) return;
+  c.AX[c.moon] += kM * a[0];
+  c.AY[c.moon] += kM * a[1];
+  c.AZ[c.moon] += kM * a[2];
+  c.AX[c.earth] += kE * a[0];
+  c.AY[c.earth] += kE * a[1];
+  c.AZ[c.earth] += kE * a[2];
 }
 
 // The mutual attraction of the major bodies: the Earth-Moon pair, then every
 // other pair into the accumulators (64-bit unless extendedPairs).
+void PairSums(Ctx& c);
 void MajorBodyPairs(Ctx& c) {
   EarthMoonPair(c);
+  PairSums(c);
+}
+
+// Every major pair but the Earth-Moon one into the accumulators.
+void PairSums(Ctx& c) {
   ForceWork& w = c.e->forceWork;
   if (c.extendedPairs)
     MajorPairs<Real>(c, c.X, c.Y, c.Z, c.gm, w.accXl.data(), w.accYl.data(), w.accZl.data());
+  else if (VectorMajorPairs(c))
+    MajorPairsAvx2(c.major, c.moonIn ? c.earth : -1, c.moonIn ? c.moon : -1, w.px.data(),
+                   w.py.data(), w.pz.data(), w.pgm.data(), w.accX.data(), w.accY.data(),
+                   w.accZ.data(), w.pairScratch);
   else
     MajorPairs<double>(c, w.px.data(), w.py.data(), w.pz.data(), w.pgm.data(), w.accX.data(),
                        w.accY.data(), w.accZ.data());
@@ -622,7 +842,8 @@ void MinorBodies(Ctx& c) {
 
 // The integrator's substep of a major body (Delta += A, Y += Delta), done
 // while its acceleration is at hand; nothing later in the call reads Y.
-void FusedSubstep(const Ctx& c, int i, Real ax, Real ay, Real az) {
+// Inlined, so that its 80-bit arguments need not pass through memory.
+__attribute__((always_inline)) inline void FusedSubstep(const Ctx& c, int i, Real ax, Real ay, Real az) {
   StepWork& st = c.e->stepWork;
   const Real ddx = st.dx[i] + ax, ddy = st.dy[i] + ay, ddz = st.dz[i] + az;
   st.dx[i] = ddx;
@@ -633,12 +854,17 @@ void FusedSubstep(const Ctx& c, int i, Real ax, Real ay, Real az) {
   c.Z[i] += ddz;
 }
 
-// The Sun's acceleration: the sum of the reactions.
+// The Sun's acceleration: the sum of the reactions; in a fused call its
+// substep, the acceleration not stored (nothing reads it after such a call).
 void SunAcceleration(Ctx& c) {
+  if (c.sunDone) return;
+  if (c.fuseMajors) {
+    FusedSubstep(c, 0, c.sunA[0], c.sunA[1], c.sunA[2]);
+    return;
+  }
   c.AX[0] = c.sunA[0];
   c.AY[0] = c.sunA[1];
   c.AZ[0] = c.sunA[2];
-  if (c.fuseMajors) FusedSubstep(c, 0, c.sunA[0], c.sunA[1], c.sunA[2]);
 }
 
 // The pair accumulators of the major bodies added to their accelerations
@@ -664,9 +890,72 @@ void AddPairSums(Ctx& c) {
   }
 }
 
-// Back to the stored geocentric form, accelerations relative to the Earth.
-void RestoreGeocentric(Ctx& c) {
-  if (c.moonIn) {
+// The Earth's and the Moon's accelerations completed with their pair sums
+// after a complete SunOnMajorBodies, as AddPairSums completes them.
+void CompleteEarthAndMoon(Ctx& c) {
+  const ForceWork& w = c.e->forceWork;
+  const bool moonLater = c.moonIn && c.moon <= c.major;
+  const int earth = c.earth >= 1 && c.earth <= c.major ? c.earth : -1;
+  const int moon = c.moon >= 1 && c.moon <= c.major && c.moon != earth ? c.moon : -1;
+  int special[2] = {earth, moon};
+  if (special[0] > special[1]) std::swap(special[0], special[1]);
+  for (const int i : special) {
+    if (i < 1) continue;
+    const Real ax = c.AX[i] + w.accX[i], ay = c.AY[i] + w.accY[i], az = c.AZ[i] + w.accZ[i];
+    c.AX[i] = ax;
+    c.AY[i] = ay;
+    c.AZ[i] = az;
+    if (c.fuseMajors && !(moonLater && i == c.moon)) FusedSubstep(c, i, ax, ay, az);
+  }
+}
+
+// After a complete SunOnMajorBodies, with the Earth and the Moon both major
+// bodies in the set: their pair, their pair sums and the Moon's return to
+// geocentric form at once, their accelerations held in registers (the
+// operations and order of EarthMoonPair, CompleteEarthAndMoon and
+// RestoreGeocentric). Otherwise those three as they are. True when the Moon
+// is done (RestoreGeocentric then leaves it).
+bool EarthAndMoonComplete(Ctx& c) {
+  Real a[3], kM, kE;
+  const bool both = c.moonIn && c.earth >= 1 && c.moon >= 1;
+  if (!both || !EarthMoonVector(c, a, kM, kE)) {
+    EarthMoonPair(c);
+    CompleteEarthAndMoon(c);
+    return false;
+  }
+  const ForceWork& w = c.e->forceWork;
+  const int E = c.earth, M = c.moon;
+  const Real ex = c.AX[E] + kE * a[0] + w.accX[E], ey = c.AY[E] + kE * a[1] + w.accY[E],
+             ez = c.AZ[E] + kE * a[2] + w.accZ[E];
+  const Real mx = c.AX[M] + kM * a[0] + w.accX[M], my = c.AY[M] + kM * a[1] + w.accY[M],
+             mz = c.AZ[M] + kM * a[2] + w.accZ[M];
+  // The satellites' return to geocentric form reads the Earth's.
+  if (!c.fuseMajors || c.satellites) {
+    c.AX[E] = ex;
+    c.AY[E] = ey;
+    c.AZ[E] = ez;
+  }
+  if (c.fuseMajors) FusedSubstep(c, E, ex, ey, ez);
+  if (!c.moonInPlace) {
+    c.X[M] = c.moonGeo[0];
+    c.Y[M] = c.moonGeo[1];
+    c.Z[M] = c.moonGeo[2];
+  }
+  const Real gx = mx - ex, gy = my - ey, gz = mz - ez;
+  if (c.fuseMajors) {
+    FusedSubstep(c, M, gx, gy, gz);
+  } else {
+    c.AX[M] = gx;
+    c.AY[M] = gy;
+    c.AZ[M] = gz;
+  }
+  return true;
+}
+
+// Back to the stored geocentric form, accelerations relative to the Earth
+// (the Moon's already done when moonDone).
+void RestoreGeocentric(Ctx& c, bool moonDone = false) {
+  if (c.moonIn && !moonDone) {
     const bool moonLater = c.moon <= c.major;
     c.X[c.moon] = c.moonGeo[0];
     c.Y[c.moon] = c.moonGeo[1];
@@ -696,13 +985,36 @@ void ComputeAccelerations(Engine& e, int n, double h2, Real* X, Real* Y, Real* Z
                           Real* AY, Real* AZ) {
   Ctx c;
   StartCall(c, e, n, h2, X, Y, Z, AX, AY, AZ);
-  MakeGeocentricAbsolute(c);
+  const bool onePass = c.fullModel && !c.extendedPairs && !c.minorsAttract;
+  if (onePass && c.moonIn && !c.satellites && c.earth <= c.major && c.moon <= c.major) {
+    // Only the pair sums, the Moon's own Sun term and its pair with the
+    // Earth read its position: its absolute one is kept aside, and X keeps
+    // the geocentric one.
+    c.moonInPlace = true;
+    c.moonAbs[0] = X[c.earth] + X[c.moon];
+    c.moonAbs[1] = Y[c.earth] + Y[c.moon];
+    c.moonAbs[2] = Z[c.earth] + Z[c.moon];
+  } else {
+    MakeGeocentricAbsolute(c);
+  }
   PreparePairSums(c);
-  SunOnMajorBodies(c);
-  MajorBodyPairs(c);
-  MinorBodies(c);
-  SunAcceleration(c);
-  AddPairSums(c);
+  if (onePass) {
+    // The pair sums first: then each major body's acceleration is complete
+    // as soon as its Sun term is, and is stored once.
+    PairSums(c);
+    SunOnMajorBodies(c, true);
+    const bool moonDone = EarthAndMoonComplete(c);
+    MinorBodies(c);
+    SunAcceleration(c);
+    RestoreGeocentric(c, moonDone);
+    return;
+  } else {
+    SunOnMajorBodies(c);
+    MajorBodyPairs(c);
+    MinorBodies(c);
+    SunAcceleration(c);
+    AddPairSums(c);
+  }
   RestoreGeocentric(c);
 }
 
@@ -712,9 +1024,23 @@ void MinorAccelerationsAt(Engine& e, int n, int slot, int j0, int j1, const Real
   const Snapshots& s = e.snapshots;
   StartContext(c, e, n, s.h2[slot]);
   const size_t off = static_cast<size_t>(slot) * s.stride;
+  // Read only: without the increments the positions are not written.
+  MinorSunAndPairs(c, j0, j1, const_cast<Real*>(X), const_cast<Real*>(Y), const_cast<Real*>(Z),
+                   s.sun.data() + 4 * slot, s.px.data() + off, s.py.data() + off,
+                   s.pz.data() + off, s.pgm.data() + off, s.perturberList.data(),
+                   s.perturbers[slot], AX, AY, AZ);
+}
+
+void MinorSubstepAt(Engine& e, int n, int slot, int j0, int j1, Real* X, Real* Y, Real* Z,
+                    Real* DX, Real* DY, Real* DZ) {
+  Ctx c{};
+  const Snapshots& s = e.snapshots;
+  StartContext(c, e, n, s.h2[slot]);
+  const size_t off = static_cast<size_t>(slot) * s.stride;
   MinorSunAndPairs(c, j0, j1, X, Y, Z, s.sun.data() + 4 * slot, s.px.data() + off,
                    s.py.data() + off, s.pz.data() + off, s.pgm.data() + off,
-                   s.perturberList.data(), s.perturbers[slot], AX, AY, AZ);
+                   s.perturberList.data(), s.perturbers[slot], nullptr, nullptr, nullptr, DX, DY,
+                   DZ);
 }
 
 void PrepareOsculatingOrbits(Engine& e, int n) {
@@ -784,6 +1110,7 @@ void AllocateForceWork(ForceWork& w, size_t n) {
   OsculatingOrbits& o = w.orbits;
   for (auto* v : {&o.lx, &o.ly, &o.lz, &o.lLength, &o.energy, &o.ex, &o.ey, &o.ez}) v->assign(n, 0.0);
   w.perturbers.assign(n, 0);
+  AllocatePairScratch(w.pairScratch);
   const size_t chunks = n / kMinorChunk + 1;
   w.partialSun.assign(3 * chunks, 0.0L);
   w.partialD.clear();

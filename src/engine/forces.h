@@ -13,6 +13,7 @@
 
 #include "core/real.h"
 #include "core/session_state.h"
+#include "engine/vector_pairs.h"
 #include "frame/epoch_frame.h"
 
 namespace travo::engine {
@@ -77,6 +78,7 @@ struct ForceWork {
   std::vector<Real> partialL;                // per-chunk reactions (80-bit)
   std::vector<Real> partialSun;              // per-chunk reactions on the Sun, chunk x 3
   std::vector<int> perturbers;               // major bodies that attract the minor bodies
+  PairScratch pairScratch;                   // the major-body pair terms (vector unit)
   OsculatingOrbits orbits;
 
   // Set by the integrator around the substep calls: the force routine may then
@@ -85,7 +87,11 @@ struct ForceWork {
   // saving a pass over them. lastCallFused tells whether it did (never with
   // satellites or a minor Moon, whose accelerations are completed only after
   // the chunks). The major bodies' update is then always done inside the
-  // call, each body's as soon as its acceleration is complete.
+  // call, each body's as soon as its acceleration is complete. Nothing reads
+  // the accelerations of a fused call, so some are not stored at all: the
+  // Sun's, the minor bodies' when their update was fused, and, with the full
+  // model and no reactions of minor bodies, those of the major bodies other
+  // than the Earth and the Moon.
   bool fuseStoermerUpdate = false;
   bool lastCallFused = false;
 };
@@ -110,6 +116,12 @@ void ComputeAccelerations(Engine& e, int n, double h2, Real* X, Real* Y, Real* Z
 // The arrays hold body j0 in element 0. n: the body count of the step.
 void MinorAccelerationsAt(Engine& e, int n, int slot, int j0, int j1, const Real* X,
                           const Real* Y, const Real* Z, Real* AX, Real* AY, Real* AZ);
+
+// The same accelerations applied at once as the integrator's substep:
+// Delta += A and then X += Delta on the increments DX, DY, DZ and the
+// positions (element 0 being body j0); the accelerations are not stored.
+void MinorSubstepAt(Engine& e, int n, int slot, int j0, int j1, Real* X, Real* Y, Real* Z,
+                    Real* DX, Real* DY, Real* DZ);
 
 // Two-body orbit quantities of bodies 1..n about their central bodies.
 void PrepareOsculatingOrbits(Engine& e, int n);

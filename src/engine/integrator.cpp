@@ -79,12 +79,6 @@ StepArrays ArraysOf(Engine& e) {
 // The per-body arithmetic of a step over bodies a..z (an empty range when
 // z < a). The all-bodies loops and the minor bodies' whole step both use
 // these, so the two paths agree bit for bit.
-void ClearSums(const StepArrays& p, int a, int z, bool adaptive) {
-  for (int i = a; i <= z; ++i) {
-    p.sx[i] = p.sy[i] = p.sz[i] = p.svx[i] = p.svy[i] = p.svz[i] = 0;
-    if (adaptive) p.ex[i] = p.ey[i] = p.ez[i] = 0;
-  }
-}
 
 // Delta = (V + A0 / (2n)) / n and Y = X + Delta, with the reciprocals of the
 // stage formed once. Each increment stays in a register for its position.
@@ -118,28 +112,43 @@ void Substep(const StepArrays& p, int a, int z) {
 }
 
 // The stage's weighted contributions to the position, velocity and error sums.
-template <bool kAdaptive>
+// The first stage starts each sum from 0 (0 + w Y, not w Y: the same bits as
+// adding to a cleared sum, a -0 included), so no pass clears them.
+template <bool kAdaptive, bool kFirst>
 void AccumulateStage(const StepArrays& p, int a, int z, Real w, Real wn, Real ew) {
   for (int i = a; i <= z; ++i) {
-    p.sx[i] += w * p.wx[i];
-    p.sy[i] += w * p.wy[i];
-    p.sz[i] += w * p.wz[i];
-    p.svx[i] += wn * (p.dx[i] + p.fx[i] / 2);
-    p.svy[i] += wn * (p.dy[i] + p.fy[i] / 2);
-    p.svz[i] += wn * (p.dz[i] + p.fz[i] / 2);
+    const Real sx = kFirst ? 0 : p.sx[i], sy = kFirst ? 0 : p.sy[i], sz = kFirst ? 0 : p.sz[i];
+    const Real svx = kFirst ? 0 : p.svx[i], svy = kFirst ? 0 : p.svy[i],
+               svz = kFirst ? 0 : p.svz[i];
+    p.sx[i] = sx + w * p.wx[i];
+    p.sy[i] = sy + w * p.wy[i];
+    p.sz[i] = sz + w * p.wz[i];
+    p.svx[i] = svx + wn * (p.dx[i] + p.fx[i] / 2);
+    p.svy[i] = svy + wn * (p.dy[i] + p.fy[i] / 2);
+    p.svz[i] = svz + wn * (p.dz[i] + p.fz[i] / 2);
     if (kAdaptive) {
-      p.ex[i] += ew * p.wx[i];
-      p.ey[i] += ew * p.wy[i];
-      p.ez[i] += ew * p.wz[i];
+      const Real ex = kFirst ? 0 : p.ex[i], ey = kFirst ? 0 : p.ey[i], ez = kFirst ? 0 : p.ez[i];
+      p.ex[i] = ex + ew * p.wx[i];
+      p.ey[i] = ey + ew * p.wy[i];
+      p.ez[i] = ez + ew * p.wz[i];
     }
   }
 }
 
-void Accumulate(const StepArrays& p, int a, int z, Real w, Real wn, Real ew, bool adaptive) {
-  if (adaptive)
-    AccumulateStage<true>(p, a, z, w, wn, ew);
-  else
-    AccumulateStage<false>(p, a, z, w, wn, ew);
+// Stage j's contributions; j = 0 starts the sums.
+void Accumulate(const StepArrays& p, int a, int z, Real w, Real wn, Real ew, bool adaptive,
+                int j) {
+  if (j == 0) {
+    if (adaptive)
+      AccumulateStage<true, true>(p, a, z, w, wn, ew);
+    else
+      AccumulateStage<false, true>(p, a, z, w, wn, ew);
+  } else {
+    if (adaptive)
+      AccumulateStage<true, false>(p, a, z, w, wn, ew);
+    else
+      AccumulateStage<false, false>(p, a, z, w, wn, ew);
+  }
 }
 
 // The extrapolated state: the sums over the row's denominator d.
@@ -208,7 +217,6 @@ void MinorStepTask(void* context, int task) {
                      b.vy.data() + a, b.vz.data() + a, t.a0x, t.a0y, t.a0z, t.wx, t.wy, t.wz,
                      t.dx, t.dy, t.dz, t.fx, t.fy, t.fz, t.sx, t.sy, t.sz, t.svx, t.svy, t.svz,
                      t.ex, t.ey, t.ez};
-  ClearSums(p, 0, last, m.adaptive);
   int slot = 0;
   AwaitSnapshot(e, slot);
   MinorAccelerationsAt(e, n, slot++, a, z, p.x, p.y, p.z, p.a0x, p.a0y, p.a0z);
@@ -217,13 +225,12 @@ void MinorStepTask(void* context, int task) {
     StartStage(p, 0, last, 1 / static_cast<Real>(2 * nj), 1 / static_cast<Real>(nj));
     for (int rep = 1; rep < nj; ++rep) {
       AwaitSnapshot(e, slot);
-      MinorAccelerationsAt(e, n, slot++, a, z, p.wx, p.wy, p.wz, p.fx, p.fy, p.fz);
-      Substep(p, 0, last);
+      MinorSubstepAt(e, n, slot++, a, z, p.wx, p.wy, p.wz, p.dx, p.dy, p.dz);
     }
     AwaitSnapshot(e, slot);
     MinorAccelerationsAt(e, n, slot++, a, z, p.wx, p.wy, p.wz, p.fx, p.fy, p.fz);
     const Real w = kExtrapolationTable[k][j + 1];
-    Accumulate(p, 0, last, w, w * nj, m.hasErrorRow ? kErrorTable[k][j + 1] : 0, m.adaptive);
+    Accumulate(p, 0, last, w, w * nj, m.hasErrorRow ? kErrorTable[k][j + 1] : 0, m.adaptive, j);
   }
   Extrapolate(p, 0, last, m.D);
   if (m.adaptive) {
@@ -290,8 +297,7 @@ StepResult IntegrateStep(Engine& e, int k) {
   if (alone) ++e.snapshots.generation;
   if (parallel) e.pool.Start(tasks, MinorStepTask, &m, 1);  // long tasks: every thread takes part
 
-  // 2. Clear the sums.
-  ForBodies(e, last, [&](int a, int z) { ClearSums(p, a, z, adaptive); });
+  // 2. The sums start with the first stage (Accumulate).
 
   // 3. Accelerations at the start, x h^2 (scaledGM = G m h^2 on entry).
   e.snapshots.recordSlot = alone ? slot++ : -1;
@@ -326,11 +332,11 @@ StepResult IntegrateStep(Engine& e, int k) {
       if (moonTable && moon >= a && moon <= z) {
         // The Moon with its three-day weights.
         const Real wm = kMoonThreeDayTable[k][j + 1];
-        Accumulate(p, a, moon - 1, w, wn, ew, adaptive);
-        Accumulate(p, moon, moon, wm, wm * nj, ew, adaptive);
-        Accumulate(p, moon + 1, z, w, wn, ew, adaptive);
+        Accumulate(p, a, moon - 1, w, wn, ew, adaptive, j);
+        Accumulate(p, moon, moon, wm, wm * nj, ew, adaptive, j);
+        Accumulate(p, moon + 1, z, w, wn, ew, adaptive, j);
       } else {
-        Accumulate(p, a, z, w, wn, ew, adaptive);
+        Accumulate(p, a, z, w, wn, ew, adaptive, j);
       }
     });
   }

@@ -1,0 +1,142 @@
+// The 64-bit pair sums on the AVX2 unit. Only these functions are compiled
+// for AVX2 (target attribute); the rest of the program keeps the baseline
+// instruction set, and the callers take these only where CpuHasAvx2 says so.
+// The target names avx2 alone, not fma: no multiply and add is ever fused.
+#include "engine/vector_pairs.h"
+
+#include <immintrin.h>
+
+#include <algorithm>
+
+namespace travo::engine {
+
+namespace {
+
+// The padded copies: bodies 0..major and up to three padding lanes.
+constexpr int kMaxRows = kVectorMajorLimit + 4;
+// A padding lane: a body far from everything, of no mass.
+constexpr double kFarAway = 1e9;
+
+}  // namespace
+
+bool CpuHasAvx2() {
+  static const bool has = [] {
+    __builtin_cpu_init();
+    return __builtin_cpu_supports("avx2") != 0;
+  }();
+  return has;
+}
+
+void AllocatePairScratch(PairScratch& s) {
+  for (auto* v : {&s.px, &s.py, &s.pz, &s.pgm}) v->assign(kMaxRows, 0.0);
+}
+
+__attribute__((target("avx2"))) void MajorPairsAvx2(int major, int skipA, int skipB,
+                                                    const double* px, const double* py,
+                                                    const double* pz, const double* pgm,
+                                                    double* accX, double* accY, double* accZ,
+                                                    PairScratch& s) {
+  if (major < 2) return;
+  double* qx = s.px.data();
+  double* qy = s.py.data();
+  double* qz = s.pz.data();
+  double* qgm = s.pgm.data();
+  for (int i = 0; i <= major; ++i) {
+    qx[i] = px[i];
+    qy[i] = py[i];
+    qz[i] = pz[i];
+    qgm[i] = pgm[i];
+  }
+  for (int i = major + 1; i <= major + 3; ++i) {
+    qx[i] = kFarAway;
+    qy[i] = qz[i] = qgm[i] = 0;
+  }
+  const __m256d one = _mm256_set1_pd(1.0);
+  // The sums of the later bodies, from +0 as the cleared accumulators, with
+  // room for the padding lanes (whose sums are dropped).
+  alignas(32) double sumX[kMaxRows], sumY[kMaxRows], sumZ[kMaxRows];
+  for (int i = 0; i <= major + 3; ++i) sumX[i] = sumY[i] = sumZ[i] = 0;
+  // Row i against bodies j > i, four at a time: the lanes form the terms,
+  // and the sums take them one by one in the scalar loop's order (the later
+  // body's sum gets each row's term in row order, the earlier body's runs
+  // down its row in j order). A lane that must add nothing (the Earth-Moon
+  // pair, which has its own term; the padding, whose mass is 0) adds +0 or
+  // -0, which leaves a sum that started at +0 unchanged: such a sum is never
+  // -0. So every row runs all four lanes without a branch.
+  for (int i = 1; i < major; ++i) {
+    const __m256d xi = _mm256_set1_pd(qx[i]), yi = _mm256_set1_pd(qy[i]),
+                  zi = _mm256_set1_pd(qz[i]), gi = _mm256_set1_pd(qgm[i]);
+    const int skip = i == skipA ? skipB : (i == skipB ? skipA : -1);
+    double axi = 0, ayi = 0, azi = 0;
+    for (int j = i + 1; j <= major; j += 4) {
+      const __m256d dx = _mm256_sub_pd(xi, _mm256_loadu_pd(qx + j));
+      const __m256d dy = _mm256_sub_pd(yi, _mm256_loadu_pd(qy + j));
+      const __m256d dz = _mm256_sub_pd(zi, _mm256_loadu_pd(qz + j));
+      const __m256d r2 = _mm256_add_pd(_mm256_add_pd(_mm256_mul_pd(dx, dx), _mm256_mul_pd(dy, dy)),
+                                       _mm256_mul_pd(dz, dz));
+      const __m256d inv = _mm256_div_pd(one, _mm256_mul_pd(r2, _mm256_sqrt_pd(r2)));
+      __m256d gj = _mm256_mul_pd(_mm256_loadu_pd(qgm + j), inv);
+      __m256d gI = _mm256_mul_pd(gi, inv);
+      if (skip >= j && skip < j + 4) {
+        alignas(32) static const unsigned long long kKeep[4][4] = {
+            {0, ~0ull, ~0ull, ~0ull}, {~0ull, 0, ~0ull, ~0ull},
+            {~0ull, ~0ull, 0, ~0ull}, {~0ull, ~0ull, ~0ull, 0}};
+        const __m256d keep = _mm256_load_pd(reinterpret_cast<const double*>(kKeep[skip - j]));
+        gj = _mm256_and_pd(gj, keep);  // +0 in the left-out lane
+        gI = _mm256_and_pd(gI, keep);
+      }
+      alignas(32) double cx[4], cy[4], cz[4], tx[4], ty[4], tz[4];
+      _mm256_store_pd(cx, _mm256_mul_pd(gI, dx));
+      _mm256_store_pd(cy, _mm256_mul_pd(gI, dy));
+      _mm256_store_pd(cz, _mm256_mul_pd(gI, dz));
+      _mm256_store_pd(tx, _mm256_mul_pd(gj, dx));
+      _mm256_store_pd(ty, _mm256_mul_pd(gj, dy));
+      _mm256_store_pd(tz, _mm256_mul_pd(gj, dz));
+      for (int l = 0; l < 4; ++l) {
+        sumX[j + l] += cx[l];
+        sumY[j + l] += cy[l];
+        sumZ[j + l] += cz[l];
+        axi -= tx[l];
+        ayi -= ty[l];
+        azi -= tz[l];
+      }
+    }
+    // The body's own row after what the earlier rows added, as the scalar loop.
+    accX[i] = sumX[i] + axi;
+    accY[i] = sumY[i] + ayi;
+    accZ[i] = sumZ[i] + azi;
+  }
+  accX[major] = sumX[major];
+  accY[major] = sumY[major];
+  accZ[major] = sumZ[major];
+}
+
+__attribute__((target("avx2"))) void MinorPairsAvx2(int bodies, const double* xj,
+                                                    const double* yj, const double* zj,
+                                                    const double* px, const double* py,
+                                                    const double* pz, const double* pgm,
+                                                    const int* pert, int count, double* sx,
+                                                    double* sy, double* sz) {
+  const int m = (bodies + 3) & ~3;
+  for (int k = 0; k < m; ++k) sx[k] = sy[k] = sz[k] = 0;
+  const __m256d one = _mm256_set1_pd(1.0);
+  for (int p = 0; p < count; ++p) {
+    const int i = pert[p];
+    const __m256d xi = _mm256_set1_pd(px[i]), yi = _mm256_set1_pd(py[i]),
+                  zi = _mm256_set1_pd(pz[i]), gm = _mm256_set1_pd(pgm[i]);
+    for (int k = 0; k < m; k += 4) {
+      const __m256d dx = _mm256_sub_pd(xi, _mm256_load_pd(xj + k));
+      const __m256d dy = _mm256_sub_pd(yi, _mm256_load_pd(yj + k));
+      const __m256d dz = _mm256_sub_pd(zi, _mm256_load_pd(zj + k));
+      const __m256d r2 = _mm256_add_pd(_mm256_add_pd(_mm256_mul_pd(dx, dx), _mm256_mul_pd(dy, dy)),
+                                       _mm256_mul_pd(dz, dz));
+      const __m256d inv = _mm256_div_pd(one, _mm256_mul_pd(r2, _mm256_sqrt_pd(r2)));
+      const __m256d g = _mm256_mul_pd(gm, inv);
+      _mm256_store_pd(sx + k, _mm256_add_pd(_mm256_load_pd(sx + k), _mm256_mul_pd(g, dx)));
+      _mm256_store_pd(sy + k, _mm256_add_pd(_mm256_load_pd(sy + k), _mm256_mul_pd(g, dy)));
+      _mm256_store_pd(sz + k, _mm256_add_pd(_mm256_load_pd(sz + k), _mm256_mul_pd(g, dz)));
+    }
+  }
+}
+
+}  // namespace travo::engine
