@@ -112,12 +112,16 @@ TEST(ReliabilityOutput, AKilledRunLeavesTheOldFilesAndItsTemporariesAreReplacedS
 
   // A million records, killed while they are being written.
   const pid_t pid = Spawn(run, TravoArgs(run, kStart + "FY1000000{Enter}D"));
-  const fs::path growing = run.cwd / "MARS.OUT.tmp";
+  // The writer's temporary of MARS.OUT: "MARS.OUT.<pid>.<n>.tmp".
+  const std::string mine = "MARS.OUT." + std::to_string(pid) + ".";
   const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
   bool writing = false;
   while (!writing && std::chrono::steady_clock::now() < deadline) {
     std::error_code ec;
-    writing = fs::exists(growing, ec) && fs::file_size(growing, ec) > 20000;
+    for (const auto& e : fs::directory_iterator(run.cwd, ec)) {
+      const std::string n = e.path().filename().string();
+      if (n.rfind(mine, 0) == 0 && fs::file_size(e.path(), ec) > 20000) writing = true;
+    }
     if (!writing) std::this_thread::sleep_for(std::chrono::milliseconds(10));
   }
   int wstatus = 0;
@@ -129,10 +133,15 @@ TEST(ReliabilityOutput, AKilledRunLeavesTheOldFilesAndItsTemporariesAreReplacedS
   ExpectOldFiles(run, names);
   ASSERT_FALSE(Temporaries(run.cwd).empty());  // the killed run's, left behind
 
-  // One stale temporary is now a link to a file outside the directory.
+  // The killed run's temporary of SUN.OUT is now a link to a file outside
+  // the directory, and so is the name older versions used.
   const fs::path victim = run.root / "victim.txt";
   e2e::WriteText(victim, "not the program's file\n");
-  fs::remove(run.cwd / "SUN.OUT.tmp");
+  for (const std::string& t : Temporaries(run.cwd)) {
+    if (t.rfind("SUN.OUT.", 0) != 0) continue;
+    fs::remove(run.cwd / t);
+    fs::create_symlink(victim, run.cwd / t);
+  }
   fs::create_symlink(victim, run.cwd / "SUN.OUT.tmp");
 
   e2e::Start(run, kShortRun);

@@ -17,6 +17,7 @@
 #include <filesystem>
 #include <fstream>
 #include <sstream>
+#include <functional>
 #include <string>
 #include <thread>
 #include <vector>
@@ -310,8 +311,10 @@ inline TravoRun MakeRun(const std::string& testName, bool realData = false) {
 // Runs travo in run.cwd with TRAVO11DIR = run.prog, headless, the key script
 // and the dump directory; extra arguments after them. Killed after `seconds`
 // (runs that integrate for centuries give a busy machine more time).
+// inChild runs in the child just before the program starts (limits, another user).
 inline void Start(TravoRun& run, const std::string& keys, const std::vector<std::string>& extra = {},
-                  bool setProgramDir = true, int seconds = 30) {
+                  bool setProgramDir = true, int seconds = 30,
+                  const std::function<void()>& inChild = {}) {
   const fs::path errPath = run.root / "stderr.txt";
   const pid_t pid = ::fork();
   if (pid == 0) {
@@ -322,6 +325,7 @@ inline void Start(TravoRun& run, const std::string& keys, const std::vector<std:
     if (null >= 0) ::dup2(null, 0);
     if (setProgramDir) ::setenv("TRAVO11DIR", run.prog.c_str(), 1);
     else ::unsetenv("TRAVO11DIR");
+    if (inChild) inChild();
     std::vector<std::string> args = {TRAVO_BIN, "--headless", "--dump", run.dump.string(),
                                      "--keys-text", keys};
     args.insert(args.end(), extra.begin(), extra.end());
