@@ -573,7 +573,10 @@ void BeginRun(SearchRun& r) {
   try {
     StartReports(r.report);
   } catch (const RunError& e) {
-    if (c.console) c.console->PrintAt(22, 2, FormatError(e.number(), "StartReports", e.line()), 12, 1);
+    // The old reports stay as they were and receive nothing of this run.
+    r.report.reportsStarted = false;
+    if (c.console)
+      c.console->PrintAt(22, 2, FormatError(e.number(), "StartReports", e.line()) + " (" + e.what() + ")", 12, 1);
   }
 }
 
