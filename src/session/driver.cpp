@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <csignal>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
@@ -114,6 +115,8 @@ std::string ReportMainError(Console& console, int number, int line, const std::s
   try {
     console.WaitKey();
   } catch (const platform::ScriptExhausted&) {
+  } catch (const platform::DumpFailed&) {
+    // the dump that failed is the reason for this message or comes after it
   }
   return "travo: " + message + "\ntravo: " + detail + "\n";
 }
@@ -283,6 +286,10 @@ void Shutdown(Console& console) {
 }
 
 int RunMain(const std::vector<std::string>& args) {
+  // Beyond the file-size limit a write fails with EFBIG, which the writers
+  // report ("size limit") and survive, instead of the signal ending the
+  // program in the middle of its work.
+  std::signal(SIGXFSZ, SIG_IGN);
   const CommandLine commandLine = ParseCommandLine(args);
   if (!commandLine.error.empty()) {
     std::fprintf(stderr, "travo: %s\nTry 'travo --help'.\n", commandLine.error.c_str());
@@ -329,6 +336,11 @@ int RunMain(const std::vector<std::string>& args) {
       Shutdown(*console);
     } catch (const platform::ScriptExhausted&) {
       message = "travo: key script ended\n";
+    } catch (const platform::DumpFailed& e) {
+      // Every file the session writes is replaced whole or not at all, so
+      // stopping here leaves them as they were.
+      message = "travo: " + e.message + "; the session stopped, its files are as they were\n";
+      status = 1;
     } catch (const RunError& e) {
       message = ReportMainError(*console, e.number(), e.line(), e.what());
       status = 1;

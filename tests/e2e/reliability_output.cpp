@@ -206,4 +206,64 @@ TEST(ReliabilityOutput, AFullDiskKeepsTheOldFilesAndSaysTheDiskIsFull) {
   EXPECT_NE(e2e::ReadText(run.ScreenPath(shown, ".txt")).find("ERROR 61 is in DrawEphemerisPage"), std::string::npos);
 }
 
+// Scripted runs whose screen dumps cannot be written: beyond the file-size
+// limit (the signal left at its default: the program itself turns it into
+// an error) and on a full disk. The run says why on stderr and exits 1; the
+// files of the session in its folder are whole, old or new, and no
+// temporary is left.
+namespace dumps {
+
+void ExpectWholeFiles(const TravoRun& run, const std::vector<std::string>& names) {
+  for (const std::string& n : names) {
+    const std::string text = e2e::ReadText(run.cwd / n);
+    if (text == OldText(n)) continue;
+    ASSERT_FALSE(text.empty()) << n;
+    EXPECT_EQ(text.back(), '\n') << n;
+  }
+  EXPECT_TRUE(Temporaries(run.cwd).empty());
+}
+
+TEST(ReliabilityOutput, ADumpBeyondTheFileSizeLimitEndsTheRunWithItsReason) {
+  TravoRun run = e2e::MakeRun("dump-fsize", true);
+  const std::vector<std::string> names = PlantOldFiles(run);
+  const pid_t pid = Spawn(run, TravoArgs(run, kShortRun), [] {
+    ::signal(SIGXFSZ, SIG_DFL);
+    rlimit lim{1500, 1500};  // less than one screen
+    ::setrlimit(RLIMIT_FSIZE, &lim);
+  });
+  EXPECT_EQ(Wait(pid, 60), 1);
+  const std::string err = e2e::ReadText(run.root / "stderr.txt");
+  EXPECT_NE(err.find("cannot write the screen dump " + run.dump.string() + "/screen-0001.txt: size limit"),
+            std::string::npos) << err;
+  EXPECT_NE(err.find("the session stopped, its files are as they were"), std::string::npos) << err;
+  EXPECT_EQ(err.find("terminate called"), std::string::npos) << err;
+  ExpectOldFiles(run, names);
+  EXPECT_TRUE(Temporaries(run.cwd).empty());
+}
+
+TEST(ReliabilityOutput, ADumpToAFullDiskEndsTheRunWithItsReason) {
+  TravoRun run = e2e::MakeRun("dump-full", true);
+  const std::vector<std::string> names = PlantOldFiles(run);
+  const fs::path mnt = run.root / "mnt";
+  fs::create_directories(mnt);
+  // The dumps go to a 96 KB tmpfs: the first screen and its picture fit, a
+  // few screens later (in the middle of the session) it is full.
+  const std::string script =
+      "mount -t tmpfs -o size=96k tmpfs \"$1\" 2>/dev/null || exit 99\n"
+      "\"$2\" --headless --dump \"$1\" --keys-text \"$3\"\n";
+  const pid_t pid = Spawn(run, {"unshare", "-Urm", "sh", "-c", script, "sh", mnt.string(), TRAVO_BIN,
+                                kStart + "FY3{Enter}D{Wait 1000}" + std::string(40, 'W') + "{Esc}{Esc}"});
+  const int status = Wait(pid, 60);
+  if (status == 99 || status == 127) GTEST_SKIP() << "no private tmpfs here (user namespaces off)";
+  EXPECT_EQ(status, 1);
+  const std::string err = e2e::ReadText(run.root / "stderr.txt");
+  EXPECT_NE(err.find("cannot write the screen dump " + mnt.string() + "/"), std::string::npos) << err;
+  EXPECT_NE(err.find(": disk full; the session stopped, its files are as they were"), std::string::npos) << err;
+  EXPECT_EQ(err.find("-0001."), std::string::npos) << "full at the first screen already: " << err;
+  EXPECT_EQ(err.find("terminate called"), std::string::npos) << err;
+  ExpectWholeFiles(run, names);
+}
+
+}  // namespace dumps
+
 }  // namespace
