@@ -13,6 +13,7 @@
 
 #include "catalog/sites.h"
 #include "core/errors.h"
+#include "core/folder_lock.h"
 #include "core/math_helpers.h"
 #include "frame/precession_table.h"
 #include "platform/cp437.h"
@@ -21,6 +22,7 @@
 #include "reduce/site_dialog.h"
 #include "session/catalog_dialogs.h"
 #include "session/dialogs.h"
+#include "session/folder_claim.h"
 #include "session/main_menu.h"
 #include "session/screens.h"
 #include "session/session_loop.h"
@@ -322,6 +324,24 @@ int RunMain(const std::vector<std::string>& args) {
     return 2;
   } catch (const RunError& e) {
     std::fprintf(stderr, "travo: %s\n", e.what());
+    return 1;
+  }
+
+  // The working folder is this session's while it runs; another session's
+  // folder is written in only when the user says so.
+  FolderLock folderLock;
+  std::string claimEnd;
+  try {
+    if (ClaimWorkFolder(*console, folderLock) == FolderClaim::kQuit)
+      claimEnd = "travo: the folder is left to the other session; nothing was written\n";
+  } catch (const platform::ScriptExhausted&) {
+    claimEnd = "travo: key script ended before the shared folder was decided; nothing was written\n";
+  } catch (const platform::DumpFailed& e) {
+    claimEnd = "travo: " + e.message + "; nothing was written\n";
+  }
+  if (!claimEnd.empty()) {
+    console.reset();
+    std::fputs(claimEnd.c_str(), stderr);
     return 1;
   }
 
