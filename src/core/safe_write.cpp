@@ -26,6 +26,10 @@ constexpr int kNameTries = 64;  // names tried before a temporary is given up
 
 std::atomic<unsigned> temporaryCounter{0};
 
+// RefuseTemporaryForTesting: set only by tests, before their writers run.
+std::string refusedName;
+int refusedError = 0;
+
 int OpenExclusive(const std::string& path) {
   int fd;
   do {
@@ -101,6 +105,14 @@ void RemoveStaleTemporaries(const std::string& target) {
 // with errno. A name already taken (a live writer's temporary, or anything
 // planted there) is passed over for the next one.
 int CreateTemporary(const std::string& target, std::string& name) {
+  if (!refusedName.empty()) {
+    std::string dir, base;
+    SplitPath(target, dir, base);
+    if (base == refusedName) {
+      errno = refusedError;
+      return -1;
+    }
+  }
   RemoveStaleTemporaries(target);
   for (int i = 0; i < kNameTries; ++i) {
     name = TemporaryNameWith(target, temporaryCounter.fetch_add(1));
@@ -366,6 +378,11 @@ std::string DescribeWriteError(int error) {
     default:
       return std::strerror(error);
   }
+}
+
+void RefuseTemporaryForTesting(const std::string& fileName, int error) {
+  refusedName = fileName;
+  refusedError = error;
 }
 
 void InjectWriteFailureForTesting(int error, long long bytes) {

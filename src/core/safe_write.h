@@ -123,5 +123,8 @@ std::string DescribeWriteError(int error);
 // Tests only: after `bytes` more bytes have gone through FileReplacement
 // writes, every further write fails with `error` (0 turns this off).
 void InjectWriteFailureForTesting(int error, long long bytes);
+// Tests only: no temporary can be made for a target of this file name (any
+// folder); its replacement fails with `error`. "" turns this off.
+void RefuseTemporaryForTesting(const std::string& fileName, int error);
 
 }  // namespace travo
