@@ -12,6 +12,7 @@
 #include "core/format_mask.h"
 #include "core/safe_write.h"
 #include "search/lunar_eclipse.h"
+#include "platform/backend.h"
 #include "platform/cp437.h"
 #include "platform/system.h"
 #include "timescale/calendar.h"
@@ -604,8 +605,20 @@ bool ListReport(platform::Console& console, const std::string& path, int lineCou
 void FinishSearchRun(platform::Console& console, const ReportContext& c, SearchRunFlags& flags) {
   const SearchSettings& s = *c.settings;
   if (!c.reportsStarted) {
-    // The old reports of an earlier run are not this run's: nothing to list.
+    // The old reports of an earlier run are not this run's: nothing to list,
+    // but the reason, which the run's screens have drawn over since.
     flags.eventCount = 0;
+    if (!console.backend().HasInput()) std::fprintf(stderr, "travo: %s\n", c.startFault.c_str());
+    console.SetColor(14, 1);
+    console.Clear();
+    console.PrintAt(10, 3, c.startFault, 12, 1);
+    console.PrintAt(12, 3, "The reports of this search were not written; the old ones are kept.", 14, 1);
+    console.PrintAt(14, 3, " Press a key to continue ", 14, 1);
+    try {
+      console.WaitKey();
+    } catch (const platform::ScriptExhausted&) {
+      // an unattended run goes on without the key
+    }
     return;
   }
   if (PairSearchOn(s)) {

@@ -80,8 +80,10 @@ struct ReportContext {
   // Where write errors are shown; none in tests.
   platform::Console* console = nullptr;
   // False when the run's reports could not be started: no record is then
-  // appended to an old report of an earlier run.
+  // appended to an old report of an earlier run, and the end of the run
+  // shows startFault (the error line with its cause) instead of the listing.
   bool reportsStarted = true;
+  std::string startFault;
 };
 
 // The identities of bodies 0..N from the body set: names, radii, and the
@@ -186,7 +188,9 @@ int ListingLineCount(const SearchSettings& settings, int eventCount);
 bool ListReport(platform::Console& console, const std::string& path, int lineCount);
 
 // The whole end of a search run: the approach list (pair searches) and the
-// listing of the main report; the event counter is then reset.
+// listing of the main report; the event counter is then reset. A run whose
+// reports could not be started shows why instead (and on stderr without a
+// terminal) until a key.
 void FinishSearchRun(platform::Console& console, const ReportContext& context, SearchRunFlags& flags);
 
 // After an angle or star search centred on the Earth that wrote occultation

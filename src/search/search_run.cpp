@@ -575,8 +575,8 @@ void BeginRun(SearchRun& r) {
   } catch (const RunError& e) {
     // The old reports stay as they were and receive nothing of this run.
     r.report.reportsStarted = false;
-    if (c.console)
-      c.console->PrintAt(22, 2, FormatError(e.number(), "StartReports", e.line()) + " (" + e.what() + ")", 12, 1);
+    r.report.startFault = FormatError(e.number(), "StartReports", e.line()) + " (" + e.what() + ")";
+    if (c.console) c.console->PrintAt(22, 2, r.report.startFault, 12, 1);
   }
 }
 
