@@ -206,8 +206,13 @@ TEST_F(SafeWrite, OnlyTheTemporariesOfWritersThatAreGoneAreRemoved) {
   EXPECT_FALSE(fs::exists(deadTemp));
   EXPECT_TRUE(fs::exists(liveTemp));
   EXPECT_TRUE(fs::exists(otherFile));
-  // Now that its writer is gone, it goes too.
-  ASSERT_TRUE(ReplaceFile(target, "newer\n"));
+  // Now that its writer is gone, the next session's write removes it too.
+  const pid_t next = ::fork();
+  ASSERT_GE(next, 0);
+  if (next == 0) ::_exit(ReplaceFile(target, "newer\n") ? 0 : 1);
+  int status = 0;
+  ASSERT_EQ(::waitpid(next, &status, 0), next);
+  EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
   EXPECT_FALSE(fs::exists(liveTemp));
 }
 

@@ -7,6 +7,9 @@
 #include <unistd.h>
 
 #include <atomic>
+#include <chrono>
+#include <mutex>
+#include <unordered_map>
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
@@ -61,20 +64,18 @@ bool AllDigits(std::string_view s) {
   return true;
 }
 
-// The writer's process id of a temporary of base ("base.PID.N.tmp"), 0 for
-// the plain "base.tmp" of older versions, -1 for any other name.
-long TemporaryWriter(const std::string& name, const std::string& base) {
-  if (name.size() < base.size() + 4 || name.compare(0, base.size(), base) != 0 ||
-      name.compare(name.size() - 4, 4, ".tmp") != 0)
-    return -1;
-  if (name.size() == base.size() + 4) return 0;
-  if (name[base.size()] != '.') return -1;
-  const std::string_view middle(name.data() + base.size() + 1, name.size() - base.size() - 5);
-  const size_t dot = middle.find('.');
-  if (dot == std::string_view::npos || !AllDigits(middle.substr(0, dot)) ||
-      !AllDigits(middle.substr(dot + 1)))
-    return -1;
-  return std::stol(std::string(middle.substr(0, dot)));
+// The writer's process id of a temporary ("NAME.PID.N.tmp"), -1 for any
+// other name.
+long TemporaryWriter(std::string_view name) {
+  if (name.size() < 9 || name.substr(name.size() - 4) != ".tmp") return -1;
+  const std::string_view rest = name.substr(0, name.size() - 4);
+  const size_t counterDot = rest.find_last_of('.');
+  if (counterDot == std::string_view::npos || counterDot == 0) return -1;
+  const size_t pidDot = rest.find_last_of('.', counterDot - 1);
+  if (pidDot == std::string_view::npos || pidDot == 0) return -1;
+  const std::string_view pid = rest.substr(pidDot + 1, counterDot - pidDot - 1);
+  if (!AllDigits(pid) || !AllDigits(rest.substr(counterDot + 1))) return -1;
+  return std::stol(std::string(pid));
 }
 
 bool ProcessGone(long pid) {
@@ -82,21 +83,46 @@ bool ProcessGone(long pid) {
   return ::kill(static_cast<pid_t>(pid), 0) != 0 && errno == ESRCH;
 }
 
-// Removes the temporaries of target whose writers are gone. Removing a name
-// never touches what a link there points to.
+// A folder is searched for the temporaries of writers that are gone at most
+// once every few seconds: a folder of thousands of screen dumps would
+// otherwise be read through for every file replaced in it.
+constexpr double kRescanSeconds = 2.0;
+std::mutex scannedMutex;
+std::unordered_map<std::string, std::chrono::steady_clock::time_point> scannedFolders;
+pid_t scannedBy = 0;  // a forked child is a writer of its own
+
+bool ScanDue(const std::string& dir) {
+  const auto now = std::chrono::steady_clock::now();
+  std::lock_guard<std::mutex> lock(scannedMutex);
+  if (scannedBy != ::getpid()) {
+    scannedFolders.clear();
+    scannedBy = ::getpid();
+  }
+  auto [it, fresh] = scannedFolders.try_emplace(dir, now);
+  if (fresh) return true;
+  if (std::chrono::duration<double>(now - it->second).count() < kRescanSeconds) return false;
+  it->second = now;
+  return true;
+}
+
+// Removes the plain "NAME.tmp" an older version left for target, and, when
+// the folder is due, every temporary ("ANY.PID.N.tmp") whose writer is gone.
+// Removing a name never touches what a link there points to.
 void RemoveStaleTemporaries(const std::string& target) {
   std::string dir, base;
   SplitPath(target, dir, base);
+  const std::string legacy = target + ".tmp";
+  struct stat st{};
+  if (::lstat(legacy.c_str(), &st) == 0 && !S_ISDIR(st.st_mode)) ::unlink(legacy.c_str());
+  if (!ScanDue(dir)) return;
   DIR* d = ::opendir(dir.c_str());
   if (d == nullptr) return;
   const int dfd = ::dirfd(d);
   while (const dirent* e = ::readdir(d)) {
-    const std::string name = e->d_name;
-    const long writer = TemporaryWriter(name, base);
-    if (writer < 0 || (writer > 0 && !ProcessGone(writer))) continue;
-    struct stat st{};
-    if (::fstatat(dfd, name.c_str(), &st, AT_SYMLINK_NOFOLLOW) == 0 && !S_ISDIR(st.st_mode))
-      ::unlinkat(dfd, name.c_str(), 0);
+    const long writer = TemporaryWriter(e->d_name);
+    if (writer <= 0 || !ProcessGone(writer)) continue;
+    if (::fstatat(dfd, e->d_name, &st, AT_SYMLINK_NOFOLLOW) == 0 && !S_ISDIR(st.st_mode))
+      ::unlinkat(dfd, e->d_name, 0);
   }
   ::closedir(d);
 }

@@ -12,8 +12,9 @@
 // A temporary's name carries its writer's process id and a counter
 // ("FINAL.SLF.4711.3.tmp"), so two programs replacing the same file in one
 // folder never share one. A temporary is stale only when the process its name
-// gives is gone: the next replacement of the same target removes those (and
-// the plain "NAME.tmp" of older versions), never a live writer's. The new file
+// gives is gone: a replacement in a folder removes those (the folder is read
+// through at most every 2 seconds), never a live writer's, and the plain
+// "NAME.tmp" an older version left for its own target. The new file
 // takes the permission bits of the file it replaces (a FINAL.SLF made 0600
 // stays 0600); a new name gets 0644 less the umask.
 //
