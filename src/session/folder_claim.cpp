@@ -41,7 +41,10 @@ FolderClaim ClaimWorkFolder(platform::Console& console, FolderLock& lock) {
   console.SetColor(14, 1);
   console.Clear();
   console.PrintAt(8, 3, FolderTakenText(lock.holder()), 12, 1);
-  console.PrintAt(9, 3, folder.substr(0, 76), 14, 1);
+  // The folder's name as the file system has it (UTF-8); a long one is clipped.
+  console.SetColor(14, 1);
+  console.Locate(9, 3);
+  console.PrintUtf8(folder);
   console.PrintAt(11, 3, "What this session writes here would replace what it writes.", 14, 1);
   console.PrintAt(13, 3, " Press W to wait until it ends, G to go on here anyway, Q to quit", 14, 1);
   for (;;) {

@@ -53,6 +53,9 @@ std::vector<std::string> Names(const fs::path& dir) {
 
 TEST(ReliabilityTwoSessions, ASecondSessionSaysSoAtOnceAndWritesNothingWhenItLeaves) {
   TravoRun first = e2e::MakeRun("two-first", true);
+  // A folder named in UTF-8, shown as such.
+  first.cwd = first.root / "Sternwarte Zürich";
+  fs::create_directories(first.cwd);
   std::thread holder([&] { e2e::Start(first, kHold); });
   const long pid = WaitForHolder(first.cwd);
   ASSERT_GT(pid, 0);
@@ -69,6 +72,7 @@ TEST(ReliabilityTwoSessions, ASecondSessionSaysSoAtOnceAndWritesNothingWhenItLea
   EXPECT_NE(second.stderrText.find("nothing was written"), std::string::npos) << second.stderrText;
   ASSERT_EQ(second.Dumps(), 1);  // the question, and nothing after it
   EXPECT_NE(e2e::ReadText(second.ScreenPath(1, ".txt")).find(says), std::string::npos);
+  EXPECT_NE(e2e::ReadText(second.ScreenPath(1, ".txt")).find("Sternwarte Zürich"), std::string::npos);
   EXPECT_EQ(after, before);  // not a file of the second session in the folder
   // The first ended normally: its claim is gone.
   EXPECT_FALSE(fs::exists(first.cwd / ".travo.lock"));
