@@ -6,8 +6,9 @@
 // characters as typed, line feed = Enter, 0x1B = Esc, 0x08 = Backspace,
 // 0x01..0x04 = the arrow keys). The fixtures (small libraries, site list,
 // search bodies) are made once; what a dialog writes goes to a scratch
-// directory, which is also the current directory (the options panel starts
-// its logs there).
+// directory, the user's settings included (XDG_CONFIG_HOME points there).
+// Nothing depends on the folder the fuzzer is started from: it may hold any
+// files, and the corpus paths given relative to it stay valid.
 #include <unistd.h>
 
 #include <cstdint>
@@ -54,7 +55,7 @@ struct Fixtures {
 
   Fixtures() {
     const fuzz::Scratch& dir = fuzz::Scratch::Get();
-    if (::chdir(dir.Dir().c_str()) != 0) std::abort();
+    ::setenv("XDG_CONFIG_HOME", (dir.Dir() + "config").c_str(), 1);
     bodies.Allocate(40);
     bodies.bodyCount = static_cast<int>(names.size()) - 1;
     for (size_t i = 0; i < names.size(); ++i) bodies.name[i] = names[i];
@@ -181,7 +182,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
           DynamicalOptions options;
           int order = 0;
           double tidal = 0;
-          session::ShowDynamicalOptions(console, options, order, tidal, size % 2 ? -1 : 0, 3, 62);
+          session::ShowDynamicalOptions(console, options, order, tidal, size % 2 ? -1 : 0, 3, 62, dir.Dir());
           break;
         }
         case 11: {

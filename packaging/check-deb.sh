@@ -3,6 +3,7 @@
 # and checks it: the files are where they belong, `travo --version` answers,
 # a headless scripted session from the installed data reaches the ephemeris,
 # a normal user's site and Delta-T go to their own configuration directory,
+# and root's to root's (the installed /usr unchanged),
 # the path viewer travo-paths is installed beside the program and draws with
 # the installed world map, a normal user's import with travo-mkdata lands in
 # their own data directory and its bodies are found in a session, and the
@@ -105,6 +106,28 @@ grep -q "2022 OU15 " "$LIBUSER"/run/out/screen-*.txt ||
   fail "the session did not show 2022 OU15 from the user's library"
 [ "$(md5sum < "$ROOT/usr/share/travo/BIN/ASTEREL2.BIN")" = "$INSTALLED_LIB" ] ||
   fail "the installed asteroid library was changed"
+
+# Root, who may write anywhere: the installed data folder is the package's,
+# not root's, so root's site and Delta-T go to root's own settings folder
+# (here HOME/.config/travo) and nothing under the installed /usr changes.
+if [ "$(id -u)" -eq 0 ]; then
+  ROOTRUN=$(mktemp -d /tmp/travo-deb-rootrun.XXXXXX)
+  trap 'rm -rf "$ROOT" "$RUN" "$USERDIR" "$LIBUSER" "$ROOTRUN"' EXIT
+  mkdir -p "$ROOTRUN/home" "$ROOTRUN/run"
+  usr_state() { (cd "$ROOT" && find usr -printf '%p %y %m %s\n' | sort && find usr -type f -exec md5sum {} + | sort); }
+  USR_BEFORE=$(usr_state | md5sum)
+  (cd "$ROOTRUN/run" && env -u TRAVO11DIR -u XDG_CONFIG_HOME HOME="$ROOTRUN/home" \
+    "$ROOT/usr/bin/travo" --headless --keys-text \
+    "{Enter}{Enter}12024.0315{Enter}1{Enter}DC70{Enter}{Enter}{Enter}WG{GfxMove 300,100}{GfxClick 300,100}{GfxRightClick 200,150}{Esc}") \
+    >"$ROOTRUN/log" 2>&1 || { cat "$ROOTRUN/log" >&2; fail "the session as root failed"; }
+  ROOTCONF="$ROOTRUN/home/.config/travo"
+  [ "$(head -1 "$ROOTCONF/DELTAT.COF" 2>/dev/null)" = "70" ] ||
+    fail "root's custom Delta-T was not written to root's $ROOTCONF/DELTAT.COF"
+  grep -q "Custom Site" "$ROOTCONF/GEOLOC.CRD" 2>/dev/null || fail "root's site was not written to $ROOTCONF/GEOLOC.CRD"
+  [ "$(usr_state | md5sum)" = "$USR_BEFORE" ] || fail "the session as root changed the installed /usr"
+else
+  echo "check-deb: not run as root: the check of a session as root is skipped" >&2
+fi
 
 # The path viewer from an empty directory: it finds the installed world map
 # (no "graticule alone" fallback) and writes its picture.

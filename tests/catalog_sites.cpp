@@ -3,6 +3,8 @@
 #include <erfa.h>
 #include <gtest/gtest.h>
 
+#include "core/safe_write.h"
+
 #include <cmath>
 #include <filesystem>
 #include <fstream>
@@ -99,10 +101,11 @@ TEST(SiteFile, AFailedWriteKeepsTheOldFile) {
   TempDir d;
   const std::string path = d.str() + "GEOLOC.CRD";
   WriteWholeFile(path, " 10.000000  20.000000      5.0\nOld\n");
-  fs::create_directory(path + ".tmp");  // the temporary cannot be created
+  RefuseTemporaryForTesting("GEOLOC.CRD", EACCES);  // the temporary cannot be created
   Site s;
   s.name = "New";
   EXPECT_EQ(ErrorOf([&] { WriteSite(path, s); }), kErrPermissionDenied);
+  RefuseTemporaryForTesting("", 0);
   EXPECT_EQ(ReadSite(path).name, "Old");
   EXPECT_EQ(ErrorOf([&] { WriteSite(d.str() + "no/such/dir/GEOLOC.CRD", s); }), kErrPermissionDenied);
 }

@@ -55,3 +55,30 @@ TEST(UserSettings, XdgConfigHomeAndHome) {
   ::unsetenv("XDG_CONFIG_HOME");
   fs::remove_all(dir);
 }
+
+// A data folder that is not the user's, though the user may write in it
+// (root may write anywhere; a group-writable CFG): the user's own folder.
+TEST(UserSettings, AWritableFolderOfAnotherOwnerIsNotTheUsers) {
+  const fs::path dir = fs::temp_directory_path() / ("travo-owner-" + std::to_string(::getpid()));
+  fs::create_directories(dir / "cfg");
+  const std::string cfg = (dir / "cfg").string() + "/";
+  EXPECT_TRUE(travo::DataFolderIsTheUsers(cfg));
+  // Someone else's folder, writable by all.
+  ASSERT_EQ(::chmod((dir / "cfg").c_str(), 0777), 0);
+  const uid_t other = ::geteuid() == 0 ? 65534 : ::geteuid();
+  if (::geteuid() == 0) {
+    ASSERT_EQ(::chown((dir / "cfg").c_str(), other, other), 0);
+    EXPECT_EQ(::access((dir / "cfg").c_str(), W_OK), 0);  // root may write there...
+    EXPECT_FALSE(travo::DataFolderIsTheUsers(cfg));       // ...but it is not root's
+    ::setenv("XDG_CONFIG_HOME", (dir / "xdg").c_str(), 1);
+    EXPECT_EQ(travo::SettingPath(cfg, "GEOLOC.CRD", true), (dir / "xdg/travo/GEOLOC.CRD").string());
+    EXPECT_TRUE(fs::is_directory(dir / "xdg/travo"));
+    EXPECT_EQ(travo::SettingPath(cfg, "GEOLOC.CRD", false), cfg + "GEOLOC.CRD");  // read as shipped
+    ::unsetenv("XDG_CONFIG_HOME");
+  }
+  // An installed package's data folder is nobody's, its owner's neither.
+  fs::create_directories(dir / "usr/share/travo/CFG");
+  EXPECT_FALSE(travo::DataFolderIsTheUsers((dir / "usr/share/travo/CFG/").string()));
+  EXPECT_TRUE(travo::DataFolderIsTheUsers((dir / "usr/share/travo/").string()));
+  fs::remove_all(dir);
+}

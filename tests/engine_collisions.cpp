@@ -337,3 +337,37 @@ TEST(Collisions, ManyBodiesSameEventsOnAnyThreadCount) {
     }
   }
 }
+
+// The logs' records are appended, never through a symbolic link planted at
+// a log's name: the link's target stays as it was, the run goes on.
+TEST(Collisions, ALinkAtALogIsNotFollowed) {
+  const std::filesystem::path victim =
+      std::filesystem::temp_directory_path() / ("travo-log-victim-" + std::to_string(::getpid()));
+  { std::ofstream(victim) << "not the program's file\n"; }
+  const auto plant = [&](const char* log) { std::filesystem::create_symlink(victim, log); };
+  std::vector<int> marks;
+  {
+    Fixture f;  // works in a folder of its own
+    plant("COLLIS.LOG");
+    f.Planets();
+    f.Add("Ast3", 58.001L, 4, 0, 0.0001);  // inside Mercury's reach
+    EXPECT_TRUE(TrapCollisions(f.e, 100, marks));
+    EXPECT_TRUE(std::filesystem::is_symlink("COLLIS.LOG"));
+  }
+  {
+    Fixture g;
+    plant("EJECTED.DAT");
+    g.b.majorCount = 1;
+    g.b.moonIndex = g.b.bodyCapacity;
+    g.b.earthIndex = 1;
+    g.Body(0, "Sun", 0, 0, 1989100, 0.696);
+    g.Body(1, "Planet", 150, 0, 1, 0.006);
+    g.b.bodyCount = 1;
+    g.b.vy[1] = 1.001L * sqrtl(2 * g.s.G * (1989100 + 1) / 150);
+    EXPECT_TRUE(TrapCollisions(g.e, 10, marks));
+    EXPECT_EQ(marks[1], kMarkEjected);
+    EXPECT_TRUE(std::filesystem::is_symlink("EJECTED.DAT"));
+  }
+  EXPECT_EQ(ReadAll(victim.c_str()), "not the program's file\n");
+  std::filesystem::remove(victim);
+}

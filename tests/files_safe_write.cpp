@@ -13,6 +13,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <filesystem>
 #include <functional>
@@ -134,12 +135,20 @@ std::vector<std::string> Temporaries(const fs::path& dir) {
   return t;
 }
 
+// Links at the plain "NAME.tmp" of older versions and at the very name this
+// process would try next: neither leads a write elsewhere. The older name is
+// removed as stale; the other is passed over and stays (its "writer", this
+// process, is alive).
 TEST_F(SafeWrite, ALinkAtTheTemporaryNameLeadsNoWriterElsewhere) {
   for (const Writer& w : Writers()) {
     scratch::WriteWholeFile(Victim(), "the victim's own text\n");
+    std::vector<std::string> planted;
     for (const std::string& t : w.targets) {
       fs::remove(dir.path / t);
       fs::create_symlink(Victim(), dir.path / (t + ".tmp"));
+      const std::string next = TemporaryName((dir.path / t).string());
+      fs::create_symlink(Victim(), next);
+      planted.push_back(fs::path(next).filename().string());
     }
     ASSERT_TRUE(w.write(dir.str())) << w.what;
     EXPECT_EQ(scratch::ReadWholeFile(Victim()), "the victim's own text\n") << w.what;
@@ -147,8 +156,146 @@ TEST_F(SafeWrite, ALinkAtTheTemporaryNameLeadsNoWriterElsewhere) {
       EXPECT_TRUE(fs::is_regular_file(fs::symlink_status(dir.path / t))) << w.what << " " << t;
       EXPECT_GT(fs::file_size(dir.path / t), 0u) << w.what << " " << t;
     }
-    EXPECT_TRUE(Temporaries(dir.path).empty()) << w.what;
+    std::vector<std::string> left = Temporaries(dir.path);
+    std::sort(left.begin(), left.end());
+    std::sort(planted.begin(), planted.end());
+    EXPECT_EQ(left, planted) << w.what;
+    for (const std::string& p : planted) fs::remove(dir.path / p);
   }
+}
+
+// Every writer keeps the permission bits of the file it replaces.
+TEST_F(SafeWrite, AReplacedFileKeepsItsMode) {
+  for (const Writer& w : Writers()) {
+    for (const std::string& t : w.targets) {
+      scratch::WriteWholeFile(dir.path / t, "old\n");
+      ::chmod((dir.path / t).c_str(), 0600);
+    }
+    ASSERT_TRUE(w.write(dir.str())) << w.what;
+    for (const std::string& t : w.targets) {
+      struct stat st{};
+      ASSERT_EQ(::stat((dir.path / t).c_str(), &st), 0);
+      EXPECT_EQ(st.st_mode & 0777, 0600u) << w.what << " " << t;
+      EXPECT_NE(scratch::ReadWholeFile(dir.path / t), "old\n") << w.what << " " << t;
+    }
+  }
+}
+
+// A temporary is stale only when its writer is gone: a dead process's is
+// removed by the next replacement, a live one's is left alone.
+TEST_F(SafeWrite, OnlyTheTemporariesOfWritersThatAreGoneAreRemoved) {
+  const pid_t dead = ::fork();
+  ASSERT_GE(dead, 0);
+  if (dead == 0) ::_exit(0);
+  ASSERT_EQ(::waitpid(dead, nullptr, 0), dead);
+  const pid_t live = ::fork();
+  ASSERT_GE(live, 0);
+  if (live == 0) {
+    ::pause();
+    ::_exit(0);
+  }
+  const std::string target = (dir.path / "PLAIN.TXT").string();
+  const std::string deadTemp = target + "." + std::to_string(dead) + ".0.tmp";
+  const std::string liveTemp = target + "." + std::to_string(live) + ".0.tmp";
+  const std::string otherFile = (dir.path / "PLAIN.TXT.notes.tmp").string();  // not a temporary's name
+  for (const std::string& p : {deadTemp, liveTemp, otherFile}) scratch::WriteWholeFile(p, "half a li");
+  const bool ok = ReplaceFile(target, "new\n");
+  ::kill(live, SIGKILL);
+  ::waitpid(live, nullptr, 0);
+  ASSERT_TRUE(ok);
+  EXPECT_FALSE(fs::exists(deadTemp));
+  EXPECT_TRUE(fs::exists(liveTemp));
+  EXPECT_TRUE(fs::exists(otherFile));
+  // Now that its writer is gone, the next session's write removes it too.
+  const pid_t next = ::fork();
+  ASSERT_GE(next, 0);
+  if (next == 0) ::_exit(ReplaceFile(target, "newer\n") ? 0 : 1);
+  int status = 0;
+  ASSERT_EQ(::waitpid(next, &status, 0), next);
+  EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+  EXPECT_FALSE(fs::exists(liveTemp));
+}
+
+// Two processes replacing the same file in one folder at once: every
+// replacement succeeds and the file is always one writer's whole text.
+TEST_F(SafeWrite, TwoWritersOfOneFileNeverTakeEachOthersTemporary) {
+  const std::string target = (dir.path / "FINAL.SLF").string();
+  const std::string a(20000, 'a'), b(30000, 'b');
+  std::vector<pid_t> children;
+  for (const std::string* text : {&a, &b}) {
+    const pid_t pid = ::fork();
+    ASSERT_GE(pid, 0);
+    if (pid == 0) {
+      int failures = 0;
+      for (int i = 0; i < 300; ++i) failures += ReplaceFile(target, *text) ? 0 : 1;
+      ::_exit(failures == 0 ? 0 : 1);
+    }
+    children.push_back(pid);
+  }
+  int wrong = 0;
+  for (int i = 0; i < 300; ++i) {
+    const std::string now = scratch::ReadWholeFile(target);
+    if (!now.empty() && now != a && now != b) ++wrong;
+  }
+  for (pid_t pid : children) {
+    int status = 0;
+    ASSERT_EQ(::waitpid(pid, &status, 0), pid);
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << "a replacement failed";
+  }
+  EXPECT_EQ(wrong, 0);
+  const std::string last = scratch::ReadWholeFile(target);
+  EXPECT_TRUE(last == a || last == b);
+  EXPECT_TRUE(Temporaries(dir.path).empty());
+}
+
+// Appending (reports, logs) and first-use files never go through a link.
+TEST_F(SafeWrite, AppendsAndNewFilesRefuseALinkAtTheName) {
+  scratch::WriteWholeFile(Victim(), "the victim's own text\n");
+  const fs::path log = dir.path / "COLLIS.LOG";
+  fs::create_symlink(Victim(), log);
+  int error = 0;
+  EXPECT_FALSE(AppendToFile(log.string(), "a line\n", &error));
+  EXPECT_EQ(error, ELOOP);
+  EXPECT_EQ(DescribeWriteError(error), "a link (not followed)");
+  EXPECT_FALSE(CreateNewFile(log.string(), "a filter\n", &error));
+  EXPECT_EQ(error, EEXIST);
+  EXPECT_EQ(scratch::ReadWholeFile(Victim()), "the victim's own text\n");
+  // A FIFO at the name fails at once rather than waiting for a reader.
+  const fs::path fifo = dir.path / "ENERMOM.LOG";
+  ASSERT_EQ(::mkfifo(fifo.c_str(), 0644), 0);
+  EXPECT_FALSE(AppendToFile(fifo.string(), "a line\n", &error));
+  EXPECT_EQ(DescribeWriteError(error), "not a plain file");
+  // A plain file is appended to; a missing one is made.
+  EXPECT_TRUE(AppendToFile((dir.path / "NEW.LOG").string(), "one\n"));
+  EXPECT_TRUE(AppendToFile((dir.path / "NEW.LOG").string(), "two\n"));
+  EXPECT_EQ(scratch::ReadWholeFile(dir.path / "NEW.LOG"), "one\ntwo\n");
+}
+
+// A set is replaced together: a failure in any file keeps every old one.
+TEST_F(SafeWrite, ASetIsReplacedWholeOrNotAtAll) {
+  for (const char* n : {"A.DAT", "B.DAT", "C.DAT"}) scratch::WriteWholeFile(dir.path / n, "old\n");
+  InjectWriteFailureForTesting(ENOSPC, 6);  // the second file fills the disk
+  ReplacementSet set;
+  set.Add((dir.path / "A.DAT").string(), "new A\n");
+  set.Add((dir.path / "B.DAT").string(), "new B\n");
+  set.Add((dir.path / "C.DAT").string(), "new C\n");
+  EXPECT_FALSE(set.Commit());
+  InjectWriteFailureForTesting(0, 0);
+  EXPECT_EQ(set.error(), ENOSPC);
+  EXPECT_EQ(set.failedTarget(), (dir.path / "B.DAT").string());
+  for (const char* n : {"A.DAT", "B.DAT", "C.DAT"}) EXPECT_EQ(scratch::ReadWholeFile(dir.path / n), "old\n") << n;
+  EXPECT_TRUE(Temporaries(dir.path).empty());
+
+  ReplacementSet refusing(LinkAtTarget::kRefuse);
+  scratch::WriteWholeFile(Victim(), "the victim's own text\n");
+  fs::create_symlink(Victim(), dir.path / "D.DAT");
+  refusing.Add((dir.path / "A.DAT").string(), "new A\n");
+  refusing.Add((dir.path / "D.DAT").string(), "new D\n");
+  EXPECT_FALSE(refusing.Commit());
+  EXPECT_EQ(refusing.error(), ELOOP);
+  EXPECT_EQ(scratch::ReadWholeFile(dir.path / "A.DAT"), "old\n");
+  EXPECT_TRUE(fs::is_symlink(dir.path / "D.DAT"));
+  EXPECT_EQ(scratch::ReadWholeFile(Victim()), "the victim's own text\n");
 }
 
 TEST_F(SafeWrite, ALinkAtTheTargetIsReplacedNotFollowed) {
@@ -161,7 +308,7 @@ TEST_F(SafeWrite, ALinkAtTheTargetIsReplacedNotFollowed) {
   EXPECT_NE(scratch::ReadWholeFile(dir.path / "FINAL.SLF").find("MARS"), std::string::npos);
 }
 
-TEST_F(SafeWrite, AStaleTemporaryOfAKilledRunIsReplaced) {
+TEST_F(SafeWrite, AStaleTemporaryOfAnOlderVersionIsRemoved) {
   scratch::WriteWholeFile(dir.path / "PLAIN.TXT", "old\n");
   scratch::WriteWholeFile(dir.path / "PLAIN.TXT.tmp", "half a line of a killed ru");
   ::chmod((dir.path / "PLAIN.TXT.tmp").c_str(), 0400);
@@ -172,6 +319,7 @@ TEST_F(SafeWrite, AStaleTemporaryOfAKilledRunIsReplaced) {
 
 TEST_F(SafeWrite, NewFilesGetTheUmasksShareOf0644) {
   for (mode_t mask : {022, 027, 077}) {
+    fs::remove(dir.path / "M.TXT");  // a file replaced keeps its own mode
     const mode_t old = ::umask(mask);
     ASSERT_TRUE(ReplaceFile((dir.path / "M.TXT").string(), "x"));
     ::umask(old);
@@ -181,16 +329,24 @@ TEST_F(SafeWrite, NewFilesGetTheUmasksShareOf0644) {
   }
 }
 
-// A name that stays taken (a directory there) is refused, not worked around:
-// the old file stays and the error says why.
-TEST_F(SafeWrite, ATemporaryNameThatCannotBeFreedLeavesTheOldFile) {
+// A name that is taken (a directory there, or another writer's temporary)
+// is passed over for the next one; what is there stays.
+TEST_F(SafeWrite, ATakenTemporaryNameIsPassedOver) {
   scratch::WriteWholeFile(dir.path / "PLAIN.TXT", "old\n");
-  fs::create_directory(dir.path / "PLAIN.TXT.tmp");
+  const std::string taken = TemporaryName((dir.path / "PLAIN.TXT").string());
+  fs::create_directory(taken);
   int error = 0;
-  EXPECT_FALSE(ReplaceFile((dir.path / "PLAIN.TXT").string(), "new\n", &error));
-  EXPECT_EQ(error, EEXIST);
+  EXPECT_TRUE(ReplaceFile((dir.path / "PLAIN.TXT").string(), "new\n", &error));
+  EXPECT_EQ(scratch::ReadWholeFile(dir.path / "PLAIN.TXT"), "new\n");
+  EXPECT_TRUE(fs::is_directory(taken));
+}
+
+// No temporary can be made (the folder is gone): the error says why.
+TEST_F(SafeWrite, ATemporaryThatCannotBeMadeSaysWhy) {
+  int error = 0;
+  EXPECT_FALSE(ReplaceFile((dir.path / "NO" / "PLAIN.TXT").string(), "new\n", &error));
+  EXPECT_EQ(error, ENOENT);
   EXPECT_EQ(WriteErrorNumber(error), 70);
-  EXPECT_EQ(scratch::ReadWholeFile(dir.path / "PLAIN.TXT"), "old\n");
 }
 
 TEST_F(SafeWrite, AFullDiskLeavesEveryOldFileAndSaysTheDiskIsFull) {

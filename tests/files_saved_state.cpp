@@ -21,6 +21,7 @@
 #include "core/session_state.h"
 #include "engine/engine.h"
 #include "files/kepler.h"
+#include "core/safe_write.h"
 #include "files/saved_state.h"
 #include "frame/epoch_frame.h"
 #include "frame/precession_table.h"
@@ -679,9 +680,9 @@ TEST_F(SavedState, AFailedWriteLeavesTheOldFile) {
   ASSERT_TRUE(Read("S.SLX").ok);
   Write("FINAL.SLF", "old state\n");
   Write("FINSTAT.SLF", "old autosave\n");
-  // A directory where the temporary file must go: the write cannot happen.
-  fs::create_directory(dir / "FINAL.SLF.tmp");
-  fs::create_directory(dir / "FINSTAT.BIN.tmp");
+  // No temporary can be made for FINAL.SLF (permission denied): the write
+  // cannot happen.
+  RefuseTemporaryForTesting("FINAL.SLF", EACCES);
   const int n = b.bodyCount;
   const WriteFileResult w = WriteFinalFiles(Context(), n, 8455, 3, Copies(n));
   EXPECT_FALSE(w.ok);
@@ -689,10 +690,13 @@ TEST_F(SavedState, AFailedWriteLeavesTheOldFile) {
   EXPECT_EQ(Slurp("FINAL.SLF"), "old state\n");
   // The other FINAL files were still written.
   EXPECT_TRUE(fs::exists(dir / "FINAL.SLX"));
+  RefuseTemporaryForTesting("FINSTAT.BIN", EACCES);
   Autosave a;
   EXPECT_FALSE(WriteAutosave(Context(), a, 8455).ok);
+  RefuseTemporaryForTesting("", 0);
   EXPECT_EQ(Slurp("FINSTAT.SLF"), "old autosave\n");
-  EXPECT_FALSE(fs::exists(dir / "FINSTAT.SLF.tmp"));
+  for (const auto& e : fs::directory_iterator(dir))
+    EXPECT_EQ(e.path().filename().string().find(".tmp"), std::string::npos) << e.path();
   EXPECT_EQ(a.counter, 0);
 }
 

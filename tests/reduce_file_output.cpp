@@ -138,7 +138,7 @@ TEST(EphemerisFiles, AngularRunMatchesTheScreenRowsAndWritesTheLog) {
     Page page;
     DrawEphemerisPage(t, page);
     // The run's records go to the temporary until the run ends.
-    const std::vector<std::string> mars = Lines(dir.path / "MARS.OUT.tmp");
+    const std::vector<std::string> mars = Lines(scratch::TemporaryOf(dir.path / "MARS.OUT"));
     const std::string last = mars.back();
     const BodyRow row = ComputeBodyRow(Tables(s), kMars, false);
     EXPECT_EQ(last, TimeColumn(1, jd, true) + row.firstText + "    " + row.secondText + "   " +
@@ -303,7 +303,7 @@ TEST(EphemerisFiles, NewRunReplacesLaterRecordsAppendAndNoLinkIsFollowed) {
   ASSERT_EQ(Record(s, dir.str(), settings, files), "");
   // Both records are in the temporary while the run goes on; the old file
   // is untouched until the run ends.
-  EXPECT_EQ(Lines(dir.path / "MARS.OUT.tmp").size(), 5u);
+  EXPECT_EQ(Lines(scratch::TemporaryOf(dir.path / "MARS.OUT")).size(), 5u);
   EXPECT_EQ(scratch::ReadWholeFile(dir.path / "MARS.OUT"), "a line of an earlier run\n");
   EXPECT_EQ(scratch::ReadWholeFile(other.path / "victim"), "keep me\n");
   EXPECT_FALSE(fs::is_symlink(dir.path / "SUN.OUT.tmp"));
@@ -330,9 +330,9 @@ TEST(EphemerisFiles, BatchedRecordsReachTheDiskAsWholeLines) {
   FileOutputSettings settings = NewRun();
   for (int k = 0; k < 50; ++k) ASSERT_EQ(Record(s, dir.str(), settings, files), "");
   // Only the header is on disk yet; the records follow whole at the flush.
-  EXPECT_EQ(Lines(dir.path / "MARS.OUT.tmp").size(), 3u);
+  EXPECT_EQ(Lines(scratch::TemporaryOf(dir.path / "MARS.OUT")).size(), 3u);
   EXPECT_TRUE(files.FlushAll());
-  EXPECT_EQ(Lines(dir.path / "MARS.OUT.tmp").size(), 53u);
+  EXPECT_EQ(Lines(scratch::TemporaryOf(dir.path / "MARS.OUT")).size(), 53u);
   ASSERT_EQ(Record(s, dir.str(), settings, files), "");
   files.CloseAll();
   const std::string text = scratch::ReadWholeFile(dir.path / "MARS.OUT");

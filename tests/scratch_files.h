@@ -2,6 +2,8 @@
 #pragma once
 #include <stdlib.h>
 
+#include <unistd.h>
+
 #include <filesystem>
 #include <fstream>
 #include <sstream>
@@ -36,6 +38,18 @@ inline std::string ReadWholeFile(const std::filesystem::path& p) {
   std::ostringstream s;
   s << in.rdbuf();
   return s.str();
+}
+
+// The temporary a writer of this process is filling for target
+// ("TARGET.<pid>.<n>.tmp"); a path that does not exist when there is none.
+inline std::filesystem::path TemporaryOf(const std::filesystem::path& target) {
+  const std::string prefix = target.filename().string() + "." + std::to_string(::getpid()) + ".";
+  std::error_code ec;
+  for (const auto& e : std::filesystem::directory_iterator(target.parent_path(), ec)) {
+    const std::string n = e.path().filename().string();
+    if (n.rfind(prefix, 0) == 0 && n.size() > 4 && n.compare(n.size() - 4, 4, ".tmp") == 0) return e.path();
+  }
+  return target.string() + ".no-temporary";
 }
 
 }  // namespace scratch

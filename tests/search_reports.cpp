@@ -13,6 +13,7 @@
 #include <unistd.h>
 
 #include "core/errors.h"
+#include "core/safe_write.h"
 #include "platform/backend.h"
 #include "platform/console.h"
 #include "platform/cp437.h"
@@ -565,6 +566,116 @@ TEST_F(ReportTest, WriteErrorAbandonsTheRecord) {
   EXPECT_FALSE(WriteContact(context_, d));
   EXPECT_TRUE(console->ScriptFinished());  // it waited for the key
   EXPECT_THROW(StartReports(context_), RunError);
+}
+
+// A symbolic link planted at any name a search writes is refused, never
+// followed: the link's target outside the folder stays as it was, the
+// fault names the file, and every other report of the run stays old.
+TEST_F(ReportTest, APlantedLinkAtAReportNameIsRefusedAndNamed) {
+  struct Case {
+    const char* name;
+    std::function<void(SearchSettings&, ReportContext&)> set;
+  };
+  const auto distance = [](SearchSettings& s, ReportContext&) { s.distanceLimit = 1000; };
+  const auto angle = [](SearchSettings& s, ReportContext&) { s.angleLimit = 1000; };
+  const std::vector<Case> cases = {
+      {"MINDIST.DAT", distance},
+      {"WARNING.DAT", distance},
+      {"IMPACT.DAT", distance},
+      {"ECLIPSES.DAT", angle},
+      {"TMP.OCC", angle},
+      {"MULTCNJ.DAT", [](SearchSettings& s, ReportContext&) { s.angleLimit = 1000; s.multipleConjunction = kOn; }},
+      {"SELOCC.DAT", [](SearchSettings& s, ReportContext& c) { s.angleLimit = 1000; c.topocentric = true; }},
+      {"TOPOCECL.DAT", [](SearchSettings& s, ReportContext& c) { s.angleLimit = 1000; c.topocentric = true; }},
+      {"LUNARECL.DAT", [](SearchSettings& s, ReportContext&) { s.angleLimit = 1000; s.eclipseMode = kOn; }},
+      {"ZEROLAT.DAT", [](SearchSettings& s, ReportContext&) { s.extremaOn = kOn; s.zeroMode = kOn; }},
+      {"MAXMILAT.DAT", [](SearchSettings& s, ReportContext&) { s.extremaOn = kOn; }},
+      {"MAXMILON.DAT", [](SearchSettings& s, ReportContext&) { s.extremaOn = kOn; s.stationaryMode = kOn; }},
+  };
+  const fs::path victim = dir_.parent_path() / "victim-of-a-link.txt";
+  for (const Case& c : cases) {
+    fs::remove_all(dir_);
+    fs::create_directories(dir_);
+    std::ofstream(victim) << "the victim's own text\n";
+    std::ofstream(dir_ / "MINDIST.DAT") << "an old report\n";
+    fs::remove(dir_ / c.name);
+    fs::create_symlink(victim, dir_ / c.name);
+    settings_ = SearchSettings{};
+    context_.topocentric = false;
+    c.set(settings_, context_);
+    try {
+      StartReports(context_);
+      ADD_FAILURE() << c.name << ": no fault";
+    } catch (const RunError& e) {
+      EXPECT_EQ(std::string(e.what()), std::string(c.name) + ": a link (not followed)");
+      EXPECT_EQ(e.number(), kErrPermissionDenied) << c.name;
+    }
+    EXPECT_EQ(ReadLines(victim), (std::vector<std::string>{"the victim's own text"})) << c.name;
+    EXPECT_TRUE(fs::is_symlink(dir_ / c.name)) << c.name;
+    if (std::string(c.name) != "MINDIST.DAT")
+      EXPECT_EQ(ReadLines(dir_ / "MINDIST.DAT"), (std::vector<std::string>{"an old report"})) << c.name;
+  }
+
+  // The approach list at the end, and a record appended to a report that was
+  // turned into a link during the run.
+  settings_ = SearchSettings{};
+  settings_.distanceLimit = 1000;
+  fs::remove_all(dir_);
+  fs::create_directories(dir_);
+  StartReports(context_);
+  for (const char* name : {"CLOSAPP.LST", "MINDIST.DAT"}) {
+    fs::remove(dir_ / name);
+    fs::create_symlink(victim, dir_ / name);
+  }
+  SearchRunFlags flags;
+  flags.Reset(15);
+  flags.approached[3] = 1;
+  try {
+    WriteApproachList(context_, flags);
+    ADD_FAILURE() << "CLOSAPP.LST: no fault";
+  } catch (const RunError& e) {
+    EXPECT_EQ(std::string(e.what()), "CLOSAPP.LST: a link (not followed)");
+  }
+  DistanceEvent d;
+  d.pairKey = MakePairKey(3, 14);
+  EXPECT_FALSE(WriteContact(context_, d));
+  try {
+    AppendReportLine((dir_ / "MINDIST.DAT").string(), "a record");
+    ADD_FAILURE() << "MINDIST.DAT: no fault";
+  } catch (const RunError& e) {
+    EXPECT_EQ(std::string(e.what()), "MINDIST.DAT: a link (not followed)");
+  }
+  EXPECT_EQ(ReadLines(victim), (std::vector<std::string>{"the victim's own text"}));
+}
+
+// A full disk at a search's start: the fault says "disk full" (61), every
+// old report stays whole, and a run whose reports did not start appends
+// nothing to them.
+TEST_F(ReportTest, AFullDiskAtTheStartKeepsTheOldReports) {
+  settings_.angleLimit = 1000;
+  for (const char* n : {"MINDIST.DAT", "WARNING.DAT", "ECLIPSES.DAT"})
+    std::ofstream(dir_ / n) << "old " << n << "\n";
+  std::ofstream(dir_ / "OLD.OCC") << "an old path\n";
+  InjectWriteFailureForTesting(ENOSPC, 300);  // the first report fits, a later one does not
+  try {
+    StartReports(context_);
+    ADD_FAILURE() << "no fault";
+  } catch (const RunError& e) {
+    EXPECT_EQ(e.number(), kErrDiskFull);
+    EXPECT_NE(std::string(e.what()).find(": disk full"), std::string::npos) << e.what();
+  }
+  InjectWriteFailureForTesting(0, 0);
+  for (const char* n : {"MINDIST.DAT", "WARNING.DAT", "ECLIPSES.DAT"})
+    EXPECT_EQ(ReadLines(dir_ / n), (std::vector<std::string>{std::string("old ") + n})) << n;
+  EXPECT_TRUE(fs::exists(dir_ / "OLD.OCC"));
+  for (const auto& e : fs::directory_iterator(dir_))
+    EXPECT_NE(e.path().extension(), ".tmp") << e.path();
+
+  context_.reportsStarted = false;
+  AngularEvent a;
+  a.pairKey = MakePairKey(2, 5);
+  EXPECT_FALSE(WriteContact(context_, a));
+  EXPECT_EQ(ReadLines(dir_ / "MINDIST.DAT"), (std::vector<std::string>{"old MINDIST.DAT"}));
 }
 
 TEST_F(ReportTest, DistanceVectorsReferredToTheEquinox) {

@@ -6,7 +6,9 @@
 #include <cmath>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 
+#include "scratch_files.h"
 #include "scripted_console.h"
 #include "platform/backend.h"
 #include "platform/console.h"
@@ -558,14 +560,14 @@ class OverwriteTest : public ::testing::Test {
 TEST_F(OverwriteTest, NoReportsGoesOnWithoutAsking) {
   Touch("MINDIST.BAK");
   auto console = ScriptedConsole("");  // asking would throw: no keys
-  EXPECT_FALSE(OverwriteCheck(*console, dir_.string()));
+  EXPECT_FALSE(OverwriteCheck(*console, dir_.string(), {"MINDIST.DAT", "MAXMI???.DAT"}));
 }
 
 TEST_F(OverwriteTest, AsksAndWaitsForYOrN) {
   Touch("maxmilat.dat");
   {
     auto console = ScriptedConsole("xqN");
-    EXPECT_TRUE(OverwriteCheck(*console, dir_.string()));
+    EXPECT_TRUE(OverwriteCheck(*console, dir_.string(), {"MAXMI???.DAT"}));
     const int left = (99 - 81) / 2 + 19;
     EXPECT_EQ(console->RowText(14).substr(left, 39), "Existing datafiles will be overwritten ");
     EXPECT_EQ(console->RowText(15).substr(left, 41), "Rename the files if you want to save them");
@@ -576,7 +578,7 @@ TEST_F(OverwriteTest, AsksAndWaitsForYOrN) {
   }
   {
     auto console = ScriptedConsole("y");
-    EXPECT_FALSE(OverwriteCheck(*console, dir_.string()));
+    EXPECT_FALSE(OverwriteCheck(*console, dir_.string(), {"MAXMI???.DAT"}));
   }
 }
 
@@ -591,6 +593,53 @@ TEST_F(OverwriteTest, AbortClearsTheSearch) {
   auto again = ScriptedConsole("S5{Enter}100{Enter}Y");
   EXPECT_TRUE(SetUpSearch(*again, 'Y', f.context, s, dir_.string()));
   EXPECT_EQ(s.distanceLimit, 100);
+}
+
+// Every report the search empties or replaces counts, not only the main one:
+// each alone, left by an earlier run, brings the warning, and N keeps it.
+TEST_F(OverwriteTest, EveryReportTheSearchEmptiesBringsTheWarning) {
+  for (const char* name : {"WARNING.DAT", "IMPACT.DAT", "ECLIPSES.DAT", "CLOSAPP.LST", "SunMo001.OCC"}) {
+    std::filesystem::remove_all(dir_);
+    std::filesystem::create_directories(dir_);
+    Touch(name);
+    Fixture f;
+    auto console = ScriptedConsole("S5{Enter}100{Enter}N");
+    SearchSettings s;
+    EXPECT_FALSE(SetUpSearch(*console, 'Y', f.context, s, dir_.string())) << name;
+    EXPECT_NE(console->RowText(14).find("Existing datafiles will be overwritten"), std::string::npos) << name;
+    EXPECT_EQ(scratch::ReadWholeFile(dir_ / name), "x\n") << name;
+  }
+}
+
+TEST(OverwriteNames, AreTheReportsTheSearchStarts) {
+  struct Case {
+    const char* what;
+    std::function<void(SearchSettings&)> set;
+    bool topocentric;
+    std::vector<std::string> names;
+  };
+  const std::vector<Case> cases = {
+      {"distance", [](SearchSettings& s) { s.distanceLimit = 100; }, false,
+       {"MINDIST.DAT", "WARNING.DAT", "IMPACT.DAT", "ECLIPSES.DAT", "CLOSAPP.LST", "*.OCC"}},
+      {"angle, topocentric", [](SearchSettings& s) { s.angleLimit = 1; s.selectedBody = 5; }, true,
+       {"MINDIST.DAT", "WARNING.DAT", "SELOCC.DAT", "TOPOCECL.DAT", "CLOSAPP.LST", "*.OCC"}},
+      {"angle with multiple conjunctions",
+       [](SearchSettings& s) { s.angleLimit = 1; s.selectedBody = 5; s.multipleConjunction = 1; }, false,
+       {"MINDIST.DAT", "WARNING.DAT", "MULTCNJ.DAT", "ECLIPSES.DAT", "CLOSAPP.LST", "*.OCC"}},
+      {"Moon and Sun", [](SearchSettings& s) { s.angleLimit = 1; s.selectedBody = 0; s.secondBody = 10; }, false,
+       {"MINDIST.DAT", "WARNING.DAT", "LUNARECL.DAT", "ECLIPSES.DAT", "CLOSAPP.LST", "*.OCC"}},
+      {"zeros of latitude", [](SearchSettings& s) { s.extremaOn = 1; s.zeroMode = 1; }, false, {"ZEROLAT.DAT"}},
+      {"stationary points", [](SearchSettings& s) { s.extremaOn = 1; s.stationaryMode = 1; }, false,
+       {"MAXMILON.DAT"}},
+  };
+  for (const Case& c : cases) {
+    SearchSettings s;
+    c.set(s);
+    SetupContext context;
+    context.moonIndex = 10;
+    context.topocentric = c.topocentric;
+    EXPECT_EQ(FilesToOverwrite(s, context), c.names) << c.what;
+  }
 }
 
 TEST_F(OverwriteTest, CancelledSearchAsksNothing) {

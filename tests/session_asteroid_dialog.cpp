@@ -112,6 +112,23 @@ TEST(AsteroidDialog, CancelFilterAndCapacity) {
     EXPECT_EQ(ReadWholeFile(d.path / "FOUNDAST.LST"), "     3 Rock3    \n     4 Rock4    \n");
   }
   {
+    // A link planted at FILTER.AST is refused and named; its target is not
+    // written and the editor is not started on it.
+    fs::remove(d.path / "FILTER.AST");
+    const fs::path victim = d.path / "victim.txt";
+    WriteWholeFile(victim, "the victim's own text\n");
+    fs::create_symlink(victim, d.path / "FILTER.AST");
+    bool edited = false;
+    AsteroidDialogOptions watched = o;
+    watched.runEditor = [&](const std::string&) { edited = true; return 0; };
+    auto console = ScriptedConsole("1-4/F{Enter}{Enter}");
+    EXPECT_EQ(SelectAsteroids(*console, s, 13, watched).written, 0);
+    EXPECT_TRUE(ScreenHas(*console, "(FILTER.AST: a link (not followed))"));
+    EXPECT_FALSE(edited);
+    EXPECT_EQ(ReadWholeFile(victim), "the victim's own text\n");
+    fs::remove(d.path / "FILTER.AST");
+  }
+  {
     // Clones: 4 of each of two asteroids; room for 5 bodies only takes the first.
     s.bodyCapacity = 13 + 3 + 5;
     auto console = ScriptedConsole("1-2/C 4{Enter}{Enter}");

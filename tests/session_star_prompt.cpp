@@ -111,6 +111,36 @@ TEST(StarPrompt, ShowsTheLimitAndLoadsWithTheRegionFromTheEditor) {
   EXPECT_EQ(c.catalogueLimit, MagnitudeCode(8.9) - 31);
 }
 
+// First use of the region filter through a link planted at FILTER.STR: the
+// link's target is neither written nor handed to the editor; the fault names
+// the file.
+TEST(StarPrompt, APlantedLinkAtTheRegionFilterIsRefused) {
+  Fixture f;
+  const fs::path work = f.dir.path / "work";
+  fs::create_directories(work);
+  WriteWholeFile(f.dir.path / "CFG/FILTER.STR", "RA 12 12\nDec 0 90\n");
+  const fs::path victim = f.dir.path / "victim.txt";
+  WriteWholeFile(victim, "the victim's own text\n");
+  fs::create_symlink(victim, work / "FILTER.STR");
+  SessionState state;
+  state.binDir = f.bin();
+  state.cfgDir = f.cfg();
+  StarCatalogue c;
+  SizeStarCatalogue(state.binDir, c);
+  auto console = ScriptedConsole("9/f{Enter}");
+  StarPromptOptions options;
+  options.workDir = work.string();
+  bool edited = false;
+  options.runEditor = [&](const std::string&) { edited = true; return 0; };
+  EXPECT_FALSE(LoadStarCatalogue(*console, state, c, options));
+  EXPECT_FALSE(edited);
+  EXPECT_EQ(ReadWholeFile(victim), "the victim's own text\n");
+  bool named = false;
+  for (int r = 1; r <= console->Height(); ++r)
+    named = named || console->RowText(r).find("(FILTER.STR: a link (not followed))") != std::string::npos;
+  EXPECT_TRUE(named);
+}
+
 TEST(StarPrompt, PromptTextAndDefault) {
   Fixture f;
   SessionState state;

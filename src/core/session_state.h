@@ -99,14 +99,19 @@ std::string UserDataDir();
 // the file, else binDir (the installed or program directory's BIN/).
 std::string LibraryDir(const std::string& binDir, const std::string& fileName);
 // Where a setting is read (forWriting false) or written: the user's copy
-// when it exists; else the shipped file in cfgDir while that directory is
-// writable (a checkout, a program directory of one's own); else the user's
-// directory, created on first use (an installed package under /usr).
+// when it exists; else the shipped file in cfgDir while that directory
+// belongs to the user and is writable (a checkout, a program directory of
+// one's own: DataFolderIsTheUsers); else the user's directory, created on first use (an installed
+// package under /usr, root included).
 std::string SettingPath(const std::string& cfgDir, const std::string& name, bool forWriting);
+// Whether cfgDir ("" = the current directory) is owned by this process's
+// user and writable by it, and is not an installed package's
+// <prefix>/share/travo/CFG (which is nobody's, root's neither).
+bool DataFolderIsTheUsers(const std::string& cfgDir);
 // The rule above, given the facts (for tests): userDir "" means none.
 std::string ChooseSettingPath(const std::string& cfgDir, const std::string& userDir,
                               const std::string& name, bool forWriting, bool userCopyExists,
-                              bool cfgWritable);
+                              bool cfgOwnWritable);
 
 // Sets AU for the data-set kind: kinds 1 and 2 use the DE421 value.
 inline void SetAstronomicalUnit(SessionState& s) {

@@ -15,12 +15,9 @@ namespace {
 
 std::string Name9(const std::string& s) { return FitWidth(s, 9); }
 
-void AppendLine(const char* file, const std::string& line) {
-  if (FILE* f = std::fopen(file, "a")) {
-    std::fprintf(f, "%s\n", line.c_str());
-    std::fclose(f);
-  }
-}
+// Never through a symbolic link planted at the log's name; a log line that
+// cannot be written is lost, the run goes on.
+void AppendLine(const char* file, const std::string& line) { AppendToFile(file, line + "\n"); }
 
 bool Geocentric(const Engine& e, int i) {
   const BodySet& b = *e.bodies;

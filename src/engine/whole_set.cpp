@@ -107,11 +107,8 @@ void StartEnergyMomentumLog() {
 }
 
 void AppendEnergyMomentum(const Engine& e, double t) {
-  if (FILE* f = std::fopen("ENERMOM.LOG", "a")) {
-    const std::string line = EnergyMomentumLine(e, t);
-    std::fprintf(f, "%s\n", line.c_str());
-    std::fclose(f);
-  }
+  // Never through a symbolic link planted at the log's name.
+  AppendToFile("ENERMOM.LOG", EnergyMomentumLine(e, t) + "\n");
 }
 
 }  // namespace travo::engine

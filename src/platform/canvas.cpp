@@ -1,5 +1,7 @@
 #include "platform/canvas.h"
 
+#include <cerrno>
+
 #include <algorithm>
 
 #include <cairo.h>
@@ -363,19 +365,21 @@ bool Canvas::SaveBmp(const std::string& file) const {
   return ReplaceFile(file, std::string_view(reinterpret_cast<const char*>(out.data()), out.size()));
 }
 
-bool Canvas::SavePng(const std::string& file) const {
+bool Canvas::SavePng(const std::string& file, int* error) const {
   SyncPixels();
   cairo_surface_flush(surface_);
   FileReplacement out(file);
+  if (error != nullptr) *error = 0;
   auto write = [](void* closure, const unsigned char* data, unsigned int length) {
     auto* r = static_cast<FileReplacement*>(closure);
     return r->Write(std::string_view(reinterpret_cast<const char*>(data), length))
                ? CAIRO_STATUS_SUCCESS
                : CAIRO_STATUS_WRITE_ERROR;
   };
-  if (!out.ok() || cairo_surface_write_to_png_stream(surface_, write, &out) != CAIRO_STATUS_SUCCESS)
-    return false;  // the temporary goes with `out`
-  return out.Commit();
+  const bool ok = out.ok() && cairo_surface_write_to_png_stream(surface_, write, &out) == CAIRO_STATUS_SUCCESS &&
+                  out.Commit();
+  if (!ok && error != nullptr) *error = out.error() != 0 ? out.error() : EIO;
+  return ok;  // on failure the temporary goes with `out`
 }
 
 }  // namespace travo::platform

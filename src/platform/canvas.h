@@ -87,7 +87,8 @@ class Canvas {
   // 24-bit uncompressed BMP, bottom-up rows padded to 4 bytes. PNG via cairo.
   // Both write through a temporary file; false on failure.
   bool SaveBmp(const std::string& file) const;
-  bool SavePng(const std::string& file) const;
+  // False (with *error the errno when given) when the picture could not be written.
+  bool SavePng(const std::string& file, int* error = nullptr) const;
 
   cairo_surface_t* surface() const {
     SyncPixels();

@@ -41,8 +41,11 @@ bool MakeDirectories(const std::string& dir) {
   return true;
 }
 
-bool WriteFile(const std::string& path, const std::string& content) {
-  return ReplaceFile(path, content);
+// "" when written, else the file and the cause.
+std::string WriteDumpFile(const std::string& path, const std::string& content) {
+  int error = 0;
+  if (ReplaceFile(path, content, &error)) return "";
+  return path + ": " + DescribeWriteError(error);
 }
 
 }  // namespace
@@ -75,6 +78,7 @@ struct Console::Impl {
   std::string lastDumpText;
   std::string lastDumpColours;
   bool finalDumped = false;
+  std::string dumpFailure;  // set once a dump could not be written
 
   Window* window = nullptr;
   int pointerX = kPointerOutside;
@@ -472,7 +476,7 @@ std::string ScreenColours(const Console& c) {
 
 void Console::DumpFinal() {
   Impl& m = *impl_;
-  if (m.dumpDir.empty() || m.finalDumped) return;
+  if (m.dumpDir.empty() || m.finalDumped || !m.dumpFailure.empty()) return;
   m.finalDumped = true;
   if (m.dumpCount > 0 && ScreenText(*this) == m.lastDumpText &&
       ScreenColours(*this) == m.lastDumpColours)
@@ -485,17 +489,29 @@ void Console::DumpFrame() { DumpNow(); }
 void Console::DumpNow() {
   Impl& m = *impl_;
   if (m.dumpDir.empty()) return;
+  if (!m.dumpFailure.empty()) throw DumpFailed{m.dumpFailure};
   m.lastDumpText = ScreenText(*this);
   m.lastDumpColours = ScreenColours(*this);
   ++m.dumpCount;
   char number[16];
   std::snprintf(number, sizeof number, "%04d", m.dumpCount);
   const std::string base = m.dumpDir + "/screen-" + number;
-  bool ok = WriteFile(base + ".txt", m.lastDumpText) && WriteFile(base + ".col", m.lastDumpColours) &&
-            WriteFile(m.dumpDir + "/last.txt", m.lastDumpText) &&
-            WriteFile(m.dumpDir + "/last.col", m.lastDumpColours);
-  if (ok && m.window) ok = m.window->SavePicture(m.dumpDir + "/picture-" + number + ".png");
-  if (!ok) TRAVO_FAIL(kErrPermissionDenied, "cannot write the dump " + base);
+  std::string failed;
+  for (const auto& [path, content] : {std::pair{base + ".txt", &m.lastDumpText},
+                                      std::pair{base + ".col", &m.lastDumpColours},
+                                      std::pair{m.dumpDir + "/last.txt", &m.lastDumpText},
+                                      std::pair{m.dumpDir + "/last.col", &m.lastDumpColours}}) {
+    failed = WriteDumpFile(path, *content);
+    if (!failed.empty()) break;
+  }
+  if (failed.empty() && m.window) {
+    const std::string picture = m.dumpDir + "/picture-" + number + ".png";
+    int error = 0;
+    if (!m.window->SavePicture(picture, &error)) failed = picture + ": " + DescribeWriteError(error);
+  }
+  if (failed.empty()) return;
+  m.dumpFailure = "cannot write the screen dump " + failed;
+  throw DumpFailed{m.dumpFailure};
 }
 
 // ---------------------------------------------------------------- windows

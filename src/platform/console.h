@@ -65,6 +65,14 @@ struct InputEvent {
 // ends cleanly with a message instead of waiting for ever.
 struct ScriptExhausted {};
 
+// Thrown when a screen dump (--dump) cannot be written: the disk is full, the
+// file-size limit is reached, the folder is gone. Not a RunError, so that no
+// procedure takes it for a fault of its own and goes on: it ends the session,
+// whose files stay as they were. Every later wait throws it again.
+struct DumpFailed {
+  std::string message;  // "cannot write the screen dump DIR/screen-0005.txt: disk full"
+};
+
 class Backend;
 class Window;
 class System;

@@ -53,7 +53,9 @@ class Window {
   // Moves the screen window's events into the console's queue.
   void PumpEvents(Console& console);
   // Writes the canvas as PNG.
-  bool SavePicture(const std::string& file) const { return canvas_->SavePng(file); }
+  bool SavePicture(const std::string& file, int* error = nullptr) const {
+    return canvas_->SavePng(file, error);
+  }
 
   // The pixel under the mouse pointer, or Console::kPointerOutside when the
   // pointer is not over the window.

@@ -530,6 +530,7 @@ PathResult TracePath(const PathInputs& in, const EclipseEvent& ev, PathFileState
         }
         result.selectedOccultation = true;
       }
+      if (!c.reportsStarted) break;  // no reports this run: no path files either
       if (path.empty()) {
         if (moonSun) {
           path = MoonSunPathFileName(state.counter);
@@ -545,7 +546,7 @@ PathResult TracePath(const PathInputs& in, const EclipseEvent& ev, PathFileState
       state.written = true;
       ++result.kept;
     }
-    if (result.selectedOccultation && !ev.eventLine.empty()) AppendReportLine(ReportPath(c.dir, kSelOccFile), ev.eventLine);
+    if (result.selectedOccultation && !ev.eventLine.empty() && c.reportsStarted) AppendReportLine(ReportPath(c.dir, kSelOccFile), ev.eventLine);
   } catch (const RunError& err) {
     if (in.console) {
       in.console->PrintAt(24, 1, TrapText(err.number(), "FindSpot") + "  " + PlainReason(err), 12, 1);
@@ -825,6 +826,7 @@ int CollectMultipleConjunction(const MultipleInputs& in, int i, int j, double tt
       line += " " + FitWidth(mb.star ? StarName(c, mb.number) : (id ? id->name : ""), 9);
     }
     line += " ";
+    if (!c.reportsStarted) return;
     try {
       AppendReportLine(ReportPath(c.dir, kMultipleFile), line);
     } catch (const RunError&) {

@@ -152,13 +152,8 @@ GeocentricPosition SnapshotApparentPositions(const StepSnapshot& snapshot, int e
 }
 
 bool LunarEclipseSearchOn(const ReportContext& c) {
-  if (!c.settings || c.centreIndex != c.earthIndex || c.moonIndex < 1) return false;
-  const SearchSettings& s = *c.settings;
-  if (s.angleLimit == 0 || s.starAngleLimit != 0) return false;
-  if (s.eclipseMode) return true;
-  const int moon = c.moonIndex, sun = 0;
-  if (s.selectedBody == moon && !s.moonMode) return s.secondBody == sun || s.secondBody < 0;
-  return s.selectedBody == sun && s.secondBody == moon;
+  if (!c.settings || c.centreIndex != c.earthIndex) return false;
+  return LunarEclipseSettingsOn(*c.settings, c.moonIndex);
 }
 
 bool FindLunarEclipseInStep(const ReportContext& c, const StepSnapshot& snap, double lightSpeed,
@@ -208,6 +203,7 @@ std::string LunarEclipseLine(const LunarEclipse& e, const std::function<double(d
 
 bool WriteLunarEclipse(const ReportContext& c, const LunarEclipse& e,
                        const std::function<double(double)>& deltaTDays) {
+  if (!c.reportsStarted) return false;
   return TrapFaults([&] { AppendReportLine(ReportPath(c.dir, kLunarEclipseFile), LunarEclipseLine(e, deltaTDays)); },
                     [&](const RunError& err) { ShowWriteError(c, err); });
 }

@@ -97,6 +97,8 @@ GeocentricPosition SnapshotApparentPositions(const StepSnapshot& snapshot, int e
 // other, or the Sun selected and the Moon as the second body. (Those runs
 // take 1-day steps.)
 bool LunarEclipseSearchOn(const ReportContext& context);
+// The same from the settings alone (the centre taken to be the Earth).
+bool LunarEclipseSettingsOn(const SearchSettings& settings, int moonIndex);
 
 // The eclipse of the last step of the snapshot, if its greatest eclipse lies
 // in it.

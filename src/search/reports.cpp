@@ -11,6 +11,7 @@
 #include "core/math_helpers.h"
 #include "core/errors.h"
 #include "core/format_mask.h"
+#include "core/safe_write.h"
 #include "search/lunar_eclipse.h"
 #include "platform/backend.h"
 #include "platform/cp437.h"
@@ -25,14 +26,37 @@ constexpr double kDegPerRad = 180 / M_PI;
 
 std::string PathOf(const ReportContext& c, const std::string& name) { return ReportPath(c.dir, name); }
 
-// Creates (or empties) a file and writes the lines.
-void CreateFile(const std::string& path, const std::vector<std::string>& lines) {
-  std::ofstream out(path, std::ios::binary | std::ios::trunc);
-  if (!out) TRAVO_FAIL(kErrPermissionDenied, path);
-  for (const std::string& l : lines) out << l << '\n';
-  out.close();
-  if (!out) TRAVO_FAIL(kErrPermissionDenied, path);
+std::string Joined(const std::vector<std::string>& lines) {
+  std::string text;
+  for (const std::string& l : lines) text += l + '\n';
+  return text;
 }
+
+// The files a search starts (or the approach list), replaced together: each
+// is written whole to a temporary and renamed over the old report only when
+// all of them are written, so a full disk or a refused name leaves every
+// old report as it was. A symbolic link at a report's name is refused.
+class ReportFiles {
+ public:
+  explicit ReportFiles(const ReportContext& c) : c_(c) {}
+  void Add(const std::string& name, const std::vector<std::string>& lines) {
+    names_.push_back(name);
+    set_.Add(PathOf(c_, name), Joined(lines));
+  }
+  // Throws RunError naming the report and the cause when the set could not be written.
+  void Commit() {
+    if (set_.Commit()) return;
+    std::string name = set_.failedTarget();
+    for (const std::string& n : names_)
+      if (PathOf(c_, n) == name) name = n;
+    TRAVO_FAIL(WriteErrorNumber(set_.error()), name + ": " + DescribeWriteError(set_.error()));
+  }
+
+ private:
+  const ReportContext& c_;
+  ReplacementSet set_{LinkAtTarget::kRefuse};
+  std::vector<std::string> names_;
+};
 
 std::string OnOff(bool on) { return on ? "ON" : "OFF"; }
 
@@ -130,11 +154,7 @@ void MarkInaccurate(std::string& line) {
   if (line.size() > kInaccurateMarkColumn) line[kInaccurateMarkColumn] = '*';
 }
 
-std::string ExtremesFileName(const SearchSettings& s) {
-  if (s.zeroMode) return kZeroLatFile;
-  if (s.stationaryMode) return kMaxMinLonFile;
-  return kMaxMinLatFile;
-}
+std::string ExtremesFileName(const SearchSettings& s) { return ExtremesReportName(s); }
 
 }  // namespace
 
@@ -160,11 +180,11 @@ std::string ReportPath(const std::string& dir, const std::string& name) {
 }
 
 void AppendReportLine(const std::string& path, const std::string& line) {
-  std::ofstream out(path, std::ios::binary | std::ios::app);
-  if (!out) TRAVO_FAIL(kErrPermissionDenied, path);
-  out << line << '\n';
-  out.close();
-  if (!out) TRAVO_FAIL(kErrPermissionDenied, path);
+  int error = 0;
+  if (!AppendToFile(path, line + '\n', &error)) {
+    const std::string name = path.substr(path.find_last_of('/') + 1);
+    TRAVO_FAIL(WriteErrorNumber(error), name + ": " + DescribeWriteError(error));
+  }
 }
 
 // ---------------------------------------------------------------- lines
@@ -455,31 +475,35 @@ std::string MainReportName(const SearchSettings& s) {
 
 void StartReports(const ReportContext& c) {
   const SearchSettings& s = *c.settings;
-  if (s.extremaOn) {
-    CreateFile(PathOf(c, ExtremesFileName(s)), {SettingsLine(c), "", ExtremesHeader(c)});
+  ReportFiles files(c);
+  if (s.extremaOn) files.Add(ExtremesFileName(s), {SettingsLine(c), "", ExtremesHeader(c)});
+  if (PairSearchOn(s)) {
+    const std::vector<std::string> head = MainReportHead(c);
+    files.Add(kMinDistFile, head);
+    const std::string header = head.back();
+    files.Add(kWarningFile, {header});
+    if (s.distanceLimit != 0) files.Add(kImpactFile, {ImpactHeader()});
+    if (s.multipleConjunction) files.Add(kMultipleFile, {MultipleConjunctionHeader(c)});
+    const std::vector<std::string> titled = {ReportTitle(c), header};
+    if (LunarEclipseSearchOn(c)) files.Add(kLunarEclipseFile, {LunarEclipseTitle(), LunarEclipseHeader()});
+    if (c.topocentric) {
+      files.Add(kSelOccFile, titled);
+      files.Add(kTopoEclFile, titled);
+    } else {
+      files.Add(kEclipsesFile, titled);
+    }
+    files.Add("TMP.OCC", {});
   }
+  files.Commit();
   if (!PairSearchOn(s)) return;
-  const std::vector<std::string> head = MainReportHead(c);
-  CreateFile(PathOf(c, kMinDistFile), head);
-  const std::string header = head.back();
-  CreateFile(PathOf(c, kWarningFile), {header});
-  if (s.distanceLimit != 0) CreateFile(PathOf(c, kImpactFile), {ImpactHeader()});
-  if (s.multipleConjunction) CreateFile(PathOf(c, kMultipleFile), {MultipleConjunctionHeader(c)});
-  const std::vector<std::string> titled = {ReportTitle(c), header};
-  if (LunarEclipseSearchOn(c)) CreateFile(PathOf(c, kLunarEclipseFile), {LunarEclipseTitle(), LunarEclipseHeader()});
-  if (c.topocentric) {
-    CreateFile(PathOf(c, kSelOccFile), titled);
-    CreateFile(PathOf(c, kTopoEclFile), titled);
-  } else {
-    CreateFile(PathOf(c, kEclipsesFile), titled);
-  }
-  // Occultation path files of an earlier run.
+  // Occultation path files of an earlier run (TMP.OCC among them); removing
+  // a name never touches what a link there points to.
   const std::string dir = c.dir.empty() ? "." : c.dir;
-  CreateFile(PathOf(c, "TMP.OCC"), {});
   for (const std::string& name : platform::ListFiles(dir, "*.OCC")) std::remove(PathOf(c, name).c_str());
 }
 
 bool WriteContact(const ReportContext& c, const DistanceEvent& e, std::string* lineOut, std::string* summary) {
+  if (!c.reportsStarted) return false;
   return TrapFaults(
       [&] {
         const std::string line = DistanceLine(c, e);
@@ -491,6 +515,7 @@ bool WriteContact(const ReportContext& c, const DistanceEvent& e, std::string* l
 }
 
 bool WriteContact(const ReportContext& c, const AngularEvent& e, std::string* lineOut, std::string* summary) {
+  if (!c.reportsStarted) return false;
   return TrapFaults(
       [&] {
         bool eclipse = false, overlap = false;
@@ -511,6 +536,7 @@ bool WriteContact(const ReportContext& c, const AngularEvent& e, std::string* li
 }
 
 bool WriteImpact(const ReportContext& c, const ImpactEvent& e) {
+  if (!c.reportsStarted) return false;
   return TrapFaults(
       [&] {
         AppendReportLine(PathOf(c, kImpactFile), ImpactLine(c, e));
@@ -519,6 +545,7 @@ bool WriteImpact(const ReportContext& c, const ImpactEvent& e) {
 }
 
 bool WriteExtremes(const ReportContext& c, const ExtremesEvent& e) {
+  if (!c.reportsStarted) return false;
   return TrapFaults(
       [&] {
         AppendReportLine(PathOf(c, ExtremesFileName(*c.settings)), ExtremesLine(c, e));
@@ -533,7 +560,9 @@ void WriteApproachList(const ReportContext& c, const SearchRunFlags& flags) {
     const BodyIdentity& b = Body(c, i);
     lines.push_back(FormatMask("#####  ", b.catalogueNumber) + FitWidth(b.name, 9));
   }
-  CreateFile(PathOf(c, kApproachListFile), lines);
+  ReportFiles files(c);
+  files.Add(kApproachListFile, lines);
+  files.Commit();
 }
 
 int ListingLineCount(const SearchSettings& s, int eventCount) {
@@ -633,6 +662,23 @@ bool ListReport(platform::Console& console, const std::string& path, int lineCou
 
 void FinishSearchRun(platform::Console& console, const ReportContext& c, SearchRunFlags& flags) {
   const SearchSettings& s = *c.settings;
+  if (!c.reportsStarted) {
+    // The old reports of an earlier run are not this run's: nothing to list,
+    // but the reason, which the run's screens have drawn over since.
+    flags.eventCount = 0;
+    if (!console.backend().HasInput()) std::fprintf(stderr, "travo: %s\n", c.startFault.c_str());
+    console.SetColor(14, 1);
+    console.Clear();
+    console.PrintAt(10, 3, c.startFault, 12, 1);
+    console.PrintAt(12, 3, "The reports of this search were not written; the old ones are kept.", 14, 1);
+    console.PrintAt(14, 3, " Press a key to continue ", 14, 1);
+    try {
+      console.WaitKey();
+    } catch (const platform::ScriptExhausted&) {
+      // an unattended run goes on without the key
+    }
+    return;
+  }
   if (PairSearchOn(s)) {
     try {
       WriteApproachList(c, flags);

@@ -79,6 +79,11 @@ struct ReportContext {
   std::function<void(double v[3], DaysJ2000Tt epoch)> referToEquinox;
   // Where write errors are shown; none in tests.
   platform::Console* console = nullptr;
+  // False when the run's reports could not be started: no record is then
+  // appended to an old report of an earlier run, and the end of the run
+  // shows startFault (the error line with its cause) instead of the listing.
+  bool reportsStarted = true;
+  std::string startFault;
 };
 
 // The identities of bodies 0..N from the body set: names, radii, and the
@@ -134,16 +139,26 @@ std::string ContactSummary(const ReportContext& context, int64_t pairKey, bool s
 
 // The file `name` in the report directory `dir` ("" = the working directory).
 std::string ReportPath(const std::string& dir, const std::string& name);
-// One record: opens the file for appending, writes the line and a newline,
-// closes it. Throws RunError when the file cannot be written.
+// One record: opens the file for appending (never through a symbolic link),
+// writes the line and a newline, closes it. Throws RunError naming the file
+// and the cause when it cannot be written.
 void AppendReportLine(const std::string& path, const std::string& line);
 
 // The main report of the search: MINDIST.DAT or the file of the extremes mode.
 std::string MainReportName(const SearchSettings& settings);
 
-// Start of a run with a search: creates (or empties) the files of the search
-// and writes their settings, title and header lines; deletes every *.OCC.
-// Throws RunError when a file cannot be written.
+// The report of the extremes search's mode: ZEROLAT.DAT, MAXMILON.DAT or MAXMILAT.DAT.
+std::string ExtremesReportName(const SearchSettings& settings);
+// The reports a search of these settings empties at its start or replaces at
+// its end (CLOSAPP.LST), by name.
+std::vector<std::string> ReportsToEmpty(const SearchSettings& settings, bool topocentric,
+                                       bool lunarEclipses);
+
+// Start of a run with a search: replaces the files of the search with their
+// settings, title and header lines, all together (a failure leaves every old
+// report as it was), then deletes every *.OCC. Throws RunError naming the
+// report and the cause ("MINDIST.DAT: disk full", "WARNING.DAT: a link (not
+// followed)") when a file cannot be written.
 void StartReports(const ReportContext& context);
 
 // The report writer: formats the event, appends it to MINDIST.DAT and the
@@ -173,7 +188,9 @@ int ListingLineCount(const SearchSettings& settings, int eventCount);
 bool ListReport(platform::Console& console, const std::string& path, int lineCount);
 
 // The whole end of a search run: the approach list (pair searches) and the
-// listing of the main report; the event counter is then reset.
+// listing of the main report; the event counter is then reset. A run whose
+// reports could not be started shows why instead (and on stderr without a
+// terminal) until a key.
 void FinishSearchRun(platform::Console& console, const ReportContext& context, SearchRunFlags& flags);
 
 // After an angle or star search centred on the Earth that wrote occultation

@@ -577,7 +577,10 @@ void BeginRun(SearchRun& r) {
   try {
     StartReports(r.report);
   } catch (const RunError& e) {
-    if (c.console) c.console->PrintAt(22, 2, FormatErrorWithReason(e, "StartReports", e.line()), 12, 1);
+    // The old reports stay as they were and receive nothing of this run.
+    r.report.reportsStarted = false;
+    r.report.startFault = FormatError(e.number(), "StartReports", e.line()) + " (" + e.what() + ")";
+    if (c.console) c.console->PrintAt(22, 2, r.report.startFault, 12, 1);
   }
 }
 

@@ -12,6 +12,8 @@
 #include "core/format_mask.h"
 #include "platform/cp437.h"
 #include "platform/system.h"
+#include "search/lunar_eclipse.h"
+#include "search/reports.h"
 
 namespace travo::search {
 namespace {
@@ -611,11 +613,22 @@ void ExtremesDialog(platform::Console& console, const SetupContext& context, Sea
   LeaveDialog(console);
 }
 
-bool OverwriteCheck(platform::Console& console, const std::string& workDir) {
+std::vector<std::string> FilesToOverwrite(const SearchSettings& s, const SetupContext& context) {
+  // The lunar-eclipse report depends on the centre too, which is chosen
+  // later: counted whenever the settings alone would start it.
+  std::vector<std::string> names =
+      ReportsToEmpty(s, context.topocentric, LunarEclipseSettingsOn(s, context.moonIndex));
+  if (PairSearchOn(s)) names.push_back("*.OCC");  // the occultation paths are deleted
+  return names;
+}
+
+bool OverwriteCheck(platform::Console& console, const std::string& workDir,
+                    const std::vector<std::string>& names) {
   const std::string dir = workDir.empty() ? "." : workDir;
-  if (platform::ListFiles(dir, "MINDIST.DAT").empty() &&
-      platform::ListFiles(dir, "MAXMI???.DAT").empty())
-    return false;
+  const bool any = std::any_of(names.begin(), names.end(), [&](const std::string& n) {
+    return !platform::ListFiles(dir, n).empty();
+  });
+  if (!any) return false;
   const int width = console.Width();
   if (console.Height() < 50) {
     // Clear and frame the screen.
@@ -662,7 +675,7 @@ bool SetUpSearch(platform::Console& console, char key, const SetupContext& conte
   }
   const bool configured = PairSearchOn(s) || (key == 'I' && s.extremaOn);
   if (!configured) return false;
-  if (OverwriteCheck(console, workDir)) {
+  if (OverwriteCheck(console, workDir, FilesToOverwrite(s, context))) {
     ClearSearchLimits(s);
     s.extremaOn = kOff;
     return false;

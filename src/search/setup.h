@@ -97,9 +97,13 @@ void ExtremesDialog(platform::Console& console, const SetupContext& context,
 // Asks for the custom direction at the given row and stores it in slot 0.
 void CustomDirectionInput(platform::Console& console, int row, const SetupContext& context);
 
-// True (abort) when report files of an earlier search exist in workDir and
-// the user answers N; false (go on) when there are none or on Y.
-bool OverwriteCheck(platform::Console& console, const std::string& workDir = "");
+// The names (and patterns) of the files in the working directory the search
+// of the settings will empty, replace or delete.
+std::vector<std::string> FilesToOverwrite(const SearchSettings& settings, const SetupContext& context);
+// True (abort) when any of the named files (patterns allowed) exists in
+// workDir and the user answers N; false (go on) when there are none or on Y.
+bool OverwriteCheck(platform::Console& console, const std::string& workDir,
+                    const std::vector<std::string>& names);
 
 // The calling order of the ephemeris screen for key Y or I: clear the limits,
 // run the dialog, and when a search is left configured run the overwrite

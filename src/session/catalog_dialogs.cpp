@@ -1,5 +1,7 @@
 #include "session/catalog_dialogs.h"
 
+#include <sys/stat.h>
+
 #include <algorithm>
 #include <cctype>
 #include <cmath>
@@ -7,9 +9,11 @@
 #include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <sstream>
 
 #include "catalog/designations.h"
 #include "core/errors.h"
+#include "core/safe_write.h"
 #include "core/text.h"
 #include "files/saved_state.h"
 #include "platform/cp437.h"
@@ -21,6 +25,33 @@ namespace travo::session {
 using namespace catalog;
 
 // ---------------------------------------------------------------- asteroids
+
+namespace {
+
+// A filter file the user edits: made on first use from the template (or the
+// text when the template cannot be read) as a new file, never through a
+// symbolic link planted at its name. Throws RunError naming the file and the
+// cause when it cannot be made.
+void CreateOnFirstUse(const std::string& path, const std::string& templatePath,
+                      const std::string& text) {
+  const std::string name = path.substr(path.find_last_of('/') + 1);
+  struct stat st{};
+  if (::lstat(path.c_str(), &st) == 0) {
+    if (S_ISLNK(st.st_mode)) TRAVO_FAIL(kErrPermissionDenied, name + ": " + DescribeWriteError(ELOOP));
+    return;  // the user's own filter
+  }
+  std::string content = text;
+  if (!templatePath.empty()) {
+    std::ifstream in(templatePath, std::ios::binary);
+    std::ostringstream shipped;
+    if (in && (shipped << in.rdbuf()) && !shipped.str().empty()) content = shipped.str();
+  }
+  int error = 0;
+  if (!CreateNewFile(path, content, &error))
+    TRAVO_FAIL(WriteErrorNumber(error), name + ": " + DescribeWriteError(error));
+}
+
+}  // namespace
 
 namespace {
 
@@ -154,15 +185,9 @@ struct DialogRun {
 
   void LoadFilter() {
     const std::string path = platform::JoinPath(options.workDir, "FILTER.AST");
-    if (!platform::FileExists(path)) {
-      // First use: start from the shipped template (no bounds), else write it.
-      std::error_code ec;
-      if (!cfgDir.empty()) std::filesystem::copy_file(platform::JoinPath(cfgDir, "FILTER.AST"), path, ec);
-      if (cfgDir.empty() || ec || !platform::FileExists(path)) {
-        std::ofstream out(path);
-        out << AsteroidFilterText(DefaultAsteroidFilter());
-      }
-    }
+    // First use: start from the shipped template (no bounds), else write it.
+    CreateOnFirstUse(path, cfgDir.empty() ? "" : platform::JoinPath(cfgDir, "FILTER.AST"),
+                     AsteroidFilterText(DefaultAsteroidFilter()));
     if (options.runEditor) options.runEditor(path);
     else platform::RunEditor(path, &console);
     filter = ReadAsteroidFilter(path);
@@ -337,16 +362,10 @@ bool LoadStarCatalogue(platform::Console& console, const SessionState& state,
     if (request.regionFilter) {
       line = __LINE__;
       const std::string filterPath = platform::JoinPath(workDir, "FILTER.STR");
-      if (!platform::FileExists(filterPath)) {
-        // First use: start from the shipped template (the whole sky).
-        std::error_code ec;
-        std::filesystem::copy_file(platform::JoinPath(state.cfgDir, "FILTER.STR"), filterPath, ec);
-        if (ec || !platform::FileExists(filterPath)) {
-          std::ofstream out(filterPath);
-          out << "RA (h)    centre, half-width:    12.0   12.0\n"
-                 "Dec (deg) centre, half-width:     0.0   90.0\n";
-        }
-      }
+      // First use: start from the shipped template (the whole sky).
+      CreateOnFirstUse(filterPath, platform::JoinPath(state.cfgDir, "FILTER.STR"),
+                       "RA (h)    centre, half-width:    12.0   12.0\n"
+                       "Dec (deg) centre, half-width:     0.0   90.0\n");
       console.Resize(80, 25);
       if (options.runEditor)
         options.runEditor(filterPath);

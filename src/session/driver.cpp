@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <csignal>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
@@ -12,6 +13,7 @@
 
 #include "catalog/sites.h"
 #include "core/errors.h"
+#include "core/folder_lock.h"
 #include "core/math_helpers.h"
 #include "frame/precession_table.h"
 #include "platform/cp437.h"
@@ -20,6 +22,7 @@
 #include "reduce/site_dialog.h"
 #include "session/catalog_dialogs.h"
 #include "session/dialogs.h"
+#include "session/folder_claim.h"
 #include "session/main_menu.h"
 #include "session/screens.h"
 #include "session/session_loop.h"
@@ -114,6 +117,8 @@ std::string ReportMainError(Console& console, int number, int line, const std::s
   try {
     console.WaitKey();
   } catch (const platform::ScriptExhausted&) {
+  } catch (const platform::DumpFailed&) {
+    // the dump that failed is the reason for this message or comes after it
   }
   return "travo: " + message + "\ntravo: " + detail + "\n";
 }
@@ -290,6 +295,10 @@ void Shutdown(Console& console) {
 }
 
 int RunMain(const std::vector<std::string>& args) {
+  // Beyond the file-size limit a write fails with EFBIG, which the writers
+  // report ("size limit") and survive, instead of the signal ending the
+  // program in the middle of its work.
+  std::signal(SIGXFSZ, SIG_IGN);
   const CommandLine commandLine = ParseCommandLine(args);
   if (!commandLine.error.empty()) {
     std::fprintf(stderr, "travo: %s\nTry 'travo --help'.\n", commandLine.error.c_str());
@@ -329,6 +338,24 @@ int RunMain(const std::vector<std::string>& args) {
     return 1;
   }
 
+  // The working folder is this session's while it runs; another session's
+  // folder is written in only when the user says so.
+  FolderLock folderLock;
+  std::string claimEnd;
+  try {
+    if (ClaimWorkFolder(*console, folderLock) == FolderClaim::kQuit)
+      claimEnd = "travo: the folder is left to the other session; nothing was written\n";
+  } catch (const platform::ScriptExhausted&) {
+    claimEnd = "travo: key script ended before the shared folder was decided; nothing was written\n";
+  } catch (const platform::DumpFailed& e) {
+    claimEnd = "travo: " + e.message + "; nothing was written\n";
+  }
+  if (!claimEnd.empty()) {
+    console.reset();
+    std::fputs(claimEnd.c_str(), stderr);
+    return 1;
+  }
+
   int status = 0;
   std::string message;  // for stderr, once the terminal is restored
   {
@@ -340,6 +367,11 @@ int RunMain(const std::vector<std::string>& args) {
       Shutdown(*console);
     } catch (const platform::ScriptExhausted&) {
       message = "travo: key script ended\n";
+    } catch (const platform::DumpFailed& e) {
+      // Every file the session writes is replaced whole or not at all, so
+      // stopping here leaves them as they were.
+      message = "travo: " + e.message + "; the session stopped, its files are as they were\n";
+      status = 1;
     } catch (const RunError& e) {
       message = ReportMainError(*console, e.number(), e.line(), PlainReason(e));
       status = 1;

@@ -7,6 +7,7 @@
 #include "core/errors.h"
 #include "core/safe_write.h"
 #include "engine/collisions.h"
+#include "platform/system.h"
 #include "session/screens.h"
 #include "session/text_value.h"
 
@@ -110,13 +111,14 @@ OptionLine OptionsPanelLine(int item, const DynamicalOptions& o, int orderChoice
   }
 }
 
-void CreateCollisionLogs() {
-  WriteLog("COLLIS.LOG", engine::kCollisionLogHeader);
-  WriteLog("EJECTED.LOG", engine::kEjectionLogHeader);
+void CreateCollisionLogs(const std::string& workDir) {
+  WriteLog(platform::JoinPath(workDir, "COLLIS.LOG"), engine::kCollisionLogHeader);
+  WriteLog(platform::JoinPath(workDir, "EJECTED.LOG"), engine::kEjectionLogHeader);
 }
 
 void ShowDynamicalOptions(Console& console, DynamicalOptions& options, int& orderChoice,
-                          double& moonTidalAccel, int locked, int top, int left) {
+                          double& moonTidalAccel, int locked, int top, int left,
+                          const std::string& workDir) {
   const int fg = console.Foreground(), bg = console.Background();
   const bool mouse = console.MouseEnabled();
   console.MouseOn(true);
@@ -155,7 +157,7 @@ void ShowDynamicalOptions(Console& console, DynamicalOptions& options, int& orde
         options.extendedPairs = Invert(options.extendedPairs);
       } else if (key == "I") {
         options.trapCollisions = Invert(options.trapCollisions);
-        if (options.trapCollisions == kOn) CreateCollisionLogs();
+        if (options.trapCollisions == kOn) CreateCollisionLogs(workDir);
       }
     } catch (const RunError& e) {
       console.SetColor(12);

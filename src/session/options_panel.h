@@ -24,9 +24,9 @@ OptionLine OptionsPanelLine(int item, const DynamicalOptions& options, int order
 // that does not fit is shown with a leading "%").
 std::string TidalValueText(double value);
 
-// Writes COLLIS.LOG and EJECTED.LOG (current directory) with their header
-// lines, replacing them. RunError 70 when one cannot be written.
-void CreateCollisionLogs();
+// Writes COLLIS.LOG and EJECTED.LOG in workDir ("" = the current directory)
+// with their header lines, replacing them. RunError when one cannot be written.
+void CreateCollisionLogs(const std::string& workDir = "");
 
 // The panel at (topRow, leftColumn). moonTidalAccel is item A (arcsec/cy^2,
 // 0 = the data set's default); orderChoice is item G (0, -1, 1). While
@@ -34,6 +34,7 @@ void CreateCollisionLogs();
 // or "X" (or a click on the Esc line). Errors (a log that cannot be
 // written) are reported under the panel and the panel stays open.
 void ShowDynamicalOptions(platform::Console& console, DynamicalOptions& options, int& orderChoice,
-                          double& moonTidalAccel, int locked, int topRow, int leftColumn);
+                          double& moonTidalAccel, int locked, int topRow, int leftColumn,
+                          const std::string& workDir = "");
 
 }  // namespace travo::session

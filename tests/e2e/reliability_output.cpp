@@ -112,12 +112,16 @@ TEST(ReliabilityOutput, AKilledRunLeavesTheOldFilesAndItsTemporariesAreReplacedS
 
   // A million records, killed while they are being written.
   const pid_t pid = Spawn(run, TravoArgs(run, kStart + "FY1000000{Enter}D"));
-  const fs::path growing = run.cwd / "MARS.OUT.tmp";
+  // The writer's temporary of MARS.OUT: "MARS.OUT.<pid>.<n>.tmp".
+  const std::string mine = "MARS.OUT." + std::to_string(pid) + ".";
   const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
   bool writing = false;
   while (!writing && std::chrono::steady_clock::now() < deadline) {
     std::error_code ec;
-    writing = fs::exists(growing, ec) && fs::file_size(growing, ec) > 20000;
+    for (const auto& e : fs::directory_iterator(run.cwd, ec)) {
+      const std::string n = e.path().filename().string();
+      if (n.rfind(mine, 0) == 0 && fs::file_size(e.path(), ec) > 20000) writing = true;
+    }
     if (!writing) std::this_thread::sleep_for(std::chrono::milliseconds(10));
   }
   int wstatus = 0;
@@ -129,10 +133,15 @@ TEST(ReliabilityOutput, AKilledRunLeavesTheOldFilesAndItsTemporariesAreReplacedS
   ExpectOldFiles(run, names);
   ASSERT_FALSE(Temporaries(run.cwd).empty());  // the killed run's, left behind
 
-  // One stale temporary is now a link to a file outside the directory.
+  // The killed run's temporary of SUN.OUT is now a link to a file outside
+  // the directory, and so is the name older versions used.
   const fs::path victim = run.root / "victim.txt";
   e2e::WriteText(victim, "not the program's file\n");
-  fs::remove(run.cwd / "SUN.OUT.tmp");
+  for (const std::string& t : Temporaries(run.cwd)) {
+    if (t.rfind("SUN.OUT.", 0) != 0) continue;
+    fs::remove(run.cwd / t);
+    fs::create_symlink(victim, run.cwd / t);
+  }
   fs::create_symlink(victim, run.cwd / "SUN.OUT.tmp");
 
   e2e::Start(run, kShortRun);
@@ -196,5 +205,65 @@ TEST(ReliabilityOutput, AFullDiskKeepsTheOldFilesAndSaysTheDiskIsFull) {
   ASSERT_GT(shown, 0);
   EXPECT_NE(e2e::ReadText(run.ScreenPath(shown, ".txt")).find("ERROR 61 is in DrawEphemerisPage"), std::string::npos);
 }
+
+// Scripted runs whose screen dumps cannot be written: beyond the file-size
+// limit (the signal left at its default: the program itself turns it into
+// an error) and on a full disk. The run says why on stderr and exits 1; the
+// files of the session in its folder are whole, old or new, and no
+// temporary is left.
+namespace dumps {
+
+void ExpectWholeFiles(const TravoRun& run, const std::vector<std::string>& names) {
+  for (const std::string& n : names) {
+    const std::string text = e2e::ReadText(run.cwd / n);
+    if (text == OldText(n)) continue;
+    ASSERT_FALSE(text.empty()) << n;
+    EXPECT_EQ(text.back(), '\n') << n;
+  }
+  EXPECT_TRUE(Temporaries(run.cwd).empty());
+}
+
+TEST(ReliabilityOutput, ADumpBeyondTheFileSizeLimitEndsTheRunWithItsReason) {
+  TravoRun run = e2e::MakeRun("dump-fsize", true);
+  const std::vector<std::string> names = PlantOldFiles(run);
+  const pid_t pid = Spawn(run, TravoArgs(run, kShortRun), [] {
+    ::signal(SIGXFSZ, SIG_DFL);
+    rlimit lim{1500, 1500};  // less than one screen
+    ::setrlimit(RLIMIT_FSIZE, &lim);
+  });
+  EXPECT_EQ(Wait(pid, 60), 1);
+  const std::string err = e2e::ReadText(run.root / "stderr.txt");
+  EXPECT_NE(err.find("cannot write the screen dump " + run.dump.string() + "/screen-0001.txt: size limit"),
+            std::string::npos) << err;
+  EXPECT_NE(err.find("the session stopped, its files are as they were"), std::string::npos) << err;
+  EXPECT_EQ(err.find("terminate called"), std::string::npos) << err;
+  ExpectOldFiles(run, names);
+  EXPECT_TRUE(Temporaries(run.cwd).empty());
+}
+
+TEST(ReliabilityOutput, ADumpToAFullDiskEndsTheRunWithItsReason) {
+  TravoRun run = e2e::MakeRun("dump-full", true);
+  const std::vector<std::string> names = PlantOldFiles(run);
+  const fs::path mnt = run.root / "mnt";
+  fs::create_directories(mnt);
+  // The dumps go to a 96 KB tmpfs: the first screen and its picture fit, a
+  // few screens later (in the middle of the session) it is full.
+  const std::string script =
+      "mount -t tmpfs -o size=96k tmpfs \"$1\" 2>/dev/null || exit 99\n"
+      "\"$2\" --headless --dump \"$1\" --keys-text \"$3\"\n";
+  const pid_t pid = Spawn(run, {"unshare", "-Urm", "sh", "-c", script, "sh", mnt.string(), TRAVO_BIN,
+                                kStart + "FY3{Enter}D{Wait 1000}" + std::string(40, 'W') + "{Esc}{Esc}"});
+  const int status = Wait(pid, 60);
+  if (status == 99 || status == 127) GTEST_SKIP() << "no private tmpfs here (user namespaces off)";
+  EXPECT_EQ(status, 1);
+  const std::string err = e2e::ReadText(run.root / "stderr.txt");
+  EXPECT_NE(err.find("cannot write the screen dump " + mnt.string() + "/"), std::string::npos) << err;
+  EXPECT_NE(err.find(": disk full; the session stopped, its files are as they were"), std::string::npos) << err;
+  EXPECT_EQ(err.find("-0001."), std::string::npos) << "full at the first screen already: " << err;
+  EXPECT_EQ(err.find("terminate called"), std::string::npos) << err;
+  ExpectWholeFiles(run, names);
+}
+
+}  // namespace dumps
 
 }  // namespace

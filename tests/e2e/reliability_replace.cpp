@@ -4,6 +4,9 @@
 // and no temporary is left behind.
 #include <gtest/gtest.h>
 
+#include <grp.h>
+#include <unistd.h>
+
 #include <string>
 #include <vector>
 
@@ -29,9 +32,17 @@ e2e::TravoRun DemoRun(const std::string& name) {
 
 TEST(ReliabilityReplace, AFailedWriteKeepsTheOldFiles) {
   e2e::TravoRun run = DemoRun("replace-blocked");
-  // A directory where each temporary would go: no temporary can be written.
-  for (const std::string& f : kReplaced) fs::create_directory(run.cwd / (f + ".tmp"));
-  e2e::Start(run, kKeys);
+  // A folder the session may read but not write in: no temporary can be
+  // made. Root may write anywhere, so then the session runs as nobody.
+  const bool root = ::geteuid() == 0;
+  fs::create_directories(run.dump);
+  fs::permissions(run.dump, fs::perms::all);
+  fs::permissions(run.cwd, fs::perms::owner_read | fs::perms::owner_exec | fs::perms::group_read |
+                               fs::perms::group_exec | fs::perms::others_read | fs::perms::others_exec);
+  e2e::Start(run, kKeys, {}, true, 30, [root] {
+    if (root && (::setgroups(0, nullptr) != 0 || ::setgid(65534) != 0 || ::setuid(65534) != 0)) ::_exit(125);
+  });
+  fs::permissions(run.cwd, fs::perms::owner_all, fs::perm_options::add);
   ASSERT_EQ(run.status, 0) << run.stderrText;
   for (const std::string& f : kReplaced)
     EXPECT_EQ(e2e::ReadText(run.cwd / f), "the user's old " + f + "\n") << f;

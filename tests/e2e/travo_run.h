@@ -17,6 +17,7 @@
 #include <filesystem>
 #include <fstream>
 #include <sstream>
+#include <functional>
 #include <string>
 #include <thread>
 #include <vector>
@@ -322,8 +323,10 @@ inline TravoRun ScratchDataRun(const std::string& testName) {
 // Runs travo in run.cwd with TRAVO11DIR = run.prog, headless, the key script
 // and the dump directory; extra arguments after them. Killed after `seconds`
 // (runs that integrate for centuries give a busy machine more time).
+// inChild runs in the child just before the program starts (limits, another user).
 inline void Start(TravoRun& run, const std::string& keys, const std::vector<std::string>& extra = {},
-                  bool setProgramDir = true, int seconds = 30) {
+                  bool setProgramDir = true, int seconds = 30,
+                  const std::function<void()>& inChild = {}) {
   const fs::path errPath = run.root / "stderr.txt";
   const pid_t pid = ::fork();
   if (pid == 0) {
@@ -336,6 +339,7 @@ inline void Start(TravoRun& run, const std::string& keys, const std::vector<std:
     ::setenv("XDG_DATA_HOME", (run.root / "data-home").c_str(), 1);
     if (setProgramDir) ::setenv("TRAVO11DIR", run.prog.c_str(), 1);
     else ::unsetenv("TRAVO11DIR");
+    if (inChild) inChild();
     std::vector<std::string> args = {TRAVO_BIN, "--headless", "--dump", run.dump.string(),
                                      "--keys-text", keys};
     args.insert(args.end(), extra.begin(), extra.end());
