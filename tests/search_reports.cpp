@@ -612,8 +612,9 @@ TEST_F(ReportTest, APlantedLinkAtAReportNameIsRefusedAndNamed) {
     }
     EXPECT_EQ(ReadLines(victim), (std::vector<std::string>{"the victim's own text"})) << c.name;
     EXPECT_TRUE(fs::is_symlink(dir_ / c.name)) << c.name;
-    if (std::string(c.name) != "MINDIST.DAT")
+    if (std::string(c.name) != "MINDIST.DAT") {
       EXPECT_EQ(ReadLines(dir_ / "MINDIST.DAT"), (std::vector<std::string>{"an old report"})) << c.name;
+    }
   }
 
   // The approach list at the end, and a record appended to a report that was

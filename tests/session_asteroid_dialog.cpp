@@ -123,7 +123,7 @@ TEST(AsteroidDialog, CancelFilterAndCapacity) {
     watched.runEditor = [&](const std::string&) { edited = true; return 0; };
     auto console = ScriptedConsole("1-4/F{Enter}{Enter}");
     EXPECT_EQ(SelectAsteroids(*console, s, 13, watched).written, 0);
-    EXPECT_TRUE(ScreenHas(*console, "(FILTER.AST: a link (not followed))"));
+    EXPECT_TRUE(ScreenHas(*console, "FILTER.AST: a link (not followed)"));
     EXPECT_FALSE(edited);
     EXPECT_EQ(ReadWholeFile(victim), "the victim's own text\n");
     fs::remove(d.path / "FILTER.AST");

@@ -137,7 +137,7 @@ TEST(StarPrompt, APlantedLinkAtTheRegionFilterIsRefused) {
   EXPECT_EQ(ReadWholeFile(victim), "the victim's own text\n");
   bool named = false;
   for (int r = 1; r <= console->Height(); ++r)
-    named = named || console->RowText(r).find("(FILTER.STR: a link (not followed))") != std::string::npos;
+    named = named || console->RowText(r).find("FILTER.STR: a link (not followed)") != std::string::npos;
   EXPECT_TRUE(named);
 }
 

@@ -104,7 +104,9 @@ TEST(SessionBodies, AsteroidsTheDataSetHoldsAreNotAddedAgain) {
     EXPECT_EQ(s.Row(s.Rows() - 1).substr(0, std::string(c.notice).size()), c.notice);
     EXPECT_EQ(run.Find(c.notice, table + 1), 0);
     // A session that was running stays at its date.
-    if (c.keys.rfind(kStart, 0) == 0) EXPECT_EQ(s.At(1, 60, 10), "2024/03/15");
+    if (c.keys.rfind(kStart, 0) == 0) {
+      EXPECT_EQ(s.At(1, 60, 10), "2024/03/15");
+    }
   }
 }
 

@@ -122,7 +122,9 @@ TEST(ReportTimes, TheOutputLogIsPrintedToTheNearestSecond) {
     if (line.rfind("Date:", 0) != 0) continue;
     static const char* const kWant[] = {"Date:  2024/03/14   UT:   23:58:51", "Date:  2024/03/15   UT:   23:58:51",
                                         "Date:  2024/03/16   UT:   23:58:51"};
-    if (dates < 3) EXPECT_EQ(line, kWant[dates]);
+    if (dates < 3) {
+      EXPECT_EQ(line, kWant[dates]);
+    }
     ++dates;
   }
   EXPECT_EQ(dates, 3) << e2e::ReadText(run.cwd / "OUTPUT.LOG");
