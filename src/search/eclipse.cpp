@@ -14,6 +14,8 @@
 #include "core/errors.h"
 #include "core/format_mask.h"
 #include "platform/system.h"
+#include "frame/geodesy.h"
+#include "frame/sidereal_time.h"
 #include "reduce/apparent.h"
 #include "search/distance_detector.h"
 #include "timescale/calendar.h"
@@ -123,28 +125,6 @@ double DeltaTAt(const std::function<double(double)>& f, double tt) { return f ? 
 
 }  // namespace
 
-// ---------------------------------------------------------------- geodesy
-
-double EarthRadiusAt(double geocentricLatitude) {
-  // The series belongs to the geodetic latitude; taken at the geocentric one
-  // it would be up to 0.1 km off at mid-latitudes.
-  const double phi = std::atan(std::tan(geocentricLatitude) * kGeodeticFactor);
-  return kEarthEquatorialRadius * (0.9983271 + 0.0016764 * std::cos(2 * phi) - 0.0000035 * std::cos(4 * phi));
-}
-
-double GreenwichSiderealTime(double ut, double eqeq, double deltaT) {
-  double g = static_cast<double>(reduce::SiderealTime(ut, 0, deltaT)) + eqeq;
-  g = std::fmod(g, 2 * kPiD);
-  if (g < 0) g += 2 * kPiD;
-  return g;
-}
-
-void GeodeticFromGeocentric(const double p[3], double gast, double* longitude, double* latitude) {
-  const double rho = std::hypot(p[0], p[1]);
-  *latitude = std::atan2(p[2] * kGeodeticFactor, rho) * kDeg;
-  *longitude = ReduceSigned180((std::atan2(p[1], p[0]) - gast) * kDeg);
-}
-
 // ---------------------------------------------------------------- impacts
 
 bool FindImpact(const StepSnapshot& s, int i, int j, double upper, const ImpactInputs& in,
@@ -195,7 +175,7 @@ bool FindImpact(const StepSnapshot& s, int i, int j, double upper, const ImpactI
     for (int pass = 0; pass < 6; ++pass) {
       const double phi = std::asin(std::clamp(u[2], -1.0, 1.0));
       double x2 = 0;
-      if (!contact(EarthRadiusAt(phi) + rj, &x2)) break;
+      if (!contact(frame::EarthRadiusAt(phi) + rj, &x2)) break;
       x = x2;
       relative(x, r, v);
       const double before = u[2];
@@ -224,8 +204,8 @@ bool FindImpact(const StepSnapshot& s, int i, int j, double upper, const ImpactI
     w[1] -= kEarthRotation * groundRadius * u[0];
     const double deltaT = DeltaTAt(in.deltaTDays, tt);
     const double ut = tt - deltaT;
-    const double gast = GreenwichSiderealTime(ut, in.equationOfEquinoxes, deltaT);
-    GeodeticFromGeocentric(u, gast, &e.longitude, &e.latitude);
+    const double gast = frame::GreenwichApparentSiderealTime(ut, in.equationOfEquinoxes, deltaT);
+    frame::GeodeticFromGeocentric(u, gast, &e.longitude, &e.latitude);
     const double phi = e.latitude / kDeg, lam = std::atan2(u[1], u[0]);
     up[0] = std::cos(phi) * std::cos(lam), up[1] = std::cos(phi) * std::sin(lam), up[2] = std::sin(phi);
     north[0] = -std::sin(phi) * std::cos(lam), north[1] = -std::sin(phi) * std::sin(lam);
@@ -279,10 +259,10 @@ Spot FindSpot(const SpotInput& in) {
   double p[3];
   for (int q = 0; q < 3; ++q) p[q] = n[q] + sRoot * a[q];
 
-  const double gast = GreenwichSiderealTime(in.ut, in.equationOfEquinoxes, in.deltaT);
+  const double gast = frame::GreenwichApparentSiderealTime(in.ut, in.equationOfEquinoxes, in.deltaT);
   spot.hit = true;
   std::copy(p, p + 3, spot.geocentric);
-  GeodeticFromGeocentric(p, gast, &spot.longitude, &spot.latitude);
+  frame::GeodeticFromGeocentric(p, gast, &spot.longitude, &spot.latitude);
 
   // Local horizon of the geodetic vertical.
   const double phi = spot.latitude / kDeg, lam = std::atan2(p[1], p[0]);
@@ -522,7 +502,7 @@ PathResult TracePath(const PathInputs& in, const EclipseEvent& ev, PathFileState
         if (std::fabs(ReduceSigned180(hit.longitude - siteLon)) * std::cos(c.siteLatitude) > s.geoWindow) continue;
         if (sunRule) {
           const double ha =
-              GreenwichSiderealTime(ut, in.equationOfEquinoxes, deltaT) + hit.longitude / kDeg - sunRa;
+              frame::GreenwichApparentSiderealTime(ut, in.equationOfEquinoxes, deltaT) + hit.longitude / kDeg - sunRa;
           const double phi = hit.latitude / kDeg;
           const double sinAlt =
               std::sin(phi) * std::sin(sunDec) + std::cos(phi) * std::cos(sunDec) * std::cos(ha);

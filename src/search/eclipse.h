@@ -22,6 +22,7 @@
 #include <string>
 #include <vector>
 
+#include "frame/geodesy.h"
 #include "search/angular_detector.h"
 #include "search/reports.h"
 #include "search/search_types.h"
@@ -30,26 +31,12 @@ namespace travo::search {
 
 // ---------------------------------------------------------------- constants
 
-inline constexpr double kEarthEquatorialRadius = 0.00637814;   // Gm
-inline constexpr double kEarthEccentricitySquared = 0.006694378;
-inline constexpr double kGeodeticFactor = 1.006739495;         // 1 / (1 - e^2)
+// The ellipsoid and the sidereal time are the frame's (frame/geodesy.h,
+// frame/sidereal_time.h).
+using frame::kEarthEquatorialRadius;
+using frame::kEarthEccentricitySquared;
+using frame::kGeodeticFactor;
 inline constexpr double kEarthRotation = 6.3003881;            // rad/day, sidereal
-
-// Earth radius (Gm) at geocentric latitude phi (radians): the series
-// a (0.9983271 + 0.0016764 cos 2 phi_g - 0.0000035 cos 4 phi_g) in the
-// geodetic latitude phi_g of that point (tan phi_g = tan phi / (1 - e^2)).
-double EarthRadiusAt(double geocentricLatitude);
-
-// Greenwich apparent sidereal time (radians, 0..2 pi) at ut (JD2000 UT):
-// the mean sidereal time (reduce::SiderealTime, with deltaT = TT - UT in
-// days) plus the equation of the equinoxes (radians, from the epoch frame; 0
-// leaves the mean time).
-double GreenwichSiderealTime(double ut, double equationOfEquinoxes, double deltaT = 0);
-
-// Geodetic longitude and latitude (degrees) of a geocentric point (any
-// length unit) at the sidereal time gast (radians): the latitude from
-// tan phi = tan phi' / (1 - e^2), exact for points on the ellipsoid.
-void GeodeticFromGeocentric(const double p[3], double gast, double* longitude, double* latitude);
 
 // ---------------------------------------------------------------- impacts
 
