@@ -176,13 +176,13 @@ class UserSession {
   void PressJ(const session::DateEntry& entry) {
     session::Session& s = *s_;
     SessionState& st = s.state;
-    st.runOrder = session::ChooseRunOrder(st);
+    st.runOrder = engine::ChooseRunOrder(st);
     double target = session::EntryJD2000(entry);
     if (s.run.deltaT.mode != 0) target += reduce::DeltaTDays(target, s.run.deltaT);
     const double interval = target - st.epoch;
     st.previousStepSize = st.stepSize;
     st.stepSize = st.nominalStep;
-    st.runOrder = session::ChooseRunOrder(st);
+    st.runOrder = engine::ChooseRunOrder(st);
     engine::RescaleStepVelocities(s.run.engine, s.bodies.bodyCount);
     st.previousStepSize = 1;
     session::JumpToEpoch(s, interval);

@@ -42,6 +42,7 @@
 #include <vector>
 
 #include "bench_args.h"
+#include "frame/sidereal_time.h"
 #include "search/eclipse.h"
 #include "search/reports.h"
 
@@ -197,7 +198,7 @@ double AxisOffsetKm(double jdUT, const char* star, double lon, double lat) {
   // The library's point on the ellipsoid, in the frame of date.
   const double e2 = search::kEarthEccentricitySquared, a = search::kEarthEquatorialRadius;
   const double phi = lat / kDeg, nu = a / std::sqrt(1 - e2 * std::sin(phi) * std::sin(phi));
-  const double lam = lon / kDeg + search::GreenwichSiderealTime(jdUT - kJ2000, EquationOfEquinoxes(jdUT),
+  const double lam = lon / kDeg + frame::GreenwichApparentSiderealTime(jdUT - kJ2000, EquationOfEquinoxes(jdUT),
                                                                        DeltaT(jdUT));
   const double p[3] = {nu * std::cos(phi) * std::cos(lam), nu * std::cos(phi) * std::sin(lam),
                        nu * (1 - e2) * std::sin(phi)};

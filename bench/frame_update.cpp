@@ -1,5 +1,5 @@
 // Cost of the epoch-frame refresh and of the rotations of the integration
-// state. Prints what it measured: nanoseconds per UpdateEpochFrame call (with
+// state. Prints what it measured: nanoseconds per RefreshEpochFrame call (with
 // the force-model terms for a body set) and per rotated body.
 // Usage: bench_frame_update   (no arguments)
 #include <chrono>
@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "bench_args.h"
+#include "engine/force_coefficients.h"
 #include "frame/epoch_frame.h"
 
 using namespace travo;
@@ -26,7 +27,7 @@ double NanosecondsPer(int repeats, F&& work) {
 
 constexpr char kUsage[] =
     "usage: bench_frame_update\n"
-    "Nanoseconds per UpdateEpochFrame and UpdateEpochRotation call, and per body rotated\n"
+    "Nanoseconds per RefreshEpochFrame and UpdateEpochRotation call, and per body rotated\n"
     "to the frame of date and back (80-bit and double). Takes no arguments.\n";
 
 int main(int argc, char** argv) {
@@ -44,12 +45,12 @@ int main(int argc, char** argv) {
   volatile double sink = 0;
   const int updates = 200000;
   const double perUpdateFew = NanosecondsPer(updates, [&](int r) {
-    UpdateEpochFrame(r * 0.5, NutationModel::kSingleTerm, 3, 20, table, frame, force, bodies,
+    engine::RefreshEpochFrame(r * 0.5, NutationModel::kSingleTerm, 3, 20, table, frame, force, bodies,
                      SolarMassLoss::kDefault, kOff);
     sink = sink + double(frame.cosTheta);
   });
   const double perUpdateAll = NanosecondsPer(20000, [&](int r) {
-    UpdateEpochFrame(r * 0.5, NutationModel::kSingleTerm, 3, kBodies, table, frame, force, bodies,
+    engine::RefreshEpochFrame(r * 0.5, NutationModel::kSingleTerm, 3, kBodies, table, frame, force, bodies,
                      SolarMassLoss::kDefault, kOff);
     sink = sink + double(frame.cosTheta);
   });
@@ -71,8 +72,8 @@ int main(int argc, char** argv) {
   }) / (2.0 * (kBodies + 1));
   sink = sink + double(x[1]) + dx[1];
 
-  std::printf("UpdateEpochFrame, single-term nutation, 20 bodies:   %8.1f ns/call\n", perUpdateFew);
-  std::printf("UpdateEpochFrame, single-term nutation, %d bodies: %8.1f ns/call\n", kBodies,
+  std::printf("RefreshEpochFrame, single-term nutation, 20 bodies:   %8.1f ns/call\n", perUpdateFew);
+  std::printf("RefreshEpochFrame, single-term nutation, %d bodies: %8.1f ns/call\n", kBodies,
               perUpdateAll);
   std::printf("UpdateEpochRotation, 63-term nutation:              %8.1f ns/call\n",
               perFullNutation);

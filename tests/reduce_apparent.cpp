@@ -1,4 +1,5 @@
-// Apparent places, the observer, sidereal time and horizontal coordinates,
+// Apparent places, the observer and horizontal coordinates (sidereal time:
+// frame_earth),
 // against the Swiss Ephemeris and ERFA.
 #include <erfa.h>
 #include <gtest/gtest.h>
@@ -9,6 +10,7 @@
 #include <iostream>
 
 #include "core/math_helpers.h"
+#include "frame/sidereal_time.h"
 #include "reduce/apparent.h"
 #include "reduce_test_scene.h"
 
@@ -17,73 +19,6 @@ namespace {
 using namespace reduce_test;
 using travo::Real;
 using travo::reduce::ReduceForDisplay;
-
-// --------------------------------------------------------------- sidereal
-
-TEST(SiderealTime, AtJ2000IsTheConstantTerm) {
-  EXPECT_NEAR(static_cast<double>(travo::reduce::SiderealTime(0, 0)),
-              280.46061837 * M_PI / 180, 1e-15);
-}
-
-TEST(SiderealTime, MatchesErfaGmst82AndGst94) {
-  // Within 1850-2050 the 1982 expression (1900, 1950, 2010, 2025, 2065 ...).
-  const double days[] = {0.0, -18262.5, 3652.25, 9131.37, 17000.8125, -36525.0, -54700.3};
-  for (double d : days) {
-    const double gmst = eraGmst82(2451545.0, d);
-    const double lon = 0.3;
-    const double ours = static_cast<double>(travo::reduce::SiderealTime(d, lon));
-    // The published coefficients of the two forms of the 1982 expression
-    // differ in their last digits: a drift below 1e-13 rad per day
-    // (0.001" after 200 years).
-    EXPECT_NEAR(std::remainder(ours - lon - gmst, 2 * M_PI), 0.0, 1e-10 + 1e-13 * std::fabs(d))
-        << "d = " << d;
-    EXPECT_GE(ours, 0.0);
-    EXPECT_LT(ours, 2 * M_PI);
-
-    // Apparent: our equation of the equinoxes is the single-term nutation,
-    // so agreement is bounded by the neglected terms (mostly the 0.5-year
-    // term, 1.3" in longitude).
-    travo::frame::EpochFrame f;
-    travo::frame::PrecessionTable table;
-    travo::frame::InitEpochFrame(f);
-    travo::frame::UpdateEpochRotation(d, travo::frame::NutationModel::kSingleTerm, table, f);
-    const double gst = eraGst94(2451545.0, d);
-    const double apparent = static_cast<double>(travo::reduce::SiderealTime(d, 0) + f.eqEquinoxes);
-    EXPECT_NEAR(std::remainder(apparent - gst, 2 * M_PI) * kArcsecPerRad, 0.0, 1.6) << "d = " << d;
-  }
-}
-
-TEST(SiderealTime, MeanSolarTimeOverTheMillenniaAsTheSwissEphemeris) {
-  // Before 1800 and after 2100 the Swiss Ephemeris takes the mean sidereal
-  // time from the mean Sun at TT; its own Delta-T gives TT. Between, the two
-  // forms are blended.
-  swe_set_ephe_path(const_cast<char*>("/usr/share/libswe/ephe"));
-  double worst = 0;
-  for (double year = -3000; year <= 3000; year += 37.3) {
-    const double jdUT = 2451545.0 + (year - 2000) * 365.25 + 0.123;
-    const double deltaT = swe_deltat_ex(jdUT, SEFLG_SWIEPH, nullptr);
-    double nut[6];
-    char err[AS_MAXCH];
-    swe_calc(jdUT + deltaT, SE_ECL_NUT, SEFLG_SWIEPH, nut, err);
-    const double theirs = swe_sidtime0(jdUT, nut[1], 0) * 15 * M_PI / 180;
-    const double ours = static_cast<double>(travo::reduce::SiderealTime(jdUT - 2451545.0, 0, deltaT));
-    const double seconds = std::remainder(ours - theirs, 2 * M_PI) * 86400 / (2 * M_PI);
-    worst = std::max(worst, std::fabs(seconds));
-    // Before 1850 within 0.04 s (0.01 s before 1800); after 2050 the library's
-    // long-term form runs 0.34 s ahead of ours, which meets the 1982
-    // expression at 2050 (0.34 s is 5", 160 m on the equator).
-    EXPECT_LT(std::fabs(seconds), year < 1800 ? 0.015 : year < 1850 ? 0.04 : 0.35) << year;
-  }
-  RecordProperty("worst_seconds_-3000_3000", std::to_string(worst));
-  // The mean Sun at TT: a Delta-T of a day turns the sky by the Sun's mean
-  // motion, 0.9856 deg, against the same UT (-1000).
-  const double d = -1000.5 * 365.25;
-  const double shift = static_cast<double>(travo::reduce::SiderealTime(d, 0, 1.0) -
-                                           travo::reduce::SiderealTime(d, 0, 0.0));
-  EXPECT_NEAR(std::remainder(shift, 2 * M_PI) * 180 / M_PI, 0.98565, 0.0001);
-  // Inside 1850-2050 Delta-T leaves the 1982 expression alone.
-  EXPECT_EQ(travo::reduce::SiderealTime(1234.5, 0, 0.001), travo::reduce::SiderealTime(1234.5, 0, 0));
-}
 
 // ------------------------------------------------------ horizontal coords
 
@@ -303,7 +238,7 @@ TEST(ObserverState, MatchesErfaGeodeticToGeocentric) {
   // WGS84-like ellipsoid of the session constants.
   const double a = 6378137.0, e2 = 0.006694378, f = 1 - std::sqrt(1 - e2);
   ASSERT_EQ(eraGd2gce(a, f, 0.0, 0.8, 2500.0, xyz), 0);
-  const double theta = static_cast<double>(travo::reduce::SiderealTime(1234.5, -1.2));
+  const double theta = static_cast<double>(travo::frame::SiderealTime(1234.5, -1.2));
   const double ex = xyz[0] * std::cos(theta), ey = xyz[0] * std::sin(theta), ez = xyz[2];
   EXPECT_NEAR(static_cast<double>(s.observer.offset[0]) * 1e9, ex, 1e-3);
   EXPECT_NEAR(static_cast<double>(s.observer.offset[1]) * 1e9, ey, 1e-3);

@@ -1,5 +1,5 @@
 // Start-up decisions that do not need the screen: the command line, where
-// the data directories are, the body-index defaults of a kind, the random
+// the data directories are, the step the command tail asks for, the random
 // body colours, and the menu's click map and library label.
 #include <gtest/gtest.h>
 
@@ -77,32 +77,12 @@ TEST(CommandLineTest, Options) {
   EXPECT_EQ(ParseCommandLine({"--keys-text", "-1{Enter}"}).console.keysText, "-1{Enter}");
 }
 
-TEST(InitialStepTest, StepAndOrder) {
-  const struct {
-    InitialStepInputs in;
-    double step;
-    int order;
-  } cases[] = {
-      {{6, 0, false, 0, false, false}, 3, 6},
-      {{8, 0, false, 0, false, false}, 3, 8},
-      {{6, 0, false, 0, true, false}, 6, 7},   // planets only
-      {{8, 0, false, 0, true, false}, 6, 8},
-      {{6, 0, false, 0, false, true}, 2, 7},   // asteroid or comet library
-      {{6, 0, false, 0, true, true}, 2, 7},
-      {{6, 3, false, 0, false, false}, 0.5, 7},  // "XXX"
-      {{6, 1, false, 0, true, false}, 2, 7},
-      {{6, 8, false, 0, false, false}, 2.0 / 128, 7},
-      {{6, 3, true, 0.25, false, false}, 0.25, 7},  // a full N-body file keeps its step
-      {{8, 0, true, 1.5, false, false}, 1.5, 8},
-  };
-  for (const auto& c : cases) {
-    const InitialStep r = ChooseInitialStep(c.in);
-    EXPECT_DOUBLE_EQ(r.step, c.step) << c.in.stepHalvings;
-    EXPECT_EQ(r.runOrder, c.order) << c.in.stepHalvings;
-  }
-  // From the command line: three letters X.
-  const InitialStepInputs fromTail{6, StepHalvingsFromTail(ParseCommandLine({"XXX"}).tail)};
-  EXPECT_DOUBLE_EQ(ChooseInitialStep(fromTail).step, 0.5);
+// Letters X on the command line halve the initial step (the rule itself: engine_jump).
+TEST(InitialStepTest, FromTheCommandTail) {
+  engine::InitialStepInputs fromTail;
+  fromTail.stepHalvings = StepHalvingsFromTail(ParseCommandLine({"XXX"}).tail);
+  EXPECT_DOUBLE_EQ(engine::ChooseInitialStep(fromTail).step, 0.5);
+  EXPECT_EQ(engine::ChooseInitialStep(fromTail).runOrder, 7);
 }
 
 TEST(ProgramDirTest, Rules) {
@@ -145,27 +125,6 @@ TEST(ProgramDirTest, Rules) {
   EXPECT_EQ(s.ascDir, "../ASC/");
   EXPECT_EQ(s.imgDir, "../IMG/");
   EXPECT_EQ(s.cfgDir, "../CFG/");
-}
-
-TEST(KindDefaultsTest, BodyIndices) {
-  const struct {
-    int kind, major, moon, earth;
-    Flag planetsOnly;
-    double checkpoint;
-  } cases[] = {
-      {1, 13, 10, 3, kOff, 30}, {2, 9, 8016, 3, kOn, 360}, {3, 13, 10, 3, kOff, 30},
-      {4, 9, 8016, 3, kOn, 360}, {5, 9, 9, 3, kOff, 30},  {6, 6, 6, 2, kOff, 30},
-  };
-  for (const auto& c : cases) {
-    SessionState s;
-    SetKindDefaults(s, c.kind);
-    EXPECT_EQ(s.majorCount, c.major) << c.kind;
-    EXPECT_EQ(s.moonIndex, c.moon) << c.kind;
-    EXPECT_EQ(s.earthIndex, c.earth) << c.kind;
-    EXPECT_EQ(s.centreIndex, c.earth) << c.kind;
-    EXPECT_EQ(s.planetsOnly, c.planetsOnly) << c.kind;
-    EXPECT_EQ(s.checkpointInterval, c.checkpoint) << c.kind;
-  }
 }
 
 TEST(RandomColoursTest, OnlyBodiesFrom32AndWithinTheirRange) {

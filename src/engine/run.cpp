@@ -8,6 +8,7 @@
 #include "core/errors.h"
 #include "engine/body_loops.h"
 #include "engine/collisions.h"
+#include "engine/force_coefficients.h"
 #include "engine/whole_set.h"
 
 namespace travo::engine {
@@ -120,9 +121,9 @@ void EnterIntegrationFrame(Engine& e, double frameEpoch, int dataSetKind) {
   if (!e.frame || !e.forceCoefficients || !e.precession) return;
   BodySet& b = *e.bodies;
   const int n = b.bodyCount;
-  frame::UpdateEpochFrame(frameEpoch, frame::NutationModel::kSingleTerm, dataSetKind, n, *e.precession,
-                          *e.frame, *e.forceCoefficients, b, SolarMassLossOf(e.options->solarMassLoss),
-                          e.state->satelliteMode);
+  RefreshEpochFrame(frameEpoch, frame::NutationModel::kSingleTerm, dataSetKind, n, *e.precession,
+                    *e.frame, *e.forceCoefficients, b, SolarMassLossOf(e.options->solarMassLoss),
+                    e.state->satelliteMode);
   StateToDate(e, n);
   LoadFrameTerms(e.model, *e.frame, *e.forceCoefficients);
 }
@@ -152,9 +153,9 @@ void Checkpoint(Engine& e, double t, double interval, int dataSetKind, RunHooks&
     ++counters.autosaveCount;
     AppendEnergyMomentum(e, t);
   }
-  frame::UpdateEpochFrame(frameEpoch, frame::NutationModel::kSingleTerm, dataSetKind, n, *e.precession,
-                          *e.frame, *e.forceCoefficients, b, SolarMassLossOf(e.options->solarMassLoss),
-                          e.state->satelliteMode);
+  RefreshEpochFrame(frameEpoch, frame::NutationModel::kSingleTerm, dataSetKind, n, *e.precession,
+                    *e.frame, *e.forceCoefficients, b, SolarMassLossOf(e.options->solarMassLoss),
+                    e.state->satelliteMode);
   StateToDate(e, n);
   LoadFrameTerms(e.model, *e.frame, *e.forceCoefficients);
   if (e.searchActive && hooks.searchFrameUpdate) hooks.searchFrameUpdate(e, t);

@@ -4,6 +4,7 @@
 
 #include "core/math_helpers.h"
 #include "frame/epoch_frame.h"
+#include "frame/ecliptic_rotation.h"
 #include "frame/precession_table.h"
 
 namespace travo::files {
@@ -157,13 +158,15 @@ StateVector ElementsToState(OrbitalElements& el, KeplerContext& ctx) {
 
   const Real eps = kElementObliquityDeg / kDegPerRad, ce = cosl(eps), se = sinl(eps);
   const Real vScale = kp * ctx.AU / 0.0864L;
+  frame::EclipticToEquator(ce, se, py, pz);
+  frame::EclipticToEquator(ce, se, qy, qz);
   StateVector s;
   s.x = px * ctx.AU;
-  s.y = (ce * py - se * pz) * ctx.AU;
-  s.z = (se * py + ce * pz) * ctx.AU;
+  s.y = py * ctx.AU;
+  s.z = pz * ctx.AU;
   s.vx = qx * vScale;
-  s.vy = (ce * qy - se * qz) * vScale;
-  s.vz = (se * qy + ce * qz) * vScale;
+  s.vy = qy * vScale;
+  s.vz = qz * vScale;
   return s;
 }
 
@@ -181,9 +184,11 @@ OsculatingElements StateToElements(ElementPlane plane, Real m, const StateVector
   }
   const Real kp = ctx.centralConstant;
   const Real vScale = 0.0864L / (kp * ctx.AU);
-  const Real r[3] = {s.x / ctx.AU, (c * s.y + sn * s.z) / ctx.AU, (c * s.z - sn * s.y) / ctx.AU};
-  const Real v[3] = {s.vx * vScale, (c * s.vy + sn * s.vz) * vScale,
-                     (c * s.vz - sn * s.vy) * vScale};
+  Real ry = s.y, rz = s.z, vy = s.vy, vz = s.vz;
+  frame::EquatorToEcliptic(c, sn, ry, rz);
+  frame::EquatorToEcliptic(c, sn, vy, vz);
+  const Real r[3] = {s.x / ctx.AU, ry / ctx.AU, rz / ctx.AU};
+  const Real v[3] = {s.vx * vScale, vy * vScale, vz * vScale};
   const Real mu = 1 + m;
 
   const Real rr = sqrtl(r[0] * r[0] + r[1] * r[1] + r[2] * r[2]);

@@ -1,7 +1,6 @@
 // The epoch frame: the rotation from the mean equator and equinox of J2000 to
 // the equator (or ecliptic) and equinox of an epoch, with or without
 // nutation, the equation of the equinoxes and the Sun's pole in that frame.
-// The same update refreshes the time-dependent force-model coefficients.
 //
 // Epochs are days of TT from J2000 (DaysJ2000Tt, core/time_origins.h). Angles in radians.
 // Rotations: R1(a) (x, y, z) -> (x, y cos a + z sin a, z cos a - y sin a);
@@ -25,14 +24,12 @@ namespace travo::frame {
 constexpr double kObliquityJ2000Arcsec = 84381.406173;
 // The Sun's rotation axis, unit vector in the J2000 equator.
 constexpr double kSunPoleJ2000[3] = {0.12232, -0.42317, 0.89775};
-// Solar-term correction per Julian millennium that balances the Sun's mass loss.
-constexpr double kMassLossCompensation = 9.13125e-11;
 
 // Cosines and sines are kept in 80-bit, so a rotation to date and back
 // returns the integration state to 80-bit accuracy; double callers read them
 // as doubles.
 struct EpochFrame {
-  // J2000 obliquity eps0: set once by InitEpochFrame, never by UpdateEpochFrame.
+  // J2000 obliquity eps0: set once by InitEpochFrame, never by UpdateEpochRotation.
   double obliquityJ2000 = kObliquityJ2000Arcsec;  // arcseconds
   Real cosEps0 = 1, sinEps0 = 0;
   Real cosPiA = 1, sinPiA = 0;        // pi_A: inclination of the ecliptic of date
@@ -81,7 +78,7 @@ void ComputeSimpleNutation(DaysJ2000Tt epoch, double& dpsi, double& deps);
 
 // Constant inputs and epoch-dependent outputs of the force model's
 // time-dependent coefficients. Inputs are set by the force-model set-up for the
-// loaded data set; outputs are refreshed by UpdateEpochFrame. tc is the epoch
+// loaded data set; outputs are refreshed by engine::RefreshEpochFrame. tc is the epoch
 // in Julian millennia clamped to [-5, 1].
 struct ForceCoefficients {
   // c1..c5 of the solar-term correction polynomial per major body slot
@@ -113,22 +110,11 @@ inline NutationModel NutationFromSwitches(int singleTerm, int fullSeries) {
 enum class DatePlane { kEquator, kEcliptic };
 inline DatePlane DatePlaneOf(bool ecliptic) { return ecliptic ? DatePlane::kEcliptic : DatePlane::kEquator; }
 
-// The refresh of the rotation alone (steps of UpdateEpochFrame without the
-// force model).
+// Refreshes the frame for epoch: the precession and nutation of the model
+// asked, the equation of the equinoxes and the Sun's pole. (The force-model
+// coefficients that change with it are the engine's: engine/force_coefficients.h.)
 void UpdateEpochRotation(DaysJ2000Tt epoch, NutationModel nutation, const PrecessionTable& table,
                          EpochFrame& frame);
-
-// Refreshes the frame for epoch and the force-model coefficients:
-// bodies.solarTermCorrection[0..lastBody] from solarTermCorrectionBase with
-// the secular terms (faded out beyond t = 1 and t = -5 millennia, none at
-// t >= 2 or t <= -6), the Moon carrying the Earth's value (and in
-// satelliteMode every slot above the major bodies, up to 511), and
-// force.tidalFactor / earthFigureFactor / moonFigureFactor.
-// dataSetKind <= 2: DE421 sets; >= 3: DE406-based. The last major body is
-// bodies.majorCount.
-void UpdateEpochFrame(DaysJ2000Tt epoch, NutationModel nutation, int dataSetKind, int lastBody,
-                      const PrecessionTable& table, EpochFrame& frame, ForceCoefficients& force,
-                      BodySet& bodies, SolarMassLoss solarMassLoss, Flag satelliteMode);
 
 // Rotations in place, J2000 equator -> equator (or ecliptic) and equinox of
 // date, for indices first..last. The extended variant keeps the integration

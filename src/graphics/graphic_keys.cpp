@@ -7,6 +7,7 @@
 
 #include "core/format_mask.h"
 #include "core/text.h"
+#include "frame/ecliptic_rotation.h"
 #include "graphics/graphic_common.h"
 #include "graphics/graphic_dialogs.h"
 #include "graphics/graphic_search.h"
@@ -35,7 +36,9 @@ std::array<double, 3> Unit(double x, double y, double z) {
 std::array<double, 3> TurnByObliquity(const GraphicContext& c, const std::array<double, 3>& u,
                                       int sign) {
   const double ce = static_cast<double>(c.frame.cosEps), se = static_cast<double>(c.frame.sinEps);
-  return {u[0], u[1] * ce + sign * u[2] * se, u[2] * ce - sign * u[1] * se};
+  std::array<double, 3> t = u;
+  frame::EquatorToEcliptic(ce, sign * se, t[1], t[2]);  // sign -1: the way back
+  return t;
 }
 
 bool ZoomIn(GraphicView& v) {

@@ -6,6 +6,7 @@
 #include <iterator>
 
 #include "core/errors.h"
+#include "frame/ecliptic_rotation.h"
 #include "core/session_state.h"
 #include "graphics/graphic_view.h"
 #include "platform/system.h"
@@ -268,9 +269,8 @@ void MeanPlanePicture(GraphicPassContext& c, BodyPositions in) {
     // Back from ecliptic to equatorial axes.
     const double ce = static_cast<double>(c.frame.cosEps), se = static_cast<double>(c.frame.sinEps);
     for (int j = 0; j <= last; ++j) {
-      const double yy = y[j], zz = z[j], vyy = vy[j], vzz = vz[j];
-      y[j] = yy * ce - zz * se, z[j] = zz * ce + yy * se;
-      vy[j] = vyy * ce - vzz * se, vz[j] = vzz * ce + vyy * se;
+      frame::EclipticToEquator(ce, se, y[j], z[j]);
+      frame::EclipticToEquator(ce, se, vy[j], vz[j]);
     }
   }
   double axes[3][3];

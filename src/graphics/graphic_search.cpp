@@ -7,6 +7,7 @@
 
 #include "core/text.h"
 #include "core/utf8.h"
+#include "frame/sidereal_time.h"
 #include "graphics/graphic_common.h"
 #include "graphics/graphic_dialogs.h"
 #include "graphics/graphic_window.h"
@@ -183,7 +184,7 @@ void MoveSiteUnder(GraphicContext& c, const FoundObject& f, const std::string& t
   reduce::TurnDeltaTAutomatic(c.deltaT, o);
   const double deltaT = reduce::DeltaTDays(s.epoch, c.deltaT);
   const double ut = s.epoch - deltaT;
-  double gst = static_cast<double>(reduce::SiderealTime(ut, 0, deltaT));
+  double gst = static_cast<double>(frame::SiderealTime(ut, 0, deltaT));
   if (o.nutation != kOff) gst += static_cast<double>(c.frame.eqEquinoxes);
   double lon = std::atan2(f.direction[1], f.direction[0]) - gst;
   lon = std::fmod(lon, 2 * kPiD);

@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <cmath>
 
+#include "frame/ecliptic_rotation.h"
+
 namespace travo::graphics {
 
 namespace {
@@ -276,9 +278,10 @@ void RotateGridNet(GridNet& net, bool eclipticDisplay, int gridMode, double cosE
     const double s = target > net.orientation ? 1 : -1;
     auto turn = [&](std::vector<float>& y, std::vector<float>& z) {
       for (size_t k = 0; k < y.size(); ++k) {
-        const double yy = y[k], zz = z[k];
-        y[k] = static_cast<float>(yy * cosEps - s * zz * sinEps);
-        z[k] = static_cast<float>(zz * cosEps + s * yy * sinEps);
+        double yy = y[k], zz = z[k];
+        frame::EclipticToEquator(cosEps, s * sinEps, yy, zz);  // s -1: to the ecliptic
+        y[k] = static_cast<float>(yy);
+        z[k] = static_cast<float>(zz);
       }
     };
     turn(net.my, net.mz);

@@ -79,14 +79,6 @@ struct ReductionContext {
   StarVectors* stars = nullptr;
 };
 
-// Greenwich mean sidereal time at ut (days of UT from J2000) plus the east
-// longitude, reduced to [0, 2 pi). deltaT (days, TT - UT) places the mean Sun
-// at its TT instant. Within 1850-2050: the IAU 1982 expression of UT alone.
-// Before 1800 and after 2100: mean solar time, the hour angle of the mean Sun
-// plus its mean longitude of date at TT = ut + deltaT, precessed with the
-// long-term model (a 50-year blend between; the 1982 expression again beyond
-// +-200 millennia). With deltaT = 0 (Delta-T off) TT is taken to be UT.
-Real SiderealTime(double ut, double eastLongitude, double deltaT = 0);
 
 // Delta-T in days at the epoch, 0 when the Delta-T mode is off.
 double DeltaTDays(DaysJ2000Tt epoch, const timescale::DeltaTSettings& deltaT);

@@ -7,6 +7,7 @@
 
 #include "core/safe_write.h"
 #include "core/format_mask.h"
+#include "frame/ecliptic_rotation.h"
 #include "core/math_helpers.h"
 #include "core/text.h"
 #include "files/saved_state.h"
@@ -46,7 +47,8 @@ void Apply(const double m[3][3], const double in[3], double out[3]) {
 
 // Equator -> ecliptic about the x axis: y' = c y + s z, z' = c z - s y.
 void ToEcliptic(double c, double s, const double in[3], double out[3]) {
-  const double y = c * in[1] + s * in[2], z = c * in[2] - s * in[1];
+  double y = in[1], z = in[2];
+  frame::EquatorToEcliptic(c, s, y, z);
   out[0] = in[0];
   out[1] = y;
   out[2] = z;

@@ -8,6 +8,7 @@
 #include "core/format_mask.h"
 #include "core/math_helpers.h"
 #include "core/text.h"
+#include "frame/sidereal_time.h"
 #include "platform/console.h"
 #include "platform/cp437.h"
 #include "reduce/sexagesimal.h"
@@ -426,7 +427,7 @@ void DrawEphemerisPage(const TableContext& c, Page& page) {
   std::string row3;
   if (deltaTOn) {
     const bool topo = o.topocentric != kOff;
-    Real theta = SiderealTime(t - dt, topo ? st.siteLongitude : 0, dt);
+    Real theta = frame::SiderealTime(t - dt, topo ? st.siteLongitude : 0, dt);
     if (o.nutation != kOff) theta += c.frame.eqEquinoxes;
     row2 += (topo ? "    LST: " : "    GST: ") + SiderealText(theta);
     row3 = "DeltaT =" + FormatMask("########.# s", dt * 86400);

@@ -5,6 +5,7 @@
 #include <memory>
 
 #include "core/errors.h"
+#include "frame/ecliptic_rotation.h"
 #include "engine/engine.h"
 #include "reduce/apparent.h"
 #include "reduce/ephemeris_tables.h"
@@ -41,9 +42,7 @@ void ToJ2000(const frame::EpochFrame& f, double v[3]) {
 }
 
 void IntoEcliptic(double v[3], double eps) {
-  const double c = std::cos(eps), s = std::sin(eps), y = v[1], z = v[2];
-  v[1] = y * c + z * s;
-  v[2] = z * c - y * s;
+  frame::EquatorToEcliptic(std::cos(eps), std::sin(eps), v[1], v[2]);
 }
 void FromEcliptic(double v[3], double eps) { IntoEcliptic(v, -eps); }
 
@@ -174,9 +173,7 @@ void PrepareRunStars(SearchRun& r) {
     double x = cat.x[0], y = cat.y[0], z = cat.z[0];
     if (r.context.ephemeris.ecliptic != kOff) {
       const double eps = ObliquityJ2000(r.context);
-      const double ye = y * std::cos(eps) - z * std::sin(eps);
-      const double ze = y * std::sin(eps) + z * std::cos(eps);
-      y = ye, z = ze;
+      frame::EclipticToEquator(std::cos(eps), std::sin(eps), y, z);
     }
     r.starX0[0] = x, r.starY0[0] = y, r.starZ0[0] = z;
   }

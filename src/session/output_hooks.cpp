@@ -232,7 +232,7 @@ void RunFileOutput(Session& session, const OutputRunMoves& moves) {
   if (s.direction == -1) {
     s.direction = 1;
     session.run.ephemeris.backStep = kOff;
-    NegateVelocities(session.bodies);
+    engine::NegateVelocities(session.bodies);
   }
   moves.jump(0);
   if (!error.empty()) session.run.finalFilesMessage = error;

@@ -3,7 +3,6 @@
 #include <algorithm>
 #include <cmath>
 
-#include "engine/run.h"
 #include "files/data_set.h"
 #include "files/kepler.h"
 #include "platform/console.h"
@@ -26,95 +25,10 @@ void UseDataSetKind(Session& session, int kind) {
   }
   state.dataSetKind = kind;
   SetAstronomicalUnit(state);
-  SetKindDefaults(state, kind);
+  engine::SetKindDefaults(state, kind);
   session.bodies.majorCount = state.majorCount;
   session.bodies.moonIndex = state.moonIndex;
   session.bodies.earthIndex = state.earthIndex;
-}
-
-void SetKindDefaults(SessionState& state, int kind) {
-  state.majorCount = 13;
-  state.moonIndex = 10;
-  state.earthIndex = 3;
-  state.planetsOnly = kOff;
-  switch (kind) {
-    case 2:
-    case 4:
-      state.majorCount = 9;
-      state.moonIndex = state.bodyCapacity;  // no Moon apart from the planets
-      state.planetsOnly = kOn;
-      break;
-    case 5:
-      state.majorCount = 9;
-      state.moonIndex = 9;
-      break;
-    case 6:
-      state.majorCount = 6;
-      state.moonIndex = 6;
-      state.earthIndex = 2;
-      break;
-    default:
-      break;
-  }
-  state.checkpointInterval = engine::CheckpointInterval(state, false);
-  state.centreIndex = state.earthIndex;
-}
-
-InitialStep ChooseInitialStep(const InitialStepInputs& in) {
-  InitialStep r;
-  const int atLeast7 = std::max(in.orderIndex, 7);
-  if (in.fullStateFile) {
-    r.step = in.fileStep;
-    r.runOrder = atLeast7;
-    return r;
-  }
-  r.step = 3;
-  r.runOrder = in.orderIndex;
-  if (in.planetsOnly) {
-    r.step = 6;
-    r.runOrder = atLeast7;
-  }
-  if (in.libraryStart) {
-    r.step = 2;
-    r.runOrder = atLeast7;
-  }
-  if (in.stepHalvings > 0) {
-    r.step = 2.0 / std::ldexp(1.0, in.stepHalvings - 1);
-    r.runOrder = atLeast7;
-  }
-  return r;
-}
-
-int ChooseRunOrder(const SessionState& s) {
-  const int atLeast7 = std::max(s.orderIndex, 7);
-  if (s.adaptiveStep || s.fullStateFile) return atLeast7;
-  const Real a = s.ownMajorBodies ? 360 : (s.stepHalvings > 0 ? 8 : 1);
-  const Real h = s.stepSize;
-  if (h > 3) return atLeast7;
-  if (h == 3) return s.orderIndex;
-  if (h > 1 / a) return 7;
-  if (h > 0.5L / a) return 6;
-  if (h > 0.25L / a) return 5;
-  if (h > 0.125L / a) return 4;
-  if (h > 0.0625L / a) return 3;
-  if (h > 0.015625L / a) return 2;
-  return 1;
-}
-
-StepSplit SplitInterval(double interval, Real stepSize) {
-  StepSplit split;
-  const Real i = std::fabs(interval);
-  split.steps = static_cast<long>(floorl(i / stepSize));
-  split.remainder = static_cast<double>(i - split.steps * stepSize);
-  return split;
-}
-
-void NegateVelocities(BodySet& b) {
-  for (int i = 0; i <= b.bodyCount; ++i) {
-    b.vx[i] = -b.vx[i];
-    b.vy[i] = -b.vy[i];
-    b.vz[i] = -b.vz[i];
-  }
 }
 
 // Jump step 13, for geocentric orbits: the step from the lowest perigee,

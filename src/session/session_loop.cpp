@@ -256,7 +256,7 @@ void AdvanceOutputStep(Session& session) {
     r = 0;
     s.stepSize = outputStep;
   }
-  s.runOrder = ChooseRunOrder(s);
+  s.runOrder = engine::ChooseRunOrder(s);
   engine::RescaleStepVelocities(run.engine, session.bodies.bodyCount);
   RunIntegration(session, n, r);
 }
@@ -288,7 +288,7 @@ void RequestedJump(Session& session) {
   double interval = target - s.epoch;
   s.previousStepSize = s.stepSize;
   s.stepSize = s.nominalStep;
-  s.runOrder = ChooseRunOrder(s);
+  s.runOrder = engine::ChooseRunOrder(s);
   engine::RescaleStepVelocities(session.run.engine, session.bodies.bodyCount);
   s.previousStepSize = 1;
   // A search covers whole steps, so its events come from complete step pairs.
@@ -308,7 +308,7 @@ void JumpOver(Session& session, double interval, bool returning) {
   SessionState& s = session.state;
   s.previousStepSize = s.stepSize;
   s.stepSize = s.nominalStep;
-  s.runOrder = ChooseRunOrder(s);
+  s.runOrder = engine::ChooseRunOrder(s);
   engine::RescaleStepVelocities(session.run.engine, session.bodies.bodyCount);
   s.previousStepSize = 1;
   JumpToEpoch(session, interval, returning);
@@ -494,7 +494,7 @@ void ReloadTemporaryFile(Session& session) {
     vx[k] = b.vx[i], vy[k] = b.vy[i], vz[k] = b.vz[i];
     b.solarTermCorrectionBase[i] = b.solarTermCorrection[i];
   }
-  b.bodyCount = MergeLoadedBodies(session, n, m, x, y, z, vx, vy, vz);
+  b.bodyCount = engine::MergeLoadedBodies(s, run.frame, b, n, m, x, y, z, vx, vy, vz);
   // The next pass of the loop jumps back to where the session was.
   run.jumpBackPending = true;
 }
@@ -551,31 +551,15 @@ void JumpToEpoch(Session& session, double interval, bool returning) {
     interval = 0;
   }
 
-  s.direction = 1;
-  s.checkpointInterval = engine::CheckpointInterval(s, reduce::TopocentricPlaces(run.ephemeris));
-  if (interval < 0) s.direction = -1;
+  engine::SetJumpDirection(s, interval < 0 ? -1 : 1, reduce::TopocentricPlaces(run.ephemeris));
   const double target = s.epoch + interval;
-  const StepSplit split = SplitInterval(interval, s.stepSize);
+  const engine::StepSplit split = engine::SplitInterval(interval, s.stepSize);
   DrawJumpScreen(session, target, returning);
   DrawSearchBanner(session);
 
-  for (int i = 0; i <= b.bodyCount; ++i) {
-    b.vx[i] *= s.direction;
-    b.vy[i] *= s.direction;
-    b.vz[i] *= s.direction;
-  }
+  // The first jump also brings the loader's km/s into the run's units.
+  engine::EnterJump(run.engine, run.firstJump);
   if (run.firstJump) {
-    // The loader's km/s become Gm per step, about the barycentre, in the
-    // integration frame of the first checkpoint ahead.
-    for (int i = 0; i <= b.bodyCount; ++i) {
-      b.vx[i] *= s.kmsToGmPerDay;
-      b.vy[i] *= s.kmsToGmPerDay;
-      b.vz[i] *= s.kmsToGmPerDay;
-    }
-    engine::RecentreOnBarycentre(run.engine);
-    engine::RescaleStepVelocities(run.engine, b.bodyCount);
-    engine::EnterIntegrationFrame(run.engine, s.epoch + s.direction * s.checkpointInterval,
-                                  s.dataSetKind);
     engine::StartEnergyMomentumLog();
     run.firstJump = false;
   }
@@ -591,7 +575,8 @@ void JumpToEpoch(Session& session, double interval, bool returning) {
   if (!run.reloadFile.empty()) ReloadTemporaryFile(session);
   SessionRun::PendingBodies& p = run.pending;
   if (p.count > 0) {
-    b.bodyCount = MergeLoadedBodies(session, p.count, p.first - 1, p.x, p.y, p.z, p.vx, p.vy, p.vz);
+    b.bodyCount = engine::MergeLoadedBodies(s, run.frame, b, p.count, p.first - 1, p.x, p.y, p.z,
+                                            p.vx, p.vy, p.vz);
     p.count = 0;
   }
 
@@ -602,7 +587,7 @@ void JumpToEpoch(Session& session, double interval, bool returning) {
   const int wanted = run.ephemeris.backStep ? -1 : 1;
   if (wanted != s.direction) {
     s.direction = wanted;
-    NegateVelocities(b);
+    engine::NegateVelocities(b);
   }
   PrepareSessionScreen(session);
 }
@@ -612,21 +597,10 @@ namespace {
 // Loading steps 3..5 common to every start: the force model of the kind, the
 // initial step and run order, the output toggles; then the first jump and
 // the session loop.
-void FirstJump(Session& session, int kind, const InitialStepInputs& in, double interval) {
+void FirstJump(Session& session, int kind, const engine::InitialStepInputs& in, double interval) {
   SessionState& s = session.state;
-  BodySet& b = session.bodies;
   SessionRun& run = session.run;
-  for (int i = 0; i <= b.bodyCount; ++i) b.solarTermCorrectionBase[i] = b.solarTermCorrection[i];
-  engine::SetUpForceModel(run.engine.model, kind, b.mass[0], s);
-  engine::FillForceCoefficients(run.forceCoefficients, kind, s.lunarTidalDeviation);
-  s.previousStepSize = 1;
-  s.epoch = session.loadEpoch + 0.5;
-
-  const InitialStep step = ChooseInitialStep(in);
-  s.nominalStep = step.step;
-  s.stepSize = step.step;
-  s.runOrder = step.runOrder;
-  s.adaptiveStep = kOff;
+  engine::SetUpLoadedRun(run.engine, kind, in, session.loadEpoch);
 
   run.ephemeris.backStep = session.backStep;
   ResetOutputForMenu(session);
@@ -675,50 +649,12 @@ void LoadDataSetAndJump(Session& session, int kind) {
     b.fileMass[i] = 0;
     b.bodyNumber[i] = -i;
   }
-  InitialStepInputs in;
-  in.orderIndex = s.orderIndex;
-  in.planetsOnly = s.planetsOnly != 0;
-  in.stepHalvings = s.stepHalvings;
-  FirstJump(session, kind, in, load.remainingInterval);
+  FirstJump(session, kind, engine::InitialStepInputsOf(s), load.remainingInterval);
 }
 
 void StartFromLoadedDataSet(Session& session, int kind) {
   LoadDataSetAndJump(session, kind);
   RunSessionLoop(session);
-}
-
-int MergeLoadedBodies(Session& session, int n, int m, const std::vector<Real>& x,
-                      const std::vector<Real>& y, const std::vector<Real>& z,
-                      const std::vector<Real>& vx, const std::vector<Real>& vy,
-                      const std::vector<Real>& vz) {
-  SessionState& s = session.state;
-  BodySet& b = session.bodies;
-  const Real f = s.stepSize * s.kmsToGmPerDay * s.direction;
-  for (int k = 0; k < n; ++k) {
-    const int i = m + 1 + k;
-    b.x[i] = x[k], b.y[i] = y[k], b.z[i] = z[k];
-    b.vx[i] = vx[k], b.vy[i] = vy[k], b.vz[i] = vz[k];
-  }
-  frame::RotateToDate(session.run.frame, m + 1, m + n, b.x.data(), b.y.data(), b.z.data(),
-                      frame::DatePlane::kEquator);
-  frame::RotateToDate(session.run.frame, m + 1, m + n, b.vx.data(), b.vy.data(), b.vz.data(),
-                      frame::DatePlane::kEquator);
-  const int earth = b.earthIndex;
-  for (int i = m + 1; i <= m + n; ++i) {
-    if (!s.satelliteMode) {
-      b.x[i] += b.x[0], b.y[i] += b.y[0], b.z[i] += b.z[0];
-      b.vx[i] = b.vx[0] + b.vx[i] * f;
-      b.vy[i] = b.vy[0] + b.vy[i] * f;
-      b.vz[i] = b.vz[0] + b.vz[i] * f;
-    } else {
-      // Earth satellites stay relative to the Earth.
-      b.vx[i] *= f, b.vy[i] *= f, b.vz[i] *= f;
-      b.solarTermCorrection[i] = b.solarTermCorrection[earth];
-      b.solarTermCorrectionBase[i] = b.solarTermCorrectionBase[earth];
-    }
-    b.scaledGM[i] = b.mass[i] * s.G * s.stepSize * s.stepSize;
-  }
-  return m + n;
 }
 
 bool StartFromStateFile(Session& session, const std::string& name, bool fullFile,
@@ -784,10 +720,7 @@ bool StartFromStateFile(Session& session, const std::string& name, bool fullFile
   run.coloursInNames = read.coloursInNames;
   if (read.heliocentricOutput) run.ephemeris.geocentric = kOff;
 
-  InitialStepInputs in;
-  in.orderIndex = s.orderIndex;
-  in.planetsOnly = s.planetsOnly != 0;
-  in.stepHalvings = s.stepHalvings;
+  engine::InitialStepInputs in = engine::InitialStepInputsOf(s);
   in.libraryStart = libraryStart;
   double interval = 0;
   if (fullFile) {
@@ -932,9 +865,9 @@ void RunSessionLoop(Session& session) {
 
     if (result.reverseDirection) {
       s.direction = -s.direction;
-      NegateVelocities(session.bodies);
+      engine::NegateVelocities(session.bodies);
     }
-    s.runOrder = ChooseRunOrder(s);
+    s.runOrder = engine::ChooseRunOrder(s);
     if (result.jumpRequest && !session.run.reloadFile.empty())
       ReloadJump(session);
     else if (result.jumpRequest)

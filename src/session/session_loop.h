@@ -32,13 +32,6 @@ void RunFileOutput(Session& session);
 // The session loop: screens, commands and output steps until returnToMenu.
 void RunSessionLoop(Session& session);
 
-// Brings bodies read in J2000, Sun-relative, with velocities in km/s into the
-// running set (integration frame, stepVelocity): slots m+1..m+n. Returns m + n.
-int MergeLoadedBodies(Session& session, int n, int m, const std::vector<Real>& x,
-                      const std::vector<Real>& y, const std::vector<Real>& z,
-                      const std::vector<Real>& vx, const std::vector<Real>& vy,
-                      const std::vector<Real>& vz);
-
 // Menu items "6." (minor-body file on the data set loaded before, kind 3
 // when none) and "7." (full N-body file): choose the file, load, jump to its
 // epoch and run the session loop. Returns false when the user cancelled or

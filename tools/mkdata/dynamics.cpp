@@ -17,6 +17,7 @@
 #include "core/dynamical_options.h"
 #include "engine/collisions.h"
 #include "engine/engine.h"
+#include "engine/jump.h"
 #include "engine/run.h"
 #include "files/data_set.h"
 #include "files/saved_state.h"
@@ -25,7 +26,6 @@
 #include "mkdata.h"
 #include "output.h"
 #include "reference.h"
-#include "session/driver.h"
 
 namespace mkdata {
 
@@ -59,11 +59,8 @@ void ForEachParallel(int count, int threads, const std::function<void(int)>& fn)
 namespace {
 
 // The step and run order a session starts a load of the kind with.
-travo::session::InitialStep InitialStepOf(const KindBodies& kb) {
-  travo::session::InitialStepInputs in;
-  in.orderIndex = kb.state.orderIndex;
-  in.planetsOnly = kb.state.planetsOnly != 0;
-  return travo::session::ChooseInitialStep(in);
+engine::InitialStep InitialStepOf(const KindBodies& kb) {
+  return engine::ChooseInitialStep(engine::InitialStepInputsOf(kb.state));
 }
 
 // A session's engine after loading one record of a kind: the state the first
@@ -94,24 +91,10 @@ class SessionSim {
       b_.x[i] = st[0], b_.y[i] = st[1], b_.z[i] = st[2];
       b_.vx[i] = st[3], b_.vy[i] = st[4], b_.vz[i] = st[5];
     }
-    // As the session's load and first jump do, in their order.
-    for (int i = 0; i <= n; ++i) b_.solarTermCorrectionBase[i] = b_.solarTermCorrection[i];
-    engine::SetUpForceModel(e_.model, kind, b_.mass[0], s_);
-    engine::FillForceCoefficients(coefficients_, kind, s_.lunarTidalDeviation);
-    s_.previousStepSize = 1;
-    s_.epoch = e + 0.5;
-    const travo::session::InitialStep step = InitialStepOf(kb_);
-    s_.nominalStep = step.step;
-    s_.stepSize = step.step;
-    s_.runOrder = step.runOrder;
-    s_.adaptiveStep = travo::kOff;
-    s_.direction = direction;
-    s_.checkpointInterval = engine::CheckpointInterval(s_, false);
-    const travo::Real f = direction * s_.kmsToGmPerDay;
-    for (int i = 0; i <= n; ++i) b_.vx[i] *= f, b_.vy[i] *= f, b_.vz[i] *= f;
-    engine::RecentreOnBarycentre(e_);
-    engine::RescaleStepVelocities(e_, n);
-    engine::EnterIntegrationFrame(e_, s_.epoch + direction * s_.checkpointInterval, kind);
+    // The session's load and first jump (geocentric places, no observer).
+    engine::SetUpLoadedRun(e_, kind, engine::InitialStepInputsOf(s_), e);
+    engine::SetJumpDirection(s_, direction, false);
+    engine::EnterJump(e_, true);
     b_.majorCount = std::min(b_.majorCount, b_.bodyCount);
   }
 
@@ -214,7 +197,7 @@ KindBodies LoadKindBodies(const DataSetKind& k, const std::string& ascDir,
   s.bodyCapacity = 64;
   s.dataSetKind = k.kind;
   travo::SetAstronomicalUnit(s);
-  travo::session::SetKindDefaults(s, k.kind);
+  engine::SetKindDefaults(s, k.kind);
   s.binDir = (fs::path(scratchDir) / "BIN").string() + "/";
   s.ascDir = ascDir;
   if (!ascDir.empty() && ascDir.back() != '/') s.ascDir += "/";

@@ -7,10 +7,12 @@
 #include <algorithm>
 #include <cmath>
 
+#include "engine/force_coefficients.h"
 #include "frame/epoch_frame.h"
 
 using namespace travo;
 using namespace travo::frame;
+using travo::engine::RefreshEpochFrame;
 
 namespace {
 
@@ -60,7 +62,7 @@ struct Fixture {
     InitEpochFrame(frame);
   }
   void Update(double t, int kind, int solarMassLoss = -1, Flag satellite = kOff) {
-    UpdateEpochFrame(t * kDaysPerMillennium, NutationModel::kSingleTerm, kind, kLastBody, table,
+    RefreshEpochFrame(t * kDaysPerMillennium, NutationModel::kSingleTerm, kind, kLastBody, table,
                      frame, force, bodies,
                      SolarMassLossOf(solarMassLoss), satellite);
   }
@@ -153,7 +155,7 @@ TEST(ForceTerms, AShortBodySetIsNotOverrun) {
   f.bodies.Allocate(8);  // 10 slots
   f.bodies.majorCount = 5;
   f.bodies.moonIndex = 4;
-  UpdateEpochFrame(0.5 * kDaysPerMillennium, NutationModel::kSingleTerm, 3, kLastBody, f.table,
+  RefreshEpochFrame(0.5 * kDaysPerMillennium, NutationModel::kSingleTerm, 3, kLastBody, f.table,
                    f.frame, f.force,
                    f.bodies, SolarMassLoss::kDefault, kOn);
   EXPECT_EQ(f.bodies.solarTermCorrection.size(), 10u);
