@@ -5,6 +5,8 @@
 // the atomic replacement and the data-file selection.
 #include <gtest/gtest.h>
 
+#include <map>
+
 #include <swephexp.h>
 
 #include <cmath>
@@ -461,7 +463,7 @@ TEST_F(SavedState, FinalFilesReadBackWithEveryRule) {
   const int n = b.bodyCount;
   const WriteFileResult w = WriteFinalFiles(Context(true), n, 8454.5 + 0.5, 3, Copies(n));
   ASSERT_TRUE(w.ok) << w.message;
-  EXPECT_EQ(w.written.size(), 5u);
+  EXPECT_EQ(w.written.size(), 6u);  // FINAL.SLX, .SLE, FINEL.DAT, FINAL.SLF, .ELE and FINAL.SET
 
   // FINAL.SLX with a fresh set: the same bodies, bit for bit.
   SessionState s2 = s;
@@ -675,6 +677,38 @@ TEST_F(SavedState, AutosaveKeepsEighty_bitStatesAndCopiesEveryTwentyFourth) {
   EXPECT_FALSE(hook(100.5, false));
 }
 
+// A kill between the renames of two saves leaves files of both: FINAL.SET,
+// renamed last, still names the older save, so the newer FINAL.SLX is said
+// to be of another save while the older files are not; a file left from a
+// save before (or one edited by hand) is said too; no FINAL.SET (files of an
+// older version) says nothing.
+TEST_F(SavedState, AFinalFileOfAnotherSaveIsSaid) {
+  Write("S.SLX", kSession);
+  ASSERT_TRUE(Read("S.SLX").ok);
+  const int n = b.bodyCount;
+  ASSERT_TRUE(WriteFinalFiles(Context(), n, 8455, 3, Copies(n)).ok);
+  const char* const kSet[] = {"FINAL.SLX", "FINAL.SLE", "FINEL.DAT", "FINAL.SLF", "FINAL.ELE"};
+  for (const char* f : kSet) EXPECT_EQ(FinalSetWarning((dir / f).string()), "") << f;
+  std::map<std::string, std::string> first;
+  for (const char* f : kSet) first[f] = Slurp(f);
+  first["FINAL.SET"] = Slurp("FINAL.SET");
+  // The second save got as far as renaming FINAL.SLX.
+  ASSERT_TRUE(WriteFinalFiles(Context(), n, 8465, 3, Copies(n)).ok);
+  for (const auto& [f, text] : first)
+    if (f != "FINAL.SLX") Write(f, text);
+  ASSERT_NE(Slurp("FINAL.SLX"), first["FINAL.SLX"]);
+  const std::string said = FinalSetWarning((dir / "FINAL.SLX").string());
+  EXPECT_NE(said.find("FINAL.SLX is not of the last whole FINAL save (FINAL.SET): read alone"), std::string::npos) << said;
+  EXPECT_EQ(FinalSetWarning((dir / "FINAL.SLF").string()), "");
+  EXPECT_EQ(FinalSetWarning((dir / "FINAL.SLE").string()), "");
+  // A hand-edited FINAL.SLF; then no FINAL.SET at all.
+  Write("FINAL.SLF", first["FINAL.SLF"] + " ");
+  EXPECT_NE(FinalSetWarning((dir / "FINAL.SLF").string()), "");
+  fs::remove(dir / "FINAL.SET");
+  EXPECT_EQ(FinalSetWarning((dir / "FINAL.SLX").string()), "");
+  EXPECT_EQ(FinalSetWarning((dir / "S.SLX").string()), "");  // not of the set
+}
+
 TEST_F(SavedState, AFailedWriteLeavesTheOldFile) {
   Write("S.SLX", kSession);
   ASSERT_TRUE(Read("S.SLX").ok);
@@ -688,8 +722,9 @@ TEST_F(SavedState, AFailedWriteLeavesTheOldFile) {
   EXPECT_FALSE(w.ok);
   EXPECT_EQ(w.message, "Error is in WriteFile 70");
   EXPECT_EQ(Slurp("FINAL.SLF"), "old state\n");
-  // The other FINAL files were still written.
-  EXPECT_TRUE(fs::exists(dir / "FINAL.SLX"));
+  // The FINAL files are one save's set: none of them was replaced.
+  EXPECT_FALSE(fs::exists(dir / "FINAL.SLX"));
+  EXPECT_FALSE(fs::exists(dir / "FINAL.SET"));
   RefuseTemporaryForTesting("FINSTAT.BIN", EACCES);
   Autosave a;
   EXPECT_FALSE(WriteAutosave(Context(), a, 8455).ok);

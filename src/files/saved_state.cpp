@@ -586,6 +586,44 @@ void RefuseNonFinite(WriteFileResult& res) {
   res.reason = "The state holds a number that is not finite: nothing was written";
 }
 
+// FNV-1a of a file's bytes, as 16 hex digits: enough to tell one save's file
+// from another's (not a defence against a forger).
+std::string ContentHash(std::string_view content) {
+  uint64_t h = 14695981039346656037ull;
+  for (unsigned char c : content) h = (h ^ c) * 1099511628211ull;
+  char text[17];
+  std::snprintf(text, sizeof text, "%016llx", static_cast<unsigned long long>(h));
+  return text;
+}
+
+// The FINAL files of one save, replaced as a set: every file is written to a
+// temporary first and only then are they renamed, FINAL.SET last. FINAL.SET
+// names each file of the save with its size and hash, so that a reader can
+// tell a file of a save that a kill cut short between two renames.
+void PutFinalSet(WriteFileResult& res, const std::string& dir,
+                 const std::vector<std::pair<std::string, std::string>>& set) {
+  // The hashes are the set's stamp: two saves of the same state give the
+  // same FINAL.SET, as they give the same files.
+  std::string manifest = "FINAL set\n";
+  for (const auto& [name, content] : set)
+    manifest += name + " " + std::to_string(content.size()) + " " + ContentHash(content) + "\n";
+  ReplacementSet files;
+  for (const auto& [name, content] : set) files.Add(JoinPath(dir, name), content);
+  files.Add(JoinPath(dir, kFinalSetName), manifest);
+  if (files.Commit()) {
+    for (const auto& entry : set) res.written.push_back(entry.first);
+    res.written.push_back(kFinalSetName);
+    return;
+  }
+  const int number = WriteErrorNumber(files.error());
+  res.ok = false;
+  res.errorNumber = number;
+  res.message = std::string(kWriteFileErrorText) + " " + std::to_string(number);
+  std::string failed = files.failedTarget();
+  if (failed.rfind(dir, 0) == 0) failed = BaseName(failed);
+  res.reason = PlainReason(number, failed + ": " + DescribeWriteError(files.error()));
+}
+
 void Put(WriteFileResult& res, const std::string& dir, const std::string& name,
          const std::string& content) {
   try {
@@ -627,6 +665,7 @@ WriteFileResult WriteFinalFiles(const WriteContext& w, int n, double epoch, doub
   const Real jd = FileJD(s, epoch);
   const Real fileEpoch = static_cast<Real>(epoch) + 2451545;
   const bool geocentric = s.ownMajorBodies != 0;
+  std::vector<std::pair<std::string, std::string>> set;  // name, content
   // Distances of geocentric element files are in thousands of km.
   const Real distanceUnit = geocentric ? s.AU * 1000 : 1;
 
@@ -654,12 +693,12 @@ WriteFileResult WriteFinalFiles(const WriteContext& w, int n, double epoch, doub
                ElementField(el.argPerihelion) + ElementField(el.node) +
                ElementField(el.a * distanceUnit) + ElementField(el.meanAnomaly) + "\n";
     }
-    Put(res, w.directory, "FINAL.SLX", slx);
-    Put(res, w.directory, "FINAL.SLE", sle);
-    Put(res, w.directory, "FINEL.DAT", finel);
+    set.push_back({"FINAL.SLX", slx});
+    set.push_back({"FINAL.SLE", sle});
+    set.push_back({"FINEL.DAT", finel});
   }
 
-  Put(res, w.directory, "FINAL.SLF", FullStateText(w, n, epoch, step, r));
+  set.push_back({"FINAL.SLF", FullStateText(w, n, epoch, step, r)});
 
   // FINAL.ELE: the central body's line (-step, mass, radius, magnitude,
   // solar term, name), its state, then each body's elements about it (the
@@ -691,8 +730,29 @@ WriteFileResult WriteFinalFiles(const WriteContext& w, int n, double epoch, doub
            ElementField(el.argPerihelion) + "\n" + ElementField(el.node) + ElementField(el.a) +
            ElementField(el.meanAnomaly) + "\n";
   }
-  Put(res, w.directory, "FINAL.ELE", ele);
+  set.push_back({"FINAL.ELE", ele});
+  PutFinalSet(res, w.directory, set);
   return res;
+}
+
+std::string FinalSetWarning(const std::string& path) {
+  const std::string name = Upper(BaseName(path));
+  if (name.rfind("FINAL.", 0) != 0 && name != "FINEL.DAT") return "";
+  std::ifstream manifest(DirectoryOf(path) + kFinalSetName);
+  if (!manifest) return "";  // saved before the set was stamped, or never saved
+  std::string line, stamp;
+  std::getline(manifest, stamp);
+  while (std::getline(manifest, line)) {
+    std::istringstream fields(line);
+    std::string listed, hash;
+    size_t size = 0;
+    if (!(fields >> listed >> size >> hash) || listed != name) continue;
+    std::ifstream in(path, std::ios::binary);
+    const std::string content((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    if (content.size() == size && ContentHash(content) == hash) return "";
+    break;
+  }
+  return name + " is not of the last whole FINAL save (" + kFinalSetName + "): read alone";
 }
 
 void BuildOutputCopies(const SessionState& s, const BodySet& b, const frame::EpochFrame* frame,

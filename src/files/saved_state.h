@@ -186,6 +186,14 @@ using AutosaveHook = std::function<bool(DaysJ2000Tt epoch, bool searchActive)>;
 AutosaveHook MakeAutosaveHook(const WriteContext& w, Autosave& a,
                               std::function<double()> clock);
 
+// The FINAL files of a save are replaced together, and FINAL.SET, renamed
+// last, names each with its size and hash. For a file of that set (FINAL.SLF,
+// .SLX, .SLE, .ELE, FINEL.DAT): "" when it is of the save FINAL.SET records
+// (or there is no FINAL.SET), else a one-line notice that it is of another
+// save (a kill between two renames, or a file left from an older save).
+inline constexpr const char* kFinalSetName = "FINAL.SET";
+std::string FinalSetWarning(const std::string& path);
+
 // Replaces path with content through a temporary and a rename. RunError
 // (61 for a full disk, 70 permission, else 57) when the temporary cannot be
 // written or renamed (it is removed; the old file stays).

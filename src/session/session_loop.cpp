@@ -665,6 +665,8 @@ bool StartFromStateFile(Session& session, const std::string& name, bool fullFile
   BodySet& b = session.bodies;
   SessionRun& run = session.run;
   BindRun(session);
+  // Before the first jump saves a new FINAL set over it.
+  const std::string mixedSet = files::FinalSetWarning(name);
   // The epoch (and a full file's step) decide the data set and the format.
   double jd = 0, fileStep = 0;
   try {
@@ -754,8 +756,10 @@ bool StartFromStateFile(Session& session, const std::string& name, bool fullFile
     interval = load.remainingInterval;
   }
   FirstJump(session, kind, in, interval);
-  // A FINSTAT pair of two saves: said on the first screen.
+  // A FINSTAT pair of two saves, or a FINAL file of another save than the
+  // set's: said on the first screen.
   if (!read.warning.empty() && run.finalFilesMessage.empty()) run.finalFilesMessage = read.warning;
+  if (!mixedSet.empty() && run.finalFilesMessage.empty()) run.finalFilesMessage = mixedSet;
   if (runLoop) RunSessionLoop(session);
   return true;
 }

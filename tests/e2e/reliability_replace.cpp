@@ -19,7 +19,7 @@ namespace fs = e2e::fs;
 // The files a session started from the demo minor-body file writes in the
 // current directory: the FINAL files of the jump and the energy log.
 const std::vector<std::string> kReplaced = {"FINAL.SLX", "FINAL.SLE", "FINEL.DAT",
-                                            "FINAL.SLF", "FINAL.ELE", "ENERMOM.LOG"};
+                                            "FINAL.SLF", "FINAL.ELE", "FINAL.SET", "ENERMOM.LOG"};
 // Menu item 6 with DEMO.SLX (its default), a 1-day step, back, quit.
 constexpr const char* kKeys = "{Enter}{Enter}6{Enter}1{Enter}{Esc}{Esc}";
 
@@ -64,6 +64,20 @@ TEST(ReliabilityReplace, ASuccessfulWriteReplacesWholeFilesAndLeavesNoTemporary)
   EXPECT_NE(e2e::ReadText(run.cwd / "FINAL.SLX").find("Juno"), std::string::npos);
   for (const auto& entry : fs::directory_iterator(run.cwd))
     EXPECT_NE(entry.path().extension(), ".tmp") << entry.path();
+}
+
+// A FINAL.SLX of another save than the set's (a kill between two renames
+// leaves one): the session started from it says so on its first screen.
+TEST(ReliabilityReplace, AResumeFromAMixedFinalSetSaysSo) {
+  e2e::TravoRun run = DemoRun("replace-mixed");
+  e2e::Start(run, kKeys);
+  ASSERT_EQ(run.status, 0) << run.stderrText;
+  e2e::WriteText(run.cwd / "FINAL.SLX", e2e::ReadText(run.cwd / "DEMO.SLX"));
+  e2e::TravoRun again = e2e::MakeRun("replace-mixed-again", true);
+  again.cwd = run.cwd;
+  e2e::Start(again, "{Enter}{Enter}6FINAL.SLX{Enter}1{Enter}{Esc}{Esc}");
+  ASSERT_EQ(again.status, 0) << again.stderrText;
+  EXPECT_GT(again.Find("FINAL.SLX is not of the last whole FINAL save (FINAL.SET): read alone"), 0);
 }
 
 }  // namespace
