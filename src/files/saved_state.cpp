@@ -17,6 +17,7 @@
 #include "core/utf8.h"
 #include "core/file_system.h"
 #include "core/safe_write.h"
+#include "core/time_origins.h"
 #include "engine/engine.h"
 #include "files/state_text.h"
 #include "frame/epoch_frame.h"
@@ -219,7 +220,7 @@ int ReadFileHeader(StateTextReader& in, const std::string& path, ReadPass& p, Se
     if (!p.fullFile) s.bodyCapacity = std::min(s.bodyCapacity, kOwnMajorBodiesCapacity);
   }
   RequirePlausible(fabsl(jd) < kOwnMajorBodiesMarker, "epoch out of range");
-  res.loadEpoch = static_cast<double>(jd - 2451545 - 0.5L);
+  res.loadEpoch = static_cast<double>(jd - kJulianDayJ2000 - kCalendarShift);
 
   int last;
   if (p.fullFile) {
@@ -557,7 +558,7 @@ std::string NonGravLine(const WriteContext& w, int i) {
 }
 
 Real FileJD(const SessionState& s, double epoch) {
-  return static_cast<Real>(epoch) + 2451545 + (s.ownMajorBodies ? kOwnMajorBodiesMarker : 0);
+  return static_cast<Real>(epoch) + kJulianDayJ2000 + (s.ownMajorBodies ? kOwnMajorBodiesMarker : 0);
 }
 
 // The full N-body state file (FINAL.SLF, FINSTAT.SLF).
@@ -625,7 +626,7 @@ WriteFileResult WriteFinalFiles(const WriteContext& w, int n, double epoch, doub
     return res;
   }
   const Real jd = FileJD(s, epoch);
-  const Real fileEpoch = static_cast<Real>(epoch) + 2451545;
+  const Real fileEpoch = static_cast<Real>(epoch) + kJulianDayJ2000;
   const bool geocentric = s.ownMajorBodies != 0;
   // Distances of geocentric element files are in thousands of km.
   const Real distanceUnit = geocentric ? s.AU * 1000 : 1;

@@ -9,6 +9,7 @@
 #include "core/format_mask.h"
 #include "core/math_helpers.h"
 #include "core/text.h"
+#include "core/time_origins.h"
 #include "files/saved_state.h"
 #include "reduce/apparent.h"
 #include "timescale/calendar.h"
@@ -299,7 +300,7 @@ std::string ElementsTitle(const ElementsScene& s, const ElementsSettings& settin
     t += "  (Date) ";
   else
     t += "(" + FormatMask("#####.#", s.refEquinoxYear) + ")";
-  return t + " at JD " + FormatMask("#######.######  ", 2451545.0 + s.epoch);
+  return t + " at JD " + FormatMask("#######.######  ", kJulianDayJ2000 + s.epoch);
 }
 
 // ----------------------------------------------------------------- screen
@@ -307,13 +308,13 @@ std::string ElementsTitle(const ElementsScene& s, const ElementsSettings& settin
 int DrawElementsScreen(const ElementsScene& s, const ElementsSettings& settings,
                        const ElementsScreenContext& c, Page& page) {
   const BodySet& b = c.bodies;
-  const double jd = 2451545.0 + s.epoch;
+  const double jd = kJulianDayJ2000 + s.epoch;
   page.Add(1, 1, ElementsTitle(s, settings), kWhite, kRed);
   page.Add(2, 1, PadRight(" Elements in green are Geocentric, a/q in 1000Km, T0 in d ", 63), kWhite,
            kGreen);
   page.Add(3, 1, std::string(80, ' '), kYellow, kBlue);
   const timescale::CalendarParts cp =
-      timescale::CalendarFromEpoch(s.epoch + 0.5, 0, timescale::TimeUnit::kCentisecond);
+      timescale::CalendarFromEpoch(s.epoch + kCalendarShift, 0, timescale::TimeUnit::kCentisecond);
   page.Add(1, 64,
            "Date:" + cp.dateText + ":" + cp.timeText,
            kYellow, kGreen);

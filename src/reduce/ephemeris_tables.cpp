@@ -8,6 +8,7 @@
 #include "core/format_mask.h"
 #include "core/math_helpers.h"
 #include "core/text.h"
+#include "core/time_origins.h"
 #include "platform/console.h"
 #include "platform/cp437.h"
 #include "reduce/sexagesimal.h"
@@ -410,7 +411,8 @@ void DrawEphemerisPage(const TableContext& c, Page& page) {
 
   // Time block.
   const timescale::CalendarParts cp =
-      timescale::CalendarFromEpoch(t - dt + 0.5, ZoneOffsetDays(st, o), timescale::TimeUnit::kCentisecond);
+      timescale::CalendarFromEpoch(t - dt + kCalendarShift, ZoneOffsetDays(st, o),
+                                   timescale::TimeUnit::kCentisecond);
   const double step = st.stepScale * st.tabStep;
   const std::string label = o.horizontal != kOff ? "LT:" : (deltaTOn ? "UT:" : "TT:");
   const std::string unitLetter = c.unitName.empty() ? std::string() : c.unitName.substr(0, 1);
@@ -420,7 +422,7 @@ void DrawEphemerisPage(const TableContext& c, Page& page) {
                    unitLetter,
                width),
            kYellow, kGreen);
-  const double jd = 2451545.0 + t - dt;
+  const double jd = kJulianDayJ2000 + t - dt;
   std::string row2 = "JD:" + FormatMask("#########.#######  ", jd) +
                      c.dayNames[timescale::DayOfWeek(jd)];
   std::string row3;
@@ -592,7 +594,7 @@ std::string RiseTransitSet(int event, double t, double deltaT, double tanLat, do
   }
   double when = t + angle / rate;
   if (event != 0 && std::sin(h0) != 0) when += limbRefraction / std::sin(h0);
-  return timescale::CalendarFromEpoch(when - deltaT + 0.5, ZoneOffsetDays(c.state, c.options),
+  return timescale::CalendarFromEpoch(when - deltaT + kCalendarShift, ZoneOffsetDays(c.state, c.options),
                                       timescale::TimeUnit::kMinute)
       .timeText;
 }

@@ -1,5 +1,6 @@
 #include "search/distance_detector.h"
 #include "core/math_helpers.h"
+#include "core/time_origins.h"
 
 #include <cmath>
 
@@ -229,7 +230,7 @@ int DetectDistanceEvents(const SearchSettings& settings, const SearchLimits& lim
     ++found;
 
     DistanceEvent event;
-    event.time = snapshot.stepEnd - h + h * x + 0.5;
+    event.time = snapshot.stepEnd - h + h * x + kCalendarShift;
     event.distance = d;
     event.speed = speed;
     event.pairKey = MakePairKey(i, j);

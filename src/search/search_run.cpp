@@ -5,6 +5,7 @@
 #include <memory>
 
 #include "core/errors.h"
+#include "core/time_origins.h"
 #include "engine/engine.h"
 #include "reduce/apparent.h"
 #include "reduce/ephemeris_tables.h"
@@ -267,7 +268,7 @@ void SetMagnitudes(const SearchRun& r, const StepSnapshot& snap, const AngularFo
   } else {
     e.magnitude2 = PhaseOf(c, snap, found.second, e.vector2, observer, found.x).magnitude;
   }
-  if (r.report.topocentric) e.time -= DeltaTDays(c, e.time - 0.5);
+  if (r.report.topocentric) e.time -= DeltaTDays(c, e.time - kCalendarShift);
 }
 
 // Both vectors, the star's direction too (it is held in the integration
@@ -358,11 +359,11 @@ void CollectMultiple(SearchRun& r, const StepSnapshot& snap, const AngularFound&
 // path of an eclipse and the multiple conjunction around it.
 void WriteAngular(SearchRun& r, const StepSnapshot& snap, const AngularFound& found, bool star) {
   const SearchRunContext& c = r.context;
-  if (PastFinalDate(c, found.event.time - 0.5)) return;
+  if (PastFinalDate(c, found.event.time - kCalendarShift)) return;
   AngularEvent e = found.event;
   SetMagnitudes(r, snap, found, star, e);
   const SearchSettings& s = c.settings;
-  const double tt = found.event.time - 0.5;
+  const double tt = found.event.time - kCalendarShift;
   double starDirection[3] = {0, 0, 0};
   if (star && static_cast<size_t>(found.second) < r.starX.size())
     starDirection[0] = r.starX[found.second], starDirection[1] = r.starY[found.second],
@@ -441,13 +442,13 @@ AngularInputs AngularInputsOf(SearchRun& r, const StepSnapshot& snap, double mid
 // frame epoch's), or at those of the fixed reference epoch.
 void WriteDistance(const SearchRun& r, const DistanceEvent& e) {
   const SearchRunContext& c = r.context;
-  if (PastFinalDate(c, e.time - 0.5)) return;
+  if (PastFinalDate(c, e.time - kCalendarShift)) return;
   if (!r.report.precession) {
     WriteContact(r.report, e);
     return;
   }
   DistanceEvent d = e;
-  const double epoch = ReportEquinoxEpoch(c, e.time - 0.5);
+  const double epoch = ReportEquinoxEpoch(c, e.time - kCalendarShift);
   const frame::EpochFrame date = EventDateFrame(c, epoch);
   ToDateFrame(c, date, d.helio1);
   ToDateFrame(c, date, d.helio2);

@@ -8,6 +8,7 @@
 
 #include "core/errors.h"
 #include "core/text.h"
+#include "core/time_origins.h"
 #include "session/screens.h"
 #include "session/text_value.h"
 #include "timescale/calendar.h"
@@ -247,7 +248,7 @@ DateEntry ParseDateEntry(std::string_view entryText, const std::string& nowText,
 }
 
 DaysJ2000 EntryJD2000(const DateEntry& entry) {
-  if (entry.julianDayEntered) return entry.julianDay - 2451545.0;
+  if (entry.julianDayEntered) return entry.julianDay - kJulianDayJ2000;
   return timescale::JulianFromCalendar(entry.year, entry.month, entry.day);
 }
 

@@ -13,6 +13,7 @@
 #include "catalog/sites.h"
 #include "core/errors.h"
 #include "core/math_helpers.h"
+#include "core/time_origins.h"
 #include "frame/precession_table.h"
 #include "platform/cp437.h"
 #include "platform/key_script.h"
@@ -89,7 +90,7 @@ void StartFromDate(Session& session, int kind) {
     console.WaitKey();
   }
   session.startAtRecord = entry.startAtRecord;
-  session.loadEpoch = EntryEpochTT(entry, session.run.deltaT) - 0.5;
+  session.loadEpoch = EntryEpochTT(entry, session.run.deltaT) - kCalendarShift;
 
   // The output step: 0 becomes 1 day; a negative step turns the back-step toggle on.
   double step = AskTabStep(console, console.Width());

@@ -7,6 +7,7 @@
 
 #include "catalog/asteroids.h"
 #include "core/errors.h"
+#include "core/time_origins.h"
 #include "engine/collisions.h"
 #include "engine/whole_set.h"
 #include "files/data_set.h"
@@ -57,7 +58,7 @@ void BindRun(Session& session) {
 
 // "  2000/01/01" of an epoch, the year in six places (the "* * * " mask).
 std::string JumpDateText(double epoch) {
-  const timescale::CalendarParts c = timescale::CalendarFromEpoch(epoch + 0.5);
+  const timescale::CalendarParts c = timescale::CalendarFromEpoch(epoch + kCalendarShift);
   char text[32];
   std::snprintf(text, sizeof text, "%6d/%02d/%02d", c.year, c.month, c.day);
   return text;
@@ -504,7 +505,7 @@ void ReloadTemporaryFile(Session& session) {
 double StateFileEpoch(const std::string& path) {
   double jd = std::fabs(files::FreeFormatReader::FromFile(path).ReadNumber());
   if (jd > files::kOwnMajorBodiesMarker) jd -= files::kOwnMajorBodiesMarker;
-  return jd - 2451545;
+  return jd - kJulianDayJ2000;
 }
 
 // "+" and "*": the library's dialog, then the jump to the converted file's

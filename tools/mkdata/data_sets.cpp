@@ -9,6 +9,7 @@
 #include <thread>
 
 #include "core/session_state.h"
+#include "core/time_origins.h"
 #include "data_set_kinds.h"
 #include "engine/worker_pool.h"
 #include "mkdata.h"
@@ -131,7 +132,7 @@ KindScales ScalesFromReference(const DataSetKind& k) {
     const int e = k.firstE + static_cast<int>(r) * k.spacing;
     for (size_t j = 0; j < n; ++j) {
       double st[6];
-      ReferenceState(k.bodies[j], e + 2451545.5, st);
+      ReferenceState(k.bodies[j], e + travo::kJulianDayRecordOrigin, st);
       for (int c = 0; c < 3; ++c) maxPos[j] = std::fmax(maxPos[j], std::fabs(st[c]));
       for (int c = 3; c < 6; ++c) maxVel[j] = std::fmax(maxVel[j], std::fabs(st[c]));
       if (e == 0 && k.bodies[j] != RefBody::kMoon)
@@ -171,7 +172,8 @@ void WriteStateFile(const Context& ctx, const DataSetKind& k, const KindScales& 
   }
   char note[160];
   std::snprintf(note, sizeof note, "kind %d: %zu bodies, %zu records, JD %.1f..%.1f every %d days",
-                k.kind, n, records, k.firstE + 2451545.5, k.lastE + 2451545.5, k.spacing);
+                k.kind, n, records, k.firstE + travo::kJulianDayRecordOrigin,
+                k.lastE + travo::kJulianDayRecordOrigin, k.spacing);
   WriteOutputFile(ctx, "BIN", travo::files::DataSetFileNames(k.kind).stateFile, bin, note);
 }
 

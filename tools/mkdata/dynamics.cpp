@@ -15,6 +15,7 @@
 #include <unistd.h>
 
 #include "core/dynamical_options.h"
+#include "core/time_origins.h"
 #include "engine/collisions.h"
 #include "engine/engine.h"
 #include "engine/run.h"
@@ -254,7 +255,8 @@ KindBodies LoadKindBodies(const DataSetKind& k, const std::string& ascDir,
 
 RecordState ReferenceRecord(const DataSetKind& k, int e) {
   RecordState r(k.bodies.size() * 6);
-  for (size_t j = 0; j < k.bodies.size(); ++j) ReferenceState(k.bodies[j], e + 2451545.5, &r[j * 6]);
+  for (size_t j = 0; j < k.bodies.size(); ++j)
+    ReferenceState(k.bodies[j], e + travo::kJulianDayRecordOrigin, &r[j * 6]);
   return r;
 }
 
@@ -318,7 +320,7 @@ FitResult FitAnchor(const KindBodies& kb, int e, int arcDays, int iterations, in
   std::vector<double> ref(2 * static_cast<size_t>(count) * n * 3);
   for (int dir = 0; dir < 2; ++dir)
     for (int m = 0; m < count; ++m) {
-      const double jd = e + 2451545.5 + (dir == 0 ? 1 : -1) * (m + 1) * sampling;
+      const double jd = e + travo::kJulianDayRecordOrigin + (dir == 0 ? 1 : -1) * (m + 1) * sampling;
       for (size_t j = 0; j < n; ++j) {
         if (m >= bodyCount[j]) continue;
         double st[6];

@@ -6,6 +6,7 @@
 #include <cstdio>
 #include <cstdlib>
 
+#include "core/time_origins.h"
 #include "platform/system.h"
 #include "timescale/calendar.h"
 
@@ -61,14 +62,15 @@ std::string Squeezed(const std::string& s) {
 
 // "2024/4/8  18:17" of a UT (JD2000), rounded to the minute with its carry.
 std::string DateAndMinute(double ut) {
-  const timescale::CalendarParts p = timescale::CalendarFromEpoch(ut + 0.5, 0, timescale::TimeUnit::kMinute);
+  const timescale::CalendarParts p =
+      timescale::CalendarFromEpoch(ut + kCalendarShift, 0, timescale::TimeUnit::kMinute);
   char b[32];
   std::snprintf(b, sizeof b, "%d/%02d/%02d", p.year, p.month, p.day);
   return b + ("  " + p.timeText);
 }
 
 std::string MinuteText(double ut) {
-  return timescale::CalendarFromEpoch(ut + 0.5, 0, timescale::TimeUnit::kMinute).timeText;
+  return timescale::CalendarFromEpoch(ut + kCalendarShift, 0, timescale::TimeUnit::kMinute).timeText;
 }
 
 void DrawTrack(platform::Canvas& c, const MapLayout& m, const PathTrack& t, int32_t colour) {
