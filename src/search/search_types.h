@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "core/real.h"
+#include "core/time_origins.h"
 
 namespace travo::search {
 
@@ -199,7 +200,7 @@ struct SearchRunFlags {
 
 // A close approach (or farthest distance) found by the spatial detector.
 struct DistanceEvent {
-  double time = 0;        // JD2000 + 0.5 (TT)
+  CalendarDays time = 0;  // JD2000 + 0.5 (TT)
   double distance = 0;    // Gm
   double speed = 0;       // relative speed, km/s
   int64_t pairKey = 0;
@@ -216,7 +217,7 @@ struct DistanceEvent {
 // A minimum (or maximum) angular separation, a conjunction, opposition,
 // quadrature or maximum elongation, with another body or with a star.
 struct AngularEvent {
-  double time = 0;          // JD2000 + 0.5; UT in topocentric mode
+  CalendarDays time = 0;    // JD2000 + 0.5; UT in topocentric mode
   double separation = 0;    // degrees (180 minus it already for oppositions and beyond 90)
   double angularSpeed = 0;  // degrees per second
   int64_t pairKey = 0;      // star searches: second number = star index
@@ -238,7 +239,7 @@ struct AngularEvent {
 
 // An impact (minimum distance below the sum of the radii).
 struct ImpactEvent {
-  double time = 0;       // JD2000 + 0.5
+  CalendarDays time = 0;  // JD2000 + 0.5
   double distance = 0;   // Gm, at contact
   double speed = 0;      // km/s
   int64_t pairKey = 0;
@@ -252,7 +253,7 @@ struct ImpactEvent {
 enum class ExtremeKind { Maximum, Minimum, Zero };
 struct ExtremesEvent {
   int body = 0;
-  double time = 0;       // JD2000 + 0.5 (UT in topocentric mode)
+  CalendarDays time = 0;  // JD2000 + 0.5 (UT in topocentric mode)
   ExtremeKind kind = ExtremeKind::Zero;
   double vector[3] = {0, 0, 0};  // position relative to the centre, in the frame of the toggles
 };
