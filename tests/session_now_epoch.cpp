@@ -10,6 +10,8 @@
 #include "timescale/calendar.h"
 #include "timescale/delta_t.h"
 
+using travo::timescale::DeltaTMode;
+
 using namespace travo;
 using namespace travo::session;
 
@@ -57,7 +59,7 @@ TEST_F(NowEpoch, TheClocksUtBecomesTt) {
   };
   for (const Case& c : cases) {
     timescale::DeltaTSettings s;
-    s.mode = c.mode;
+    s.mode = static_cast<timescale::DeltaTMode>(c.mode);
     s.a = c.a;
     EXPECT_NEAR((EntryEpochTT(now, s) - ut) * 86400, c.expectedSeconds, 0.1) << c.mode;
   }
@@ -69,7 +71,7 @@ TEST_F(NowEpoch, TypedDatesAreLeftToTheCaller) {
   timescale::DeltaTSettings off;
   EXPECT_EQ(EntryEpochTT(typed, off), EntryJD2000(typed));
   timescale::DeltaTSettings fixed;
-  fixed.mode = 2;
+  fixed.mode = DeltaTMode::kFixed;
   fixed.a = 50;
   EXPECT_EQ(EntryEpochTT(typed, fixed), EntryJD2000(typed));
   const DateEntry jd = ParseDateEntry("J2460409.5", "2000.0101", 0.25);

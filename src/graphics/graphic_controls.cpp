@@ -78,7 +78,7 @@ void DrawStatusLine(GraphicContext& c) {
   const SessionState& s = c.state;
   const int row = v.gfxRows + 1;
   if (row > console.Height()) return;
-  const double dt = c.deltaT.mode != 0 ? reduce::DeltaTDays(s.epoch, c.deltaT) : 0;
+  const double dt = reduce::DeltaTDays(s.epoch, c.deltaT);
   const double zone = c.options.horizontal != kOff ? timescale::ZoneOffsetDays(s.siteLongitude) : 0;
   const timescale::CalendarParts cp = timescale::CalendarFromEpoch(s.epoch - dt + kCalendarShift, zone);
   m.dateText = cp.dateText;

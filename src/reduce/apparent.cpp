@@ -94,7 +94,7 @@ Real SiderealTime(double ut, double eastLongitude, double deltaT) {
 }
 
 double DeltaTDays(DaysJ2000Tt epoch, const timescale::DeltaTSettings& deltaT) {
-  return deltaT.mode == 0 ? 0.0 : timescale::DeltaT(epoch, deltaT);
+  return timescale::DeltaT(epoch, deltaT);
 }
 
 void ObserverState(const SessionState& state, const EphemerisOptions& options,

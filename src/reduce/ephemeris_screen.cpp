@@ -63,7 +63,7 @@ std::vector<MenuItem> MenuItems(const EphemerisScreenContext& c) {
   items.push_back(Switch('N', " N   Nutation       ", o.nutation));
   items.push_back(Switch('A', " A   Aberration     ", o.aberration));
   items.push_back(Switch('L', " L   Light-time     ", o.lightTime));
-  items.push_back(Switch('D', " D   Delta-T        ", c.deltaT.mode));
+  items.push_back(Switch('D', " D   Delta-T        ", static_cast<int>(c.deltaT.mode)));
   items.push_back(Switch('B', " B   Back-step      ", o.backStep));
   if (!horizontal) items.push_back(Switch('M', " M   Decim. Units   ", o.decimalUnits));
   items.push_back(Switch('X', " X   Osc.Elements   ", s.elementsMode));
@@ -174,7 +174,7 @@ void ToggleTopocentric(EphemerisScreenContext& c, EphemerisResult& r) {
     o.horizontal = kOff;
     r.graphicRedraw = true;
     if (o.deltaTAutomatic != kOff) {
-      c.deltaT.mode = 0;
+      c.deltaT.mode = timescale::DeltaTMode::kOff;
       o.deltaTAutomatic = kOff;
     }
   }
@@ -255,8 +255,8 @@ void SwitchLightTime(EphemerisScreenContext& c, EphemerisResult&) { ToggleLightT
 // D: a Delta-T that is on goes off; off opens the mode dialog. Either way the
 // mode is the user's from now on.
 void SwitchDeltaT(EphemerisScreenContext& c, EphemerisResult&) {
-  if (c.deltaT.mode != 0) {
-    c.deltaT.mode = 0;
+  if (timescale::DeltaTOn(c.deltaT)) {
+    c.deltaT.mode = timescale::DeltaTMode::kOff;
   } else {
     const int column = MenuColumn(c.console);
     DeltaTMenu(c.console, c.deltaT, c.state.cfgDir, 4, column);

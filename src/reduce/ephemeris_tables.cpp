@@ -405,7 +405,7 @@ void DrawEphemerisPage(const TableContext& c, Page& page) {
   const EphemerisOptions& o = c.options;
   const BodySet& b = c.bodies;
   const double t = st.epoch;
-  const bool deltaTOn = c.deltaT.mode != 0;
+  const bool deltaTOn = timescale::DeltaTOn(c.deltaT);
   const double dt = DeltaTDays(t, c.deltaT);
   const int width = std::max(c.consoleWidth - 54, 1);
 

@@ -256,7 +256,7 @@ double EntryEpochTT(const DateEntry& entry, const timescale::DeltaTSettings& del
   const double ut = EntryJD2000(entry);
   if (!entry.now) return ut;
   timescale::DeltaTSettings mode = deltaT;
-  if (mode.mode == 0) mode.mode = 1;
+  if (mode.mode == timescale::DeltaTMode::kOff) mode.mode = timescale::DeltaTMode::kAuto;
   // Delta-T taken at the UT instant: 70 s away from TT it changes by nanoseconds.
   return ut + timescale::DeltaT(ut, mode);
 }

@@ -34,7 +34,7 @@ std::string WriteRecords(Session& session) {
   SessionRun& run = session.run;
   OutputSessionState& out = session.output;
   reduce::FileRecordContext rc;
-  rc.deltaTOn = run.deltaT.mode != 0;
+  rc.deltaTOn = timescale::DeltaTOn(run.deltaT);
   rc.deltaTDays = reduce::DeltaTDays(s.epoch, run.deltaT);
   if (s.elementsMode) {
     PrepareScene(session);

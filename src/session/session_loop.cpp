@@ -227,7 +227,7 @@ double DeltaTDays(const Session& session, double epoch) {
 // Output step S8.2: consecutive output epochs equidistant in UT.
 double EquidistantUtStep(const Session& session, double outputStep) {
   const SessionState& s = session.state;
-  if (session.run.deltaT.mode == 0) return outputStep;
+  if (!timescale::DeltaTOn(session.run.deltaT)) return outputStep;
   const double u = s.epoch - DeltaTDays(session, s.epoch);
   const double u1 = u + outputStep * s.direction;
   const double e1 = u1 + DeltaTDays(session, u1 + DeltaTDays(session, u1));
@@ -284,7 +284,7 @@ void RequestedJump(Session& session) {
   double target = EntryJD2000(entry);
   if (entry.now)
     target = EntryEpochTT(entry, session.run.deltaT);  // the clock is UT
-  else if (session.run.deltaT.mode != 0)
+  else if (timescale::DeltaTOn(session.run.deltaT))
     target += DeltaTDays(session, target);
   double interval = target - s.epoch;
   s.previousStepSize = s.stepSize;
