@@ -3,6 +3,7 @@
 #pragma once
 #include <string>
 
+#include "core/data_set_kinds.h"
 #include "core/real.h"
 #include "core/time_origins.h"
 
@@ -110,7 +111,7 @@ std::string ChooseSettingPath(const std::string& cfgDir, const std::string& user
 
 // Sets AU for the data-set kind: kinds 1 and 2 use the DE421 value.
 inline void SetAstronomicalUnit(SessionState& s) {
-  s.AU = (s.dataSetKind == 1 || s.dataSetKind == 2) ? 149.5978706996L : 149.597870691L;
+  s.AU = IsDe421Kind(s.dataSetKind) ? 149.5978706996L : 149.597870691L;
 }
 
 // "Integ. Order" option -> row of the extrapolation tables (order 2 row + 2):

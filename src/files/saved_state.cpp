@@ -12,6 +12,7 @@
 #include <fstream>
 #include <sstream>
 
+#include "core/data_set_kinds.h"
 #include "core/errors.h"
 #include "core/text.h"
 #include "core/utf8.h"
@@ -445,7 +446,7 @@ ReadFileResult ReadFile(SessionState& s, BodySet& b, const std::string& path,
   const int countBefore = b.bodyCount;
   p.index = p.fullFile ? 0 : (s.reloadFromTemp ? b.bodyCount + 1 : s.majorCount + 1);
   res.firstIndex = p.index;
-  s.planetsOnly = (s.dataSetKind == 2 || s.dataSetKind == 4) ? kOn : kOff;
+  s.planetsOnly = IsPlanetsOnlyKind(s.dataSetKind) ? kOn : kOff;
   if (bodyColours.size() < b.x.size()) bodyColours.resize(b.x.size(), 0);
 
   try {

@@ -4,6 +4,7 @@
 #include <cctype>
 #include <cmath>
 
+#include "core/data_set_kinds.h"
 #include "core/errors.h"
 #include "core/format_mask.h"
 #include "engine/whole_set.h"
@@ -94,7 +95,7 @@ void ToggleAdaptiveStep(SessionState& s) {
   if (s.adaptiveStep != kOff) {
     s.nominalStepBeforeAdaptive = s.nominalStep;
     if (s.fullFileStep == 2.875) {
-      const bool planetsOnlyKind = s.dataSetKind == 2 || s.dataSetKind == 4;
+      const bool planetsOnlyKind = IsPlanetsOnlyKind(s.dataSetKind);
       if (s.satelliteMode == kOff && (s.fullStateFile != kOff || s.stepHalvings > 0) &&
           !planetsOnlyKind)
         s.nominalStep = 3;

@@ -5,6 +5,7 @@
 #include <cmath>
 #include <cstdio>
 
+#include "core/data_set_kinds.h"
 #include "core/format_mask.h"
 #include "core/math_helpers.h"
 #include "core/text.h"
@@ -339,8 +340,8 @@ HeaderTexts DrawFrameHeader(const TableContext& c, Page& page) {
 
   // Row 3: data set, site or status, loaded file.
   static const char* const kLabels[] = {"     ", "DE421", "PL421", "DE406", "PL406", "406sh", "     "};
-  const int kind = st.dataSetKind >= 0 && st.dataSetKind <= 6 ? st.dataSetKind : 0;
-  const int labelColour = (kind == 1 || kind == 2) ? kLightGreen : kLightMagenta;
+  const int kind = st.dataSetKind >= 0 && st.dataSetKind <= kDataSetSatellite ? st.dataSetKind : 0;
+  const int labelColour = IsDe421Kind(kind) ? kLightGreen : kLightMagenta;
   page.Add(3, 1, std::string(54, ' '), kYellow, kBlue);
   page.Add(4, 1, std::string(54, ' '), kYellow, kBlue);
   page.Add(3, 1, kLabels[kind], labelColour, kBlue);

@@ -6,6 +6,7 @@
 #include <fstream>
 
 #include "catalog/asteroids.h"
+#include "core/data_set_kinds.h"
 #include "core/errors.h"
 #include "core/time_origins.h"
 #include "engine/collisions.h"
@@ -760,12 +761,14 @@ bool StartFromStateFile(Session& session, const std::string& name, bool fullFile
   // (kind 6) for a file with its own major bodies (geocentric orbits).
   const bool ownMajorBodies = !fullFile && std::fabs(jd) > files::kOwnMajorBodiesMarker;
   if (ownMajorBodies) jd = std::fabs(jd) - files::kOwnMajorBodiesMarker;
-  int kind = session.scannedKind >= 1 && session.scannedKind <= 5 ? session.scannedKind : 3;
-  if (ownMajorBodies) kind = 6;
+  int kind = session.scannedKind >= kDataSetDe421 && session.scannedKind <= kDataSetDe406Short
+                 ? session.scannedKind
+                 : kDataSetDe406;
+  if (ownMajorBodies) kind = kDataSetSatellite;
   UseDataSetKind(session, kind);
   const double year = std::isnan(referenceYear) ? std::fabs(jd) / 365.25 - 4712 : referenceYear;
   if (year < session.firstYear || year > session.lastYear) {
-    kind = 3;
+    kind = kDataSetDe406;
     UseDataSetKind(session, kind);
   }
   SetTidalDeviation(session, kind);

@@ -8,6 +8,7 @@
 #include <filesystem>
 #include <thread>
 
+#include "core/data_set_kinds.h"
 #include "core/session_state.h"
 #include "core/time_origins.h"
 #include "data_set_kinds.h"
@@ -184,7 +185,8 @@ KindBodies WriteParameters(const Context& ctx, const DataSetKind& k, const KindS
   // PLCOL.DAT serves kinds 1 to 4; it is written with kind 1's fourteen entries.
   // The loader reads the colour file of the kind it loads: kinds 2..4 take
   // kind 1's, so that one is written before them.
-  if (k.kind != 2 && k.kind != 3 && k.kind != 4)
+  if (k.kind != travo::kDataSetDe421PlanetsOnly && k.kind != travo::kDataSetDe406 &&
+      k.kind != travo::kDataSetDe406PlanetsOnly)
     WriteOutputFile(ctx, "ASC", names.colourFile, ColourFile(k),
                     "kind " + std::to_string(k.kind) + " colours");
   else if (!std::filesystem::exists(OutputPath(ctx, "ASC", names.colourFile)))

@@ -14,6 +14,7 @@
 
 #include <unistd.h>
 
+#include "core/data_set_kinds.h"
 #include "core/dynamical_options.h"
 #include "core/time_origins.h"
 #include "engine/collisions.h"
@@ -265,12 +266,12 @@ namespace {
 // three-century sets, 30 for the long ones (a record is then at most 10 or 15
 // years from its anchor).
 int AnchorSpacingDays(const DataSetKind& k) {
-  const int wanted = (k.kind == 1 || k.kind == 2) ? 7305 : 10957;
+  const int wanted = travo::IsDe421Kind(k.kind) ? 7305 : 10957;
   return wanted / k.spacing * k.spacing;
 }
 }  // namespace
 
-bool AnchorsInTable(const DataSetKind& k) { return k.kind != 6; }
+bool AnchorsInTable(const DataSetKind& k) { return k.kind != travo::kDataSetSatellite; }
 
 std::vector<int> AnchorEpochs(const DataSetKind& k) {
   const int d = AnchorSpacingDays(k);
@@ -516,7 +517,7 @@ AnchorTable ReadAnchorTable(const std::string& path) {
     if (word == "anchor") {
       AnchorTable::Anchor a;
       ls >> a.kind >> a.epoch;
-      if (!ls || a.kind < 1 || a.kind > 6)
+      if (!ls || a.kind < travo::kDataSetDe421 || a.kind > travo::kDataSetSatellite)
         throw std::runtime_error(path + ":" + std::to_string(lineNo) + ": bad anchor line");
       t.anchors.push_back(a);
       current = &t.anchors.back();
