@@ -12,7 +12,7 @@ namespace travo::search {
 
 namespace {
 
-constexpr double kDegPerRad = 180.0 / 3.14159265358979323846;
+constexpr double kDegPerRad = 180.0 / kPiD;
 constexpr double kSecondsPerDay = 86400;
 
 inline void Cross(const double a[3], const double b[3], double c[3]) {

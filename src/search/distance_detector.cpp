@@ -9,7 +9,7 @@ namespace travo::search {
 namespace {
 
 constexpr double kKmsToGmPerDay = 0.0864;
-constexpr double kDegreesPerRadian = 180.0 / 3.14159265358979323846;
+constexpr double kDegreesPerRadian = 180.0 / kPiD;
 
 // The six Hermite data of one coordinate of j relative to i over the step.
 struct RelativeAxis {

@@ -5,6 +5,7 @@
 #include <memory>
 
 #include "core/errors.h"
+#include "core/math_helpers.h"
 #include "core/time_origins.h"
 #include "engine/engine.h"
 #include "reduce/apparent.h"
@@ -21,7 +22,7 @@ namespace travo::search {
 
 namespace {
 
-constexpr double kArcsecToRad = 3.14159265358979323846 / 648000;
+constexpr double kArcsecToRad = kPiD / 648000;
 
 double FrameObliquity(const frame::EpochFrame& f) {
   return std::atan2(static_cast<double>(f.sinEps), static_cast<double>(f.cosEps));

@@ -12,6 +12,7 @@
 #include <string>
 #include <vector>
 
+#include "core/math_helpers.h"
 #include "core/real.h"
 #include "core/time_origins.h"
 
@@ -91,7 +92,7 @@ struct SearchLimits {
 inline SearchLimits ComputeSearchLimits(const SearchSettings& s) {
   SearchLimits l;
   const double limit = s.angleLimit != 0 ? s.angleLimit : s.starAngleLimit;
-  l.theta = (limit < 0 ? -limit : limit) * 0.001 / (180 / 3.14159265358979323846);
+  l.theta = (limit < 0 ? -limit : limit) * 0.001 / (180 / kPiD);
   l.thetaPrime = s.moonMode ? l.theta + 0.0018 : l.theta;
   l.distance = s.distanceLimit / 1000.0;
   return l;

@@ -5,6 +5,7 @@
 
 #include "catalog/sites.h"
 #include "core/errors.h"
+#include "core/math_helpers.h"
 #include "core/session_state.h"
 #include "graphics/graphic_pass.h"
 #include "graphics/world_map.h"
@@ -20,8 +21,6 @@ namespace {
 
 using graphics::GraphicModel;
 using graphics::GraphicView;
-
-constexpr double kPiD = graphics::kPiD;
 
 graphics::GraphicContext MakeContext(Session& session) {
   SessionRun& run = session.run;

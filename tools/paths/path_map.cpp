@@ -6,6 +6,7 @@
 #include <cstdio>
 #include <cstdlib>
 
+#include "core/math_helpers.h"
 #include "core/time_origins.h"
 #include "platform/system.h"
 #include "timescale/calendar.h"
@@ -13,8 +14,7 @@
 namespace travo::paths {
 namespace {
 
-constexpr double kPi = 3.14159265358979323846;
-constexpr double kRad = kPi / 180;
+constexpr double kRad = kPiD / 180;
 constexpr double kEarthKm = 6371.0;
 
 using platform::Rgb;
