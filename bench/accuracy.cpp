@@ -123,7 +123,7 @@ session::DateEntry LegEntry(const RunSpec& r, int c) {
     e.month = 1;
     e.day = 1;
   } else {
-    e.julianDayEntered = kOn;
+    e.julianDayEntered = true;
     e.julianDay = 2451545.0 + timescale::JulianFromCalendar(r.startYear, 1, 1) + years * 365.25;
   }
   return e;
@@ -158,7 +158,7 @@ class UserSession {
   void Load(int kind, const session::DateEntry& entry) {
     session::Session& s = *s_;
     session::UseDataSetKind(s, kind);
-    s.startAtRecord = entry.startAtRecord;
+    s.startAtRecord = entry.startAtRecord ? kOn : kOff;
     s.loadEpoch = session::EntryJD2000(entry) - 0.5;
     s.backStep = kOff;
     s.state.tabStep = 1;
@@ -178,7 +178,7 @@ class UserSession {
     SessionState& st = s.state;
     st.runOrder = session::ChooseRunOrder(st);
     double target = session::EntryJD2000(entry);
-    if (s.run.deltaT.mode != 0) target += reduce::DeltaTDays(target, s.run.deltaT);
+    if (timescale::DeltaTOn(s.run.deltaT)) target += reduce::DeltaTDays(target, s.run.deltaT);
     const double interval = target - st.epoch;
     st.previousStepSize = st.stepSize;
     st.stepSize = st.nominalStep;

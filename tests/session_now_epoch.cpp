@@ -42,7 +42,7 @@ TEST_F(NowEpoch, TheClocksUtBecomesTt) {
   local.minute = 17;
   local.second = 16.4;
   const DateEntry now = ParseDateEntry("", NowEntryText(local), NowTimeOffset(local, 2.0));
-  ASSERT_EQ(now.now, kOn);
+  ASSERT_TRUE(now.now);
   const double ut = EntryJD2000(now);
   EXPECT_NEAR((ut - std::floor(ut + 0.5) + 0.5) * 86400, 18 * 3600 + 17 * 60 + 16, 1e-3);
   const double oracle = SweDeltaTSeconds(ut + 2451545.0);
@@ -67,7 +67,7 @@ TEST_F(NowEpoch, TheClocksUtBecomesTt) {
 
 TEST_F(NowEpoch, TypedDatesAreLeftToTheCaller) {
   const DateEntry typed = ParseDateEntry("2024.0408", "2000.0101", 0.25);
-  ASSERT_EQ(typed.now, kOff);
+  ASSERT_FALSE(typed.now);
   timescale::DeltaTSettings off;
   EXPECT_EQ(EntryEpochTT(typed, off), EntryJD2000(typed));
   timescale::DeltaTSettings fixed;

@@ -185,7 +185,7 @@ DateEntry ParseDateEntry(std::string_view entryText, const std::string& nowText,
   std::string t = TrimBlanks(entryText);
   if (t.size() >= 2 && UpperCase(t.substr(t.size() - 2)) == "/L") {
     t.erase(t.size() - 2);
-    entry.startAtRecord = kOn;
+    entry.startAtRecord = true;
   }
 
   if (!t.empty() && (t[0] == 'J' || t[0] == 'j')) {
@@ -198,7 +198,7 @@ DateEntry ParseDateEntry(std::string_view entryText, const std::string& nowText,
     if (!std::isfinite(jd) || fabsl(jd) > kMaxJulianDay)
       throw RunError(kErrOverflow, "Julian Day " + Quoted(t) + " is beyond +-1e11", __LINE__);
     entry.julianDay = static_cast<double>(jd);
-    entry.julianDayEntered = kOn;
+    entry.julianDayEntered = true;
     timescale::CalendarFromJulianDay(entry.julianDay, entry.year, entry.month, entry.day);
     return entry;
   }
@@ -207,7 +207,7 @@ DateEntry ParseDateEntry(std::string_view entryText, const std::string& nowText,
   if (t.empty()) {
     t = nowText;
     c = nowOffset;
-    entry.now = kOn;
+    entry.now = true;
   }
 
   if (!entry.now && ParseIsoDate(t, entry)) return entry;
@@ -297,7 +297,7 @@ DateEntry AskDate(Console& console, const AskDateOptions& options) {
         console.MouseOn(false);
         console.SetColor(14, 1);
         DateEntry cancelled;
-        cancelled.cancelled = kOn;
+        cancelled.cancelled = true;
         return cancelled;
       }
       if (clicked) {

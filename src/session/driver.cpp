@@ -89,7 +89,7 @@ void StartFromDate(Session& session, int kind) {
     console.PrintAt(2, 1, "  Press a key to continue  ");
     console.WaitKey();
   }
-  session.startAtRecord = entry.startAtRecord;
+  session.startAtRecord = entry.startAtRecord ? kOn : kOff;
   session.loadEpoch = EntryEpochTT(entry, session.run.deltaT) - kCalendarShift;
 
   // The output step: 0 becomes 1 day; a negative step turns the back-step toggle on.
