@@ -160,10 +160,10 @@ int main(int argc, char** argv) {
     // As the T key does, Delta-T on; fixed at the value the Swiss Ephemeris
     // uses for the date, so both turn the Earth alike.
     s.run.ephemeris.topocentric = kOn;
-    s.run.deltaT.mode = 2;
+    s.run.deltaT.mode = timescale::DeltaTMode::kFixed;
     s.run.deltaT.a = swe_deltat(modern[k]) * 86400;
     session::DrawEphemeris(s);
-    s.run.deltaT.mode = 0;
+    s.run.deltaT.mode = timescale::DeltaTMode::kOff;
     double ra, dec, sra, sdec;
     RaDec(s, 10, ra, dec);
     if (SweApparent(modern[k], SE_MOON, SEFLG_TOPOCTR, sra, sdec))
