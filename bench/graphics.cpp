@@ -24,6 +24,7 @@
 #include <string>
 
 #include "bench_args.h"
+#include "core/time_origins.h"
 #include "graphics/graphic_controls.h"
 #include "graphics/graphic_draw.h"
 #include "platform/backend.h"
@@ -155,7 +156,7 @@ int main(int argc, char** argv) {
   if (argc > 2) m.window->canvas().SavePng(argv[2]);
 
   // The session's whole pass for the same picture, 13 bodies of DE421.
-  s.loadEpoch = 2460384.5 - 2451545.5;
+  s.loadEpoch = 2460384.5 - kJulianDayRecordOrigin;
   s.startAtRecord = kOff;
   s.backStep = kOff;
   session::UseDataSetKind(s, 1);
