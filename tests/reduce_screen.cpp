@@ -398,7 +398,7 @@ const std::vector<KeyCase>& KeyCases() {
        [](Screen& s) { s.options.orthogonal = kOn; s.options.showVelocity = kOn; },
        [](const Screen& s, const EphemerisResult& r) {
          EXPECT_EQ(r.command, C::ReturnToMenu);
-         EXPECT_EQ(s.state.returnToMenu, kOn);
+         EXPECT_TRUE(s.state.returnToMenu);
          EXPECT_EQ(s.options.orthogonal, kOff);
          EXPECT_EQ(s.options.showVelocity, kOff);
          EXPECT_EQ(r.graphicPreset, GraphicPreset::MainMenu);

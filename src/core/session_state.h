@@ -51,9 +51,9 @@ struct SessionState {
   Flag advanceFlag = kOn;
   Flag graphicsMode = kOff;
   Flag elementsMode = kOff;
-  Flag returnToMenu = kOff;
+  bool returnToMenu = false;
   Flag reloadFromTemp = kOff;
-  Flag cometTemp = kOff;
+  bool cometTemp = false;  // COMET.TMP holds the comet just chosen (only the dialog tests read it)
   double checkpointInterval = 30;  // days between re-rotations and autosaves
 
   // Command line.

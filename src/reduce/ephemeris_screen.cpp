@@ -335,7 +335,7 @@ void OpenCometLibrary(EphemerisScreenContext&, EphemerisResult& r) { r.command =
 // view's defaults.
 void ReturnToMainMenu(EphemerisScreenContext& c, EphemerisResult& r) {
   r.command = EphemerisCommand::ReturnToMenu;
-  c.state.returnToMenu = kOn;
+  c.state.returnToMenu = true;
   c.options.orthogonal = kOff;
   c.options.showVelocity = kOff;
   r.graphicPreset = GraphicPreset::MainMenu;
@@ -455,7 +455,7 @@ EphemerisResult RunScreen(EphemerisScreenContext& c) {
   EphemerisOptions& o = c.options;
   platform::Console& console = c.console;
 
-  s.returnToMenu = kOff;
+  s.returnToMenu = false;
   s.advanceFlag = kOff;
   if (c.bodies.bodyCount == s.majorCount) c.bodies.perturberExcluded.fill(0);
   DropAutomaticDeltaT(c.deltaT, o);

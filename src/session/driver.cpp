@@ -259,7 +259,7 @@ void RunSessionTop(Session& session) {
     const int choice = ShowMainMenu(session);
     session.loadedFileName.clear();
     state.reloadFromTemp = kOff;
-    state.cometTemp = kOff;
+    state.cometTemp = false;
     state.orderIndex = ConvertOrderChoice(state.orderChoice);
 
     if (choice == kMenuQuit) return;

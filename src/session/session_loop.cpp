@@ -634,7 +634,7 @@ void FirstJump(Session& session, int kind, const InitialStepInputs& in, double i
   ResetOutputForMenu(session);
   std::fill(run.ephemeris.bodyShown.begin(), run.ephemeris.bodyShown.end(), kOn);
   s.timeUnit = 0;
-  s.returnToMenu = kOff;
+  s.returnToMenu = false;
   run.firstJump = true;
   JumpToEpoch(session, interval);
 }
@@ -928,7 +928,7 @@ void RunSessionLoop(Session& session) {
       ApplySearchRequests(session, result);
       notice.clear();
       if (s.returnToMenu || result.command == reduce::EphemerisCommand::ReturnToMenu) {
-        s.returnToMenu = kOff;
+        s.returnToMenu = false;
         return;
       }
       notice = RunRequest(session, result);
