@@ -192,7 +192,7 @@ int main(int argc, char** argv) {
 
   // 4. Element files.
   LoadAt(s, kJulianDayJ2000);
-  s.state.elementsMode = kOn;
+  s.state.elementsMode = true;
   SetUpRun(s, records);
   Report("Element files", "the element rows (elements from the states, as on the screen)", records, TimedRun(s, records, true));
 

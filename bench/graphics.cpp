@@ -162,7 +162,7 @@ int main(int argc, char** argv) {
   session::UseDataSetKind(s, 1);
   s.state.tabStep = 1;
   session::LoadDataSetAndJump(s, 1);
-  s.state.graphicsMode = kOn;
+  s.state.graphicsMode = true;
   const double pass = MeanMilliseconds(20, [&] { session::DrawGraphicView(s); });
   std::printf("session pass at 1600x1000 (reduction, %zu star directions, coordinates, drawing):"
               " %.2f ms\n", m.selectedStars.size(), pass);

@@ -318,7 +318,7 @@ const std::vector<KeyCase>& KeyCases() {
       {"X asks for the elements screen", "X", NoSetup,
        [](const Screen& s, const EphemerisResult& r) {
          EXPECT_EQ(r.command, C::ElementsScreen);
-         EXPECT_EQ(s.state.elementsMode, kOff);
+         EXPECT_FALSE(s.state.elementsMode);
          EXPECT_EQ(s.state.advanceFlag, kOff);
        }},
       {"V on, full file at 2.875 d: 3 d", "V",

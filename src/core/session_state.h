@@ -49,8 +49,8 @@ struct SessionState {
 
   // Session loop.
   Flag advanceFlag = kOn;
-  Flag graphicsMode = kOff;
-  Flag elementsMode = kOff;
+  bool graphicsMode = false;  // the graphic view is the active screen
+  bool elementsMode = false;  // the osculating-elements screen is
   bool returnToMenu = false;
   Flag reloadFromTemp = kOff;
   bool cometTemp = false;  // COMET.TMP holds the comet just chosen (only the dialog tests read it)

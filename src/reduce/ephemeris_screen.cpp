@@ -44,7 +44,7 @@ std::vector<MenuItem> MenuItems(const EphemerisScreenContext& c) {
   const bool horizontal = o.horizontal != kOff;
   std::vector<MenuItem> items;
   if (c.bodies.bodyCount <= s.bodyCapacity)
-    items.push_back(Switch('W', " W   Graph.Window   ", s.graphicsMode));
+    items.push_back(Switch('W', " W   Graph.Window   ", AsFlag(s.graphicsMode)));
   items.push_back(Switch('O', " O   Orthogonal     ", o.orthogonal));
   if (o.orthogonal != kOff) items.push_back(Switch('^', " ^   Disp.Velocity  ", o.showVelocity));
   items.push_back(Switch('H', " H   Heliocentric   ", Toggle(o.geocentric)));
@@ -67,7 +67,7 @@ std::vector<MenuItem> MenuItems(const EphemerisScreenContext& c) {
   items.push_back(Switch('D', " D   Delta-T        ", static_cast<int>(c.deltaT.mode)));
   items.push_back(Switch('B', " B   Back-step      ", o.backStep));
   if (!horizontal) items.push_back(Switch('M', " M   Decim. Units   ", o.decimalUnits));
-  items.push_back(Switch('X', " X   Osc.Elements   ", s.elementsMode));
+  items.push_back(Switch('X', " X   Osc.Elements   ", AsFlag(s.elementsMode)));
   items.push_back(Switch('V', " V   Adap.Stepsize  ", s.adaptiveStep));
   items.push_back(Switch('/', " /   Hide Planets   ", o.hidePlanets));
   items.push_back({'!', " !   Extra Options ", kLightMagenta});

@@ -50,7 +50,7 @@ std::string OpenGraphicView(Session& session, reduce::EphemerisResult& result) {
   SessionState& s = session.state;
   if (session.bodies.bodyCount > s.bodyCapacity) return "";
   GraphicModel& m = session.graphic.model;
-  s.graphicsMode = kOn;
+  s.graphicsMode = true;
   s.advanceFlag = kOff;
   result.advance = false;
   // The orthogonal switch may have been set on the text screen: the orbit view
