@@ -37,6 +37,7 @@
 #include <vector>
 
 #include "../tests/engine_bodies.h"
+#include "core/time_origins.h"
 #include "engine/run.h"
 #include "files/saved_state.h"
 #include "frame/epoch_frame.h"
@@ -106,7 +107,7 @@ struct RunResult {
 // i of the kind-1/3 set against the Swiss Ephemeris at epoch (JD2000, TT).
 double ErrorKm(int i, double epoch, const double q[3], double* arcsec) {
   double p[3], v[3];
-  SweState(kFullSet[i].sweId, epoch + 2451545.0, p, v);
+  SweState(kFullSet[i].sweId, epoch + kJulianDayJ2000, p, v);
   const double d = std::sqrt((q[0] - p[0]) * (q[0] - p[0]) + (q[1] - p[1]) * (q[1] - p[1]) +
                              (q[2] - p[2]) * (q[2] - p[2]));
   if (arcsec) *arcsec = d / std::sqrt(p[0] * p[0] + p[1] * p[1] + p[2] * p[2]) * kArcsec;
@@ -123,8 +124,8 @@ session::DateEntry LegEntry(const RunSpec& r, int c) {
     e.month = 1;
     e.day = 1;
   } else {
-    e.julianDayEntered = kOn;
-    e.julianDay = 2451545.0 + timescale::JulianFromCalendar(r.startYear, 1, 1) + years * 365.25;
+    e.julianDayEntered = true;
+    e.julianDay = kJulianDayJ2000 + timescale::JulianFromCalendar(r.startYear, 1, 1) + years * 365.25;
   }
   return e;
 }
@@ -158,7 +159,7 @@ class UserSession {
   void Load(int kind, const session::DateEntry& entry) {
     session::Session& s = *s_;
     session::UseDataSetKind(s, kind);
-    s.startAtRecord = entry.startAtRecord;
+    s.startAtRecord = entry.startAtRecord ? kOn : kOff;
     s.loadEpoch = session::EntryJD2000(entry) - 0.5;
     s.backStep = kOff;
     s.state.tabStep = 1;
@@ -178,7 +179,7 @@ class UserSession {
     SessionState& st = s.state;
     st.runOrder = engine::ChooseRunOrder(st);
     double target = session::EntryJD2000(entry);
-    if (s.run.deltaT.mode != 0) target += reduce::DeltaTDays(target, s.run.deltaT);
+    if (timescale::DeltaTOn(s.run.deltaT)) target += reduce::DeltaTDays(target, s.run.deltaT);
     const double interval = target - st.epoch;
     st.previousStepSize = st.stepSize;
     st.stepSize = st.nominalStep;
@@ -257,7 +258,7 @@ struct FittedRun {
     kind = dataSetKind;
     s.direction = direction;
     LoadFullSet(e, jdTT, dataSetKind);  // J2000 state, velocities x direction x step
-    epoch = jdTT - 2451545.0;
+    epoch = jdTT - kJulianDayJ2000;
     frame::InitEpochFrame(frame);
     FillForceCoefficients(coefficients, dataSetKind, 0);
     e.frame = &frame;
@@ -389,7 +390,7 @@ RunResult FittedSeries(const RunSpec& spec, int k, bool fullModel) {
                    : "initial state as the ephemeris gives it, integrated with the engine directly");
   if (gFit) std::printf("(fit arc +-%.0f days)\n", gArc);
   const double e0 = session::EntryJD2000(StartEntry(spec));
-  FittedRun run(e0 + 2451545.0, spec.kind, spec.direction, fullModel, gFit);
+  FittedRun run(e0 + kJulianDayJ2000, spec.kind, spec.direction, fullModel, gFit);
   Header();
   for (int c = 1; c <= 10; ++c) {
     run.Run(std::fabs(session::EntryJD2000(LegEntry(spec, c)) - run.epoch), k);

@@ -43,6 +43,7 @@
 
 #include "bench_args.h"
 #include "frame/sidereal_time.h"
+#include "core/time_origins.h"
 #include "search/eclipse.h"
 #include "search/reports.h"
 
@@ -53,7 +54,6 @@ namespace {
 constexpr double kPi = 3.14159265358979323846;
 constexpr double kDeg = 180 / kPi;
 constexpr double kAU = 149.5978707;  // Gm
-constexpr double kJ2000 = 2451545.0;
 int32 kFlags = SEFLG_SWIEPH | SEFLG_EQUATORIAL | SEFLG_XYZ | SEFLG_NOABERR | SEFLG_NOGDEFL;
 bool gVerbose = false;
 
@@ -150,7 +150,7 @@ void Print(const char* what, const Stats& s, const char* unit, double goal) {
 // Our central-line point at a UT for the Moon in front of the Sun or a star.
 search::Spot OurSpot(double jdUT, const char* star) {
   search::SpotInput in;
-  in.ut = jdUT - kJ2000;
+  in.ut = jdUT - kJulianDayJ2000;
   Geocentric(SE_MOON, jdUT, in.nearer);
   if (star) {
     StarDirection(star, jdUT, in.farther);
@@ -198,7 +198,7 @@ double AxisOffsetKm(double jdUT, const char* star, double lon, double lat) {
   // The library's point on the ellipsoid, in the frame of date.
   const double e2 = search::kEarthEccentricitySquared, a = search::kEarthEquatorialRadius;
   const double phi = lat / kDeg, nu = a / std::sqrt(1 - e2 * std::sin(phi) * std::sin(phi));
-  const double lam = lon / kDeg + frame::GreenwichApparentSiderealTime(jdUT - kJ2000, EquationOfEquinoxes(jdUT),
+  const double lam = lon / kDeg + frame::GreenwichApparentSiderealTime(jdUT - kJulianDayJ2000, EquationOfEquinoxes(jdUT),
                                                                        DeltaT(jdUT));
   const double p[3] = {nu * std::cos(phi) * std::cos(lam), nu * std::cos(phi) * std::sin(lam),
                        nu * (1 - e2) * std::sin(phi)};

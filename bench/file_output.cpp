@@ -17,6 +17,7 @@
 #include <string>
 
 #include "bench_args.h"
+#include "core/time_origins.h"
 #include "platform/backend.h"
 #include "reduce/elements_screen.h"
 #include "reduce/file_output.h"
@@ -39,7 +40,7 @@ void Prepare(session::Session& s, const std::string& dir) {
 }
 
 void LoadAt(session::Session& s, double jd) {
-  s.loadEpoch = jd - 2451545.5;
+  s.loadEpoch = jd - kJulianDayRecordOrigin;
   s.startAtRecord = kOff;
   s.backStep = kOff;
   session::UseDataSetKind(s, 1);
@@ -167,7 +168,7 @@ int main(int argc, char** argv) {
   Prepare(s, dataDir);
 
   // 1. The session's run as the loop calls it (progress display included).
-  LoadAt(s, 2451545.0);
+  LoadAt(s, kJulianDayJ2000);
   SetUpRun(s, records);
   double t0 = Now();
   session::RunFileOutput(s);
@@ -177,21 +178,21 @@ int main(int argc, char** argv) {
               records, whole, records / whole, BytesIn(work) / 1e6);
 
   // 2. The same run timed by its parts, equatorial layout.
-  LoadAt(s, 2451545.0);
+  LoadAt(s, kJulianDayJ2000);
   SetUpRun(s, records);
   const char* tableRows = "the table rows (values and texts shared with the screen)";
   Report("Equatorial files", tableRows, records, TimedRun(s, records, false));
 
   // 3. Rectangular layout (all eight values per record).
-  LoadAt(s, 2451545.0);
+  LoadAt(s, kJulianDayJ2000);
   s.run.ephemeris.orthogonal = kOn;
   SetUpRun(s, records);
   Report("Rectangular files", tableRows, records, TimedRun(s, records, false));
   s.run.ephemeris.orthogonal = kOff;
 
   // 4. Element files.
-  LoadAt(s, 2451545.0);
-  s.state.elementsMode = kOn;
+  LoadAt(s, kJulianDayJ2000);
+  s.state.elementsMode = true;
   SetUpRun(s, records);
   Report("Element files", "the element rows (elements from the states, as on the screen)", records, TimedRun(s, records, true));
 

@@ -24,6 +24,7 @@
 #include <string>
 
 #include "bench_args.h"
+#include "core/time_origins.h"
 #include "graphics/graphic_controls.h"
 #include "graphics/graphic_draw.h"
 #include "platform/backend.h"
@@ -155,13 +156,13 @@ int main(int argc, char** argv) {
   if (argc > 2) m.window->canvas().SavePng(argv[2]);
 
   // The session's whole pass for the same picture, 13 bodies of DE421.
-  s.loadEpoch = 2460384.5 - 2451545.5;
+  s.loadEpoch = 2460384.5 - kJulianDayRecordOrigin;
   s.startAtRecord = kOff;
   s.backStep = kOff;
   session::UseDataSetKind(s, 1);
   s.state.tabStep = 1;
   session::LoadDataSetAndJump(s, 1);
-  s.state.graphicsMode = kOn;
+  s.state.graphicsMode = true;
   const double pass = MeanMilliseconds(20, [&] { session::DrawGraphicView(s); });
   std::printf("session pass at 1600x1000 (reduction, %zu star directions, coordinates, drawing):"
               " %.2f ms\n", m.selectedStars.size(), pass);

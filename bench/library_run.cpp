@@ -20,6 +20,7 @@
 
 #include "bench_args.h"
 #include "catalog/asteroids.h"
+#include "core/time_origins.h"
 #include "platform/backend.h"
 #include "platform/key_script.h"
 #include "session/driver.h"
@@ -97,7 +98,7 @@ int main(int argc, char** argv) {
   const double start = Seconds(t0);
   std::printf("%zu bodies from the library's %d asteroids + %d major bodies at JD %.1f: "
               "started in %.2f s\n",
-              list.size(), present, s.bodies.majorCount, s.state.epoch + 2451545, start);
+              list.size(), present, s.bodies.majorCount, s.state.epoch + kJulianDayJ2000, start);
 
   s.state.tabStep = 3652.5;  // one output step of 10 years
   t0 = std::chrono::steady_clock::now();

@@ -27,6 +27,7 @@
 
 #include "../tests/e2e/report_reader.h"
 #include "bench_args.h"
+#include "core/time_origins.h"
 
 namespace fs = std::filesystem;
 
@@ -37,7 +38,6 @@ const char* kUsage =
     "  Moon-Sun searches of one year each through BUILD_DIR/travo, every lunar eclipse\n"
     "  against swe_lun_eclipse_when / swe_lun_eclipse_how (default 1900 to 2099).\n";
 
-constexpr double kJd2000 = 2451545.0;
 constexpr double kPi = 3.14159265358979323846;
 
 struct Line {
@@ -58,7 +58,7 @@ std::vector<Line> ReadReport(const fs::path& file) {
     l.kind = t[1];
     l.umag = std::atof(t[2].c_str());
     l.pmag = std::atof(t[3].c_str());
-    l.greatest = std::atof(t[4].c_str()) + kJd2000;
+    l.greatest = std::atof(t[4].c_str()) + travo::kJulianDayJ2000;
     l.clock.assign(t.begin() + 5, t.end());
     out.push_back(l);
   }

@@ -57,7 +57,7 @@ struct Setup {
     bodies.vy[bodies.moonIndex] = 0.0885 * state.stepSize;
     reduce::ResetEphemerisOptions(options, bodies.bodyCapacity);
     options.topocentric = kOn;
-    deltaT.mode = 1;
+    deltaT.mode = timescale::DeltaTMode::kAuto;
     display.Allocate(bodies.bodyCapacity);
     frame::InitEpochFrame(frame);
     frame::UpdateEpochRotation(state.epoch + 3, frame::NutationModel::kSingleTerm, table, frame);

@@ -36,6 +36,7 @@
 #include "../tests/e2e/search_oracle.h"
 #include "bench_args.h"
 #include "catalog/asteroids.h"
+#include "core/time_origins.h"
 #include "platform/backend.h"
 #include "platform/key_script.h"
 #include "session/driver.h"
@@ -268,11 +269,11 @@ void Accuracy(const std::string& build) {
         if (extremes) {
           a = std::atoi(r[0].c_str());
           b = a;
-          jd = std::atof(r[1].c_str()) + 2451545.0;
+          jd = std::atof(r[1].c_str()) + kJulianDayJ2000;
         } else {
           a = -std::atoi(r[0].c_str());
           b = -std::atoi(r[1].c_str());
-          jd = std::atof(r[4].c_str()) + 2451545.0;
+          jd = std::atof(r[4].c_str()) + kJulianDayJ2000;
         }
         // The inaccurate mark follows the first body's number ("-2*"); the
         // body is then taken by its name as well (the line ends with the two

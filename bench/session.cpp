@@ -19,6 +19,7 @@
 #include <string>
 
 #include "bench_args.h"
+#include "core/time_origins.h"
 #include "platform/backend.h"
 #include "reduce/ephemeris_tables.h"
 #include "session/driver.h"
@@ -54,7 +55,7 @@ void Prepare(session::Session& s, const std::string& dir) {
 
 // Loads `kind` for the Julian Day (TT) and jumps there with a 1-day step.
 void LoadAt(session::Session& s, int kind, double jd) {
-  s.loadEpoch = jd - 2451545.5;
+  s.loadEpoch = jd - kJulianDayRecordOrigin;
   s.startAtRecord = kOff;
   s.backStep = kOff;
   session::UseDataSetKind(s, kind);
@@ -139,14 +140,14 @@ int main(int argc, char** argv) {
   // 20 dates from 1900 to 2100, spread over the days of the year.
   double modern[20];
   for (int k = 0; k < 20; ++k)
-    modern[k] = 2451545.0 + timescale::JulianFromCalendar(1900 + 10 * k + (k % 3), 1 + (7 * k) % 12,
+    modern[k] = kJulianDayJ2000 + timescale::JulianFromCalendar(1900 + 10 * k + (k % 3), 1 + (7 * k) % 12,
                                                            1 + (11 * k) % 28);
   AccuracySeries(s, "DE421 kind, 1900-2100", 1, modern, 20);
   double ancient[5], medieval[5], future[5];
   for (int k = 0; k < 5; ++k) {
-    ancient[k] = 2451545.0 + timescale::JulianFromCalendar(-1000 + 3 * k, 1 + 2 * k, 5 + 4 * k);
-    medieval[k] = 2451545.0 + timescale::JulianFromCalendar(998 + 2 * k, 3 + 2 * k, 2 + 5 * k);
-    future[k] = 2451545.0 + timescale::JulianFromCalendar(2990 + 2 * k, 2 + 2 * k, 3 + 5 * k);
+    ancient[k] = kJulianDayJ2000 + timescale::JulianFromCalendar(-1000 + 3 * k, 1 + 2 * k, 5 + 4 * k);
+    medieval[k] = kJulianDayJ2000 + timescale::JulianFromCalendar(998 + 2 * k, 3 + 2 * k, 2 + 5 * k);
+    future[k] = kJulianDayJ2000 + timescale::JulianFromCalendar(2990 + 2 * k, 2 + 2 * k, 3 + 5 * k);
   }
   AccuracySeries(s, "DE406 kind, near -1000", 3, ancient, 5);
   AccuracySeries(s, "DE406 kind, near +1000", 3, medieval, 5);
@@ -160,10 +161,10 @@ int main(int argc, char** argv) {
     // As the T key does, Delta-T on; fixed at the value the Swiss Ephemeris
     // uses for the date, so both turn the Earth alike.
     s.run.ephemeris.topocentric = kOn;
-    s.run.deltaT.mode = 2;
+    s.run.deltaT.mode = timescale::DeltaTMode::kFixed;
     s.run.deltaT.a = swe_deltat(modern[k]) * 86400;
     session::DrawEphemeris(s);
-    s.run.deltaT.mode = 0;
+    s.run.deltaT.mode = timescale::DeltaTMode::kOff;
     double ra, dec, sra, sdec;
     RaDec(s, 10, ra, dec);
     if (SweApparent(modern[k], SE_MOON, SEFLG_TOPOCTR, sra, sdec))

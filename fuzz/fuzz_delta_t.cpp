@@ -13,7 +13,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
       dir.Put("DELTAT.COF", std::string(reinterpret_cast<const char*>(data), size));
   fuzz::Guard([&] {
     timescale::DeltaTSettings settings;
-    settings.mode = 2;
+    settings.mode = timescale::DeltaTMode::kFixed;
     timescale::ReadDeltaTCoefficients(path, settings);
     for (double epoch : {-1e6, -36525.0, 0.0, 9000.0, 1e6}) {
       timescale::DeltaT(epoch, settings);

@@ -194,7 +194,7 @@ TEST(ForceTerms, RefreshAlsoSetsTheIntegrationFrame) {
   UpdateEpochRotation(0.0123 * kDaysPerMillennium, NutationModel::kSingleTerm, f.table, g);
   EXPECT_EQ(f.frame.cosTheta, g.cosTheta);
   EXPECT_EQ(f.frame.sinEps, g.sinEps);
-  EXPECT_EQ(f.frame.nutation, 1);
+  EXPECT_EQ(f.frame.nutation, travo::frame::NutationModel::kSingleTerm);
   EXPECT_DOUBLE_EQ(f.frame.epoch, 0.0123 * kDaysPerMillennium);
 }
 

@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "core/body_set.h"
+#include "core/data_set_kinds.h"
 #include "core/errors.h"
 #include "core/session_state.h"
 #include "files/data_set.h"
@@ -118,6 +119,31 @@ class DataSetFixture : public ::testing::Test {
 };
 
 }  // namespace
+
+// Each named kind is the one whose files hold that ephemeris, and the two
+// rules the session takes from a kind (DE421 constants, no separate Moon).
+TEST(DataSetKinds, NamesMatchTheirFilesAndRules) {
+  const struct {
+    int kind;
+    const char* stateFile;
+    bool de421, planetsOnly;
+  } cases[] = {
+      {travo::kDataSetDe421, "PL421F.BIN", true, false},
+      {travo::kDataSetDe421PlanetsOnly, "PL421O.BIN", true, true},
+      {travo::kDataSetDe406, "PL406FN.BIN", false, false},
+      {travo::kDataSetDe406PlanetsOnly, "PL406ON.BIN", false, true},
+      {travo::kDataSetDe406Short, "PL406SHF.BIN", false, false},
+      {travo::kDataSetSatellite, "PLXSH.BIN", false, false},
+  };
+  for (const auto& c : cases) {
+    EXPECT_EQ(DataSetFileNames(c.kind).stateFile, c.stateFile) << c.kind;
+    EXPECT_EQ(travo::IsDe421Kind(c.kind), c.de421) << c.kind;
+    EXPECT_EQ(travo::IsPlanetsOnlyKind(c.kind), c.planetsOnly) << c.kind;
+  }
+  EXPECT_EQ(travo::kDataSetSatellite, kDataSetKinds);
+  EXPECT_FALSE(travo::IsDe421Kind(0));  // none loaded
+  EXPECT_FALSE(travo::IsPlanetsOnlyKind(0));
+}
 
 TEST(FreeFormat, NumbersAndNameLines) {
   FreeFormatReader r("1.5, -2 ,3e2\nName line, with comma\r\n  7,,8\nlast");

@@ -155,7 +155,7 @@ TEST(Precession, TrueEquatorWithNutationAgreesWithErfa) {
     eraNumat(eraObl06(2451545.0, jd), dpsi, deps, rn);
     eraRxr(rn, rp, rnp);
     EXPECT_LT(WorstAngle(f, rnp), 0.05) << year;
-    EXPECT_EQ(f.nutation, 2);
+    EXPECT_EQ(f.nutation, NutationModel::kFullSeries);
   }
 }
 
@@ -259,7 +259,7 @@ TEST(Precession, SunPoleAndEquationOfTheEquinoxes) {
   EXPECT_NEAR(double(f.eqEquinoxes), -17.2 / kArcsecPerRad * std::sin(om) * double(f.cosEps), 1e-13);
   // And the single-term frame uses it as its nutation in longitude.
   UpdateEpochRotation(jd, NutationModel::kSingleTerm, table, f);
-  EXPECT_EQ(f.nutation, 1);
+  EXPECT_EQ(f.nutation, NutationModel::kSingleTerm);
 }
 
 // A synthetic table whose values tell the record they came from.

@@ -8,6 +8,7 @@
 #include <cstdint>
 #include <fstream>
 
+#include "core/math_helpers.h"
 #include "graphics/graphic_controls.h"
 #include "graphics/graphic_dialogs.h"
 #include "graphics/graphic_keys.h"
@@ -21,7 +22,6 @@ namespace {
 using namespace travo;
 using namespace travo::graphics;
 
-constexpr double kPi = 3.14159265358979323846;
 
 struct Fixture {
   std::unique_ptr<platform::Console> console;
@@ -98,7 +98,7 @@ TEST(GraphicKeys, ZoomInTwiceGivesLevelTwoAndStarsOneMagnitudeFainter) {
   f.Key("+");
   EXPECT_EQ(f.model.view.zoomLevel, 2);
   EXPECT_EQ(f.model.view.starLevelOffset, -4);
-  EXPECT_NEAR(f.model.view.viewHalfHeight, kPi / 4, 1e-12);
+  EXPECT_NEAR(f.model.view.viewHalfHeight, kPiD / 4, 1e-12);
   EXPECT_NEAR(f.model.view.viewHalfWidth / f.model.view.viewHalfHeight, 2, 1e-12);
 }
 
@@ -112,8 +112,8 @@ TEST(GraphicKeys, ZoomInStopsAtTheLimitAndZoomOutAtTheWholeSphere) {
   f.Key("+");
   EXPECT_EQ(v.viewHalfHeight, limitHeight);
   for (int i = 0; i < 200; ++i) f.Key("-");
-  EXPECT_NEAR(v.viewHalfWidth, kPi, 1e-12);
-  EXPECT_NEAR(v.viewHalfHeight, kPi / 2, 1e-12);
+  EXPECT_NEAR(v.viewHalfWidth, kPiD, 1e-12);
+  EXPECT_NEAR(v.viewHalfHeight, kPiD / 2, 1e-12);
   EXPECT_EQ(v.zoomLevel, 0);
 }
 
@@ -129,8 +129,8 @@ TEST(GraphicKeys, OrbitViewSetsItsFieldAndBackRestoresTheSky) {
   EXPECT_FALSE(v.showStars);
   EXPECT_EQ(v.gridMode, kGridOff);
   f.Key("O");
-  EXPECT_NEAR(v.viewHalfHeight, kPi / 2, 1e-12);
-  EXPECT_NEAR(v.viewHalfWidth, kPi, 1e-12);
+  EXPECT_NEAR(v.viewHalfHeight, kPiD / 2, 1e-12);
+  EXPECT_NEAR(v.viewHalfWidth, kPiD, 1e-12);
   EXPECT_TRUE(v.viewReset);
 }
 
@@ -417,7 +417,7 @@ TEST(GraphicWindowShape, PlainPolarAndFullScreenWindows) {
 
 namespace scale {
 
-constexpr double kDeg = kPi / 180;
+constexpr double kDeg = kPiD / 180;
 
 std::array<double, 3> RaDec(double raDeg, double decDeg) {
   const double a = raDeg * kDeg, d = decDeg * kDeg;
@@ -514,11 +514,11 @@ TEST(GraphicWindowShape, EveryViewHasOnePixelScaleInXAndY) {
   f.Key("-");
   f.Key("-");
   // Zoomed out to the whole sky: 360 x 180 degrees at one scale.
-  EXPECT_NEAR(v.viewHalfWidth, kPi, 1e-12);
-  EXPECT_NEAR(v.viewHalfHeight, kPi / 2, 1e-12);
+  EXPECT_NEAR(v.viewHalfWidth, kPiD, 1e-12);
+  EXPECT_NEAR(v.viewHalfHeight, kPiD / 2, 1e-12);
   f.Key("F");
   scale::ExpectOneScale(v, "plain full screen");
-  EXPECT_NEAR(v.viewHalfWidth, kPi, 1e-12);  // still the whole 360 degrees
+  EXPECT_NEAR(v.viewHalfWidth, kPiD, 1e-12);  // still the whole 360 degrees
   f.Key("F");
   f.Key("P");
   scale::ExpectOneScale(v, "polar");
@@ -566,7 +566,7 @@ TEST(GraphicWindowShape, OneScaleWhateverThePictureSize) {
         if (!v.orbitView) v.viewHalfHeight = WholeSkyHalfHeight(v, v.width, v.height);
         FitExtents(v);
         if (!v.orbitView && !v.polarView && !v.horizontalView) {
-          EXPECT_GE(v.viewHalfWidth, kPi * (1 - 1e-12));  // the whole sky is in the picture
+          EXPECT_GE(v.viewHalfWidth, kPiD * (1 - 1e-12));  // the whole sky is in the picture
         }
         scale::ExpectOneScale(v, std::to_string(d.w) + "x" + std::to_string(d.h) + " kind " +
                                      std::to_string(kind) + (full ? " full" : ""));

@@ -7,7 +7,10 @@
 #include <cmath>
 #include <set>
 
+#include "core/math_helpers.h"
 #include "graphics/graphic_draw.h"
+
+using travo::kPiD;
 
 namespace {
 
@@ -15,7 +18,6 @@ using namespace travo::graphics;
 using travo::platform::Canvas;
 using travo::platform::Rgb;
 
-constexpr double kPi = 3.14159265358979323846;
 
 struct Scene {
   GraphicView view;
@@ -80,8 +82,8 @@ TEST(GraphicPicture, EquatorIsRedAcrossTheMiddleAndTheZeroMeridianMagentaThrough
   for (int y = 20; y < 190; ++y) six += c.GetPixel(176, y) == kMeridian90;
   EXPECT_GT(six, 30);
   // Parallels north of the equator are green, south ones blue.
-  const double y40 = 208 - 40 * kPi / 180 * 208 / (kPi / 2);
-  const double y40s = 208 + 40 * kPi / 180 * 208 / (kPi / 2);
+  const double y40 = 208 - 40 * kPiD / 180 * 208 / (kPiD / 2);
+  const double y40s = 208 + 40 * kPiD / 180 * 208 / (kPiD / 2);
   int green = 0, blue = 0;
   for (int x = 360; x < 684; ++x) {
     green += c.GetPixel(x, static_cast<int>(std::lround(y40))) == kNorthLines;
@@ -221,7 +223,7 @@ TEST(GraphicPicture, TracesOffClearTheWindowEveryPass) {
 TEST(GraphicPicture, BodiesOutsideTheFieldAreNotDrawnAndMarkedFar) {
   Scene s;
   s.Bodies(2);
-  s.bodies.X[1] = 1.2 * kPi;  // beyond 1.125 half-widths
+  s.bodies.X[1] = 1.2 * kPiD;  // beyond 1.125 half-widths
   s.Draw();
   EXPECT_EQ(s.bodies.lastPx[1], 704 + 10000);
   EXPECT_EQ(s.Count(s.colours[1]), 0);
@@ -255,7 +257,7 @@ struct StarScene : Scene {
     for (int l = 0; l < 256; ++l) nebulaTable[l] = Rgb(0, l, 255);
     cat.count = 4;
     auto add = [&](double raHours, double mag, int spectral, int des, int number) {
-      const double a = raHours * kPi / 12;
+      const double a = raHours * kPiD / 12;
       cat.x.push_back(std::cos(a));
       cat.y.push_back(std::sin(a));
       cat.z.push_back(0);
@@ -376,7 +378,7 @@ std::vector<int> StarMarkRadii(int W, int H) {
   for (double m = -1; m <= 6.001; m += 0.5) mags.push_back(m);
   cat.count = static_cast<int>(mags.size());
   auto add = [&](double raDeg, double mag) {
-    const double a = raDeg * kPi / 180;
+    const double a = raDeg * kPiD / 180;
     cat.x.push_back(std::cos(a));
     cat.y.push_back(std::sin(a));
     cat.z.push_back(0);
@@ -592,7 +594,7 @@ TEST(GraphicLabels, StarNamesDesignationsAndNebulaeInACluster) {
   std::array<int32_t, 256> nebulaTable{};
   for (int l = 0; l < 256; ++l) nebulaTable[l] = Rgb(0, 200, 255);
   auto add = [&](double raDeg, double decDeg, double mag, int code, int number) {
-    const double a = raDeg * kPi / 180, d = decDeg * kPi / 180;
+    const double a = raDeg * kPiD / 180, d = decDeg * kPiD / 180;
     cat.x.push_back(std::cos(a) * std::cos(d));
     cat.y.push_back(std::sin(a) * std::cos(d));
     cat.z.push_back(std::sin(d));
@@ -618,7 +620,7 @@ TEST(GraphicLabels, StarNamesDesignationsAndNebulaeInACluster) {
   BuildStarLevels(cat.magnitudeCode, cat.count, levels);
   GraphicView view;
   view.width = 704, view.height = 416;
-  view.viewHalfHeight = 3 * kPi / 180;
+  view.viewHalfHeight = 3 * kPiD / 180;
   FitExtents(view);
   view.showStars = view.starNames = view.starDesignations = true;
   view.nebulaeOn = view.nebulaNames = true;
@@ -709,8 +711,8 @@ TEST(GraphicLabels, NothingCoversAGridLabel) {
     s.view.planetNames = true;
     for (int j = 1; j < n; ++j) {
       // On the equator and the +-5 degree rows, where the labels stand.
-      s.bodies.X[j] = -kPi + 2 * kPi * j / n;
-      s.bodies.Y[j] = (j % 3 - 1) * 5 * kPi / 180;
+      s.bodies.X[j] = -kPiD + 2 * kPiD * j / n;
+      s.bodies.Y[j] = (j % 3 - 1) * 5 * kPiD / 180;
       s.bodies.radius[j] = 1e-7;
       s.names[static_cast<size_t>(j)] = "Body" + std::to_string(j);
     }
@@ -750,7 +752,7 @@ TEST(GraphicLabels, DesignationsReadAsWrittenOnCharts) {
 // and the polar form, about the zenith and re-centred low in the east; the
 // horizon line and the letter of the south point are drawn.
 TEST(GraphicGround, BelowTheHorizonIsGroundAboveIsSky) {
-  const double lat = 51.4778 * kPi / 180, lst = 1.3;
+  const double lat = 51.4778 * kPiD / 180, lst = 1.3;
   const std::array<double, 3> zenith = {std::cos(lst) * std::cos(lat), std::sin(lst) * std::cos(lat),
                                         std::sin(lat)};
   // Horizontal-frame vector (south, east, up) of azimuth a (from south
@@ -780,7 +782,7 @@ TEST(GraphicGround, BelowTheHorizonIsGroundAboveIsSky) {
       int ground = 0, sky = 0;
       for (int k = 0; k < 24; ++k) {
         for (double h : {-10.0, 10.0}) {
-          const std::array<double, 3> u = direction(k * kPi / 12, h * kPi / 180);
+          const std::array<double, 3> u = direction(k * kPiD / 12, h * kPiD / 180);
           double X, Y, px, py;
           ProjectDirection(f, u[0], u[1], u[2], X, Y);
           if (X == kNotVisible) continue;
@@ -815,7 +817,7 @@ TEST(GraphicGround, BelowTheHorizonIsGroundAboveIsSky) {
 // is not drawn (nor pickable) while one 10 degrees up is; with the key's
 // switch on, the lower one is drawn on the ground, dimmed.
 TEST(GraphicGround, TheGroundHidesBodiesBelowTheHorizon) {
-  const double lat = 51.4778 * kPi / 180, lst = 1.3;
+  const double lat = 51.4778 * kPiD / 180, lst = 1.3;
   const std::array<double, 3> zenith = {std::cos(lst) * std::cos(lat), std::sin(lst) * std::cos(lat),
                                         std::sin(lat)};
   for (bool polar : {false, true}) {
@@ -835,7 +837,7 @@ TEST(GraphicGround, TheGroundHidesBodiesBelowTheHorizon) {
       const double alt[3] = {0, 10, -10};
       int px[3], py[3];
       for (int j = 1; j <= 2; ++j) {
-        const double h = alt[j] * kPi / 180;
+        const double h = alt[j] * kPiD / 180;
         const std::array<double, 3> u = FromHorizontalFrame(zenith, {std::cos(h), 0.2, std::sin(h)});
         const double n = std::sqrt(u[0] * u[0] + u[1] * u[1] + u[2] * u[2]);
         ProjectDirection(f, u[0] / n, u[1] / n, u[2] / n, s.bodies.X[j], s.bodies.Y[j]);
@@ -879,7 +881,7 @@ TEST(GraphicMilkyWay, TheBandLiesAlongTheGalaxy) {
   GraphicOut(s.canvas, in, s.counters);
   const ProjectionFrame f = MakeProjectionFrame(s.view);
   auto brightness = [&](double raDeg, double decDeg) {
-    const double a = raDeg * kPi / 180, d = decDeg * kPi / 180;
+    const double a = raDeg * kPiD / 180, d = decDeg * kPiD / 180;
     double X, Y, px, py;
     ProjectDirection(f, std::cos(a) * std::cos(d), std::sin(a) * std::cos(d), std::sin(d), X, Y);
     PictureToPixel(f, X, Y, px, py);
@@ -972,7 +974,7 @@ TEST(GraphicNebulae, OutlineAtItsPositionAngle) {
   BuildStarLevels(cat.magnitudeCode, cat.count, levels);
   GraphicView view;
   view.width = 704, view.height = 416;
-  view.viewHalfHeight = 2 * kPi / 180;
+  view.viewHalfHeight = 2 * kPiD / 180;
   FitExtents(view);
   view.showStars = view.nebulaeOn = view.nebulaNames = true;
   view.brightness = 16;
@@ -1021,8 +1023,8 @@ TEST(GraphicOrbitLinesPicture, OrbitsAreDrawnInTheBodyColourOnlyWhenSwitchedOn) 
   lines.X.assign(1, std::vector<double>(kOrbitLinePoints + 1));
   lines.Y.assign(1, std::vector<double>(kOrbitLinePoints + 1));
   for (int k = 0; k <= kOrbitLinePoints; ++k) {
-    lines.X[0][static_cast<size_t>(k)] = 150 * std::cos(2 * kPi * k / kOrbitLinePoints);
-    lines.Y[0][static_cast<size_t>(k)] = 150 * std::sin(2 * kPi * k / kOrbitLinePoints);
+    lines.X[0][static_cast<size_t>(k)] = 150 * std::cos(2 * kPiD * k / kOrbitLinePoints);
+    lines.Y[0][static_cast<size_t>(k)] = 150 * std::sin(2 * kPiD * k / kOrbitLinePoints);
   }
   s.bodies.X[1] = 150, s.bodies.Y[1] = 0;
   auto draw = [&] {

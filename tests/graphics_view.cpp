@@ -6,14 +6,16 @@
 
 #include <cmath>
 
+#include "core/math_helpers.h"
 #include "graphics/graphic_view.h"
+
+using travo::kPiD;
 
 namespace {
 
 using namespace travo::graphics;
 
-constexpr double kPi = 3.14159265358979323846;
-constexpr double kDeg = kPi / 180;
+constexpr double kDeg = kPiD / 180;
 
 std::array<double, 3> RaDec(double raHours, double decDeg) {
   const double a = raHours * 15 * kDeg, d = decDeg * kDeg;
@@ -32,7 +34,7 @@ GraphicView PolarViewOfTheNorthPole() {
   GraphicView v = DefaultView(640, 640);
   v.polarView = true;
   v.viewCentre = {0, 0, 1};
-  v.viewHalfWidth = v.viewHalfHeight = kPi / 2;
+  v.viewHalfWidth = v.viewHalfHeight = kPiD / 2;
   return v;
 }
 
@@ -55,7 +57,7 @@ TEST(GraphicProjection, BodyAtSixHoursOnTheEquatorIsAQuarterWidthLeftOfCentre) {
     BodyPositions in{x.data(), y.data(), z.data(), r.data(), 1, 0};
     BodyPicture pic;
     SkyCoordinates(v, in, pic);
-    EXPECT_NEAR(pic.X[1], -kPi / 2, 1e-12);
+    EXPECT_NEAR(pic.X[1], -kPiD / 2, 1e-12);
     EXPECT_NEAR(pic.Y[1], 0, 1e-12);
     EXPECT_EQ(pic.X[0], kNotVisible);  // the centre itself is not drawn
   }
@@ -67,13 +69,13 @@ TEST(GraphicProjection, PlainViewLongitudeGrowsToTheLeftAndLatitudeUp) {
   Pixel(v, RaDec(1, 30), px0, py0);
   Pixel(v, RaDec(2, 30), px1, py1);
   EXPECT_LT(px1, px0);
-  EXPECT_NEAR(py0, 208 - 30 * kDeg * 208 / (kPi / 2), 1e-9);
+  EXPECT_NEAR(py0, 208 - 30 * kDeg * 208 / (kPiD / 2), 1e-9);
   EXPECT_NEAR(py0, py1, 1e-9);
 }
 
 TEST(GraphicProjection, PolarViewPutsTheEquatorOnTheCircleOfNinetyDegrees) {
   GraphicView v = PolarViewOfTheNorthPole();
-  const double radius = (kPi / 2) * 320 / v.viewHalfWidth;
+  const double radius = (kPiD / 2) * 320 / v.viewHalfWidth;
   for (double ra = 0; ra < 24; ra += 1.5) {
     double px, py;
     Pixel(v, RaDec(ra, 0), px, py);
@@ -111,9 +113,9 @@ TEST(GraphicProjection, NarrowPlainFieldCullsDirectionsFarFromTheCentre) {
 TEST(GraphicProjection, PixelToDirectionInvertsTheProjection) {
   struct Case { bool polar; std::array<double, 3> centre; double hw, hh; };
   const Case cases[] = {
-      {false, {1, 0, 0}, kPi, kPi / 2},
+      {false, {1, 0, 0}, kPiD, kPiD / 2},
       {false, RaDec(13.5, 41), 0.4, 0.2},
-      {true, {0, 0, 1}, kPi / 2, kPi / 2},
+      {true, {0, 0, 1}, kPiD / 2, kPiD / 2},
       {true, RaDec(5.5, -20), 0.3, 0.3},
   };
   for (const Case& c : cases) {
@@ -178,7 +180,7 @@ TEST(GraphicProjection, HorizontalPlainViewShowsAltitudeUpAndSouthInTheMiddle) {
   // East stands to the left of south.
   const std::array<double, 3> east = FromHorizontalFrame(v.zenithDirection, {0, 1, 0});
   ProjectDirection(f, east[0], east[1], east[2], X, Y);
-  EXPECT_NEAR(X, -kPi / 2, 1e-8);
+  EXPECT_NEAR(X, -kPiD / 2, 1e-8);
 }
 
 TEST(GraphicProjection, RecentredHorizontalViewKeepsAzimuthAndAltitudeWhileTheSkyTurns) {

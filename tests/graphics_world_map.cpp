@@ -9,12 +9,15 @@
 #include <string>
 #include <vector>
 
+#include "core/math_helpers.h"
 #include "graphics/world_map.h"
 #include "platform/canvas.h"
 #include "platform/key_script.h"
 #include "platform/window.h"
 #include "scratch_files.h"
 #include "scripted_console.h"
+
+using travo::kPiD;
 
 using travo::catalog::GeoPlace;
 using travo::catalog::Site;
@@ -23,8 +26,7 @@ namespace platform = travo::platform;
 
 namespace {
 
-constexpr double kPi = 3.14159265358979323846;
-constexpr double kRad = kPi / 180;
+constexpr double kRad = kPiD / 180;
 const std::string kBuild = TRAVO_BUILD_DIR;
 
 const std::vector<GeoPlace> kPlaces = {

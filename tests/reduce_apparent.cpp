@@ -14,6 +14,8 @@
 #include "reduce/apparent.h"
 #include "reduce_test_scene.h"
 
+using travo::timescale::DeltaTMode;
+
 namespace {
 
 using namespace reduce_test;
@@ -156,7 +158,7 @@ TEST(ApparentPlaces, BodySetAndFrameAreLeftAsFound) {
   BuildScene(s, 2460389.5, 3);
   s.options.topocentric = travo::kOn;
   s.options.ecliptic = travo::kOn;
-  s.deltaT.mode = 1;
+  s.deltaT.mode = DeltaTMode::kAuto;
   s.state.siteLatitude = 0.7;
   const travo::BodySet before = s.bodies;
   const travo::frame::EpochFrame frameBefore = s.frame;
@@ -261,7 +263,7 @@ TEST(ObserverState, TopocentricMoonAgreesWithSwissEphemeris) {
     s.state.siteLatitude = 51.4779 * M_PI / 180;
     s.state.siteLongitude = -0.0015 * M_PI / 180;
     s.state.siteHeight = 46e-9;
-    s.deltaT.mode = 2;
+    s.deltaT.mode = DeltaTMode::kFixed;
     s.deltaT.a = swe_deltat(jd) * 86400;
     auto ctx = s.Context();
     ReduceForDisplay(ctx);

@@ -13,6 +13,8 @@
 #include "platform/key_script.h"
 #include "reduce/delta_t_menu.h"
 
+using travo::timescale::DeltaTMode;
+
 using namespace travo::timescale;
 using namespace travo::reduce;
 namespace fs = std::filesystem;
@@ -97,11 +99,11 @@ TEST_F(DeltaTDialog, ModesByKeyAndClick) {
       {"{Click 17,10}a", 1, 7},          // a click outside the panel is ignored
   };
   for (const auto& c : cases) {
-    settings = DeltaTSettings{1, 7, 0, 0};
+    settings = DeltaTSettings{DeltaTMode::kAuto, 7, 0, 0};
     console->ShowCursor(true);
     console->MouseOn(false);
     ASSERT_TRUE(Run(c.keys)) << c.keys;
-    EXPECT_EQ(settings.mode, c.mode) << c.keys;
+    EXPECT_EQ(static_cast<int>(settings.mode), c.mode) << c.keys;
     EXPECT_DOUBLE_EQ(settings.a, c.a) << c.keys;
     // Cursor and mouse back as they were.
     EXPECT_TRUE(console->CursorVisible()) << c.keys;
@@ -133,7 +135,7 @@ TEST_F(DeltaTDialog, CustomShowsStoredValuesAndRewritesTheFile) {
 
   settings = DeltaTSettings{};
   ASSERT_TRUE(Run("C{Enter}1.5{Enter}{Enter}"));
-  EXPECT_EQ(settings.mode, 3);
+  EXPECT_EQ(settings.mode, DeltaTMode::kCustom);
   EXPECT_DOUBLE_EQ(settings.a, 60);
   EXPECT_DOUBLE_EQ(settings.b, 1.5);
   EXPECT_DOUBLE_EQ(settings.c, 0.01);
@@ -143,9 +145,9 @@ TEST_F(DeltaTDialog, CustomShowsStoredValuesAndRewritesTheFile) {
 }
 
 TEST_F(DeltaTDialog, CustomWithoutFileReportsAndKeepsTheMode) {
-  settings = DeltaTSettings{0, 5, 6, 7};
+  settings = DeltaTSettings{DeltaTMode::kOff, 5, 6, 7};
   ASSERT_TRUE(Run("C"));
-  EXPECT_EQ(settings.mode, 0);
+  EXPECT_EQ(settings.mode, DeltaTMode::kOff);
   EXPECT_DOUBLE_EQ(settings.a, 5);
   const std::string text = Panel(0) + " " + Panel(1) + " " + Panel(2);
   EXPECT_NE(text.find("ERROR 53 is in"), std::string::npos) << text;

@@ -86,7 +86,7 @@ TEST(OsculatingElements, EquinoxOfDateMovesThePerihelionByTheGeneralPrecession) 
   Scene s;
   BuildMassiveScene(s, jd);
   ElementsSettings j2000, ofDate;
-  ofDate.elementsOfDate = kOn;
+  ofDate.elementsOfDate = true;
   ElementsScene a, b;
   PrepareElementsScene(s.state, s.bodies, s.frame, s.table, s.options, j2000, a);
   PrepareElementsScene(s.state, s.bodies, s.frame, s.table, s.options, ofDate, b);
@@ -406,7 +406,7 @@ TEST(ElementsScreen, TitleOfEveryPlaneAndEquinox) {
   s.elementsPlane = -1;
   EXPECT_EQ(ElementsTitle(scene, s), " Equator.  Osculating Elements (J2000.0) at JD 2460311.000000  ");
   s.elementsPlane = 1;
-  s.elementsOfDate = kOn;
+  s.elementsOfDate = true;
   scene.refEquinoxYear = 1950;
   EXPECT_EQ(ElementsTitle(scene, s), " MeanPlane Osculating Elements ( 1950.0) at JD 2460311.000000  ");
   for (int pair : {0, 1, 2, 3})
@@ -429,11 +429,11 @@ TEST(ElementsKeys, EachKeyAndTheCycles) {
   }
   o.precession = kOff;
   EXPECT_EQ(ApplyElementsKey('D', s, o), ElementsAction::Redraw);
-  EXPECT_EQ(s.elementsOfDate, kOn);
+  EXPECT_TRUE(s.elementsOfDate);
   EXPECT_EQ(o.precession, kOn);
   o.precession = kOff;
   ApplyElementsKey('d', s, o);
-  EXPECT_EQ(s.elementsOfDate, kOff);
+  EXPECT_FALSE(s.elementsOfDate);
   EXPECT_EQ(o.precession, kOff);  // switching off leaves precession alone
   EXPECT_EQ(ApplyElementsKey('M', s, o), ElementsAction::Redraw);
   EXPECT_TRUE(s.dumpPending);

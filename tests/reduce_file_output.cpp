@@ -18,6 +18,8 @@
 #include "scratch_files.h"
 #include "scripted_console.h"
 
+using travo::timescale::DeltaTMode;
+
 namespace {
 
 using namespace reduce_test;
@@ -65,7 +67,7 @@ std::string Record(Scene& s, const std::string& dir, FileOutputSettings& setting
   ReduceForDisplay(ctx);
   FileRecordContext rc;
   rc.dir = dir;
-  rc.deltaTOn = s.deltaT.mode != 0;
+  rc.deltaTOn = travo::timescale::DeltaTOn(s.deltaT);
   rc.deltaTDays = DeltaTDays(s.state.epoch, s.deltaT);
   return WriteEphemerisRecords(Tables(s), rc, settings, files);
 }
@@ -227,7 +229,7 @@ TEST(EphemerisFiles, DeltaTAndHorizontalTimeHeaders) {
       s.options.topocentric = kOn;
       s.state.siteLatitude = 0.9;
     }
-    if (c.deltaT) s.deltaT.mode = -1;
+    if (c.deltaT) s.deltaT.mode = DeltaTMode::kOn;
     OutputFiles files;
     FileOutputSettings settings = NewRun(0, 0);
     ASSERT_EQ(Record(s, dir.str(), settings, files), "");

@@ -19,6 +19,8 @@
 #include "reduce/ephemeris_screen.h"
 #include "timescale/delta_t.h"
 
+using travo::timescale::DeltaTMode;
+
 using namespace travo;
 using namespace travo::reduce;
 using platform::Console;
@@ -97,7 +99,7 @@ Snapshot Take(const Screen& s, const EphemerisResult& r) {
               o.refEquinoxYear, o.refEquinoxJD, double(o.precession), double(o.nutation),
               double(o.aberration), double(o.lightTime), double(o.deltaTAutomatic),
               double(o.backStep), double(o.decimalUnits), double(o.distanceInGm),
-              double(o.hidePlanets), double(o.fileOutput), double(s.deltaT.mode),
+              double(o.hidePlanets), double(o.fileOutput), double(static_cast<int>(s.deltaT.mode)),
               double(s.state.centreIndex), double(s.state.timeUnit), s.state.stepScale,
               s.state.nominalStep, double(s.state.adaptiveStep), double(s.state.advanceFlag),
               double(s.state.returnToMenu), double(s.state.elementsMode),
@@ -180,21 +182,21 @@ const std::vector<KeyCase>& KeyCases() {
          EXPECT_EQ(s.options.topocentric, kOn);
          EXPECT_EQ(s.options.geocentric, kOn);
          EXPECT_EQ(s.state.centreIndex, 3);
-         EXPECT_EQ(s.deltaT.mode, 1);
+         EXPECT_EQ(s.deltaT.mode, DeltaTMode::kAuto);
          EXPECT_EQ(s.options.deltaTAutomatic, kOn);
        }},
-      {"T on keeps a chosen Delta-T", "T", [](Screen& s) { s.deltaT.mode = 2; },
+      {"T on keeps a chosen Delta-T", "T", [](Screen& s) { s.deltaT.mode = DeltaTMode::kFixed; },
        [](const Screen& s, const EphemerisResult&) {
-         EXPECT_EQ(s.deltaT.mode, 2);
+         EXPECT_EQ(s.deltaT.mode, DeltaTMode::kFixed);
          EXPECT_EQ(s.options.deltaTAutomatic, kOff);
        }},
       {"T off: automatic Delta-T off again, horizontal off", "T",
        [](Screen& s) { s.options.topocentric = kOn; s.options.horizontal = kOn;
-                       s.deltaT.mode = 1; s.options.deltaTAutomatic = kOn; },
+                       s.deltaT.mode = DeltaTMode::kAuto; s.options.deltaTAutomatic = kOn; },
        [](const Screen& s, const EphemerisResult& r) {
          EXPECT_EQ(s.options.topocentric, kOff);
          EXPECT_EQ(s.options.horizontal, kOff);
-         EXPECT_EQ(s.deltaT.mode, 0);
+         EXPECT_EQ(s.deltaT.mode, DeltaTMode::kOff);
          EXPECT_EQ(s.options.deltaTAutomatic, kOff);
          EXPECT_TRUE(r.graphicRedraw);
        }},
@@ -231,7 +233,7 @@ const std::vector<KeyCase>& KeyCases() {
          EXPECT_EQ(s.options.ecliptic, kOff);
          EXPECT_EQ(s.options.orthogonal, kOff);
          EXPECT_EQ(s.options.showVelocity, kOff);
-         EXPECT_EQ(s.deltaT.mode, 1);
+         EXPECT_EQ(s.deltaT.mode, DeltaTMode::kAuto);
          EXPECT_EQ(s.options.deltaTAutomatic, kOn);
          EXPECT_TRUE(r.graphicRedraw);
        }},
@@ -286,20 +288,20 @@ const std::vector<KeyCase>& KeyCases() {
          EXPECT_EQ(s.options.aberration, kOff);
        }},
       {"D when on: off", "D",
-       [](Screen& s) { s.deltaT.mode = 3; s.options.topocentric = kOn;
+       [](Screen& s) { s.deltaT.mode = DeltaTMode::kCustom; s.options.topocentric = kOn;
                        s.options.deltaTAutomatic = kOn; },
        [](const Screen& s, const EphemerisResult&) {
-         EXPECT_EQ(s.deltaT.mode, 0);
+         EXPECT_EQ(s.deltaT.mode, DeltaTMode::kOff);
          EXPECT_EQ(s.options.deltaTAutomatic, kOff);
        }},
       {"D when off: the mode dialog", "DA", NoSetup,
        [](const Screen& s, const EphemerisResult&) {
-         EXPECT_EQ(s.deltaT.mode, 1);
+         EXPECT_EQ(s.deltaT.mode, DeltaTMode::kAuto);
          EXPECT_EQ(s.options.deltaTAutomatic, kOff);
        }},
       {"D dialog, fixed value", "DF42.5{Enter}", NoSetup,
        [](const Screen& s, const EphemerisResult&) {
-         EXPECT_EQ(s.deltaT.mode, 2);
+         EXPECT_EQ(s.deltaT.mode, DeltaTMode::kFixed);
          EXPECT_DOUBLE_EQ(s.deltaT.a, 42.5);
        }},
       {"B: back-step, advance and reversal", "B", NoSetup,
@@ -316,7 +318,7 @@ const std::vector<KeyCase>& KeyCases() {
       {"X asks for the elements screen", "X", NoSetup,
        [](const Screen& s, const EphemerisResult& r) {
          EXPECT_EQ(r.command, C::ElementsScreen);
-         EXPECT_EQ(s.state.elementsMode, kOff);
+         EXPECT_FALSE(s.state.elementsMode);
          EXPECT_EQ(s.state.advanceFlag, kOff);
        }},
       {"V on, full file at 2.875 d: 3 d", "V",
@@ -396,7 +398,7 @@ const std::vector<KeyCase>& KeyCases() {
        [](Screen& s) { s.options.orthogonal = kOn; s.options.showVelocity = kOn; },
        [](const Screen& s, const EphemerisResult& r) {
          EXPECT_EQ(r.command, C::ReturnToMenu);
-         EXPECT_EQ(s.state.returnToMenu, kOn);
+         EXPECT_TRUE(s.state.returnToMenu);
          EXPECT_EQ(s.options.orthogonal, kOff);
          EXPECT_EQ(s.options.showVelocity, kOff);
          EXPECT_EQ(r.graphicPreset, GraphicPreset::MainMenu);
@@ -421,9 +423,9 @@ const std::vector<KeyCase>& KeyCases() {
          EXPECT_EQ(s.options.geocentric, kOn);
        }},
       {"entry: automatic Delta-T without topocentric goes off", "Q",
-       [](Screen& s) { s.deltaT.mode = 1; s.options.deltaTAutomatic = kOn; },
+       [](Screen& s) { s.deltaT.mode = DeltaTMode::kAuto; s.options.deltaTAutomatic = kOn; },
        [](const Screen& s, const EphemerisResult&) {
-         EXPECT_EQ(s.deltaT.mode, 0);
+         EXPECT_EQ(s.deltaT.mode, DeltaTMode::kOff);
          EXPECT_EQ(s.options.deltaTAutomatic, kOff);
        }},
       {"entry: no minor bodies clears the perturber switches", "Q",
@@ -689,9 +691,9 @@ TEST(EphemerisMenu, StatusTextsAndColoursAfterToggles) {
       {"H on: Heliocentric shown on", [](Screen& s) { s.Run("H"); },
        " H   Heliocentric   On  ", 10},
       {"Delta-T Aut after T", [](Screen& s) { s.Run("T"); }, " D   Delta-T        Aut ", 10},
-      {"Delta-T On", [](Screen& s) { s.deltaT.mode = -1; }, " D   Delta-T        On  ", 10},
-      {"Delta-T Fix", [](Screen& s) { s.deltaT.mode = 2; }, " D   Delta-T        Fix ", 15},
-      {"Delta-T Cus", [](Screen& s) { s.deltaT.mode = 3; }, " D   Delta-T        Cus ", 14},
+      {"Delta-T On", [](Screen& s) { s.deltaT.mode = DeltaTMode::kOn; }, " D   Delta-T        On  ", 10},
+      {"Delta-T Fix", [](Screen& s) { s.deltaT.mode = DeltaTMode::kFixed; }, " D   Delta-T        Fix ", 15},
+      {"Delta-T Cus", [](Screen& s) { s.deltaT.mode = DeltaTMode::kCustom; }, " D   Delta-T        Cus ", 14},
       {"P off", [](Screen& s) { s.Run("P"); }, " P   Precession     Off ", 12},
       {"N off after P", [](Screen& s) { s.Run("P"); }, " N   Nutation       Off ", 12},
       {"equinox J2000 without precession", [](Screen& s) { s.Run("P"); },

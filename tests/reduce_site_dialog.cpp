@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "core/math_helpers.h"
 #include "scratch_files.h"
 #include "site_files.h"
 #include "catalog/sites.h"
@@ -30,8 +31,7 @@ using scratch::WriteWholeFile;
 
 namespace {
 
-constexpr double kPi = 3.14159265358979323846;
-constexpr double kRad = kPi / 180;
+constexpr double kRad = kPiD / 180;
 
 }  // namespace
 

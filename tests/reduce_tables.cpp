@@ -16,6 +16,8 @@
 #include "reduce/ephemeris_tables.h"
 #include "reduce_test_scene.h"
 
+using travo::timescale::DeltaTMode;
+
 namespace {
 
 using namespace reduce_test;
@@ -64,7 +66,7 @@ void Horizontal(Scene& s, double latDeg, double lonDeg) {
   BuildScene(s, jdUt + dt, 3);
   s.options.horizontal = kOn;
   s.options.topocentric = kOn;
-  s.deltaT.mode = 2;
+  s.deltaT.mode = DeltaTMode::kFixed;
   s.deltaT.a = dt * 86400;
   s.state.siteLatitude = latDeg * M_PI / 180;
   s.state.siteLongitude = lonDeg * M_PI / 180;
@@ -348,7 +350,7 @@ TEST(TimeBlock, TerrestrialTimeAndUniversalTime) {
   EXPECT_EQ(page.RowText(1).substr(54), "TT:  2000/01/01: 12:00:00.00  Step=   1.000d");
   EXPECT_EQ(page.RowText(2).substr(54), "JD:  2451545.0000000  Sat");
 
-  s.deltaT.mode = 2;
+  s.deltaT.mode = DeltaTMode::kFixed;
   s.deltaT.a = 64.0;
   s.state.tabStep = 0.25;
   page = Draw(s);

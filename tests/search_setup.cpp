@@ -667,14 +667,14 @@ TEST_F(OverwriteTest, AngularSearchSwitchesDeltaTOn) {
   for (const auto& c : cases) {
     Fixture f;
     timescale::DeltaTSettings deltaT;
-    deltaT.mode = c.modeBefore;
+    deltaT.mode = static_cast<timescale::DeltaTMode>(c.modeBefore);
     Flag automatic = kOff;
     f.context.deltaT = &deltaT;
     f.context.deltaTAutomatic = &automatic;
     auto console = ScriptedConsole(c.keys);
     SearchSettings s;
     SetUpSearch(*console, 'Y', f.context, s, dir_.string());
-    EXPECT_EQ(deltaT.mode, c.modeAfter) << c.keys;
+    EXPECT_EQ(static_cast<int>(deltaT.mode), c.modeAfter) << c.keys;
     EXPECT_EQ(automatic != 0, c.automatic) << c.keys;
   }
 }

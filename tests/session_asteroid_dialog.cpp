@@ -205,14 +205,14 @@ TEST(AsteroidKey, AddedBodiesReloadThroughDatTmp) {
     EXPECT_FALSE(r.added);
     EXPECT_EQ(s.reloadFromTemp, kOff);
   }
-  s.cometTemp = kOn;
+  s.cometTemp = true;
   auto console = ScriptedConsole("1{Enter}6{Enter}{Enter}");
   const LibraryKeyResult r = AddAsteroidsKey(*console, s, 13, files::kSolarMass, o);
   ASSERT_TRUE(r.added) << r.message;
   EXPECT_EQ(r.count, 2);
   EXPECT_EQ(r.reloadFile, d.str() + "DAT.TMP");
   EXPECT_EQ(s.reloadFromTemp, kOn);
-  EXPECT_EQ(s.cometTemp, kOff);
+  EXPECT_FALSE(s.cometTemp);
   // The session's reader takes the state file after the current bodies.
   BodySet b;
   b.Allocate(40);

@@ -54,7 +54,7 @@ TEST(CometDialog, FindsWritesAndCancels) {
     EXPECT_FALSE(SelectComet(*console, s, o).written);
     EXPECT_TRUE(ScreenHas(*console, "Comet wirtanen not in Library"));
     EXPECT_EQ(console->RowText(9).substr(12, 9), " Comet ? ");
-    EXPECT_EQ(s.cometTemp, kOff);
+    EXPECT_FALSE(s.cometTemp);
   }
   {
     auto console = ScriptedConsole("wirtanen{Enter}hale{Enter}");
@@ -62,7 +62,7 @@ TEST(CometDialog, FindsWritesAndCancels) {
     EXPECT_TRUE(sel.written);
     EXPECT_EQ(sel.record, 2);
     EXPECT_EQ(sel.shortName, "Hale-Bopp");
-    EXPECT_EQ(s.cometTemp, kOn);
+    EXPECT_TRUE(s.cometTemp);
     EXPECT_EQ(ReadWholeFile(d.path / "COMET.TMP"), CometTmpText(Comet("C/1995 O1", "Hale-Bopp")));
   }
   {
@@ -71,7 +71,7 @@ TEST(CometDialog, FindsWritesAndCancels) {
     fs::remove(d.path / "COMET.TMP");
     auto console = ScriptedConsole("0{Enter}");
     EXPECT_FALSE(SelectComet(*console, t, o).written);
-    EXPECT_EQ(t.cometTemp, kOff);
+    EXPECT_FALSE(t.cometTemp);
     EXPECT_FALSE(fs::exists(d.path / "COMET.TMP"));
   }
   {
@@ -121,7 +121,7 @@ TEST(CometKey, AddedCometReloadsThroughDatTmp) {
   ASSERT_TRUE(r.added) << r.message;
   EXPECT_EQ(r.cometShortName, "Halley");
   EXPECT_EQ(s.reloadFromTemp, kOn);
-  EXPECT_EQ(s.cometTemp, kOn);
+  EXPECT_TRUE(s.cometTemp);
   BodySet b;
   b.Allocate(40);
   b.bodyCount = 13;

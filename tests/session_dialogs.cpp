@@ -78,9 +78,9 @@ TEST(ParseDateEntryTest, Forms) {
     EXPECT_EQ(e.year, c.year) << c.entry;
     EXPECT_EQ(e.month, c.month) << c.entry;
     EXPECT_NEAR(e.day, c.day, 1e-9) << c.entry;
-    EXPECT_EQ(e.julianDayEntered, c.julian ? kOn : kOff) << c.entry;
-    EXPECT_EQ(e.startAtRecord, c.atRecord ? kOn : kOff) << c.entry;
-    EXPECT_EQ(e.now, kOff) << c.entry;
+    EXPECT_EQ(e.julianDayEntered, c.julian) << c.entry;
+    EXPECT_EQ(e.startAtRecord, c.atRecord) << c.entry;
+    EXPECT_FALSE(e.now) << c.entry;
   }
 }
 
@@ -149,13 +149,13 @@ TEST(ParseTabStepTest, RefusesStepsThatAreNoNumberOrTooLong) {
 
 TEST(ParseDateEntryTest, EmptyEntryIsNow) {
   const DateEntry e = ParseDateEntry("", "2026.1222", 0.25);
-  EXPECT_EQ(e.now, kOn);
+  EXPECT_TRUE(e.now);
   EXPECT_EQ(e.year, 2026);
   EXPECT_EQ(e.month, 12);
   EXPECT_NEAR(e.day, 22.25, 1e-12);
   // Just after local midnight east of Greenwich the UT day is the day before.
   const DateEntry early = ParseDateEntry("/L", "2026.0301", -0.0625);
-  EXPECT_EQ(early.startAtRecord, kOn);
+  EXPECT_TRUE(early.startAtRecord);
   EXPECT_NEAR(early.day, 0.9375, 1e-12);
   EXPECT_DOUBLE_EQ(EntryJD2000(early), timescale::JulianFromCalendar(2026, 2, 28.9375));
 }
@@ -207,7 +207,7 @@ TEST(AskDateTest, SearchPromptIsFinalAndShiftedOnAWideConsole) {
   options.consoleWidth = 99;
   options.searchConfigured = true;
   const DateEntry e = AskDate(*console, options);
-  EXPECT_EQ(e.julianDayEntered, kOn);
+  EXPECT_TRUE(e.julianDayEntered);
   // off = 9, c0 = off + 17 = 26.
   EXPECT_EQ(console->RowText(9).substr(25, 43), "Input Final Date (YYYY,MM,DD or YYYY.MMDD) ");
   EXPECT_EQ(console->RowText(10).substr(28, 16), "or Julian Day (J");
@@ -216,13 +216,13 @@ TEST(AskDateTest, SearchPromptIsFinalAndShiftedOnAWideConsole) {
 
 TEST(AskDateTest, ClickOrSkippedPromptMeansNow) {
   auto console = ScriptedConsole("{Click 1,1}");
-  EXPECT_EQ(AskDate(*console, {}).now, kOn);
+  EXPECT_TRUE(AskDate(*console, {}).now);
   EXPECT_TRUE(console->ScriptFinished());
 
   auto silent = ScriptedConsole("");
   AskDateOptions options;
   options.skipPrompt = true;
-  EXPECT_EQ(AskDate(*silent, options).now, kOn);  // nothing asked, nothing waited for
+  EXPECT_TRUE(AskDate(*silent, options).now);  // nothing asked, nothing waited for
   EXPECT_EQ(silent->RowText(9), std::string(81, ' '));
 }
 

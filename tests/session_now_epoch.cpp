@@ -10,6 +10,8 @@
 #include "timescale/calendar.h"
 #include "timescale/delta_t.h"
 
+using travo::timescale::DeltaTMode;
+
 using namespace travo;
 using namespace travo::session;
 
@@ -40,7 +42,7 @@ TEST_F(NowEpoch, TheClocksUtBecomesTt) {
   local.minute = 17;
   local.second = 16.4;
   const DateEntry now = ParseDateEntry("", NowEntryText(local), NowTimeOffset(local, 2.0));
-  ASSERT_EQ(now.now, kOn);
+  ASSERT_TRUE(now.now);
   const double ut = EntryJD2000(now);
   EXPECT_NEAR((ut - std::floor(ut + 0.5) + 0.5) * 86400, 18 * 3600 + 17 * 60 + 16, 1e-3);
   const double oracle = SweDeltaTSeconds(ut + 2451545.0);
@@ -57,7 +59,7 @@ TEST_F(NowEpoch, TheClocksUtBecomesTt) {
   };
   for (const Case& c : cases) {
     timescale::DeltaTSettings s;
-    s.mode = c.mode;
+    s.mode = static_cast<timescale::DeltaTMode>(c.mode);
     s.a = c.a;
     EXPECT_NEAR((EntryEpochTT(now, s) - ut) * 86400, c.expectedSeconds, 0.1) << c.mode;
   }
@@ -65,11 +67,11 @@ TEST_F(NowEpoch, TheClocksUtBecomesTt) {
 
 TEST_F(NowEpoch, TypedDatesAreLeftToTheCaller) {
   const DateEntry typed = ParseDateEntry("2024.0408", "2000.0101", 0.25);
-  ASSERT_EQ(typed.now, kOff);
+  ASSERT_FALSE(typed.now);
   timescale::DeltaTSettings off;
   EXPECT_EQ(EntryEpochTT(typed, off), EntryJD2000(typed));
   timescale::DeltaTSettings fixed;
-  fixed.mode = 2;
+  fixed.mode = DeltaTMode::kFixed;
   fixed.a = 50;
   EXPECT_EQ(EntryEpochTT(typed, fixed), EntryJD2000(typed));
   const DateEntry jd = ParseDateEntry("J2460409.5", "2000.0101", 0.25);

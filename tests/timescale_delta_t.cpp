@@ -12,6 +12,8 @@
 #include "delta_t_files.h"
 #include "timescale/delta_t.h"
 
+using travo::timescale::DeltaTMode;
+
 using namespace travo::timescale;
 namespace fs = std::filesystem;
 
@@ -21,7 +23,7 @@ double EpochOfYear(double y) { return (y - 2000) * 365.25; }
 
 double ModelSecondsAt(double y) {
   DeltaTSettings s;
-  s.mode = 1;
+  s.mode = DeltaTMode::kAuto;
   return DeltaT(EpochOfYear(y), s) * 86400;
 }
 
@@ -50,13 +52,26 @@ TEST(DeltaTModel, MatchesPublishedValues) {
 
 TEST(DeltaTModel, J2000AndSinglePrecisionConstant) {
   DeltaTSettings s;
-  s.mode = 1;
+  s.mode = DeltaTMode::kAuto;
   EXPECT_DOUBLE_EQ(DeltaT(0, s), 63.8303 / 86400);
   // The 1860 segment starts from the single-precision 7.62.
   EXPECT_DOUBLE_EQ(DeltaTModelSeconds(1860), 7.619999885559082);
-  // Mode 0 and the screen's -1 ("on") are the automatic model too.
-  s.mode = -1;
+  // The screen's -1 ("on") is the automatic model too.
+  s.mode = DeltaTMode::kOn;
   EXPECT_DOUBLE_EQ(DeltaT(0, s), 63.8303 / 86400);
+}
+
+// Off means TT is shown: Delta-T is zero at every epoch, whatever the
+// coefficients a fixed or custom choice left behind.
+TEST(DeltaTModes, OffIsZeroWhereverAsked) {
+  const DeltaTSettings off{DeltaTMode::kOff, 65.5, 0.3, 0.01};
+  for (double e : {-1.5e6, -36525.0, 0.0, 9000.25, 3.6e5}) EXPECT_EQ(DeltaT(e, off), 0) << e;
+  DeltaTSettings fixed = off;
+  fixed.mode = DeltaTMode::kFixed;
+  EXPECT_DOUBLE_EQ(DeltaT(0, fixed), 65.5 / 86400);
+  EXPECT_FALSE(DeltaTOn(off));
+  for (DeltaTMode m : {DeltaTMode::kOn, DeltaTMode::kAuto, DeltaTMode::kFixed, DeltaTMode::kCustom})
+    EXPECT_TRUE(DeltaTOn(DeltaTSettings{m, 0, 0, 0})) << static_cast<int>(m);
 }
 
 double Parabola(double y) {
@@ -123,14 +138,14 @@ TEST(DeltaTModel, SegmentsSwitchOnTheRoundedYear) {
 }
 
 TEST(DeltaTModes, FixedAndCustom) {
-  DeltaTSettings fixed{2, 65.5, 0, 0};
-  DeltaTSettings custom{3, 65.5, 0, 0};
+  DeltaTSettings fixed{DeltaTMode::kFixed, 65.5, 0, 0};
+  DeltaTSettings custom{DeltaTMode::kCustom, 65.5, 0, 0};
   for (double e : {0.0, -365250.0, 1234.5, 3.6e6}) {
     EXPECT_DOUBLE_EQ(DeltaT(e, fixed), 65.5 / 86400) << e;
     // Mode 3 with B = C = 0 is exactly mode 2.
     EXPECT_EQ(DeltaT(e, custom), DeltaT(e, fixed)) << e;
   }
-  DeltaTSettings poly{3, 60, 0.5, 0.01};
+  DeltaTSettings poly{DeltaTMode::kCustom, 60, 0.5, 0.01};
   // T = 10 Julian years after J2000: 60 + 5 + 1 = 66 s.
   EXPECT_NEAR(DeltaT(3652.5, poly) * 86400, 66.0, 1e-10);
   EXPECT_NEAR(DeltaT(-3652.5, poly) * 86400, 56.0, 1e-10);
@@ -194,7 +209,7 @@ TEST(DeltaTModes, ShownTimeAndLabel) {
   DeltaTSettings off;
   EXPECT_EQ(ShownTime(1234.5, off), 1234.5);
   EXPECT_STREQ(TimeScaleLabel(off, false), "TT");
-  DeltaTSettings fixed{2, 43.2, 0, 0};
+  DeltaTSettings fixed{DeltaTMode::kFixed, 43.2, 0, 0};
   EXPECT_DOUBLE_EQ(ShownTime(1234.5, fixed), 1234.5 - 43.2 / 86400);
   EXPECT_STREQ(TimeScaleLabel(fixed, false), "UT");
   EXPECT_STREQ(TimeScaleLabel(fixed, true), "LT");

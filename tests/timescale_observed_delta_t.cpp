@@ -12,6 +12,8 @@
 #include "core/errors.h"
 #include "timescale/delta_t.h"
 
+using travo::timescale::DeltaTMode;
+
 using namespace travo::timescale;
 namespace fs = std::filesystem;
 
@@ -23,7 +25,7 @@ double EpochOfYear(double y) { return (y - 2000) * 365.25; }
 
 double AutoSecondsAtEpoch(double epoch) {
   DeltaTSettings s;
-  s.mode = 1;
+  s.mode = DeltaTMode::kAuto;
   return DeltaT(epoch, s) * 86400;
 }
 
@@ -165,10 +167,10 @@ TEST_F(ObservedDeltaT, NoJumpInValueOrRateAtTheJoins) {
 
 TEST_F(ObservedDeltaT, FixedAndCustomIgnoreTheTable) {
   DeltaTSettings fixed;
-  fixed.mode = 2;
+  fixed.mode = DeltaTMode::kFixed;
   fixed.a = 65.5;
   DeltaTSettings custom;
-  custom.mode = 3;
+  custom.mode = DeltaTMode::kCustom;
   custom.a = 62.92;
   custom.b = 0.32217;
   custom.c = 0.005589;

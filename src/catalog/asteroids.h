@@ -34,6 +34,7 @@
 #include "core/body_set.h"
 #include "core/real.h"
 #include "core/session_state.h"
+#include "core/time_origins.h"
 
 namespace travo::catalog {
 
@@ -144,7 +145,7 @@ struct AsteroidLibrary {
   // False beyond the covered range or when the record carries no sigmas.
   bool Uncertainty(int number, UncertaintyRecord& out) const;
   // The library epoch as JD2000 (the uncertainty epoch of the report writer).
-  double UncertaintyEpoch() const { return epochJD - 2451545.0; }
+  double UncertaintyEpoch() const { return epochJD - kJulianDayJ2000; }
 };
 
 // Reads ASTEREL2.BIN and MIBODIF2.BIN from binDir. RunError 53 when

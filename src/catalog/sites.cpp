@@ -9,6 +9,7 @@
 #include <sstream>
 
 #include "core/errors.h"
+#include "core/math_helpers.h"
 #include "core/safe_write.h"
 #include "core/session_state.h"
 #include "core/text.h"
@@ -18,8 +19,7 @@ namespace travo::catalog {
 
 namespace {
 
-constexpr double kPi = 3.14159265358979323846;
-constexpr double kRad = kPi / 180;
+constexpr double kRad = kPiD / 180;
 constexpr double kEllipsoidA = 0.006378137;      // Gm
 constexpr double kEllipsoidE2 = 0.006694378;
 

@@ -11,13 +11,13 @@
 #include "catalog/star_records.h"
 #include "core/errors.h"
 #include "core/file_system.h"
+#include "core/math_helpers.h"
 #include "core/text.h"
 
 namespace travo::catalog {
 
 namespace {
 
-constexpr double kPi = 3.14159265358979323846;
 constexpr double kUnitScale = 2e9;  // in-memory integer unit vectors
 
 std::vector<std::string> ReadTextRecords(const std::string& path) {
@@ -211,7 +211,7 @@ void LoadStars(const StarLoadInput& input, StarCatalogue& c) {
         continue;
       const double ra = static_cast<double>(r.alpha) * kAngleUnit;
       const double p = std::fabs(static_cast<double>(r.polarDistance)) * kAngleUnit;
-      if (input.region && !InsideRegion(*input.region, ra * 12 / kPi, p * 180 / kPi - 90))
+      if (input.region && !InsideRegion(*input.region, ra * 12 / kPiD, p * 180 / kPiD - 90))
         continue;
       if (c.count >= c.slots) {
         done = true;
@@ -284,7 +284,7 @@ std::vector<std::string> StarInfoLines(const StarCatalogue& c, int j) {
 
 void StarDirection(const StarCatalogue& c, int j, double& ra, double& dec) {
   ra = std::atan2(c.y[j], c.x[j]);
-  if (ra < 0) ra += 2 * kPi;
+  if (ra < 0) ra += 2 * kPiD;
   dec = std::asin(std::clamp(c.z[j], -1.0, 1.0));
 }
 
@@ -294,7 +294,7 @@ void StarDirectionAt(const StarCatalogue& c, int j, double years, double out[3])
   out[2] = c.z[j];
   if (c.catalogueNumber[j] < 0 || years == 0) return;
   // Motions in 0.1 mas/yr; the one in right ascension already times cos(dec).
-  const double toRad = 1e-4 / 3600 * kPi / 180;
+  const double toRad = 1e-4 / 3600 * kPiD / 180;
   const double muA = c.motion1[j] * toRad, muD = c.motion2[j] * toRad;
   const double rho = std::hypot(out[0], out[1]);
   // East and north unit vectors at the star.

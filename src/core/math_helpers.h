@@ -11,6 +11,10 @@ constexpr Real kTwoPi = 2 * kPi;
 constexpr Real kHalfPi = kPi / 2;
 constexpr Real kDegPerRad = 180 / kPi;
 constexpr Real kArcsecPerRad = 648000 / kPi;
+// pi as a double (the nearest double, M_PI's value), for double arithmetic
+// on output copies, catalogues and pictures.
+constexpr double kPiD = static_cast<double>(kPi);
+static_assert(kPiD == 3.14159265358979323846, "kPiD is the double nearest pi");
 
 // Arcsine with its argument clamped to [-1, 1] (so round-off never yields NaN).
 inline Real ClampedAsin(Real x) { return asinl(x > 1 ? 1 : (x < -1 ? -1 : x)); }

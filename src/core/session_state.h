@@ -3,6 +3,7 @@
 #pragma once
 #include <string>
 
+#include "core/data_set_kinds.h"
 #include "core/real.h"
 #include "core/time_origins.h"
 
@@ -48,11 +49,11 @@ struct SessionState {
 
   // Session loop.
   Flag advanceFlag = kOn;
-  Flag graphicsMode = kOff;
-  Flag elementsMode = kOff;
-  Flag returnToMenu = kOff;
+  bool graphicsMode = false;  // the graphic view is the active screen
+  bool elementsMode = false;  // the osculating-elements screen is
+  bool returnToMenu = false;
   Flag reloadFromTemp = kOff;
-  Flag cometTemp = kOff;
+  bool cometTemp = false;  // COMET.TMP holds the comet just chosen (only the dialog tests read it)
   double checkpointInterval = 30;  // days between re-rotations and autosaves
 
   // Command line.
@@ -115,7 +116,7 @@ std::string ChooseSettingPath(const std::string& cfgDir, const std::string& user
 
 // Sets AU for the data-set kind: kinds 1 and 2 use the DE421 value.
 inline void SetAstronomicalUnit(SessionState& s) {
-  s.AU = (s.dataSetKind == 1 || s.dataSetKind == 2) ? 149.5978706996L : 149.597870691L;
+  s.AU = IsDe421Kind(s.dataSetKind) ? 149.5978706996L : 149.597870691L;
 }
 
 // "Integ. Order" option -> row of the extrapolation tables (order 2 row + 2):

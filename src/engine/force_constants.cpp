@@ -1,3 +1,4 @@
+#include "core/data_set_kinds.h"
 #include "engine/force_constants.h"
 
 namespace travo::engine {
@@ -42,7 +43,7 @@ constexpr DataSetConstants kDe406 = {
 }  // namespace
 
 const DataSetConstants& ConstantsForKind(int dataSetKind) {
-  return dataSetKind <= 2 ? kDe421 : kDe406;
+  return dataSetKind <= kDataSetDe421PlanetsOnly ? kDe421 : kDe406;
 }
 
 }  // namespace travo::engine

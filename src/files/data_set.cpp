@@ -4,6 +4,7 @@
 #include <cstring>
 #include <fstream>
 
+#include "core/data_set_kinds.h"
 #include "core/errors.h"
 #include "files/free_format.h"
 
@@ -73,7 +74,7 @@ DataSetFiles DataSetFileNames(int kind) {
 }
 
 int DataSetBodyIndex(int kind, int filePosition, int n) {
-  if (kind == 1 || kind == 3) {
+  if (kind == kDataSetDe421 || kind == kDataSetDe406) {
     if (filePosition == n) return 10;    // the Moon, stored last
     if (filePosition >= 10) return filePosition + 1;
   }
@@ -147,7 +148,7 @@ DataSetLoad LoadDataSet(SessionState& s, int kind, RecordDays& loadEpoch,
     const int b = ClampColour(colours.ReadNumber());
     bodyColours[static_cast<size_t>(i)] = r + 256 * g + 65536 * b;
   }
-  if (kind == 5 || kind == 6) {
+  if (kind == kDataSetDe406Short || kind == kDataSetSatellite) {
     s.moonIndex = n;
     bodies.moonIndex = n;
   }

@@ -12,11 +12,13 @@
 #include <fstream>
 #include <sstream>
 
+#include "core/data_set_kinds.h"
 #include "core/errors.h"
 #include "core/text.h"
 #include "core/utf8.h"
 #include "core/file_system.h"
 #include "core/safe_write.h"
+#include "core/time_origins.h"
 #include "engine/engine.h"
 #include "files/state_text.h"
 #include "frame/epoch_frame.h"
@@ -219,7 +221,7 @@ int ReadFileHeader(StateTextReader& in, const std::string& path, ReadPass& p, Se
     if (!p.fullFile) s.bodyCapacity = std::min(s.bodyCapacity, kOwnMajorBodiesCapacity);
   }
   RequirePlausible(fabsl(jd) < kOwnMajorBodiesMarker, "epoch out of range");
-  res.loadEpoch = static_cast<double>(jd - 2451545 - 0.5L);
+  res.loadEpoch = static_cast<double>(jd - kJulianDayJ2000 - kCalendarShift);
 
   int last;
   if (p.fullFile) {
@@ -444,7 +446,7 @@ ReadFileResult ReadFile(SessionState& s, BodySet& b, const std::string& path,
   const int countBefore = b.bodyCount;
   p.index = p.fullFile ? 0 : (s.reloadFromTemp ? b.bodyCount + 1 : s.majorCount + 1);
   res.firstIndex = p.index;
-  s.planetsOnly = (s.dataSetKind == 2 || s.dataSetKind == 4) ? kOn : kOff;
+  s.planetsOnly = IsPlanetsOnlyKind(s.dataSetKind) ? kOn : kOff;
   if (bodyColours.size() < b.x.size()) bodyColours.resize(b.x.size(), 0);
 
   try {
@@ -557,7 +559,7 @@ std::string NonGravLine(const WriteContext& w, int i) {
 }
 
 Real FileJD(const SessionState& s, double epoch) {
-  return static_cast<Real>(epoch) + 2451545 + (s.ownMajorBodies ? kOwnMajorBodiesMarker : 0);
+  return static_cast<Real>(epoch) + kJulianDayJ2000 + (s.ownMajorBodies ? kOwnMajorBodiesMarker : 0);
 }
 
 // The full N-body state file (FINAL.SLF, FINSTAT.SLF).
@@ -663,7 +665,7 @@ WriteFileResult WriteFinalFiles(const WriteContext& w, int n, double epoch, doub
     return res;
   }
   const Real jd = FileJD(s, epoch);
-  const Real fileEpoch = static_cast<Real>(epoch) + 2451545;
+  const Real fileEpoch = static_cast<Real>(epoch) + kJulianDayJ2000;
   const bool geocentric = s.ownMajorBodies != 0;
   std::vector<std::pair<std::string, std::string>> set;  // name, content
   // Distances of geocentric element files are in thousands of km.

@@ -192,15 +192,13 @@ void UpdateEpochRotation(DaysJ2000Tt epoch, NutationModel nutation, const Preces
   double dpsi1 = 0, deps1 = 0;
   ComputeSimpleNutation(epoch, dpsi1, deps1);
   double dpsi = 0, deps = 0;
-  frame.nutation = 0;
+  frame.nutation = nutation;
   if (nutation == NutationModel::kSingleTerm) {
     dpsi = dpsi1;
     deps = deps1;
-    frame.nutation = 1;
   }
   if (nutation == NutationModel::kFullSeries) {
     ComputeNutation(epoch, dpsi, deps);
-    frame.nutation = 2;
   }
 
   const PrecessionAngles p = ComputePrecessionAngles(t, table, frame.obliquityJ2000);

@@ -25,6 +25,10 @@ constexpr double kObliquityJ2000Arcsec = 84381.406173;
 // The Sun's rotation axis, unit vector in the J2000 equator.
 constexpr double kSunPoleJ2000[3] = {0.12232, -0.42317, 0.89775};
 
+// The nutation a frame update applies: none (mean places), the single
+// 18.6-year term, or the 63-term series.
+enum class NutationModel { kMean, kSingleTerm, kFullSeries };
+
 // Cosines and sines are kept in 80-bit, so a rotation to date and back
 // returns the integration state to 80-bit accuracy; double callers read them
 // as doubles.
@@ -41,10 +45,9 @@ struct EpochFrame {
   Real eqEquinoxes = 0;
   // Unit vector of the Sun's rotation axis in the frame of this record.
   Real sunPole[3] = {kSunPoleJ2000[0], kSunPoleJ2000[1], kSunPoleJ2000[2]};
-  // Epoch and nutation in use of the last update: 0 none, 1 single term,
-  // 2 full series.
+  // Epoch and nutation in use of the last update (kMean before any).
   DaysJ2000Tt epoch = 0;
-  int nutation = 0;
+  NutationModel nutation = NutationModel::kMean;
 };
 
 // Sets eps0 (arcseconds) with its cosine and sine, and the rest to the J2000
@@ -95,10 +98,6 @@ struct ForceCoefficients {
   double moonFigureFactor = 0;   // Gm^2
 };
 
-// The nutation a frame update applies: none (mean places), the single
-// 18.6-year term, or the 63-term series. EpochFrame::nutation records it as
-// 0, 1, 2.
-enum class NutationModel { kMean, kSingleTerm, kFullSeries };
 // The model of two on/off switches: the series wins over the single term.
 inline NutationModel NutationFromSwitches(int singleTerm, int fullSeries) {
   if (fullSeries) return NutationModel::kFullSeries;

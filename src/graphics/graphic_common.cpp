@@ -77,7 +77,7 @@ void TopocentricOff(GraphicContext& c) {
   HorizontalOff(c);
   if (m.view.gridMode == kGridHor) m.view.gridMode = kGridOff;
   if (m.deltaTSetByView || c.options.deltaTAutomatic != kOff) {
-    c.deltaT.mode = 0;
+    c.deltaT.mode = timescale::DeltaTMode::kOff;
     c.options.deltaTAutomatic = kOff;
     m.deltaTSetByView = false;
   }
@@ -87,7 +87,7 @@ void TopocentricOn(GraphicContext& c) {
   GraphicModel& m = c.model;
   c.options.topocentric = kOn;
   reduce::CentreOnEarth(c.state, c.options);
-  if (c.deltaT.mode == 0) {
+  if (!timescale::DeltaTOn(c.deltaT)) {
     reduce::TurnDeltaTAutomatic(c.deltaT, c.options);
     m.deltaTSetByView = true;
   }

@@ -7,6 +7,7 @@
 
 #include "core/errors.h"
 #include "core/format_mask.h"
+#include "core/time_origins.h"
 #include "graphics/graphic_common.h"
 #include "graphics/graphic_keys.h"
 #include "graphics/graphic_mouse.h"
@@ -77,9 +78,9 @@ void DrawStatusLine(GraphicContext& c) {
   const SessionState& s = c.state;
   const int row = v.gfxRows + 1;
   if (row > console.Height()) return;
-  const double dt = c.deltaT.mode != 0 ? reduce::DeltaTDays(s.epoch, c.deltaT) : 0;
+  const double dt = reduce::DeltaTDays(s.epoch, c.deltaT);
   const double zone = c.options.horizontal != kOff ? timescale::ZoneOffsetDays(s.siteLongitude) : 0;
-  const timescale::CalendarParts cp = timescale::CalendarFromEpoch(s.epoch - dt + 0.5, zone);
+  const timescale::CalendarParts cp = timescale::CalendarFromEpoch(s.epoch - dt + kCalendarShift, zone);
   m.dateText = cp.dateText;
   m.timeText = cp.timeText;
   const int day = cp.weekday;
@@ -307,7 +308,7 @@ void DrawGraphicMenu(GraphicContext& c, std::string& rowKeys) {
 bool ClockLockDue(double epoch, double deltaTDays, double timeZoneHours, double outputStep,
                   double now) {
   const double D = 86400 * outputStep + 2;
-  double x = epoch - deltaTDays + 0.5 + timeZoneHours / 24;
+  double x = epoch - deltaTDays + kCalendarShift + timeZoneHours / 24;
   x -= std::floor(x);
   const double T = 86400 * x;
   return now > T && !(now > 86400 - D && D > T);

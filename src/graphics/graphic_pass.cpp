@@ -201,7 +201,7 @@ void SetLabelAndZenith(GraphicPassContext& c) {
   GraphicModel& m = c.controls.model;
   GraphicView& v = m.view;
   const bool sky = !v.orbitView;
-  m.timeLabel = c.controls.deltaT.mode == 0 ? " TT" : " UT";
+  m.timeLabel = timescale::DeltaTOn(c.controls.deltaT) ? " UT" : " TT";
   if (v.horizontalView) m.timeLabel = " LT";
   if (c.controls.options.topocentric != kOff) {
     const std::array<double, 3> zen = ToDisplayFrame(c, c.observer.offset);

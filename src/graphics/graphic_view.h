@@ -15,11 +15,10 @@
 #include <string>
 #include <vector>
 
+#include "core/math_helpers.h"
 #include "core/real.h"
 
 namespace travo::graphics {
-
-constexpr double kPiD = 3.14159265358979323846;
 
 // Sentinels of the projections.
 constexpr double kNotVisible = 15;   // ProjectDirection: (15, 15) lies outside every field

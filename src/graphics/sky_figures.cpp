@@ -1,3 +1,4 @@
+#include "core/math_helpers.h"
 #include "graphics/sky_figures.h"
 
 #include <cairo.h>
@@ -11,7 +12,7 @@ namespace travo::graphics {
 
 namespace {
 
-constexpr double kDeg = 3.14159265358979323846 / 180;
+constexpr double kDeg = kPiD / 180;
 constexpr double kMasPerYear = kDeg / 3.6e6;  // mas/yr -> rad/yr
 
 bool Number(const std::string& t, double& v) {
@@ -100,10 +101,10 @@ SkyFigures ReadSkyFigures(const std::string& path) {
 uint32_t SkyTexture::At(const std::array<double, 3>& u) const {
   if (width <= 0 || height <= 0) return 0;
   double ra = std::atan2(u[1], u[0]);
-  if (ra < 0) ra += 2 * 3.14159265358979323846;
+  if (ra < 0) ra += 2 * kPiD;
   const double dec = std::asin(std::clamp(u[2], -1.0, 1.0));
-  const double fx = ra / (2 * 3.14159265358979323846) * width - 0.5;
-  const double fy = (0.5 - dec / 3.14159265358979323846) * height - 0.5;
+  const double fx = ra / (2 * kPiD) * width - 0.5;
+  const double fy = (0.5 - dec / kPiD) * height - 0.5;
   const int x0 = static_cast<int>(std::floor(fx)), y0 = static_cast<int>(std::floor(fy));
   const double tx = fx - x0, ty = fy - y0;
   auto pixel = [&](int x, int y) {

@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "core/format_mask.h"
+#include "core/math_helpers.h"
 #include "platform/canvas.h"
 #include "platform/cp437.h"
 #include "platform/system.h"
@@ -22,8 +23,7 @@ namespace {
 
 using platform::JoinPath;
 
-constexpr double kPi = 3.14159265358979323846;
-constexpr double kDeg = 180 / kPi;
+constexpr double kDeg = 180 / kPiD;
 
 // Zooming takes the big detail map only when its file is larger than this.
 constexpr int64_t kBigMapMinBytes = 1000000;

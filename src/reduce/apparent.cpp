@@ -26,7 +26,7 @@ Real TableAtan2(Real y, Real x) {
 }
 
 double DeltaTDays(DaysJ2000Tt epoch, const timescale::DeltaTSettings& deltaT) {
-  return deltaT.mode == 0 ? 0.0 : timescale::DeltaT(epoch, deltaT);
+  return timescale::DeltaT(epoch, deltaT);
 }
 
 void ObserverState(const SessionState& state, const EphemerisOptions& options,

@@ -123,12 +123,12 @@ void DeltaTMenu(platform::Console& console, timescale::DeltaTSettings& settings,
 
     ClearPanel(console, top, left);
     if (key == "A") {
-      settings.mode = 1;
+      settings.mode = timescale::DeltaTMode::kAuto;
     } else if (key == "F") {
-      settings.mode = 2;
+      settings.mode = timescale::DeltaTMode::kFixed;
       settings.a = AskFixedDeltaT(console, top, left);
     } else if (key == "C") {
-      settings.mode = 3;
+      settings.mode = timescale::DeltaTMode::kCustom;
       timescale::ReadDeltaTCoefficients(SettingPath(cfgDir, "DELTAT.COF", false), settings);
       console.PrintAt(top, left, "D=A+B*T+C*T^2 ");
       console.PrintAt(top + 1, left, "T=y from J2000");
@@ -152,7 +152,7 @@ void DeltaTMenu(platform::Console& console, timescale::DeltaTSettings& settings,
       }
       timescale::WriteDeltaTCoefficients(SettingPath(cfgDir, "DELTAT.COF", true), settings);
     } else {
-      settings.mode = 0;
+      settings.mode = timescale::DeltaTMode::kOff;
     }
   } catch (const RunError& e) {
     // The dialog's handler: report in the panel and leave the previous choice.

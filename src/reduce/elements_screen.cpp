@@ -10,6 +10,7 @@
 #include "frame/ecliptic_rotation.h"
 #include "core/math_helpers.h"
 #include "core/text.h"
+#include "core/time_origins.h"
 #include "files/saved_state.h"
 #include "reduce/apparent.h"
 #include "timescale/calendar.h"
@@ -129,7 +130,7 @@ void PrepareElementsScene(const SessionState& st, const BodySet& b,
   const double eps0 = static_cast<double>(files::kElementObliquityDeg) * M_PI / 180;
   s.cosEps = std::cos(eps0);
   s.sinEps = std::sin(eps0);
-  if (settings.elementsOfDate != kOff) {
+  if (settings.elementsOfDate) {
     // Mean equator and equinox of the reference epoch: a frame of its own,
     // so the integration frame stays as it is.
     frame::EpochFrame f = integrationFrame;
@@ -195,7 +196,7 @@ ElementRow ComputeElementRow(const ElementsScene& s, const ElementsSettings& set
     for (int k = 0; k < 3; ++k) row.r[k] = p[k], row.v[k] = v[k];
     return row;
   }
-  const bool ofDate = settings.elementsOfDate != kOff;
+  const bool ofDate = settings.elementsOfDate;
   row.el = ofDate ? files::StateToElements(files::ElementPlane::kEclipticOfDate, m, sv, ctx,
                                            s.cosEps, s.sinEps)
                   : files::StateToElements(files::ElementPlane::kEclipticJ2000, m, sv, ctx);
@@ -295,13 +296,13 @@ std::string ElementsTitle(const ElementsScene& s, const ElementsSettings& settin
                   : settings.elementsPlane == 1 ? " MeanPlane"
                                                 : " Ecliptic ";
   t += " Osculating Elements ";
-  if (settings.elementsOfDate == kOff)
+  if (!settings.elementsOfDate)
     t += "(J2000.0)";
   else if (s.refEquinoxYear == 0)
     t += "  (Date) ";
   else
     t += "(" + FormatMask("#####.#", s.refEquinoxYear) + ")";
-  return t + " at JD " + FormatMask("#######.######  ", 2451545.0 + s.epoch);
+  return t + " at JD " + FormatMask("#######.######  ", kJulianDayJ2000 + s.epoch);
 }
 
 // ----------------------------------------------------------------- screen
@@ -309,13 +310,13 @@ std::string ElementsTitle(const ElementsScene& s, const ElementsSettings& settin
 int DrawElementsScreen(const ElementsScene& s, const ElementsSettings& settings,
                        const ElementsScreenContext& c, Page& page) {
   const BodySet& b = c.bodies;
-  const double jd = 2451545.0 + s.epoch;
+  const double jd = kJulianDayJ2000 + s.epoch;
   page.Add(1, 1, ElementsTitle(s, settings), kWhite, kRed);
   page.Add(2, 1, PadRight(" Elements in green are Geocentric, a/q in 1000Km, T0 in d ", 63), kWhite,
            kGreen);
   page.Add(3, 1, std::string(80, ' '), kYellow, kBlue);
   const timescale::CalendarParts cp =
-      timescale::CalendarFromEpoch(s.epoch + 0.5, 0, timescale::TimeUnit::kCentisecond);
+      timescale::CalendarFromEpoch(s.epoch + kCalendarShift, 0, timescale::TimeUnit::kCentisecond);
   page.Add(1, 64,
            "Date:" + cp.dateText + ":" + cp.timeText,
            kYellow, kGreen);
@@ -343,7 +344,7 @@ int DrawElementsScreen(const ElementsScene& s, const ElementsSettings& settings,
   page.Add(help + 1, 65, "F   File Output ", kLightGreen, kBlack);
   page.Add(help + 2, 6, "M   Dump screen to file ", kLightGreen, kBlack);
   page.Add(help + 2, 65, "D   Equin. of Date ",
-           settings.elementsOfDate != kOff ? kWhite : kLightGreen, kBlack);
+           settings.elementsOfDate ? kWhite : kLightGreen, kBlack);
   page.Add(c.consoleRows, 4,
            " Press Spacebar for Next Step, Any Other Key for Normal Ephemeris Output ",
            kLightRed, kBlack);
@@ -399,8 +400,8 @@ ElementsAction ApplyElementsKey(char key, ElementsSettings& s, EphemerisOptions&
       s.dumpPending = true;
       return ElementsAction::Redraw;
     case 'D':
-      s.elementsOfDate = s.elementsOfDate != kOff ? kOff : kOn;
-      if (s.elementsOfDate != kOff) o.precession = kOn;
+      s.elementsOfDate = !s.elementsOfDate;
+      if (s.elementsOfDate) o.precession = kOn;
       return ElementsAction::Redraw;
     case 'F':
       return ElementsAction::FileOutput;

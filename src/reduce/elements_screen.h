@@ -32,7 +32,7 @@ namespace travo::reduce {
 struct ElementsSettings {
   int elementPair = 0;         // 0 (a, M0), 1 (q, JD - Tp), 2 (T0, M0), 3 rectangular (R, V)
   int elementsPlane = 0;       // -1 equator, 0 ecliptic, 1 mean plane
-  Flag elementsOfDate = kOff;  // off: J2000; on: mean equinox of date (or of the reference year)
+  bool elementsOfDate = false;  // false: J2000; true: mean equinox of date (or of the reference year)
   bool dumpPending = false;    // the next drawing writes OSCEL.DAT
 };
 
@@ -56,7 +56,7 @@ struct ElementsScene {
   // (x' towards the plane's ascending node on the ecliptic, z' along the
   // major bodies' total angular momentum).
   double meanPlane[3][3] = {{1, 0, 0}, {0, 1, 0}, {0, 0, 1}};
-  Flag elementsOfDate = kOff;
+  bool elementsOfDate = false;
   double refEquinoxYear = 0;
 };
 

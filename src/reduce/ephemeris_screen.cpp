@@ -4,6 +4,7 @@
 #include <cctype>
 #include <cmath>
 
+#include "core/data_set_kinds.h"
 #include "core/errors.h"
 #include "core/format_mask.h"
 #include "engine/whole_set.h"
@@ -43,7 +44,7 @@ std::vector<MenuItem> MenuItems(const EphemerisScreenContext& c) {
   const bool horizontal = o.horizontal != kOff;
   std::vector<MenuItem> items;
   if (c.bodies.bodyCount <= s.bodyCapacity)
-    items.push_back(Switch('W', " W   Graph.Window   ", s.graphicsMode));
+    items.push_back(Switch('W', " W   Graph.Window   ", AsFlag(s.graphicsMode)));
   items.push_back(Switch('O', " O   Orthogonal     ", o.orthogonal));
   if (o.orthogonal != kOff) items.push_back(Switch('^', " ^   Disp.Velocity  ", o.showVelocity));
   items.push_back(Switch('H', " H   Heliocentric   ", Toggle(o.geocentric)));
@@ -63,10 +64,10 @@ std::vector<MenuItem> MenuItems(const EphemerisScreenContext& c) {
   items.push_back(Switch('N', " N   Nutation       ", o.nutation));
   items.push_back(Switch('A', " A   Aberration     ", o.aberration));
   items.push_back(Switch('L', " L   Light-time     ", o.lightTime));
-  items.push_back(Switch('D', " D   Delta-T        ", c.deltaT.mode));
+  items.push_back(Switch('D', " D   Delta-T        ", static_cast<int>(c.deltaT.mode)));
   items.push_back(Switch('B', " B   Back-step      ", o.backStep));
   if (!horizontal) items.push_back(Switch('M', " M   Decim. Units   ", o.decimalUnits));
-  items.push_back(Switch('X', " X   Osc.Elements   ", s.elementsMode));
+  items.push_back(Switch('X', " X   Osc.Elements   ", AsFlag(s.elementsMode)));
   items.push_back(Switch('V', " V   Adap.Stepsize  ", s.adaptiveStep));
   items.push_back(Switch('/', " /   Hide Planets   ", o.hidePlanets));
   items.push_back({'!', " !   Extra Options ", kLightMagenta});
@@ -94,7 +95,7 @@ void ToggleAdaptiveStep(SessionState& s) {
   if (s.adaptiveStep != kOff) {
     s.nominalStepBeforeAdaptive = s.nominalStep;
     if (s.fullFileStep == 2.875) {
-      const bool planetsOnlyKind = s.dataSetKind == 2 || s.dataSetKind == 4;
+      const bool planetsOnlyKind = IsPlanetsOnlyKind(s.dataSetKind);
       if (s.satelliteMode == kOff && (s.fullStateFile != kOff || s.stepHalvings > 0) &&
           !planetsOnlyKind)
         s.nominalStep = 3;
@@ -174,7 +175,7 @@ void ToggleTopocentric(EphemerisScreenContext& c, EphemerisResult& r) {
     o.horizontal = kOff;
     r.graphicRedraw = true;
     if (o.deltaTAutomatic != kOff) {
-      c.deltaT.mode = 0;
+      c.deltaT.mode = timescale::DeltaTMode::kOff;
       o.deltaTAutomatic = kOff;
     }
   }
@@ -255,8 +256,8 @@ void SwitchLightTime(EphemerisScreenContext& c, EphemerisResult&) { ToggleLightT
 // D: a Delta-T that is on goes off; off opens the mode dialog. Either way the
 // mode is the user's from now on.
 void SwitchDeltaT(EphemerisScreenContext& c, EphemerisResult&) {
-  if (c.deltaT.mode != 0) {
-    c.deltaT.mode = 0;
+  if (timescale::DeltaTOn(c.deltaT)) {
+    c.deltaT.mode = timescale::DeltaTMode::kOff;
   } else {
     const int column = MenuColumn(c.console);
     DeltaTMenu(c.console, c.deltaT, c.state.cfgDir, 4, column);
@@ -334,7 +335,7 @@ void OpenCometLibrary(EphemerisScreenContext&, EphemerisResult& r) { r.command =
 // view's defaults.
 void ReturnToMainMenu(EphemerisScreenContext& c, EphemerisResult& r) {
   r.command = EphemerisCommand::ReturnToMenu;
-  c.state.returnToMenu = kOn;
+  c.state.returnToMenu = true;
   c.options.orthogonal = kOff;
   c.options.showVelocity = kOff;
   r.graphicPreset = GraphicPreset::MainMenu;
@@ -454,7 +455,7 @@ EphemerisResult RunScreen(EphemerisScreenContext& c) {
   EphemerisOptions& o = c.options;
   platform::Console& console = c.console;
 
-  s.returnToMenu = kOff;
+  s.returnToMenu = false;
   s.advanceFlag = kOff;
   if (c.bodies.bodyCount == s.majorCount) c.bodies.perturberExcluded.fill(0);
   DropAutomaticDeltaT(c.deltaT, o);

@@ -5,10 +5,12 @@
 #include <cmath>
 #include <cstdio>
 
+#include "core/data_set_kinds.h"
 #include "core/format_mask.h"
 #include "core/math_helpers.h"
 #include "core/text.h"
 #include "frame/sidereal_time.h"
+#include "core/time_origins.h"
 #include "platform/console.h"
 #include "platform/cp437.h"
 #include "reduce/sexagesimal.h"
@@ -339,8 +341,8 @@ HeaderTexts DrawFrameHeader(const TableContext& c, Page& page) {
 
   // Row 3: data set, site or status, loaded file.
   static const char* const kLabels[] = {"     ", "DE421", "PL421", "DE406", "PL406", "406sh", "     "};
-  const int kind = st.dataSetKind >= 0 && st.dataSetKind <= 6 ? st.dataSetKind : 0;
-  const int labelColour = (kind == 1 || kind == 2) ? kLightGreen : kLightMagenta;
+  const int kind = st.dataSetKind >= 0 && st.dataSetKind <= kDataSetSatellite ? st.dataSetKind : 0;
+  const int labelColour = IsDe421Kind(kind) ? kLightGreen : kLightMagenta;
   page.Add(3, 1, std::string(54, ' '), kYellow, kBlue);
   page.Add(4, 1, std::string(54, ' '), kYellow, kBlue);
   page.Add(3, 1, kLabels[kind], labelColour, kBlue);
@@ -405,13 +407,14 @@ void DrawEphemerisPage(const TableContext& c, Page& page) {
   const EphemerisOptions& o = c.options;
   const BodySet& b = c.bodies;
   const double t = st.epoch;
-  const bool deltaTOn = c.deltaT.mode != 0;
+  const bool deltaTOn = timescale::DeltaTOn(c.deltaT);
   const double dt = DeltaTDays(t, c.deltaT);
   const int width = std::max(c.consoleWidth - 54, 1);
 
   // Time block.
   const timescale::CalendarParts cp =
-      timescale::CalendarFromEpoch(t - dt + 0.5, ZoneOffsetDays(st, o), timescale::TimeUnit::kCentisecond);
+      timescale::CalendarFromEpoch(t - dt + kCalendarShift, ZoneOffsetDays(st, o),
+                                   timescale::TimeUnit::kCentisecond);
   const double step = st.stepScale * st.tabStep;
   const std::string label = o.horizontal != kOff ? "LT:" : (deltaTOn ? "UT:" : "TT:");
   const std::string unitLetter = c.unitName.empty() ? std::string() : c.unitName.substr(0, 1);
@@ -421,7 +424,7 @@ void DrawEphemerisPage(const TableContext& c, Page& page) {
                    unitLetter,
                width),
            kYellow, kGreen);
-  const double jd = 2451545.0 + t - dt;
+  const double jd = kJulianDayJ2000 + t - dt;
   std::string row2 = "JD:" + FormatMask("#########.#######  ", jd) +
                      c.dayNames[timescale::DayOfWeek(jd)];
   std::string row3;
@@ -593,7 +596,7 @@ std::string RiseTransitSet(int event, double t, double deltaT, double tanLat, do
   }
   double when = t + angle / rate;
   if (event != 0 && std::sin(h0) != 0) when += limbRefraction / std::sin(h0);
-  return timescale::CalendarFromEpoch(when - deltaT + 0.5, ZoneOffsetDays(c.state, c.options),
+  return timescale::CalendarFromEpoch(when - deltaT + kCalendarShift, ZoneOffsetDays(c.state, c.options),
                                       timescale::TimeUnit::kMinute)
       .timeText;
 }

@@ -13,6 +13,7 @@
 #include "core/format_mask.h"
 #include "core/safe_write.h"
 #include "core/text.h"
+#include "core/time_origins.h"
 #include "platform/console.h"
 #include "platform/cp437.h"
 #include "timescale/calendar.h"
@@ -87,7 +88,7 @@ std::vector<std::string> OutputFileNames(const BodySet& b, int last) {
 // ----------------------------------------------------------- time column
 
 std::string TimeColumn(int kind, double J, bool angular, double zone) {
-  const double d = J - 2451545.0;
+  const double d = J - kJulianDayJ2000;
   switch (kind) {
     case 1:
       return FormatMask(angular ? "########.######  " : "########.#####  ", J);
@@ -98,7 +99,7 @@ std::string TimeColumn(int kind, double J, bool angular, double zone) {
     case 4:
       return FormatMask(angular ? "####.##########  " : "####.#########  ", d / 365250);
     default: {
-      const timescale::CalendarParts cp = timescale::CalendarFromEpoch(d + 0.5, zone);
+      const timescale::CalendarParts cp = timescale::CalendarFromEpoch(d + kCalendarShift, zone);
       return angular ? cp.dateText + "  " + cp.timeText + "  "
                      : cp.dateText + " " + cp.timeText + " ";
     }
@@ -323,7 +324,7 @@ std::string WriteEphemerisRecords(const TableContext& c, const FileRecordContext
     s.firstRecord = false;
   }
 
-  const double J = 2451545.0 + st.epoch - rc.deltaTDays;
+  const double J = kJulianDayJ2000 + st.epoch - rc.deltaTDays;
   const double zone = ZoneOffsetDays(st, o);
   const std::string time = TimeColumn(s.timeColumnKind, J, layout != Layout::Rectangular, zone);
   const bool horizontal = layout == Layout::Horizontal;
@@ -331,7 +332,8 @@ std::string WriteEphemerisRecords(const TableContext& c, const FileRecordContext
   const int log = files.LogIndex();
   std::string logText;
   if (log >= 0) {
-    const timescale::CalendarParts cp = timescale::CalendarFromEpoch(J - 2451545.0 + 0.5, zone);
+    const timescale::CalendarParts cp =
+        timescale::CalendarFromEpoch(J - kJulianDayJ2000 + kCalendarShift, zone);
     const char* label = horizontal ? "LT:" : (rc.deltaTOn ? "UT:" : "TT:");
     logText = "\nDate:" + Utf8(cp.dateText) + "   " + label + "   " + cp.timeText + "\n\n";
   }
@@ -422,7 +424,7 @@ std::string WriteElementRecords(const ElementsScene& scene, const ElementsSettin
     }
     s.firstRecord = false;
   }
-  const double J = 2451545.0 + scene.epoch - rc.deltaTDays;
+  const double J = kJulianDayJ2000 + scene.epoch - rc.deltaTDays;
   const std::string time = TimeColumn(s.timeColumnKind, J, false);
   bool ok = true;
   std::string line;  // one record, reused for every body

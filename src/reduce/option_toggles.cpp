@@ -35,15 +35,15 @@ void CentreOnEarth(SessionState& state, EphemerisOptions& options) {
 }
 
 void TurnDeltaTAutomatic(timescale::DeltaTSettings& deltaT, EphemerisOptions& options) {
-  if (deltaT.mode == 0) {
-    deltaT.mode = 1;
+  if (!timescale::DeltaTOn(deltaT)) {
+    deltaT.mode = timescale::DeltaTMode::kAuto;
     options.deltaTAutomatic = kOn;
   }
 }
 
 void DropAutomaticDeltaT(timescale::DeltaTSettings& deltaT, EphemerisOptions& options) {
   if (options.deltaTAutomatic != kOff && options.topocentric == kOff) {
-    deltaT.mode = 0;
+    deltaT.mode = timescale::DeltaTMode::kOff;
     options.deltaTAutomatic = kOff;
   }
 }

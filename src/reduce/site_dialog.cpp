@@ -7,6 +7,7 @@
 #include <string>
 
 #include "core/errors.h"
+#include "core/math_helpers.h"
 #include "core/text.h"
 #include "platform/cp437.h"
 
@@ -22,7 +23,7 @@ bool ReadSessionSite(platform::Console& console, SessionState& state, int row) {
 
 namespace {
 
-constexpr double kRad = 3.14159265358979323846 / 180;
+constexpr double kRad = kPiD / 180;
 
 struct Panel {
   platform::Console& console;

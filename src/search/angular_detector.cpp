@@ -4,6 +4,7 @@
 #include <cmath>
 
 #include "core/math_helpers.h"
+#include "core/time_origins.h"
 #include "search/distance_detector.h"
 #include "search/refine.h"
 
@@ -11,7 +12,7 @@ namespace travo::search {
 
 namespace {
 
-constexpr double kDegPerRad = 180.0 / 3.14159265358979323846;
+constexpr double kDegPerRad = 180.0 / kPiD;
 constexpr double kSecondsPerDay = 86400;
 
 inline void Cross(const double a[3], const double b[3], double c[3]) {
@@ -299,7 +300,7 @@ int Detect(const SearchSettings& settings, const SearchLimits& limits, const Ste
 
     AngularFound out;
     AngularEvent& e = out.event;
-    e.time = snap.stepEnd - snap.step + snap.step * root.x + 0.5;
+    e.time = snap.stepEnd - snap.step + snap.step * root.x + kCalendarShift;
     double separation = std::atan2(sine, cosine) * kDegPerRad;
     if (mode.opposition || cosine < 0) separation = 180 - separation;
     e.separation = separation;

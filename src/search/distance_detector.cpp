@@ -1,5 +1,6 @@
 #include "search/distance_detector.h"
 #include "core/math_helpers.h"
+#include "core/time_origins.h"
 
 #include <cmath>
 
@@ -8,7 +9,7 @@ namespace travo::search {
 namespace {
 
 constexpr double kKmsToGmPerDay = 0.0864;
-constexpr double kDegreesPerRadian = 180.0 / 3.14159265358979323846;
+constexpr double kDegreesPerRadian = 180.0 / kPiD;
 
 // The six Hermite data of one coordinate of j relative to i over the step.
 struct RelativeAxis {
@@ -229,7 +230,7 @@ int DetectDistanceEvents(const SearchSettings& settings, const SearchLimits& lim
     ++found;
 
     DistanceEvent event;
-    event.time = snapshot.stepEnd - h + h * x + 0.5;
+    event.time = snapshot.stepEnd - h + h * x + kCalendarShift;
     event.distance = d;
     event.speed = speed;
     event.pairKey = MakePairKey(i, j);

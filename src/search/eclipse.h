@@ -23,6 +23,7 @@
 #include <vector>
 
 #include "frame/geodesy.h"
+#include "core/time_origins.h"
 #include "search/angular_detector.h"
 #include "search/reports.h"
 #include "search/search_types.h"

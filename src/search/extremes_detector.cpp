@@ -2,6 +2,7 @@
 
 #include <cmath>
 
+#include "core/time_origins.h"
 #include "search/distance_detector.h"
 #include "search/refine.h"
 
@@ -200,7 +201,7 @@ int DetectExtremes(const SearchSettings& settings, const StepSnapshot& snap,
     out.inaccurate = !root.converged || error > kInaccurateError;
     ExtremesEvent& e = out.event;
     e.body = body;
-    e.time = snap.stepEnd - snap.step + snap.step * root.x + 0.5 - in.deltaT;
+    e.time = snap.stepEnd - snap.step + snap.step * root.x + kCalendarShift - in.deltaT;
     if (zero)
       e.kind = ExtremeKind::Zero;
     else

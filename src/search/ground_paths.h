@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "core/time_origins.h"
 #include "frame/geodesy.h"
 #include "search/angular_detector.h"
 #include "search/reports.h"
@@ -116,7 +117,7 @@ GeocentricPosition SnapshotPositions(const StepSnapshot& snapshot, int earthInde
 
 // The angular event that starts a path.
 struct EclipseEvent {
-  double time = 0;          // JD2000 TT of the event (not + 0.5)
+  DaysJ2000Tt time = 0;     // JD2000 TT of the event (not + 0.5)
   double separation = 0;    // Dm, degrees (geocentric)
   double angularSpeed = 0;  // omega, degrees per second
   int first = 0;            // body i

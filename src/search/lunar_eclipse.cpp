@@ -7,6 +7,7 @@
 #include "core/math_helpers.h"
 #include "core/errors.h"
 #include "core/format_mask.h"
+#include "core/time_origins.h"
 #include "search/angular_detector.h"
 #include "timescale/calendar.h"
 
@@ -185,7 +186,7 @@ std::string LunarEclipseHeader() {
 }
 
 std::string LunarEclipseLine(const LunarEclipse& e, const std::function<double(double)>& deltaTDays) {
-  auto clock = [](double t) { return timescale::CalendarFromEpoch(t + 0.5).timeText; };
+  auto clock = [](double t) { return timescale::CalendarFromEpoch(t + kCalendarShift).timeText; };
   auto both = [&](double t) {
     if (!std::isfinite(t)) return std::string(" --:--:-- --:--:--");
     const double ut = t - (deltaTDays ? deltaTDays(t) : 0);
@@ -194,7 +195,7 @@ std::string LunarEclipseLine(const LunarEclipse& e, const std::function<double(d
   const char* kind = e.kind == LunarEclipseKind::Total ? "  Total     "
                      : e.kind == LunarEclipseKind::Partial ? "  Partial   "
                                                            : "  Penumbral ";
-  const timescale::CalendarParts day = timescale::CalendarFromEpoch(e.greatest + 0.5);
+  const timescale::CalendarParts day = timescale::CalendarFromEpoch(e.greatest + kCalendarShift);
   std::string line = day.dateText + kind + FormatMask(" ##.####", e.umbralMagnitude) +
                      FormatMask(" ##.####", e.penumbralMagnitude) + FormatMask(" ##########.#####", e.greatest);
   for (double t : {e.greatest, e.p1, e.u1, e.u2, e.u3, e.u4, e.p4}) line += both(t);

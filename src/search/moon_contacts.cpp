@@ -1,5 +1,6 @@
 // Contacts of the Moon's eclipses and occultations seen from the Earth or the site.
 #include "core/math_helpers.h"
+#include "core/time_origins.h"
 #include "search/moon_contacts.h"
 
 #include <algorithm>
@@ -138,7 +139,7 @@ double MoonEventSeconds(const ReportContext& c, const StepSnapshot& snap, const 
   };
   in.nearRadius = radius(moon);
   in.farRadius = star ? 0 : radius(other);
-  const double tt = found.event.time - 0.5;
+  const double tt = found.event.time - kCalendarShift;
   if (!star) {
     // Only the Moon in front: a body nearer than the Moon (a close asteroid)
     // passing before it is a transit.

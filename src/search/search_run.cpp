@@ -6,6 +6,8 @@
 
 #include "core/errors.h"
 #include "frame/ecliptic_rotation.h"
+#include "core/math_helpers.h"
+#include "core/time_origins.h"
 #include "engine/engine.h"
 #include "reduce/apparent.h"
 #include "reduce/ephemeris_tables.h"
@@ -21,7 +23,7 @@ namespace travo::search {
 
 namespace {
 
-constexpr double kArcsecToRad = 3.14159265358979323846 / 648000;
+constexpr double kArcsecToRad = kPiD / 648000;
 
 double FrameObliquity(const frame::EpochFrame& f) {
   return std::atan2(static_cast<double>(f.sinEps), static_cast<double>(f.cosEps));
@@ -264,7 +266,7 @@ void SetMagnitudes(const SearchRun& r, const StepSnapshot& snap, const AngularFo
   } else {
     e.magnitude2 = PhaseOf(c, snap, found.second, e.vector2, observer, found.x).magnitude;
   }
-  if (r.report.topocentric) e.time -= DeltaTDays(c, e.time - 0.5);
+  if (r.report.topocentric) e.time -= DeltaTDays(c, e.time - kCalendarShift);
 }
 
 // Both vectors, the star's direction too (it is held in the integration
@@ -355,11 +357,11 @@ void CollectMultiple(SearchRun& r, const StepSnapshot& snap, const AngularFound&
 // path of an eclipse and the multiple conjunction around it.
 void WriteAngular(SearchRun& r, const StepSnapshot& snap, const AngularFound& found, bool star) {
   const SearchRunContext& c = r.context;
-  if (PastFinalDate(c, found.event.time - 0.5)) return;
+  if (PastFinalDate(c, found.event.time - kCalendarShift)) return;
   AngularEvent e = found.event;
   SetMagnitudes(r, snap, found, star, e);
   const SearchSettings& s = c.settings;
-  const double tt = found.event.time - 0.5;
+  const double tt = found.event.time - kCalendarShift;
   double starDirection[3] = {0, 0, 0};
   if (star && static_cast<size_t>(found.second) < r.starX.size())
     starDirection[0] = r.starX[found.second], starDirection[1] = r.starY[found.second],
@@ -438,13 +440,13 @@ AngularInputs AngularInputsOf(SearchRun& r, const StepSnapshot& snap, double mid
 // frame epoch's), or at those of the fixed reference epoch.
 void WriteDistance(const SearchRun& r, const DistanceEvent& e) {
   const SearchRunContext& c = r.context;
-  if (PastFinalDate(c, e.time - 0.5)) return;
+  if (PastFinalDate(c, e.time - kCalendarShift)) return;
   if (!r.report.precession) {
     WriteContact(r.report, e);
     return;
   }
   DistanceEvent d = e;
-  const double epoch = ReportEquinoxEpoch(c, e.time - 0.5);
+  const double epoch = ReportEquinoxEpoch(c, e.time - kCalendarShift);
   const frame::EpochFrame date = EventDateFrame(c, epoch);
   ToDateFrame(c, date, d.helio1);
   ToDateFrame(c, date, d.helio2);

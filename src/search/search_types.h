@@ -12,7 +12,9 @@
 #include <string>
 #include <vector>
 
+#include "core/math_helpers.h"
 #include "core/real.h"
+#include "core/time_origins.h"
 
 namespace travo::search {
 
@@ -90,7 +92,7 @@ struct SearchLimits {
 inline SearchLimits ComputeSearchLimits(const SearchSettings& s) {
   SearchLimits l;
   const double limit = s.angleLimit != 0 ? s.angleLimit : s.starAngleLimit;
-  l.theta = (limit < 0 ? -limit : limit) * 0.001 / (180 / 3.14159265358979323846);
+  l.theta = (limit < 0 ? -limit : limit) * 0.001 / (180 / kPiD);
   l.thetaPrime = s.moonMode ? l.theta + 0.0018 : l.theta;
   l.distance = s.distanceLimit / 1000.0;
   return l;
@@ -199,7 +201,7 @@ struct SearchRunFlags {
 
 // A close approach (or farthest distance) found by the spatial detector.
 struct DistanceEvent {
-  double time = 0;        // JD2000 + 0.5 (TT)
+  CalendarDays time = 0;  // JD2000 + 0.5 (TT)
   double distance = 0;    // Gm
   double speed = 0;       // relative speed, km/s
   int64_t pairKey = 0;
@@ -216,7 +218,7 @@ struct DistanceEvent {
 // A minimum (or maximum) angular separation, a conjunction, opposition,
 // quadrature or maximum elongation, with another body or with a star.
 struct AngularEvent {
-  double time = 0;          // JD2000 + 0.5; UT in topocentric mode
+  CalendarDays time = 0;    // JD2000 + 0.5; UT in topocentric mode
   double separation = 0;    // degrees (180 minus it already for oppositions and beyond 90)
   double angularSpeed = 0;  // degrees per second
   int64_t pairKey = 0;      // star searches: second number = star index
@@ -238,7 +240,7 @@ struct AngularEvent {
 
 // An impact (minimum distance below the sum of the radii).
 struct ImpactEvent {
-  double time = 0;       // JD2000 + 0.5
+  CalendarDays time = 0;  // JD2000 + 0.5
   double distance = 0;   // Gm, at contact
   double speed = 0;      // km/s
   int64_t pairKey = 0;
@@ -252,7 +254,7 @@ struct ImpactEvent {
 enum class ExtremeKind { Maximum, Minimum, Zero };
 struct ExtremesEvent {
   int body = 0;
-  double time = 0;       // JD2000 + 0.5 (UT in topocentric mode)
+  CalendarDays time = 0;  // JD2000 + 0.5 (UT in topocentric mode)
   ExtremeKind kind = ExtremeKind::Zero;
   double vector[3] = {0, 0, 0};  // position relative to the centre, in the frame of the toggles
 };

@@ -680,8 +680,9 @@ bool SetUpSearch(platform::Console& console, char key, const SetupContext& conte
     s.extremaOn = kOff;
     return false;
   }
-  if ((s.angleLimit != 0 || s.starAngleLimit != 0) && context.deltaT && context.deltaT->mode == 0) {
-    context.deltaT->mode = 1;
+  if ((s.angleLimit != 0 || s.starAngleLimit != 0) && context.deltaT &&
+      !timescale::DeltaTOn(*context.deltaT)) {
+    context.deltaT->mode = timescale::DeltaTMode::kAuto;
     if (context.deltaTAutomatic) *context.deltaTAutomatic = kOn;
   }
   return true;

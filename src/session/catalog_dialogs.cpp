@@ -270,7 +270,7 @@ LibraryKeyResult AddAsteroidsKey(platform::Console& console, SessionState& state
                                         options.workDir, sunMass);
   r.clones = sel.clones;
   r.cloneMode = sel.cloneMode;
-  if (r.added) state.cometTemp = kOff;
+  if (r.added) state.cometTemp = false;
   return r;
 }
 
@@ -307,7 +307,7 @@ CometSelection SelectComet(platform::Console& console, SessionState& state,
       result.written = true;
       result.record = k;
       result.shortName = CometShortName(r);
-      state.cometTemp = kOn;
+      state.cometTemp = true;
       return result;
     }
   } catch (const RunError& e) {
@@ -327,7 +327,7 @@ LibraryKeyResult AddCometKey(platform::Console& console, SessionState& state, Re
   LibraryKeyResult r = ConvertForReload(console, state, platform::JoinPath(options.workDir, "COMET.TMP"),
                                         options.workDir, sunMass);
   r.cometShortName = sel.shortName;
-  if (!r.added) state.cometTemp = kOff;
+  if (!r.added) state.cometTemp = false;
   return r;
 }
 

@@ -8,6 +8,7 @@
 
 #include "core/errors.h"
 #include "core/text.h"
+#include "core/time_origins.h"
 #include "session/screens.h"
 #include "session/text_value.h"
 #include "timescale/calendar.h"
@@ -184,7 +185,7 @@ DateEntry ParseDateEntry(std::string_view entryText, const std::string& nowText,
   std::string t = TrimBlanks(entryText);
   if (t.size() >= 2 && UpperCase(t.substr(t.size() - 2)) == "/L") {
     t.erase(t.size() - 2);
-    entry.startAtRecord = kOn;
+    entry.startAtRecord = true;
   }
 
   if (!t.empty() && (t[0] == 'J' || t[0] == 'j')) {
@@ -197,7 +198,7 @@ DateEntry ParseDateEntry(std::string_view entryText, const std::string& nowText,
     if (!std::isfinite(jd) || fabsl(jd) > kMaxJulianDay)
       throw RunError(kErrOverflow, "Julian Day " + Quoted(t) + " is beyond +-1e11", __LINE__);
     entry.julianDay = static_cast<double>(jd);
-    entry.julianDayEntered = kOn;
+    entry.julianDayEntered = true;
     timescale::CalendarFromJulianDay(entry.julianDay, entry.year, entry.month, entry.day);
     return entry;
   }
@@ -206,7 +207,7 @@ DateEntry ParseDateEntry(std::string_view entryText, const std::string& nowText,
   if (t.empty()) {
     t = nowText;
     c = nowOffset;
-    entry.now = kOn;
+    entry.now = true;
   }
 
   if (!entry.now && ParseIsoDate(t, entry)) return entry;
@@ -247,7 +248,7 @@ DateEntry ParseDateEntry(std::string_view entryText, const std::string& nowText,
 }
 
 DaysJ2000 EntryJD2000(const DateEntry& entry) {
-  if (entry.julianDayEntered) return entry.julianDay - 2451545.0;
+  if (entry.julianDayEntered) return entry.julianDay - kJulianDayJ2000;
   return timescale::JulianFromCalendar(entry.year, entry.month, entry.day);
 }
 
@@ -255,7 +256,7 @@ double EntryEpochTT(const DateEntry& entry, const timescale::DeltaTSettings& del
   const double ut = EntryJD2000(entry);
   if (!entry.now) return ut;
   timescale::DeltaTSettings mode = deltaT;
-  if (mode.mode == 0) mode.mode = 1;
+  if (mode.mode == timescale::DeltaTMode::kOff) mode.mode = timescale::DeltaTMode::kAuto;
   // Delta-T taken at the UT instant: 70 s away from TT it changes by nanoseconds.
   return ut + timescale::DeltaT(ut, mode);
 }
@@ -296,7 +297,7 @@ DateEntry AskDate(Console& console, const AskDateOptions& options) {
         console.MouseOn(false);
         console.SetColor(14, 1);
         DateEntry cancelled;
-        cancelled.cancelled = kOn;
+        cancelled.cancelled = true;
         return cancelled;
       }
       if (clicked) {

@@ -21,10 +21,10 @@ struct DateEntry {
   int month = 1;
   double day = 1;               // day of month, the time of day as its fraction
   double julianDay = 0;         // the full Julian Day typed after "J"
-  Flag julianDayEntered = kOff;
-  Flag startAtRecord = kOff;    // the entry ended in "/L"
-  Flag now = kOff;              // the entry was empty: the current date and time
-  Flag cancelled = kOff;        // Esc left the dialog (AskDateOptions::escCancels)
+  bool julianDayEntered = false;
+  bool startAtRecord = false;  // the entry ended in "/L"
+  bool now = false;            // the entry was empty: the current date and time
+  bool cancelled = false;      // Esc left the dialog (AskDateOptions::escCancels)
 };
 
 // The entry "now" stands for: the local date as "YYYY.MMDD" and the UT time

@@ -15,6 +15,7 @@
 #include "core/errors.h"
 #include "core/folder_lock.h"
 #include "core/math_helpers.h"
+#include "core/time_origins.h"
 #include "frame/precession_table.h"
 #include "platform/cp437.h"
 #include "platform/key_script.h"
@@ -91,8 +92,8 @@ void StartFromDate(Session& session, int kind) {
     console.PrintAt(2, 1, "  Press a key to continue  ");
     console.WaitKey();
   }
-  session.startAtRecord = entry.startAtRecord;
-  session.loadEpoch = EntryEpochTT(entry, session.run.deltaT) - 0.5;
+  session.startAtRecord = entry.startAtRecord ? kOn : kOff;
+  session.loadEpoch = EntryEpochTT(entry, session.run.deltaT) - kCalendarShift;
 
   // The output step: 0 becomes 1 day; a negative step turns the back-step toggle on.
   double step = AskTabStep(console, console.Width());
@@ -263,7 +264,7 @@ void RunSessionTop(Session& session) {
     const int choice = ShowMainMenu(session);
     session.loadedFileName.clear();
     state.reloadFromTemp = kOff;
-    state.cometTemp = kOff;
+    state.cometTemp = false;
     state.orderIndex = ConvertOrderChoice(state.orderChoice);
 
     if (choice == kMenuQuit) return;

@@ -5,6 +5,7 @@
 
 #include "catalog/sites.h"
 #include "core/errors.h"
+#include "core/math_helpers.h"
 #include "core/session_state.h"
 #include "graphics/graphic_pass.h"
 #include "graphics/world_map.h"
@@ -20,8 +21,6 @@ namespace {
 
 using graphics::GraphicModel;
 using graphics::GraphicView;
-
-constexpr double kPiD = graphics::kPiD;
 
 graphics::GraphicContext MakeContext(Session& session) {
   SessionRun& run = session.run;
@@ -51,7 +50,7 @@ std::string OpenGraphicView(Session& session, reduce::EphemerisResult& result) {
   SessionState& s = session.state;
   if (session.bodies.bodyCount > s.bodyCapacity) return "";
   GraphicModel& m = session.graphic.model;
-  s.graphicsMode = kOn;
+  s.graphicsMode = true;
   s.advanceFlag = kOff;
   result.advance = false;
   // The orthogonal switch may have been set on the text screen: the orbit view

@@ -34,7 +34,7 @@ std::string WriteRecords(Session& session) {
   SessionRun& run = session.run;
   OutputSessionState& out = session.output;
   reduce::FileRecordContext rc;
-  rc.deltaTOn = run.deltaT.mode != 0;
+  rc.deltaTOn = timescale::DeltaTOn(run.deltaT);
   rc.deltaTDays = reduce::DeltaTDays(s.epoch, run.deltaT);
   if (s.elementsMode) {
     PrepareScene(session);
@@ -59,7 +59,7 @@ std::string WriteRecords(Session& session) {
 void ResetOutputForMenu(Session& session) { session.output.elements = reduce::ElementsSettings{}; }
 
 std::string OpenElementsScreen(Session& session, reduce::EphemerisResult& result) {
-  session.state.elementsMode = kOn;
+  session.state.elementsMode = true;
   session.state.advanceFlag = kOff;
   result.clearScreen = true;
   session.console->SetColor(14, 1);
@@ -140,7 +140,7 @@ reduce::EphemerisResult ShowElementsScreen(Session& session, const std::string& 
       result.command = reduce::EphemerisCommand::FileOutput;
       break;
     case A::Leave:
-      s.elementsMode = kOff;
+      s.elementsMode = false;
       s.advanceFlag = kOff;
       result.clearScreen = true;
       console.SetColor(14, 1);
@@ -166,7 +166,7 @@ std::string SetUpFileOutput(Session& session, reduce::EphemerisResult& result) {
     DrawScreenFrame(console, 14, 1, console.Height(), console.Width());
   s.outputStep = reduce::OutputStep(s, session.tables.unitsPerDay);
   const int firstBody = o.geocentric != kOff ? 0 : 1;
-  const bool accepted = reduce::FileOutputSetup(console, session.bodies, s.elementsMode != kOff,
+  const bool accepted = reduce::FileOutputSetup(console, session.bodies, s.elementsMode,
                                                 firstBody, s.outputStep, out.file);
   if (!accepted) {
     o.fileOutput = kOff;
@@ -212,7 +212,7 @@ void RunFileOutput(Session& session, const OutputRunMoves& moves) {
   }
   // The old files are replaced only now, by a run that completed or that the
   // user stopped; a failed run leaves them as they were.
-  const char* routine = s.elementsMode != kOff ? "DrawElementsScreen" : "DrawEphemerisPage";
+  const char* routine = s.elementsMode ? "DrawElementsScreen" : "DrawEphemerisPage";
   if (!error.empty() || !out.files->Commit()) {
     const int e = out.files->Error();
     out.files->Abandon();

@@ -6,7 +6,9 @@
 #include <fstream>
 
 #include "catalog/asteroids.h"
+#include "core/data_set_kinds.h"
 #include "core/errors.h"
+#include "core/time_origins.h"
 #include "engine/collisions.h"
 #include "engine/whole_set.h"
 #include "files/data_set.h"
@@ -57,7 +59,7 @@ void BindRun(Session& session) {
 
 // "  2000/01/01" of an epoch, the year in six places (the "* * * " mask).
 std::string JumpDateText(double epoch) {
-  const timescale::CalendarParts c = timescale::CalendarFromEpoch(epoch + 0.5);
+  const timescale::CalendarParts c = timescale::CalendarFromEpoch(epoch + kCalendarShift);
   char text[32];
   std::snprintf(text, sizeof text, "%6d/%02d/%02d", c.year, c.month, c.day);
   return text;
@@ -226,7 +228,7 @@ double DeltaTDays(const Session& session, double epoch) {
 // Output step S8.2: consecutive output epochs equidistant in UT.
 double EquidistantUtStep(const Session& session, double outputStep) {
   const SessionState& s = session.state;
-  if (session.run.deltaT.mode == 0) return outputStep;
+  if (!timescale::DeltaTOn(session.run.deltaT)) return outputStep;
   const double u = s.epoch - DeltaTDays(session, s.epoch);
   const double u1 = u + outputStep * s.direction;
   const double e1 = u1 + DeltaTDays(session, u1 + DeltaTDays(session, u1));
@@ -283,7 +285,7 @@ void RequestedJump(Session& session) {
   double target = EntryJD2000(entry);
   if (entry.now)
     target = EntryEpochTT(entry, session.run.deltaT);  // the clock is UT
-  else if (session.run.deltaT.mode != 0)
+  else if (timescale::DeltaTOn(session.run.deltaT))
     target += DeltaTDays(session, target);
   double interval = target - s.epoch;
   s.previousStepSize = s.stepSize;
@@ -504,7 +506,7 @@ void ReloadTemporaryFile(Session& session) {
 double StateFileEpoch(const std::string& path) {
   double jd = std::fabs(files::FreeFormatReader::FromFile(path).ReadNumber());
   if (jd > files::kOwnMajorBodiesMarker) jd -= files::kOwnMajorBodiesMarker;
-  return jd - 2451545;
+  return jd - kJulianDayJ2000;
 }
 
 // "+" and "*": the library's dialog, then the jump to the converted file's
@@ -606,7 +608,7 @@ void FirstJump(Session& session, int kind, const engine::InitialStepInputs& in, 
   ResetOutputForMenu(session);
   std::fill(run.ephemeris.bodyShown.begin(), run.ephemeris.bodyShown.end(), kOn);
   s.timeUnit = 0;
-  s.returnToMenu = kOff;
+  s.returnToMenu = false;
   run.firstJump = true;
   JumpToEpoch(session, interval);
 }
@@ -697,12 +699,14 @@ bool StartFromStateFile(Session& session, const std::string& name, bool fullFile
   // (kind 6) for a file with its own major bodies (geocentric orbits).
   const bool ownMajorBodies = !fullFile && std::fabs(jd) > files::kOwnMajorBodiesMarker;
   if (ownMajorBodies) jd = std::fabs(jd) - files::kOwnMajorBodiesMarker;
-  int kind = session.scannedKind >= 1 && session.scannedKind <= 5 ? session.scannedKind : 3;
-  if (ownMajorBodies) kind = 6;
+  int kind = session.scannedKind >= kDataSetDe421 && session.scannedKind <= kDataSetDe406Short
+                 ? session.scannedKind
+                 : kDataSetDe406;
+  if (ownMajorBodies) kind = kDataSetSatellite;
   UseDataSetKind(session, kind);
   const double year = std::isnan(referenceYear) ? std::fabs(jd) / 365.25 - 4712 : referenceYear;
   if (year < session.firstYear || year > session.lastYear) {
-    kind = 3;
+    kind = kDataSetDe406;
     UseDataSetKind(session, kind);
   }
   SetTidalDeviation(session, kind);
@@ -861,7 +865,7 @@ void RunSessionLoop(Session& session) {
       ApplySearchRequests(session, result);
       notice.clear();
       if (s.returnToMenu || result.command == reduce::EphemerisCommand::ReturnToMenu) {
-        s.returnToMenu = kOff;
+        s.returnToMenu = false;
         return;
       }
       notice = RunRequest(session, result);

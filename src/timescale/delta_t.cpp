@@ -232,8 +232,9 @@ double DeltaTAutoSeconds(double year) {
 }
 
 double DeltaT(DaysJ2000Tt epoch, const DeltaTSettings& s) {
-  if (s.mode == 2) return s.a / kSecondsPerDay;
-  if (s.mode == 3) {
+  if (s.mode == DeltaTMode::kOff) return 0;
+  if (s.mode == DeltaTMode::kFixed) return s.a / kSecondsPerDay;
+  if (s.mode == DeltaTMode::kCustom) {
     const double t = epoch / kDaysPerYear;
     return (s.a + s.b * t + s.c * t * t) / kSecondsPerDay;
   }
@@ -241,12 +242,12 @@ double DeltaT(DaysJ2000Tt epoch, const DeltaTSettings& s) {
 }
 
 DaysJ2000 ShownTime(DaysJ2000Tt epoch, const DeltaTSettings& settings) {
-  return settings.mode == 0 ? epoch : epoch - DeltaT(epoch, settings);
+  return DeltaTOn(settings) ? epoch - DeltaT(epoch, settings) : epoch;
 }
 
 const char* TimeScaleLabel(const DeltaTSettings& settings, bool horizontal) {
   if (horizontal) return "LT";
-  return settings.mode == 0 ? "TT" : "UT";
+  return DeltaTOn(settings) ? "UT" : "TT";
 }
 
 double DeltaTNumber(std::string_view text) {

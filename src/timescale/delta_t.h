@@ -8,18 +8,29 @@
 
 namespace travo::timescale {
 
-// Session-wide Delta-T choice. mode: 0 off, 1 automatic (observed table and built-in model; the
-// ephemeris screen also uses -1 for "on"), 2 fixed value a, 3 custom
-// polynomial a + b T + c T^2 with T in Julian years from J2000.
+// How UT is had from TT. kOn is the plain switch value "on" (-1) of the
+// ephemeris screen's toggles; it follows the automatic model like kAuto.
+enum class DeltaTMode : int {
+  kOn = -1,
+  kOff = 0,
+  kAuto = 1,    // observed table and built-in model
+  kFixed = 2,   // the value a
+  kCustom = 3,  // the polynomial a + b T + c T^2, T in Julian years from J2000
+};
+
+// Session-wide Delta-T choice.
 struct DeltaTSettings {
-  int mode = 0;
+  DeltaTMode mode = DeltaTMode::kOff;
   double a = 0;  // seconds
   double b = 0;  // seconds per year
   double c = 0;  // seconds per year^2
 };
 
-// Delta-T in days at the epoch. Callers call it only when the mode is not 0;
-// mode 0 and -1 are treated as automatic.
+// Whether a Delta-T mode is on: the screens then show UT.
+inline bool DeltaTOn(const DeltaTSettings& settings) { return settings.mode != DeltaTMode::kOff; }
+
+// Delta-T in days at the epoch (TT, JD2000): 0 when the mode is off, the
+// value or polynomial of the fixed and custom modes, else the automatic model.
 double DeltaT(DaysJ2000Tt epoch, const DeltaTSettings& settings);
 
 // The time shown for an epoch: TT when the mode is 0, else UT = TT - DeltaT

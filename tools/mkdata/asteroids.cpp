@@ -36,6 +36,7 @@
 
 #include "catalog/designations.h"
 #include "core/dynamical_options.h"
+#include "core/math_helpers.h"
 #include "engine/collisions.h"
 #include "engine/engine.h"
 #include "files/kepler.h"
@@ -133,7 +134,7 @@ void UseJ2000FrameTerms(engine::ForceModel& m, const SessionState& s) {
   m.sunPole[0] = std::cos(dec) * std::cos(ra);
   m.sunPole[1] = std::cos(dec) * std::sin(ra);
   m.sunPole[2] = std::sin(dec);
-  const Real eps = s.obliquityJ2000 / 648000 * 3.14159265358979323846264338327950288L;
+  const Real eps = s.obliquityJ2000 / 648000 * kPi;
   m.cosEps = cosl(eps);
   m.sinEps = sinl(eps);
 }
@@ -178,7 +179,7 @@ class ChainRun {
     s_.bodyCapacity = b_.bodyCapacity;
     s_.dataSetKind = 1;
     SetAstronomicalUnit(s_);
-    const Real eps = s_.obliquityJ2000 / 648000 * 3.14159265358979323846264338327950288L;
+    const Real eps = s_.obliquityJ2000 / 648000 * kPi;
     s_.sinObliquityJ2000 = sinl(eps);
     s_.cosObliquityJ2000 = cosl(eps);
     engine::BindEngine(e_, b_, s_, o_, 0);

@@ -12,6 +12,7 @@
 #include "core/body_set.h"
 #include "core/errors.h"
 #include "core/session_state.h"
+#include "core/time_origins.h"
 #include "data_set_kinds.h"
 #include "files/data_set.h"
 #include "mkdata.h"
@@ -91,7 +92,7 @@ KindResult CheckKind(const Context& ctx, travo::SessionState& s, const DataSetKi
         throw std::runtime_error("kind " + std::to_string(k.kind) + ": body " + std::to_string(i) +
                                  " has the parameters of another body");
       double ref[6];
-      ReferenceState(k.bodies[static_cast<size_t>(j - 1)], e + 2451545.5, ref);
+      ReferenceState(k.bodies[static_cast<size_t>(j - 1)], e + travo::kJulianDayRecordOrigin, ref);
       const double dp = std::sqrt(std::pow(double(bodies.x[i]) - ref[0], 2) +
                                   std::pow(double(bodies.y[i]) - ref[1], 2) +
                                   std::pow(double(bodies.z[i]) - ref[2], 2)) * 1e6;

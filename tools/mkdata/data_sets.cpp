@@ -8,7 +8,9 @@
 #include <filesystem>
 #include <thread>
 
+#include "core/data_set_kinds.h"
 #include "core/session_state.h"
+#include "core/time_origins.h"
 #include "data_set_kinds.h"
 #include "engine/worker_pool.h"
 #include "mkdata.h"
@@ -131,7 +133,7 @@ KindScales ScalesFromReference(const DataSetKind& k) {
     const int e = k.firstE + static_cast<int>(r) * k.spacing;
     for (size_t j = 0; j < n; ++j) {
       double st[6];
-      ReferenceState(k.bodies[j], e + 2451545.5, st);
+      ReferenceState(k.bodies[j], e + travo::kJulianDayRecordOrigin, st);
       for (int c = 0; c < 3; ++c) maxPos[j] = std::fmax(maxPos[j], std::fabs(st[c]));
       for (int c = 3; c < 6; ++c) maxVel[j] = std::fmax(maxVel[j], std::fabs(st[c]));
       if (e == 0 && k.bodies[j] != RefBody::kMoon)
@@ -171,7 +173,8 @@ void WriteStateFile(const Context& ctx, const DataSetKind& k, const KindScales& 
   }
   char note[160];
   std::snprintf(note, sizeof note, "kind %d: %zu bodies, %zu records, JD %.1f..%.1f every %d days",
-                k.kind, n, records, k.firstE + 2451545.5, k.lastE + 2451545.5, k.spacing);
+                k.kind, n, records, k.firstE + travo::kJulianDayRecordOrigin,
+                k.lastE + travo::kJulianDayRecordOrigin, k.spacing);
   WriteOutputFile(ctx, "BIN", travo::files::DataSetFileNames(k.kind).stateFile, bin, note);
 }
 
@@ -182,7 +185,8 @@ KindBodies WriteParameters(const Context& ctx, const DataSetKind& k, const KindS
   // PLCOL.DAT serves kinds 1 to 4; it is written with kind 1's fourteen entries.
   // The loader reads the colour file of the kind it loads: kinds 2..4 take
   // kind 1's, so that one is written before them.
-  if (k.kind != 2 && k.kind != 3 && k.kind != 4)
+  if (k.kind != travo::kDataSetDe421PlanetsOnly && k.kind != travo::kDataSetDe406 &&
+      k.kind != travo::kDataSetDe406PlanetsOnly)
     WriteOutputFile(ctx, "ASC", names.colourFile, ColourFile(k),
                     "kind " + std::to_string(k.kind) + " colours");
   else if (!std::filesystem::exists(OutputPath(ctx, "ASC", names.colourFile)))

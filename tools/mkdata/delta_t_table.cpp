@@ -16,6 +16,7 @@
 #include <stdexcept>
 #include <string>
 
+#include "core/time_origins.h"
 #include "mkdata.h"
 #include "output.h"
 
@@ -55,7 +56,7 @@ void BuildDeltaTTable(const Context& ctx) {
     const double year = kFirstYear + static_cast<double>(i) / kNodesPerYear;
     // The library's argument is UT; at the nodes' precision (0.1 ms) a TT
     // epoch gives the same value (Delta-T changes by nanoseconds in 70 s).
-    const double jd = 2451545.0 + (year - 2000.0) * 365.25;
+    const double jd = travo::kJulianDayJ2000 + (year - 2000.0) * 365.25;
     char err[AS_MAXCH] = "";
     const double seconds = swe_deltat_ex(jd, SEFLG_SWIEPH, err) * 86400.0;
     if (err[0] != '\0' || !std::isfinite(seconds))

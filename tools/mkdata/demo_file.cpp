@@ -22,6 +22,7 @@
 
 #include "core/body_set.h"
 #include "core/session_state.h"
+#include "core/time_origins.h"
 #include "files/kepler.h"
 #include "files/saved_state.h"
 #include "mkdata.h"
@@ -170,7 +171,7 @@ void BuildDemoFile(const Context& ctx) {
   w.state = &s;
   w.bodies = &b;
   const std::string text =
-      files::MinorStateFileText(w, n, static_cast<double>(epochJd - 2451545), copies);
+      files::MinorStateFileText(w, n, static_cast<double>(epochJd - travo::kJulianDayJ2000), copies);
   WriteOutputFile(ctx, ".", "DEMO.SLX",
                   text, "4 asteroids and comet 67P, JD 2459800.5 (kstars-data, JPL SBDB)");
 }

@@ -14,7 +14,9 @@
 
 #include <unistd.h>
 
+#include "core/data_set_kinds.h"
 #include "core/dynamical_options.h"
+#include "core/time_origins.h"
 #include "engine/collisions.h"
 #include "engine/engine.h"
 #include "engine/jump.h"
@@ -237,7 +239,8 @@ KindBodies LoadKindBodies(const DataSetKind& k, const std::string& ascDir,
 
 RecordState ReferenceRecord(const DataSetKind& k, int e) {
   RecordState r(k.bodies.size() * 6);
-  for (size_t j = 0; j < k.bodies.size(); ++j) ReferenceState(k.bodies[j], e + 2451545.5, &r[j * 6]);
+  for (size_t j = 0; j < k.bodies.size(); ++j)
+    ReferenceState(k.bodies[j], e + travo::kJulianDayRecordOrigin, &r[j * 6]);
   return r;
 }
 
@@ -246,12 +249,12 @@ namespace {
 // three-century sets, 30 for the long ones (a record is then at most 10 or 15
 // years from its anchor).
 int AnchorSpacingDays(const DataSetKind& k) {
-  const int wanted = (k.kind == 1 || k.kind == 2) ? 7305 : 10957;
+  const int wanted = travo::IsDe421Kind(k.kind) ? 7305 : 10957;
   return wanted / k.spacing * k.spacing;
 }
 }  // namespace
 
-bool AnchorsInTable(const DataSetKind& k) { return k.kind != 6; }
+bool AnchorsInTable(const DataSetKind& k) { return k.kind != travo::kDataSetSatellite; }
 
 std::vector<int> AnchorEpochs(const DataSetKind& k) {
   const int d = AnchorSpacingDays(k);
@@ -301,7 +304,7 @@ FitResult FitAnchor(const KindBodies& kb, int e, int arcDays, int iterations, in
   std::vector<double> ref(2 * static_cast<size_t>(count) * n * 3);
   for (int dir = 0; dir < 2; ++dir)
     for (int m = 0; m < count; ++m) {
-      const double jd = e + 2451545.5 + (dir == 0 ? 1 : -1) * (m + 1) * sampling;
+      const double jd = e + travo::kJulianDayRecordOrigin + (dir == 0 ? 1 : -1) * (m + 1) * sampling;
       for (size_t j = 0; j < n; ++j) {
         if (m >= bodyCount[j]) continue;
         double st[6];
@@ -497,7 +500,7 @@ AnchorTable ReadAnchorTable(const std::string& path) {
     if (word == "anchor") {
       AnchorTable::Anchor a;
       ls >> a.kind >> a.epoch;
-      if (!ls || a.kind < 1 || a.kind > 6)
+      if (!ls || a.kind < travo::kDataSetDe421 || a.kind > travo::kDataSetSatellite)
         throw std::runtime_error(path + ":" + std::to_string(lineNo) + ": bad anchor line");
       t.anchors.push_back(a);
       current = &t.anchors.back();

@@ -8,6 +8,7 @@
 #include <string>
 
 #include "core/session_state.h"
+#include "core/time_origins.h"
 #include "engine/engine.h"
 #include "output.h"
 
@@ -129,7 +130,7 @@ void OpenReference(const std::string& path) {
 // file open makes every answer a function of the epoch alone, so the build and
 // the check see the same reference whatever order they ask in.
 void ForgetOpenFilesNearBoundary(double jdTT) {
-  const double year = 2000.0 + (jdTT - 2451545.0) / 365.25;
+  const double year = 2000.0 + (jdTT - travo::kJulianDayJ2000) / 365.25;
   const double fromBoundary = std::fabs(year - 600.0 * std::round(year / 600.0));
   if (fromBoundary < 3.0) {
     swe_close();

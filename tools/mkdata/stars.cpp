@@ -38,6 +38,7 @@
 
 #include "catalog/star_records.h"
 #include "constellations.h"
+#include "core/math_helpers.h"
 #include "core/text.h"
 #include "mkdata.h"
 #include "output.h"
@@ -50,7 +51,6 @@ namespace {
 using travo::catalog::StarRecord;
 
 const char* const kKstarsDir = "/usr/share/kstars/";
-constexpr double kPi = 3.14159265358979323846;
 constexpr double kYearsToJ2000 = 8.75;  // J1991.25 -> J2000.0
 constexpr int kErrorCodeTypical = 30;  // sigma = 2^3 = 8 mas: Hipparcos at J2000, typical
 
@@ -212,7 +212,7 @@ void MergeBinaryStars(std::vector<SourceStar>& stars, const std::vector<BinarySt
     size_t found = stars.size();
     for (const double years : {0.0, kYearsToJ2000}) {
       const double dec = b.decDeg + b.pmDec * years / 3.6e6;
-      const double cosDec = std::cos(dec * kPi / 180);
+      const double cosDec = std::cos(dec * travo::kPiD / 180);
       const double ra = cosDec > 1e-6 ? b.raHours + b.pmRa * years / 3.6e6 / cosDec / 15 : b.raHours;
       const int z = static_cast<int>(std::floor(dec * 10));
       for (int dz = -1; dz <= 1; ++dz) {
@@ -440,7 +440,7 @@ StarRecord MakeRecord(double raRad, double decRad) {
   if (a >= travo::catalog::kAlphaFullCircle) a -= travo::catalog::kAlphaFullCircle;
   if (a < 0) a += travo::catalog::kAlphaFullCircle;
   r.alpha = a;
-  long long p = std::llround((decRad + kPi / 2) / travo::catalog::kAngleUnit);
+  long long p = std::llround((decRad + travo::kPiD / 2) / travo::catalog::kAngleUnit);
   if (p < 1) p = 1;  // 0 is the end marker
   r.polarDistance = static_cast<int32_t>(p);
   return r;
@@ -471,7 +471,7 @@ void BuildStarCatalogue(const Context& ctx) {
   std::vector<uint8_t> bvOf;  // per record, in the order of `records`
   int maxStarCode = 0;
   for (const auto& s : stars) {
-    StarRecord r = MakeRecord(s.raHours * kPi / 12, s.decDeg * kPi / 180);
+    StarRecord r = MakeRecord(s.raHours * travo::kPiD / 12, s.decDeg * travo::kPiD / 180);
     r.catalogueNumber = s.hd;
     r.motion[0] = static_cast<int32_t>(std::lround(s.pmRa * 10));
     r.motion[1] = static_cast<int32_t>(std::lround(s.pmDec * 10));
@@ -506,7 +506,7 @@ void BuildStarCatalogue(const Context& ctx) {
     bvOf.push_back(static_cast<uint8_t>(s.bvCode));
   }
   for (const auto& o : deepSky) {
-    StarRecord r = MakeRecord(o.raDeg * kPi / 180, o.decDeg * kPi / 180);
+    StarRecord r = MakeRecord(o.raDeg * travo::kPiD / 180, o.decDeg * travo::kPiD / 180);
     r.polarDistance = -r.polarDistance;  // deep-sky flag
     r.catalogueNumber = o.number;
     r.motion[2] = static_cast<int32_t>(std::lround(o.majorArcmin * 6));

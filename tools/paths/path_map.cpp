@@ -6,14 +6,15 @@
 #include <cstdio>
 #include <cstdlib>
 
+#include "core/math_helpers.h"
+#include "core/time_origins.h"
 #include "platform/system.h"
 #include "timescale/calendar.h"
 
 namespace travo::paths {
 namespace {
 
-constexpr double kPi = 3.14159265358979323846;
-constexpr double kRad = kPi / 180;
+constexpr double kRad = kPiD / 180;
 constexpr double kEarthKm = 6371.0;
 
 using platform::Rgb;
@@ -61,14 +62,15 @@ std::string Squeezed(const std::string& s) {
 
 // "2024/4/8  18:17" of a UT (JD2000), rounded to the minute with its carry.
 std::string DateAndMinute(double ut) {
-  const timescale::CalendarParts p = timescale::CalendarFromEpoch(ut + 0.5, 0, timescale::TimeUnit::kMinute);
+  const timescale::CalendarParts p =
+      timescale::CalendarFromEpoch(ut + kCalendarShift, 0, timescale::TimeUnit::kMinute);
   char b[32];
   std::snprintf(b, sizeof b, "%d/%02d/%02d", p.year, p.month, p.day);
   return b + ("  " + p.timeText);
 }
 
 std::string MinuteText(double ut) {
-  return timescale::CalendarFromEpoch(ut + 0.5, 0, timescale::TimeUnit::kMinute).timeText;
+  return timescale::CalendarFromEpoch(ut + kCalendarShift, 0, timescale::TimeUnit::kMinute).timeText;
 }
 
 void DrawTrack(platform::Canvas& c, const MapLayout& m, const PathTrack& t, int32_t colour) {
