@@ -1,5 +1,7 @@
 #include "engine/force_coefficients.h"
 
+#include "core/data_set_kinds.h"
+
 #include <algorithm>
 #include <vector>
 
@@ -26,7 +28,7 @@ void UpdateAtMillennia(Real t, int dataSetKind, int lastBody, frame::ForceCoeffi
     const Real compensation = kMassLossCompensation * tc;
     for (int i = 1; i <= lastMajor; ++i) {
       Real add;
-      if (dataSetKind <= 2) {
+      if (dataSetKind <= kDataSetDe421PlanetsOnly) {  // the DE421 kinds (and none loaded)
         add = compensation;
       } else if (static_cast<size_t>(i) < force.solarTermPolynomial.size()) {
         const auto& c = force.solarTermPolynomial[i];

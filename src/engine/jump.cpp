@@ -1,5 +1,7 @@
 #include "engine/jump.h"
 
+#include "core/time_origins.h"
+
 #include <algorithm>
 #include <cmath>
 
@@ -78,7 +80,7 @@ void SetUpLoadedRun(Engine& e, int kind, const InitialStepInputs& in, double loa
   SetUpForceModel(e.model, kind, b.mass[0], s);
   FillForceCoefficients(*e.forceCoefficients, kind, s.lunarTidalDeviation);
   s.previousStepSize = 1;
-  s.epoch = loadEpoch + 0.5;
+  s.epoch = loadEpoch + kCalendarShift;
   const InitialStep step = ChooseInitialStep(in);
   s.nominalStep = step.step;
   s.stepSize = step.step;

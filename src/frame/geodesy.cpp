@@ -1,4 +1,5 @@
 #include "frame/geodesy.h"
+#include "core/math_helpers.h"
 
 #include <cmath>
 
@@ -6,7 +7,7 @@ namespace travo::frame {
 
 namespace {
 
-constexpr double kDegPerRadD = 180 / 3.14159265358979323846;
+constexpr double kDegPerRadD = 180 / kPiD;
 
 // Degrees to (-180, 180].
 double ReduceSigned180(double deg) {

@@ -78,7 +78,7 @@ Real SiderealTime(double ut, double eastLongitude, double deltaT) {
 }
 
 double GreenwichApparentSiderealTime(double ut, double equationOfEquinoxes, double deltaT) {
-  constexpr double kTwoPiD = 2 * 3.14159265358979323846;
+  constexpr double kTwoPiD = 2 * kPiD;
   double g = static_cast<double>(SiderealTime(ut, 0, deltaT)) + equationOfEquinoxes;
   g = std::fmod(g, kTwoPiD);
   if (g < 0) g += kTwoPiD;

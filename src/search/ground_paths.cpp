@@ -1,6 +1,7 @@
 // The ground track of an eclipse, occultation or transit (FindSpot point by
 // point, the "*.OCC" path files) and the path viewer's start.
 #include "search/eclipse.h"
+#include "core/time_origins.h"
 
 #include <algorithm>
 #include <filesystem>
@@ -124,7 +125,7 @@ std::string PathHeaderLine(const std::string& summary, double deltaTSeconds) {
 }
 
 std::string PathSampleLine(double ut, const Spot& s) {
-  const timescale::CalendarParts cal = timescale::CalendarFromEpoch(ut + 0.5);
+  const timescale::CalendarParts cal = timescale::CalendarFromEpoch(ut + kCalendarShift);
   return cal.dateText + " " + cal.timeText + FormatMask(" ####.####", s.longitude) +
          FormatMask(" ###.####", s.latitude) + FormatMask(" ###.#", s.azimuth) +
          FormatMask(" ##.#", s.altitude) + FormatMask(" #####.#", s.wMin) + FormatMask(" #####.#", s.hwMin) +
@@ -315,7 +316,7 @@ EclipseEvent EclipseEventFrom(const AngularFound& found, bool star, const std::s
                               const std::string& summary, const std::vector<double>* starX,
                               const std::vector<double>* starY, const std::vector<double>* starZ) {
   EclipseEvent e;
-  e.time = found.event.time - 0.5;
+  e.time = found.event.time - kCalendarShift;
   e.separation = found.event.separation;
   e.angularSpeed = found.event.angularSpeed;
   e.first = found.first;

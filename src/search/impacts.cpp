@@ -1,6 +1,7 @@
 // Impacts found by the spatial detector: the instant, the place on the
 // body and the report line.
 #include "search/eclipse.h"
+#include "core/time_origins.h"
 
 #include <algorithm>
 #include <filesystem>
@@ -89,7 +90,7 @@ bool FindImpact(const StepSnapshot& s, int i, int j, double upper, const ImpactI
   const double d = Norm(r);
 
   ImpactEvent e;
-  e.time = tt + 0.5;
+  e.time = tt + kCalendarShift;
   e.distance = d;
   e.pairKey = MakePairKey(i, j);
   // True velocity (Gm/day) of j relative to i; on the Earth relative to the

@@ -1,6 +1,7 @@
 // Multiple conjunctions: groups of bodies within a small field, their least
 // spread and the report lines.
 #include "search/eclipse.h"
+#include "core/time_origins.h"
 
 #include <algorithm>
 #include <filesystem>
@@ -190,7 +191,7 @@ int CollectMultipleConjunction(const MultipleInputs& in, int i, int j, double tt
 
     const double shown = c.topocentric ? t - DeltaTAt(in.deltaTDays, t) : t;
     const timescale::CalendarParts cal =
-        timescale::CalendarFromEpoch(shown + 0.5, 0, timescale::TimeUnit::kMinute);
+        timescale::CalendarFromEpoch(shown + kCalendarShift, 0, timescale::TimeUnit::kMinute);
     std::string line = cal.dateText + " " + cal.timeText + FormatMask(" #########.##", shown) +
                        FormatMask("  ##.###  ", best.meanDeg) + FormatMask("##.###  ", best.maxDeg);
     // Smallest elongation from the Sun, its side, and the two faintest magnitudes.

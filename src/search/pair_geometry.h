@@ -18,7 +18,6 @@
 namespace travo::search::pair_geometry {
 
 
-inline constexpr double kPiD = 3.14159265358979323846;
 inline constexpr double kDeg = 180 / kPiD;
 inline constexpr double kGmToKm = 1e6;
 

@@ -1,5 +1,6 @@
 // Search report files, record lines and the end-of-run listing.
 #include "search/reports.h"
+#include "core/time_origins.h"
 
 #include <algorithm>
 #include <cmath>
@@ -96,7 +97,7 @@ double NegativeLog(double v) {
 
 // Years between an event (JD2000 + 0.5) and a body's uncertainty epoch.
 double YearsFromUncertaintyEpoch(const BodyIdentity& b, double time) {
-  return std::fabs(time - 0.5 - b.uncertaintyEpoch) / 365.25;
+  return std::fabs(time - kCalendarShift - b.uncertaintyEpoch) / 365.25;
 }
 double SigmaKm(const BodyIdentity& b, double time) {
   return b.sigma0 + YearsFromUncertaintyEpoch(b, time) * b.sigmaPerYear;
@@ -295,7 +296,7 @@ std::string DistanceLine(const ReportContext& c, const DistanceEvent& e) {
   const BodyIdentity& b2 = Body(c, j);
   const bool earthMoon = (i == c.earthIndex && j == c.moonIndex) || (i == c.moonIndex && j == c.earthIndex);
   std::string line = BodyIdentifier(b1, i) + BodyIdentifier(b2, j) + EventDateTime(c, e.time);
-  line += FormatMask("##########.##### ", e.time - 0.5);
+  line += FormatMask("##########.##### ", e.time - kCalendarShift);
   line += FormatMask(" ####.###### ", earthMoon ? e.distance * 1000 : e.distance);
   line += FormatMask("###.#### ", e.speed);
   const double radii = b1.radius + b2.radius;
@@ -310,8 +311,8 @@ std::string DistanceLine(const ReportContext& c, const DistanceEvent& e) {
   double h2[3] = {e.helio2[0], e.helio2[1], e.helio2[2]};
   const SearchSettings& s = *c.settings;
   if (c.referToEquinox && !c.precession && !s.extremaOn && !s.customDirection) {
-    c.referToEquinox(h1, e.time - 0.5);
-    c.referToEquinox(h2, e.time - 0.5);
+    c.referToEquinox(h1, e.time - kCalendarShift);
+    c.referToEquinox(h2, e.time - kCalendarShift);
   }
   double ecl1[3], ecl2[3], lon, lat;
   ToEcliptic(h1, c.obliquity, ecl1);
@@ -355,7 +356,7 @@ std::string AngleLine(const ReportContext& c, const AngularEvent& e, bool* eclip
 
   std::string line = BodyIdentifier(b1, i) + (star ? StarIdentifier(c, j) : BodyIdentifier(b2, j)) +
                      EventDateTime(c, e.time);
-  line += FormatMask("##########.##### ", e.time - 0.5);
+  line += FormatMask("##########.##### ", e.time - kCalendarShift);
   line += FormatMask(" ###.##### ", dm);
   line += c.topocentric ? FormatMask("###.##  ", e.altitude) : FormatMask("#.##### ", limit);
 
@@ -450,7 +451,7 @@ std::string ExtremesLine(const ReportContext& c, const ExtremesEvent& e) {
   double lon, lat;
   Spherical(e.vector, lon, lat);
   const char* kind = e.kind == ExtremeKind::Maximum ? " Max " : (e.kind == ExtremeKind::Minimum ? " Mi  " : "     ");
-  return FormatMask("###### ", e.body) + FormatMask("#########.##### ", e.time - 0.5) +
+  return FormatMask("###### ", e.body) + FormatMask("#########.##### ", e.time - kCalendarShift) +
          EventDateTime(c, e.time) + " " + kind + FormatMask("###.##### ", lat) +
          FormatMask("####.##### ", lon) + " " + FitWidth(b.name, 9);
 }

@@ -42,7 +42,8 @@ constexpr int kSessionRows = 26;
 double StateFileEpoch(const std::string& path);
 
 // Default lunar tidal acceleration of the data-set family, arcsec/cy^2.
-double DefaultTidalAccel(int kind) { return kind <= 2 ? 25.85 : 25.83; }
+// The DE421 kinds (and none loaded) take DE421's lunar tidal acceleration.
+double DefaultTidalAccel(int kind) { return kind <= kDataSetDe421PlanetsOnly ? 25.85 : 25.83; }
 
 void BindRun(Session& session) {
   SessionRun& run = session.run;
