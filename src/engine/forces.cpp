@@ -379,13 +379,9 @@ __attribute__((always_inline)) inline void MinorSunAndPairs(
     az = az + sz[k];
     if (DX) {
       // The integrator's substep (Delta += A, Y += Delta) in place of storing A.
-      const Real ddx = DX[k] + ax, ddy = DY[k] + ay, ddz = DZ[k] + az;
-      DX[k] = ddx;
-      DY[k] = ddy;
-      DZ[k] = ddz;
-      X[k] += ddx;
-      Y[k] += ddy;
-      Z[k] += ddz;
+      StormerSubstep(DX[k], X[k], ax);
+      StormerSubstep(DY[k], Y[k], ay);
+      StormerSubstep(DZ[k], Z[k], az);
     } else {
       AX[k] = ax;
       AY[k] = ay;
@@ -470,12 +466,9 @@ void MinorChunk(const Ctx& c, int task, const T* px, const T* py, const T* pz, c
     c.AZ[j] += sz;
     if (c.fuseMinors) {
       // The integrator's substep for this body; its position is read by no other chunk.
-      st.dx[j] += c.AX[j];
-      st.dy[j] += c.AY[j];
-      st.dz[j] += c.AZ[j];
-      c.X[j] += st.dx[j];
-      c.Y[j] += st.dy[j];
-      c.Z[j] += st.dz[j];
+      StormerSubstep(st.dx[j], c.X[j], c.AX[j]);
+      StormerSubstep(st.dy[j], c.Y[j], c.AY[j]);
+      StormerSubstep(st.dz[j], c.Z[j], c.AZ[j]);
     }
   }
   sunPart[0] = sunRx;
@@ -845,13 +838,9 @@ void MinorBodies(Ctx& c) {
 // Inlined, so that its 80-bit arguments need not pass through memory.
 __attribute__((always_inline)) inline void FusedSubstep(const Ctx& c, int i, Real ax, Real ay, Real az) {
   StepWork& st = c.e->stepWork;
-  const Real ddx = st.dx[i] + ax, ddy = st.dy[i] + ay, ddz = st.dz[i] + az;
-  st.dx[i] = ddx;
-  st.dy[i] = ddy;
-  st.dz[i] = ddz;
-  c.X[i] += ddx;
-  c.Y[i] += ddy;
-  c.Z[i] += ddz;
+  StormerSubstep(st.dx[i], c.X[i], ax);
+  StormerSubstep(st.dy[i], c.Y[i], ay);
+  StormerSubstep(st.dz[i], c.Z[i], az);
 }
 
 // The Sun's acceleration: the sum of the reactions; in a fused call its

@@ -99,15 +99,9 @@ void StartStage(const StepArrays& p, int a, int z, Real invHalf, Real invN) {
 // The Stoermer substep: Delta += A, Y += Delta.
 void Substep(const StepArrays& p, int a, int z) {
   for (int i = a; i <= z; ++i) {
-    const Real ddx = p.dx[i] + p.fx[i];
-    const Real ddy = p.dy[i] + p.fy[i];
-    const Real ddz = p.dz[i] + p.fz[i];
-    p.dx[i] = ddx;
-    p.dy[i] = ddy;
-    p.dz[i] = ddz;
-    p.wx[i] += ddx;
-    p.wy[i] += ddy;
-    p.wz[i] += ddz;
+    StormerSubstep(p.dx[i], p.wx[i], p.fx[i]);
+    StormerSubstep(p.dy[i], p.wy[i], p.fy[i]);
+    StormerSubstep(p.dz[i], p.wz[i], p.fz[i]);
   }
 }
 

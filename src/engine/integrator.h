@@ -13,6 +13,17 @@
 
 namespace travo::engine {
 
+// One axis of the Stoermer substep, in 80-bit arithmetic: Delta += A, then
+// Y += Delta. Given: delta, the step's running difference of Y; y, the
+// position (Gm); a, the acceleration times h^2 of this substep (Gm).
+// Returns both in place. The integrator's pass and the force evaluations
+// that fuse the substep into their last use of A call this one routine, so
+// the operations and their order are the same wherever it is taken.
+__attribute__((always_inline)) inline void StormerSubstep(Real& delta, Real& y, Real a) {
+  delta += a;
+  y += delta;
+}
+
 struct Engine;
 
 // Extrapolation tables (exact integers held as doubles).
