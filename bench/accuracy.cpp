@@ -244,7 +244,7 @@ struct FittedRun {
   DynamicalOptions o;
   Engine e;
   frame::EpochFrame frame;
-  frame::ForceCoefficients coefficients;
+  engine::ForceCoefficients coefficients;
   frame::PrecessionTable table;  // |t| < 11 millennia: the polynomials only
   RunHooks hooks;
   EngineCounters counters;

@@ -12,6 +12,7 @@
 
 using namespace travo;
 using namespace travo::frame;
+using travo::engine::ForceCoefficients;
 
 namespace {
 

@@ -87,7 +87,7 @@ struct Session {
   DynamicalOptions o;
   Engine e;
   frame::EpochFrame frame;
-  frame::ForceCoefficients coefficients;
+  engine::ForceCoefficients coefficients;
   frame::PrecessionTable table;
   RunHooks hooks;
   EngineCounters counters;

@@ -13,6 +13,7 @@
 using namespace travo;
 using namespace travo::frame;
 using travo::engine::RefreshEpochFrame;
+using travo::engine::ForceCoefficients;
 
 namespace {
 

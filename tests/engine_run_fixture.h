@@ -22,7 +22,7 @@ struct Fixture {
   DynamicalOptions o;
   Engine e;
   frame::EpochFrame frame;
-  frame::ForceCoefficients coefficients;
+  engine::ForceCoefficients coefficients;
   frame::PrecessionTable table;
   RunHooks hooks;
   EngineCounters counters;

@@ -31,7 +31,7 @@ struct Engine {
   // The integration frame and the force-model coefficients it refreshes
   // (null: no frame refresh, the model keeps its frame terms).
   frame::EpochFrame* frame = nullptr;
-  frame::ForceCoefficients* forceCoefficients = nullptr;
+  engine::ForceCoefficients* forceCoefficients = nullptr;
   const frame::PrecessionTable* precession = nullptr;
 
   // Run flags read by the step.

@@ -13,7 +13,7 @@ namespace travo::engine {
 namespace {
 
 // t in Julian millennia of TT from J2000.
-void UpdateAtMillennia(Real t, int dataSetKind, int lastBody, frame::ForceCoefficients& force,
+void UpdateAtMillennia(Real t, int dataSetKind, int lastBody, engine::ForceCoefficients& force,
                        BodySet& bodies, SolarMassLoss solarMassLoss, Flag satelliteMode) {
   const Real tc = std::clamp(t, Real(-5), Real(1));
   std::vector<double>& value = bodies.solarTermCorrection;
@@ -72,7 +72,7 @@ void UpdateAtMillennia(Real t, int dataSetKind, int lastBody, frame::ForceCoeffi
 }  // namespace
 
 void UpdateForceCoefficients(DaysJ2000Tt epoch, int dataSetKind, int lastBody,
-                             frame::ForceCoefficients& force, BodySet& bodies,
+                             engine::ForceCoefficients& force, BodySet& bodies,
                              SolarMassLoss solarMassLoss, Flag satelliteMode) {
   const Real t = static_cast<Real>(epoch) / 365250;
   UpdateAtMillennia(t, dataSetKind, lastBody, force, bodies, solarMassLoss, satelliteMode);
@@ -80,7 +80,7 @@ void UpdateForceCoefficients(DaysJ2000Tt epoch, int dataSetKind, int lastBody,
 
 void RefreshEpochFrame(DaysJ2000Tt epoch, frame::NutationModel nutation, int dataSetKind,
                        int lastBody, const frame::PrecessionTable& table, frame::EpochFrame& frame,
-                       frame::ForceCoefficients& force, BodySet& bodies,
+                       engine::ForceCoefficients& force, BodySet& bodies,
                        SolarMassLoss solarMassLoss, Flag satelliteMode) {
   UpdateForceCoefficients(epoch, dataSetKind, lastBody, force, bodies, solarMassLoss, satelliteMode);
   frame::UpdateEpochRotation(epoch, nutation, table, frame);

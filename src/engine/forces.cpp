@@ -1133,7 +1133,7 @@ void SetUpForceModel(ForceModel& m, int dataSetKind, Real sunMass, const Session
   m.sinEps = sinl(eps0);
 }
 
-void FillForceCoefficients(frame::ForceCoefficients& c, int dataSetKind, double tidalScale) {
+void FillForceCoefficients(engine::ForceCoefficients& c, int dataSetKind, double tidalScale) {
   const DataSetConstants& k = ConstantsForKind(dataSetKind);
   c.solarTermPolynomial.clear();
   if (k.hasSolarTermTable)
@@ -1147,7 +1147,7 @@ void FillForceCoefficients(frame::ForceCoefficients& c, int dataSetKind, double 
   c.tidalScale = tidalScale;
 }
 
-void LoadFrameTerms(ForceModel& m, const frame::EpochFrame& f, const frame::ForceCoefficients& c) {
+void LoadFrameTerms(ForceModel& m, const frame::EpochFrame& f, const engine::ForceCoefficients& c) {
   m.cosEps = f.cosEps;
   m.sinEps = f.sinEps;
   for (int k = 0; k < 3; ++k) m.sunPole[k] = f.sunPole[k];

@@ -13,6 +13,7 @@
 
 #include "core/real.h"
 #include "core/session_state.h"
+#include "engine/force_coefficients.h"
 #include "engine/vector_pairs.h"
 #include "frame/epoch_frame.h"
 
@@ -46,11 +47,11 @@ void SetUpForceModel(ForceModel& model, int dataSetKind, Real sunMass, const Ses
 
 // The constant inputs of the frame's force-model coefficients for a data-set
 // kind (solar-term polynomials, tidal and zonal polynomials, tidal scale s).
-void FillForceCoefficients(frame::ForceCoefficients& c, int dataSetKind, double tidalScale);
+void FillForceCoefficients(engine::ForceCoefficients& c, int dataSetKind, double tidalScale);
 // Copies the frame terms the force model reads (obliquity, Sun's pole, tidal
 // and figure factors) from the epoch frame and its coefficients.
 void LoadFrameTerms(ForceModel& model, const frame::EpochFrame& f,
-                    const frame::ForceCoefficients& c);
+                    const engine::ForceCoefficients& c);
 
 // Two-body orbit quantities of the start of a step (PrepareOsculatingOrbits).
 struct OsculatingOrbits {

@@ -79,25 +79,6 @@ void ComputeNutation(DaysJ2000Tt epoch, double& dpsi, double& deps);
 // Single-term nutation (18.6-year term of the Moon's node), radians.
 void ComputeSimpleNutation(DaysJ2000Tt epoch, double& dpsi, double& deps);
 
-// Constant inputs and epoch-dependent outputs of the force model's
-// time-dependent coefficients. Inputs are set by the force-model set-up for the
-// loaded data set; outputs are refreshed by engine::RefreshEpochFrame. tc is the epoch
-// in Julian millennia clamped to [-5, 1].
-struct ForceCoefficients {
-  // c1..c5 of the solar-term correction polynomial per major body slot
-  // (index = body slot; slot 0 unused). Slots beyond the vector use
-  // c1 = kMassLossCompensation, c2..c5 = 0. Used for the DE406 sets only.
-  std::vector<std::array<double, 5>> solarTermPolynomial;
-  double tidalPolynomial[5] = {};       // c0..c4, Gm^5
-  double earthFigurePolynomial[3] = {};  // constant, tc^2, tc^4 coefficients, Gm^2
-  double moonFigurePolynomial[3] = {};   // constant, tc^2, tc^4 coefficients, Gm^2
-  double tidalScale = 0;                // s = (user value - default) / default
-  // Outputs.
-  double tidalFactor = 0;        // Gm^5
-  double earthFigureFactor = 0;  // Gm^2
-  double moonFigureFactor = 0;   // Gm^2
-};
-
 // The model of two on/off switches: the series wins over the single term.
 inline NutationModel NutationFromSwitches(int singleTerm, int fullSeries) {
   if (fullSeries) return NutationModel::kFullSeries;

@@ -19,7 +19,7 @@ struct SessionRun {
   engine::Engine engine;
   engine::EngineCounters counters;
   frame::EpochFrame frame;
-  frame::ForceCoefficients forceCoefficients;
+  engine::ForceCoefficients forceCoefficients;
   reduce::EphemerisOptions ephemeris;
   reduce::ObserverGlobals observer;
   reduce::DisplayState display;

@@ -147,7 +147,7 @@ class SessionSim {
   travo::DynamicalOptions o_;
   engine::Engine e_;
   travo::frame::EpochFrame frame_;
-  travo::frame::ForceCoefficients coefficients_;
+  travo::engine::ForceCoefficients coefficients_;
   travo::frame::PrecessionTable precession_;
   engine::EngineCounters counters_;
   travo::files::StateCopies copies_;
