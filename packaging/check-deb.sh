@@ -63,14 +63,22 @@ if [ "$(id -u)" -eq 0 ]; then
   AS_USER=(setpriv --reuid=65534 --regid=65534 --clear-groups)
 fi
 SHIPPED=$(cat "$ROOT/usr/share/travo/CFG/GEOLOC.CRD" "$ROOT/usr/share/travo/CFG/DELTAT.COF" | md5sum)
-(cd "$USERDIR/run" && "${AS_USER[@]}" env -u TRAVO11DIR -u XDG_CONFIG_HOME HOME="$USERDIR/home" \
-  "$ROOT/usr/bin/travo" --headless --keys-text \
-  "{Enter}{Enter}12024.0315{Enter}1{Enter}DC70{Enter}{Enter}{Enter}WG{GfxMove 300,100}{GfxClick 300,100}{GfxRightClick 200,150}{Esc}") \
-  >"$USERDIR/log" 2>&1 || { cat "$USERDIR/log" >&2; fail "the session as a normal user failed"; }
-CONF="$USERDIR/home/.config/travo"
-[ "$(head -1 "$CONF/DELTAT.COF" 2>/dev/null)" = "70" ] ||
-  fail "the custom Delta-T was not written to the user's $CONF/DELTAT.COF"
-grep -q "Custom Site" "$CONF/GEOLOC.CRD" 2>/dev/null || fail "the site was not written to the user's $CONF/GEOLOC.CRD"
+# A session that sets a custom Delta-T (70 s) and picks a site on the world
+# map, run in DIR/run with HOME=DIR/home (the command prefix after WHO, e.g.
+# setpriv, chooses the user); both settings must land in DIR/home/.config/travo.
+settings_session() {
+  local dir=$1 who=$2
+  shift 2
+  (cd "$dir/run" && "$@" env -u TRAVO11DIR -u XDG_CONFIG_HOME HOME="$dir/home" \
+    "$ROOT/usr/bin/travo" --headless --keys-text \
+    "{Enter}{Enter}12024.0315{Enter}1{Enter}DC70{Enter}{Enter}{Enter}WG{GfxMove 300,100}{GfxClick 300,100}{GfxRightClick 200,150}{Esc}") \
+    >"$dir/log" 2>&1 || { cat "$dir/log" >&2; fail "the session as $who failed"; }
+  local conf="$dir/home/.config/travo"
+  [ "$(head -1 "$conf/DELTAT.COF" 2>/dev/null)" = "70" ] ||
+    fail "the custom Delta-T of $who was not written to $conf/DELTAT.COF"
+  grep -q "Custom Site" "$conf/GEOLOC.CRD" 2>/dev/null || fail "the site of $who was not written to $conf/GEOLOC.CRD"
+}
+settings_session "$USERDIR" "a normal user" "${AS_USER[@]}"
 [ "$(cat "$ROOT/usr/share/travo/CFG/GEOLOC.CRD" "$ROOT/usr/share/travo/CFG/DELTAT.COF" | md5sum)" = "$SHIPPED" ] ||
   fail "the installed CFG files were changed"
 
@@ -116,14 +124,7 @@ if [ "$(id -u)" -eq 0 ]; then
   mkdir -p "$ROOTRUN/home" "$ROOTRUN/run"
   usr_state() { (cd "$ROOT" && find usr -printf '%p %y %m %s\n' | sort && find usr -type f -exec md5sum {} + | sort); }
   USR_BEFORE=$(usr_state | md5sum)
-  (cd "$ROOTRUN/run" && env -u TRAVO11DIR -u XDG_CONFIG_HOME HOME="$ROOTRUN/home" \
-    "$ROOT/usr/bin/travo" --headless --keys-text \
-    "{Enter}{Enter}12024.0315{Enter}1{Enter}DC70{Enter}{Enter}{Enter}WG{GfxMove 300,100}{GfxClick 300,100}{GfxRightClick 200,150}{Esc}") \
-    >"$ROOTRUN/log" 2>&1 || { cat "$ROOTRUN/log" >&2; fail "the session as root failed"; }
-  ROOTCONF="$ROOTRUN/home/.config/travo"
-  [ "$(head -1 "$ROOTCONF/DELTAT.COF" 2>/dev/null)" = "70" ] ||
-    fail "root's custom Delta-T was not written to root's $ROOTCONF/DELTAT.COF"
-  grep -q "Custom Site" "$ROOTCONF/GEOLOC.CRD" 2>/dev/null || fail "root's site was not written to $ROOTCONF/GEOLOC.CRD"
+  settings_session "$ROOTRUN" root
   [ "$(usr_state | md5sum)" = "$USR_BEFORE" ] || fail "the session as root changed the installed /usr"
 else
   echo "check-deb: not run as root: the check of a session as root is skipped" >&2
