@@ -41,16 +41,6 @@ const fs::path& LocaleDir() {
   return dir;
 }
 
-// Generates `name` (e.g. "de_DE.UTF-8") from its source; false when that failed.
-bool MakeLocale(const std::string& name) {
-  const fs::path out = LocaleDir() / name;
-  if (fs::exists(out)) return true;
-  const std::string source = name.substr(0, name.find('.'));
-  const std::string command = "localedef -i " + source + " -f UTF-8 " + out.string() + " >/dev/null 2>&1";
-  const int status = std::system(command.c_str());
-  return status != -1 && WIFEXITED(status) && fs::exists(out);
-}
-
 // Every file of a directory (not its subfolders), name -> bytes.
 std::map<std::string, std::string> Files(const fs::path& dir) {
   std::map<std::string, std::string> files;
@@ -83,7 +73,7 @@ class DecimalCommaLocale : public testing::TestWithParam<const char*> {};
 
 TEST_P(DecimalCommaLocale, NumbersAndFilesAreThoseOfTheCLocale) {
   const std::string lang = GetParam();
-  ASSERT_TRUE(MakeLocale(lang)) << "localedef could not make " << lang
+  ASSERT_TRUE(e2e::GenerateLocale(LocaleDir(), lang)) << "localedef could not make " << lang
                                 << " (scripts/bootstrap installs the locales package)";
   const std::string tag = lang.substr(0, lang.find('.'));
   const e2e::TravoRun ref = RunOnPty(tag + "-ref", "C.UTF-8");

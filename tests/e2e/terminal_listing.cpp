@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "pty_child.h"
+#include "travo_on_pty.h"
 #include "travo_run.h"
 
 namespace {
@@ -88,9 +89,7 @@ TEST(TerminalListing, ScrollsSidewaysInATerminalNarrowerThanTheListing) {
 TEST(TerminalListing, TypedNumbersKeepTheirMeaningInADecimalCommaLocale) {
   TravoRun run = e2e::MakeRun("decimal-comma", true);
   const e2e::fs::path locales = run.root / "locales";
-  e2e::fs::create_directories(locales);
-  const std::string make = "localedef -i de_DE -f UTF-8 '" + (locales / "de_DE.UTF-8").string() + "' 2>/dev/null";
-  if (std::system(make.c_str()) != 0 || !e2e::fs::exists(locales / "de_DE.UTF-8"))
+  if (!e2e::GenerateLocale(locales, "de_DE.UTF-8"))
     GTEST_SKIP() << "localedef or the de_DE source (package locales) is missing";
   const struct {
     const char* keys;

@@ -6,6 +6,7 @@
 #include <unistd.h>
 
 #include <cstdlib>
+#include <sys/wait.h>
 #include <filesystem>
 #include <string>
 #include <utility>
@@ -54,5 +55,17 @@ class TravoOnPty : public pty_test::PtyChild {
     Adopt(pid, master);
   }
 };
+
+// Compiles the locale `name` (e.g. "de_DE.UTF-8") from its source with
+// localedef into dir, for LOCPATH=dir; true when dir/name is there after.
+inline bool GenerateLocale(const std::filesystem::path& dir, const std::string& name) {
+  const std::filesystem::path out = dir / name;
+  if (std::filesystem::exists(out)) return true;
+  std::filesystem::create_directories(dir);
+  const std::string source = name.substr(0, name.find('.'));
+  const std::string command = "localedef -i " + source + " -f UTF-8 '" + out.string() + "' >/dev/null 2>&1";
+  const int status = std::system(command.c_str());
+  return status != -1 && WIFEXITED(status) && std::filesystem::exists(out);
+}
 
 }  // namespace e2e
