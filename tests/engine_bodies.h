@@ -106,13 +106,17 @@ inline void UseJ2000FrameTerms(engine::ForceModel& m, const SessionState& s) {
   m.sinEps = sinl(eps);
 }
 
+// The whole session state an engine was bound to (BindEngine binds the parts
+// of one SessionState), for the fixtures that set it up as a session does.
+inline SessionState& BoundState(engine::Engine& e) { return static_cast<SessionState&>(*e.step); }
+
 // Loads the first `count` bodies of kFullSet (count 14 = the full data set)
 // at jdTT from the Swiss Ephemeris into `b`, as the loader and the first jump
 // do: heliocentric positions, Moon geocentric, velocities as displacement per
 // step, recentred on the barycentre. dataSetKind 1 or 3 picks the constants.
 inline void LoadFullSet(engine::Engine& e, double jdTT, int dataSetKind, int count = 14) {
   BodySet& b = *e.bodies;
-  SessionState& s = *e.state;
+  SessionState& s = BoundState(e);
   s.dataSetKind = dataSetKind;
   SetAstronomicalUnit(s);
   b.bodyCount = count - 1;
@@ -171,7 +175,7 @@ inline void FitInitialStateToEphemeris(engine::Engine& e, double jdTT, double ar
                                        int iterations = 3,
                                        const frame::EpochFrame* dateFrame = nullptr) {
   BodySet& b = *e.bodies;
-  SessionState& s = *e.state;
+  SessionState& s = BoundState(e);
   const int n = b.bodyCount;
   const int samples = static_cast<int>(arcDays);
   const Real h = s.stepSize;

@@ -23,7 +23,7 @@ bool Geocentric(const Engine& e, int i) {
   const BodySet& b = *e.bodies;
   if (i == b.earthIndex) return false;
   if (i == b.moonIndex) return true;
-  return e.state->satelliteMode && i > b.majorCount;
+  return e.dataSet->satelliteMode && i > b.majorCount;
 }
 
 // Absolute position / stepVelocity (the Moon and satellites made absolute).
@@ -130,12 +130,12 @@ void MergeBodies(Engine& e, int i, int j) {
   // A massless survivor keeps its radius (the growth ratio is undefined).
   if (mi > 0) b.radius[i] = b.radius[i] * std::pow(static_cast<double>(m / mi), 0.333);
   b.mass[i] = m;
-  b.scaledGM[i] = m * e.state->G * e.state->stepSize * e.state->stepSize;
+  b.scaledGM[i] = m * e.constants->G * e.step->stepSize * e.step->stepSize;
 }
 
 bool TrapCollisions(Engine& e, double t, std::vector<int>& markers) {
   BodySet& b = *e.bodies;
-  const SessionState& s = *e.state;
+  const Real h = e.step->stepSize, G = e.constants->G;
   const int n = b.bodyCount;
   if (static_cast<int>(markers.size()) < n + 1) markers.resize(n + 1);
   std::fill(markers.begin(), markers.begin() + n + 1, kMarkNone);
@@ -193,8 +193,8 @@ bool TrapCollisions(Engine& e, double t, std::vector<int>& markers) {
     AbsoluteState(e, c, p, v);
     const Real dx = p[0] - b.x[0], dy = p[1] - b.y[0], dz = p[2] - b.z[0];
     const Real r = sqrtl(dx * dx + dy * dy + dz * dz);
-    const Real v2 = (v[0] * v[0] + v[1] * v[1] + v[2] * v[2]) / (s.stepSize * s.stepSize);
-    if (v2 / 2 - s.G * total / r > 0) {
+    const Real v2 = (v[0] * v[0] + v[1] * v[1] + v[2] * v[2]) / (h * h);
+    if (v2 / 2 - G * total / r > 0) {
       markers[c] = kMarkEjected;
       any = true;
       AppendLine("EJECTED.DAT", EjectionRecord(t, c, b.name[c]));
@@ -233,7 +233,7 @@ void ApplyCollisionMarkers(Engine& e, std::vector<int>& markers,
 
 std::array<Real, 3> RecentreOnBarycentre(Engine& e) {
   BodySet& b = *e.bodies;
-  const bool satellites = e.state->satelliteMode != 0;
+  const bool satellites = e.dataSet->satelliteMode != 0;
   const bool minorsAttract = e.options->minorBodiesAttract != 0;
   int last = b.bodyCount;
   if (satellites) last = std::min(last, b.moonIndex);

@@ -1,5 +1,7 @@
 // The integration engine's run context. An Engine is bound to the session's
-// body set, settings and dynamical options and to the integration frame, and
+// body set, to the parts of its state the engine reads (the step, which the
+// step-size control changes; the data set's facts and the physical
+// constants, read only) and dynamical options and to the integration frame, and
 // owns the work of each part of a step, allocated once for bodyCapacity so
 // that no step allocates: the force routine's (engine/forces.h), the
 // integrator's (engine/integrator.h), the whole-step snapshots
@@ -25,7 +27,9 @@ namespace travo::engine {
 
 struct Engine {
   BodySet* bodies = nullptr;
-  SessionState* state = nullptr;
+  StepState* step = nullptr;
+  const DataSetFacts* dataSet = nullptr;
+  const PhysicalConstants* constants = nullptr;
   const DynamicalOptions* options = nullptr;
   ForceModel model;
   // The integration frame and the force-model coefficients it refreshes
@@ -56,8 +60,8 @@ struct Engine {
   int capacity = -1;
 };
 
-// Binds the engine to the session's records and sizes every work array for
-// bodies.bodyCapacity. threads: 0 = one per CPU the process may use, 1 = single-threaded.
+// Binds the engine to the session's records (the parts of `state` it reads)
+// and sizes every work array for bodies.bodyCapacity. threads: 0 = one per CPU the process may use, 1 = single-threaded.
 void BindEngine(Engine& e, BodySet& bodies, SessionState& state, const DynamicalOptions& options,
                 int threads = 0);
 // Makes sure the snapshots and the reaction partials can hold the current

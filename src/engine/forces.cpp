@@ -208,7 +208,7 @@ inline void NonGravTerm(const Ctx& c, int i, Real& ax, Real& ay, Real& az) {
 inline void SatelliteTerm(const Ctx& c, int j) {
   const Engine& e = *c.e;
   const BodySet& b = *e.bodies;
-  const SessionState& s = *e.state;
+  const PhysicalConstants& s = *e.constants;
   const ForceWork& w = e.forceWork;
   const OsculatingOrbits& o = w.orbits;
   const double x = static_cast<double>(w.geoX[j]), y = static_cast<double>(w.geoY[j]),
@@ -516,7 +516,7 @@ void StartContext(Ctx& c, Engine& e, int n, double h2) {
   c.moonIn = c.moon >= 1 && c.moon <= n && c.earth >= 1 && c.earth <= n && c.moon != c.earth;
   c.fullModel = o.fullModel != 0;
   c.minorRelativity = o.minorRelativity != 0;
-  c.direction = e.state->direction;
+  c.direction = e.step->direction;
   c.h2 = h2;
 }
 
@@ -526,7 +526,7 @@ void StartCall(Ctx& c, Engine& e, int n, double h2, Real* X, Real* Y, Real* Z, R
   const DynamicalOptions& o = *e.options;
   ForceWork& w = e.forceWork;
   StartContext(c, e, n, h2);
-  c.satellites = e.state->satelliteMode != 0 && c.earth >= 1 && c.earth <= n;
+  c.satellites = e.dataSet->satelliteMode != 0 && c.earth >= 1 && c.earth <= n;
   c.minorsAttract = o.minorBodiesAttract != 0;
   c.extendedPairs = o.extendedPairs != 0;
   c.fuseMinors = w.fuseStoermerUpdate && !c.satellites && !(c.moonIn && c.moon > c.major);
@@ -1034,11 +1034,11 @@ void MinorSubstepAt(Engine& e, int n, int slot, int j0, int j1, Real* X, Real* Y
 
 void PrepareOsculatingOrbits(Engine& e, int n) {
   const BodySet& b = *e.bodies;
-  const SessionState& s = *e.state;
-  const Real h = s.stepSize;
+  const Real h = e.step->stepSize;
+  const Real G = e.constants->G;
   const int earth = b.earthIndex, moon = b.moonIndex;
   const int major = std::min(b.majorCount, n);
-  const bool satellites = s.satelliteMode != 0;
+  const bool satellites = e.dataSet->satelliteMode != 0;
   ForBodies(e, n, [&](int first, int last) {
     for (int i = std::max(first, 1); i <= last; ++i) {
       // Satellites are the minor bodies in satellite mode (stored geocentric).
@@ -1060,7 +1060,7 @@ void PrepareOsculatingOrbits(Engine& e, int n) {
         vy = (b.vy[i] - b.vy[cb]) / h;
         vz = (b.vz[i] - b.vz[cb]) / h;
       }
-      const Real mu = s.G * b.mass[cb];
+      const Real mu = G * b.mass[cb];
       const Real lx = dy * vz - dz * vy, ly = dz * vx - dx * vz, lz = dx * vy - dy * vx;
       const Real r = sqrtl(dx * dx + dy * dy + dz * dz);
       const Real v2 = vx * vx + vy * vy + vz * vz;
@@ -1084,7 +1084,7 @@ void PrepareOsculatingOrbits(Engine& e, int n) {
 }
 
 double SolarTermFromOrbit(double x, double y, double z, double vx, double vy, double vz,
-                          const SessionState& s) {
+                          const PhysicalConstants& s) {
   const double gm = static_cast<double>(s.G) * 1989095.324;
   const double r = std::sqrt(x * x + y * y + z * z);
   const double energy = (vx * vx + vy * vy + vz * vz) / 2 - gm / r;
@@ -1116,7 +1116,7 @@ void ReserveReactionPartials(ForceWork& w, int bodyCapacity, int majorCount, boo
   }
 }
 
-void SetUpForceModel(ForceModel& m, int dataSetKind, Real sunMass, const SessionState& s) {
+void SetUpForceModel(ForceModel& m, int dataSetKind, Real sunMass, const PhysicalConstants& s) {
   const DataSetConstants& k = ConstantsForKind(dataSetKind);
   m.relativityFactor = 6 * s.G * sunMass / (s.lightSpeed * s.lightSpeed);
   m.earthMoonScale = k.earthMoonScale;

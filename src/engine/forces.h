@@ -43,7 +43,7 @@ struct ForceModel {
 // mass (10^24 kg), and the frame terms to their J2000 / tc = 0 values (the
 // frame refresh replaces them). The tidal factor includes the session's
 // lunarTidalDeviation s until then.
-void SetUpForceModel(ForceModel& model, int dataSetKind, Real sunMass, const SessionState& s);
+void SetUpForceModel(ForceModel& model, int dataSetKind, Real sunMass, const PhysicalConstants& s);
 
 // The constant inputs of the frame's force-model coefficients for a data-set
 // kind (solar-term polynomials, tidal and zonal polynomials, tidal scale s).
@@ -129,6 +129,6 @@ void PrepareOsculatingOrbits(Engine& e, int n);
 
 // Solar-term coefficient 18 E / c^2 of a heliocentric orbit (Gm, Gm/day); 0 when unbound.
 double SolarTermFromOrbit(double x, double y, double z, double vx, double vy, double vz,
-                          const SessionState& s);
+                          const PhysicalConstants& s);
 
 }  // namespace travo::engine

@@ -245,7 +245,7 @@ void MinorStepTask(void* context, int task) {
 
 StepResult IntegrateStep(Engine& e, int k) {
   BodySet& b = *e.bodies;
-  const SessionState& s = *e.state;
+  const StepState& s = *e.step;
   const DynamicalOptions& o = *e.options;
   const int n = b.bodyCount;
   k = std::clamp(k, 0, 8);
@@ -266,7 +266,7 @@ StepResult IntegrateStep(Engine& e, int k) {
   result.usedMoonTable = moonTable;
 
   // 1. Orbit quantities of the start of the step for the velocity-dependent forces.
-  if (s.satelliteMode || AnyNonGrav(b, n)) PrepareOsculatingOrbits(e, n);
+  if (e.dataSet->satelliteMode || AnyNonGrav(b, n)) PrepareOsculatingOrbits(e, n);
 
   const StepArrays p = ArraysOf(e);
 
@@ -275,7 +275,7 @@ StepResult IntegrateStep(Engine& e, int k) {
   // in chunk order, so the worst body is the first of the largest, as in one
   // pass). The pass itself uses the pool no more until Finish.
   const Real D = kExtrapolationTable[k][0];
-  const Real gh2 = s.G * (h * h);
+  const Real gh2 = e.constants->G * (h * h);
   const int minorCount = n - major;
   const int threads = e.pool.ThreadCount();
   const bool parallel = alone && minorCount >= kParallelThreshold && threads > 1;
@@ -301,7 +301,7 @@ StepResult IntegrateStep(Engine& e, int k) {
   for (int j = 0; j <= k; ++j) {
     const int nj = kStepNumbers[j];
     const Real H = h / nj;
-    const Real gH2 = s.G * (H * H);
+    const Real gH2 = e.constants->G * (H * H);
     for (int i = 0; i <= scaledLast; ++i) b.scaledGM[i] = b.mass[i] * gH2;
     const double H2 = static_cast<double>(H * H);
     const Real invHalf = 1 / static_cast<Real>(2 * nj), invN = 1 / static_cast<Real>(nj);
@@ -396,8 +396,8 @@ void AllocateStepWork(StepWork& w, size_t n) {
 
 void RescaleStepVelocities(Engine& e, int n) {
   BodySet& b = *e.bodies;
-  const SessionState& s = *e.state;
-  const Real h2g = s.G * s.stepSize * s.stepSize;
+  const StepState& s = *e.step;
+  const Real h2g = e.constants->G * s.stepSize * s.stepSize;
   const Real ratio = s.stepSize / s.previousStepSize;
   ForBodies(e, n, [&](int a, int z) {
     for (int i = a; i <= z; ++i) {
@@ -447,7 +447,7 @@ void RestoreState(Engine& e, int n) {
 }
 
 void ChangeStep(Engine& e, int n, Real newStep) {
-  SessionState& s = *e.state;
+  StepState& s = *e.step;
   s.previousStepSize = s.stepSize;
   s.stepSize = newStep;
   RescaleStepVelocities(e, n);
@@ -489,7 +489,7 @@ StepDecision DecideStep(Real err, Real h, bool moonIn, StepControl& c) {
 
 TakeStepResult TakeStep(Engine& e, int k, StepControl& control) {
   BodySet& b = *e.bodies;
-  SessionState& s = *e.state;
+  StepState& s = *e.step;
   const bool adaptive = s.adaptiveStep != 0;
   TakeStepResult out;
   // 1. The state before the step, kept in full 80-bit precision (for a

@@ -75,10 +75,10 @@ InitialStepInputs InitialStepInputsOf(const SessionState& state) {
 
 void SetUpLoadedRun(Engine& e, int kind, const InitialStepInputs& in, double loadEpoch) {
   BodySet& b = *e.bodies;
-  SessionState& s = *e.state;
+  StepState& s = *e.step;
   for (int i = 0; i <= b.bodyCount; ++i) b.solarTermCorrectionBase[i] = b.solarTermCorrection[i];
-  SetUpForceModel(e.model, kind, b.mass[0], s);
-  FillForceCoefficients(*e.forceCoefficients, kind, s.lunarTidalDeviation);
+  SetUpForceModel(e.model, kind, b.mass[0], *e.constants);
+  FillForceCoefficients(*e.forceCoefficients, kind, e.constants->lunarTidalDeviation);
   s.previousStepSize = 1;
   s.epoch = loadEpoch + kCalendarShift;
   const InitialStep step = ChooseInitialStep(in);
@@ -95,7 +95,8 @@ void SetJumpDirection(SessionState& s, int direction, bool topocentricPlaces) {
 
 void EnterJump(Engine& e, bool firstJump) {
   BodySet& b = *e.bodies;
-  const SessionState& s = *e.state;
+  const StepState& s = *e.step;
+  const Real kms = e.constants->kmsToGmPerDay;
   for (int i = 0; i <= b.bodyCount; ++i) {
     b.vx[i] *= s.direction;
     b.vy[i] *= s.direction;
@@ -103,13 +104,13 @@ void EnterJump(Engine& e, bool firstJump) {
   }
   if (!firstJump) return;
   for (int i = 0; i <= b.bodyCount; ++i) {
-    b.vx[i] *= s.kmsToGmPerDay;
-    b.vy[i] *= s.kmsToGmPerDay;
-    b.vz[i] *= s.kmsToGmPerDay;
+    b.vx[i] *= kms;
+    b.vy[i] *= kms;
+    b.vz[i] *= kms;
   }
   RecentreOnBarycentre(e);
   RescaleStepVelocities(e, b.bodyCount);
-  EnterIntegrationFrame(e, s.epoch + s.direction * s.checkpointInterval, s.dataSetKind);
+  EnterIntegrationFrame(e, s.epoch + s.direction * s.checkpointInterval, e.dataSet->dataSetKind);
 }
 
 int ChooseRunOrder(const SessionState& s) {

@@ -25,7 +25,7 @@ double Now() {
 void SetMassLoss(Engine& e, double t) {
   e.model.massLossTerm =
       SolarMassLossOf(e.options->solarMassLoss) != SolarMassLoss::kIgnored
-          ? -2.5e-16 * (t + 0.5 * e.state->direction * static_cast<double>(e.state->stepSize))
+          ? -2.5e-16 * (t + 0.5 * e.step->direction * static_cast<double>(e.step->stepSize))
           : 0;
 }
 
@@ -71,7 +71,7 @@ void StateToDate(Engine& e, int n) {
 // shortfall of more than epsilon is taken again the same way.
 void RunRemainder(Engine& e, RunArgs& a, StepControl& sc, bool adaptive, double interval,
                   RunHooks& hooks, EngineCounters& counters) {
-  SessionState& s = *e.state;
+  StepState& s = *e.step;
   BodySet& b = *e.bodies;
   while (a.remainder != 0) {
     s.previousStepSize = s.stepSize;
@@ -123,12 +123,12 @@ void EnterIntegrationFrame(Engine& e, double frameEpoch, int dataSetKind) {
   const int n = b.bodyCount;
   RefreshEpochFrame(frameEpoch, frame::NutationModel::kSingleTerm, dataSetKind, n, *e.precession,
                     *e.frame, *e.forceCoefficients, b, SolarMassLossOf(e.options->solarMassLoss),
-                    e.state->satelliteMode);
+                    e.dataSet->satelliteMode);
   StateToDate(e, n);
   LoadFrameTerms(e.model, *e.frame, *e.forceCoefficients);
 }
 
-double CheckpointInterval(const SessionState& s, bool topocentricPlaces) {
+double CheckpointInterval(const DataSetFacts& s, bool topocentricPlaces) {
   double days = s.planetsOnly != 0 ? 360 : 30;
   if (topocentricPlaces) days = std::min(days, 3.0);
   if (s.ownMajorBodies != 0) days = std::min(days, 0.5);
@@ -141,7 +141,7 @@ void Checkpoint(Engine& e, double t, double interval, int dataSetKind, RunHooks&
   if (std::fabs(t - e.frame->epoch) < interval) return;
   BodySet& b = *e.bodies;
   const int n = b.bodyCount;
-  const double frameEpoch = t + e.state->direction * interval;
+  const double frameEpoch = t + e.step->direction * interval;
   StateToJ2000(e, n);
   // Autosave (the state is in J2000 here), at most every 300 s and never during a search.
   const double now = Now();
@@ -155,14 +155,14 @@ void Checkpoint(Engine& e, double t, double interval, int dataSetKind, RunHooks&
   }
   RefreshEpochFrame(frameEpoch, frame::NutationModel::kSingleTerm, dataSetKind, n, *e.precession,
                     *e.frame, *e.forceCoefficients, b, SolarMassLossOf(e.options->solarMassLoss),
-                    e.state->satelliteMode);
+                    e.dataSet->satelliteMode);
   StateToDate(e, n);
   LoadFrameTerms(e.model, *e.frame, *e.forceCoefficients);
   if (e.searchActive && hooks.searchFrameUpdate) hooks.searchFrameUpdate(e, t);
 }
 
 void Integrate(Engine& e, RunArgs& a, RunHooks& hooks, EngineCounters& counters) {
-  SessionState& s = *e.state;
+  StepState& s = *e.step;
   BodySet& b = *e.bodies;
   a.errorNumber = 0;
   try {

@@ -129,7 +129,7 @@ void Integrate(Engine& e, RunArgs& args, RunHooks& hooks, EngineCounters& counte
 // the searches seen from it); 0.5 for a file with its own major bodies
 // (geocentric orbits). The smallest of those that apply. Set from the state
 // before every run, so a toggle between runs takes effect at the next one.
-double CheckpointInterval(const SessionState& s, bool topocentricPlaces);
+double CheckpointInterval(const DataSetFacts& s, bool topocentricPlaces);
 
 // The frame checkpoint of every step: when t is a refresh interval away from
 // the frame epoch, rotate the state to J2000, autosave if due, refresh the

@@ -30,7 +30,7 @@ bool MinorBodiesRunAlone(const Engine& e, int n, int k) {
   const Snapshots& s = e.snapshots;
   const int major = std::min(b.majorCount, n);
   if (!e.minorWholeStep || major >= n || major < 0) return false;
-  if (o.minorBodiesAttract || o.extendedPairs || e.state->satelliteMode) return false;
+  if (o.minorBodiesAttract || o.extendedPairs || e.dataSet->satelliteMode) return false;
   // The Earth and the Moon, when present, must be major bodies: the Moon is
   // stored relative to the Earth, and the major bodies must not read a minor one.
   const auto majorOrAbsent = [&](int i) { return i < 1 || i > n || i <= major; };

@@ -47,7 +47,7 @@ std::array<double, 3> MajorBarycentre(const BodySet& b) {
           static_cast<double>(s[2] / sm)};
 }
 
-AngularMomentum MajorAngularMomentum(const BodySet& b, const SessionState& s) {
+AngularMomentum MajorAngularMomentum(const BodySet& b, const StepState& s) {
   Real l[3] = {0, 0, 0};
   for (int i = 0; i <= LastMajor(b); ++i) {
     Real p[3], v[3];
@@ -68,7 +68,8 @@ AngularMomentum MajorAngularMomentum(const BodySet& b, const SessionState& s) {
 
 double MajorEnergy(const Engine& e) {
   const BodySet& b = *e.bodies;
-  const SessionState& s = *e.state;
+  const StepState& s = *e.step;
+  const Real G = e.constants->G;
   const bool fullModel = e.options->fullModel != 0;
   const int last = LastMajor(b);
   Real kinetic = 0, potential = 0;
@@ -89,13 +90,13 @@ double MajorEnergy(const Engine& e) {
       potential += mi * b.mass[j] / r;
     }
   }
-  return static_cast<double>(kinetic - s.G * potential);
+  return static_cast<double>(kinetic - G * potential);
 }
 
 std::string EnergyMomentumLine(const Engine& e, double t) {
   const auto bc = MajorBarycentre(*e.bodies);
   const double dist = std::sqrt(bc[0] * bc[0] + bc[1] * bc[1] + bc[2] * bc[2]);
-  const AngularMomentum l = MajorAngularMomentum(*e.bodies, *e.state);
+  const AngularMomentum l = MajorAngularMomentum(*e.bodies, *e.step);
   char buf[256];
   std::snprintf(buf, sizeof buf, "%15.2f %11.4E  %19.12E  %19.12E %15.12f %15.12f %15.12f", t, dist,
                 MajorEnergy(e), l.length, l.unit[0], l.unit[1], l.unit[2]);

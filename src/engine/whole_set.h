@@ -20,7 +20,7 @@ struct AngularMomentum {
   double length = 0;
   double unit[3] = {0, 0, 0};
 };
-AngularMomentum MajorAngularMomentum(const BodySet& b, const SessionState& s);
+AngularMomentum MajorAngularMomentum(const BodySet& b, const StepState& s);
 
 // sum m v^2 / 2 - G sum mi mj / rij over the major bodies, 10^24 kg Gm^2/day^2.
 // With the full model the Sun's pair terms use its mass times
