@@ -52,7 +52,7 @@ struct Fixture {
     colours.assign(22, platform::Rgb(200, 200, 50));
     frame::InitEpochFrame(frame);
     context = std::make_unique<GraphicContext>(GraphicContext{
-        *console, state, bodies, options, deltaT, stars, display, frame, observer, colours,
+        *console, state, state, bodies, options, deltaT, stars, display, frame, observer, colours,
         model, {}, {}, {}, nullptr, ""});
     context->unitNames = {"day ", "hr  ", "min ", "sec ", "yrJ "};
     context->unitsPerDay = {1, 24, 1440, 86400, 1 / 365.25};
@@ -376,13 +376,17 @@ TEST(GraphicClockLock, KeyColonSetsFiveSecondStepsAndAJump) {
   Fixture f;
   const GraphicResult r = f.Key(":");
   EXPECT_TRUE(f.model.view.clockLock);
-  EXPECT_EQ(f.state.timeUnit, 3);
-  EXPECT_EQ(f.state.stepScale, 5);
+  // The view reads the session's state only: the new unit and scale are
+  // asked for in the result, with the output step computed again.
+  EXPECT_EQ(r.timeUnit, 3);
+  EXPECT_EQ(r.stepScale, 5);
+  EXPECT_TRUE(r.recomputeOutputStep);
+  EXPECT_EQ(f.state.timeUnit, 0);
   EXPECT_TRUE(r.jumpRequest);
   EXPECT_EQ(r.command, GraphicCommand::Jump);
   // Time unit and back-step are refused while it holds.
-  f.Key("U");
-  EXPECT_EQ(f.state.timeUnit, 3);
+  const GraphicResult u = f.Key("U");
+  EXPECT_FALSE(u.timeUnit.has_value());
   f.Key("B");
   EXPECT_EQ(f.options.backStep, kOff);
 }

@@ -34,7 +34,7 @@ TEST(SearchRequests, JumpSwitchesTheSearchesOff) {
   ConfigureSearches(session);
   // The text screen's J, through the jump request it builds.
   EphemerisResult r;
-  travo::reduce::RequestJump(r, session.state, session.run.ephemeris);
+  travo::reduce::RequestJump(r, session.run.ephemeris);
   ASSERT_TRUE(r.clearSearches);
   travo::session::ApplySearchRequests(session, r);
   EXPECT_FALSE(AnySearch(session));

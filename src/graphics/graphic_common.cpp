@@ -34,7 +34,7 @@ void ToggleAndClear(GraphicContext& c, bool& flag) {
 
 void RequestGraphicJump(GraphicContext& c, GraphicResult& r) {
   reduce::EphemerisResult er;
-  reduce::RequestJump(er, c.state, c.options);
+  reduce::RequestJump(er, c.options);
   r.command = GraphicCommand::Jump;
   r.advance = true;
   r.jumpRequest = true;
@@ -47,17 +47,17 @@ void SetCentreBody(GraphicContext& c, int body) {
   if (body == c.bodies.earthIndex) {
     o.planetocentric = kOff;
     o.geocentric = kOn;
-    c.state.centreIndex = c.state.earthIndex;
+    c.centre.centreIndex = c.state.earthIndex;
   } else if (body == 0) {
     o.planetocentric = kOff;
     o.geocentric = kOff;
     o.topocentric = kOff;
-    c.state.centreIndex = 0;
+    c.centre.centreIndex = 0;
   } else {
     o.planetocentric = kOn;
     o.topocentric = kOff;
     o.geocentric = kOn;
-    c.state.centreIndex = body;
+    c.centre.centreIndex = body;
     o.precession = kOff;
     o.nutation = kOff;
   }
@@ -86,7 +86,7 @@ void TopocentricOff(GraphicContext& c) {
 void TopocentricOn(GraphicContext& c) {
   GraphicModel& m = c.model;
   c.options.topocentric = kOn;
-  reduce::CentreOnEarth(c.state, c.options);
+  reduce::CentreOnEarth(c.centre, c.state.earthIndex, c.options);
   if (!timescale::DeltaTOn(c.deltaT)) {
     reduce::TurnDeltaTAutomatic(c.deltaT, c.options);
     m.deltaTSetByView = true;

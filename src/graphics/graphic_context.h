@@ -5,6 +5,7 @@
 #include <array>
 #include <cstdint>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -61,9 +62,13 @@ struct GraphicModel {
 };
 
 // Everything the controls read and change. References must outlive the call.
+// The session's state is read only: what the view changes in it (the output
+// step, the site, the loop's flags) it asks for in its GraphicResult; the
+// centre body it chooses, with the ephemeris options, as the text screen does.
 struct GraphicContext {
   platform::Console& console;
-  SessionState& state;
+  const SessionState& state;
+  DisplayCentre& centre;
   BodySet& bodies;
   reduce::EphemerisOptions& options;
   timescale::DeltaTSettings& deltaT;
@@ -94,6 +99,14 @@ struct GraphicResult {
   bool advance = false;
   bool jumpRequest = false;
   bool reverseDirection = false;
+  // Changes to the session's state, made by the session on return: a new
+  // time unit and step scale (each when set), after which the output step is
+  // computed again from them (recomputeOutputStep); the site moved under an
+  // object (its height kept).
+  std::optional<int> timeUnit;
+  std::optional<double> stepScale;
+  bool recomputeOutputStep = false;
+  std::optional<ObservingSite> moveSite;
 };
 
 }  // namespace travo::graphics

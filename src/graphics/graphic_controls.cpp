@@ -348,10 +348,7 @@ bool PollForEvent(GraphicContext& c, InputEvent& e) {
       console.DumpFrame();  // with --dump: one picture per frame
       return false;
     }
-    if (ClockLockFires(c)) {
-      c.state.advanceFlag = kOn;
-      return false;
-    }
+    if (ClockLockFires(c)) return false;
     console.Sleep(10);
   }
 }
@@ -383,7 +380,6 @@ GraphicResult GraphicToggles(GraphicContext& c) {
   GraphicView& v = m.view;
   Console& console = c.console;
   m.markRequest = false;
-  c.state.advanceFlag = v.continuousMotion ? kOn : kOff;
   std::string rowKeys;
   if (!v.fullScreen && !m.recentrePending) DrawGraphicMenu(c, rowKeys);
   else rowKeys.assign(static_cast<size_t>(console.Height()), '\0');

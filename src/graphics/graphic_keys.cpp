@@ -173,7 +173,6 @@ void MoveViewCentre(GraphicContext& c, char code) {
 void AdvanceStep(GraphicContext& c, GraphicResult& r) {
   r.command = GraphicCommand::Advance;
   r.advance = true;
-  c.state.advanceFlag = kOn;
 }
 
 // A new window for the view's new shape, and the zoom level for its extents.
@@ -350,7 +349,7 @@ void ToggleHorizontalView(GraphicContext& c, GraphicResult&) {
   o.horizontal = Toggle(o.horizontal);
   v.viewReset = true;
   if (o.horizontal != kOff) {
-    reduce::CentreOnEarth(c.state, o);
+    reduce::CentreOnEarth(c.centre, c.state.earthIndex, o);
     o.precession = kOn;
     if (o.topocentric == kOff) TopocentricOn(c);
     o.ecliptic = kOff;
@@ -467,10 +466,9 @@ void FewerStars(GraphicContext& c, GraphicResult&) {
 }
 
 // U: the next time unit, refused with the clock lock (which needs seconds).
-void CycleTimeUnit(GraphicContext& c, GraphicResult&) {
-  SessionState& s = c.state;
-  if (!c.model.view.clockLock) s.timeUnit = reduce::NextTimeUnit(s.timeUnit);
-  s.outputStep = reduce::OutputStep(s, c.unitsPerDay);
+void CycleTimeUnit(GraphicContext& c, GraphicResult& r) {
+  if (!c.model.view.clockLock) r.timeUnit = reduce::NextTimeUnit(c.state.timeUnit);
+  r.recomputeOutputStep = true;
 }
 
 void AskScaleFactor(GraphicContext&, GraphicResult& r) { r.command = GraphicCommand::AskScaleFactor; }
@@ -479,14 +477,13 @@ void JumpToDate(GraphicContext& c, GraphicResult& r) { RequestGraphicJump(c, r);
 
 // ":": the clock lock steps 5 seconds from a date asked at once.
 void ToggleClockLock(GraphicContext& c, GraphicResult& r) {
-  SessionState& s = c.state;
   GraphicView& v = c.model.view;
   v.clockLock = !v.clockLock;
   if (v.clockLock) {
-    s.timeUnit = 3;
-    s.stepScale = 5;
-    s.outputStep = reduce::OutputStep(s, c.unitsPerDay);
     RequestGraphicJump(c, r);
+    r.timeUnit = 3;
+    r.stepScale = 5;
+    r.recomputeOutputStep = true;
   }
 }
 
@@ -519,7 +516,11 @@ void CancelOrAskCentre(GraphicContext& c, GraphicResult&) {
 
 // "=": the search; moving the site under the object goes on as key Z.
 void SearchObjectKey(GraphicContext& c, GraphicResult& r) {
-  if (SearchObject(c)) r = ApplyGraphicKey(c, "Z");
+  if (SearchObject(c, r)) {
+    const std::optional<ObservingSite> site = r.moveSite;
+    r = ApplyGraphicKey(c, "Z");
+    r.moveSite = site;
+  }
 }
 
 // I: the window as TRAVOnnn.BMP (and a PNG beside it), counter 0..998.

@@ -178,8 +178,9 @@ void TurnViewTo(GraphicContext& c, const FoundObject& f, bool sky) {
 
 // Z: the observing site moved to where the object stands at the zenith, and
 // the view made topocentric.
-void MoveSiteUnder(GraphicContext& c, const FoundObject& f, const std::string& text) {
-  SessionState& s = c.state;
+void MoveSiteUnder(GraphicContext& c, const FoundObject& f, const std::string& text,
+                   GraphicResult& r) {
+  const SessionState& s = c.state;
   reduce::EphemerisOptions& o = c.options;
   reduce::TurnDeltaTAutomatic(c.deltaT, o);
   const double deltaT = reduce::DeltaTDays(s.epoch, c.deltaT);
@@ -190,16 +191,18 @@ void MoveSiteUnder(GraphicContext& c, const FoundObject& f, const std::string& t
   lon = std::fmod(lon, 2 * kPiD);
   if (lon < 0) lon += 2 * kPiD;
   if (lon > kPiD) lon -= 2 * kPiD;  // the site keeps east longitudes in (-pi, pi]
-  s.siteLatitude = std::asin(std::clamp(f.direction[2], -1.0, 1.0));
-  s.siteLongitude = lon;
-  s.siteName = "Zenith of " + FirstCharacters(text, 9);
+  ObservingSite site = s;
+  site.siteLatitude = std::asin(std::clamp(f.direction[2], -1.0, 1.0));
+  site.siteLongitude = lon;
+  site.siteName = "Zenith of " + FirstCharacters(text, 9);
+  r.moveSite = site;
   TopocentricOn(c);
   o.horizontal = kOff;
 }
 
 }  // namespace
 
-bool SearchObject(GraphicContext& c) {
+bool SearchObject(GraphicContext& c, GraphicResult& r) {
   Console& console = c.console;
   GraphicView& v = c.model.view;
   reduce::EphemerisOptions& o = c.options;
@@ -232,7 +235,7 @@ bool SearchObject(GraphicContext& c) {
       return false;
     }
     if (ch == 'Z' && !Topocentric(c) && sky) {
-      MoveSiteUnder(c, f, text);
+      MoveSiteUnder(c, f, text, r);
       return true;
     }
     if (k == "\r" || k == "\x1b") return false;

@@ -23,8 +23,9 @@ bool FindObject(const GraphicContext& context, const std::string& text, FoundObj
 // The search dialog in the menu column: asks the text (or "X" and a
 // direction), highlights a constellation, or shows where the object is and
 // waits for D (turn the view to it), Z (move the site to where it stands at
-// the zenith) or Enter. Returns true after Z: the caller then applies key Z
-// for the horizontal view.
-bool SearchObject(GraphicContext& context);
+// the zenith) or Enter. Returns true after Z, with the
+// site asked for in result.moveSite: the caller then applies key Z for the
+// horizontal view.
+bool SearchObject(GraphicContext& context, GraphicResult& result);
 
 }  // namespace travo::graphics

@@ -89,7 +89,6 @@ int OpenGraphicsWindow(Console& console, GraphicModel& m) {
 void LeaveGraphicView(GraphicContext& c) {
   GraphicModel& m = c.model;
   GraphicView& v = m.view;
-  c.state.graphicsMode = false;
   m.window.reset();
   v.traceMode = kTraceOff;
   v.traceJoin = false;

@@ -169,7 +169,7 @@ void ToggleTopocentric(EphemerisScreenContext& c, EphemerisResult& r) {
   EphemerisOptions& o = c.options;
   o.topocentric = Toggle(o.topocentric);
   if (o.topocentric != kOff) {
-    CentreOnEarth(c.state, o);
+    CentreOnEarth(c.state, c.state.earthIndex, o);
     TurnDeltaTAutomatic(c.deltaT, o);
   } else {
     o.horizontal = kOff;
@@ -221,7 +221,7 @@ void ToggleHorizontal(EphemerisScreenContext& c, EphemerisResult& r) {
   o.horizontal = Toggle(o.horizontal);
   r.graphicRedraw = true;
   if (o.horizontal == kOff) return;
-  CentreOnEarth(c.state, o);
+  CentreOnEarth(c.state, c.state.earthIndex, o);
   o.ecliptic = kOff;
   o.precession = kOn;
   o.orthogonal = kOff;
@@ -315,7 +315,7 @@ void ChooseObservingSite(EphemerisScreenContext& c, EphemerisResult&) {
   SiteDialog(c.console, c.state, c.geoPlaces, panel);
 }
 
-void JumpToDate(EphemerisScreenContext& c, EphemerisResult& r) { RequestJump(r, c.state, c.options); }
+void JumpToDate(EphemerisScreenContext& c, EphemerisResult& r) { RequestJump(r, c.options); }
 
 void SetUpCloseApproaches(EphemerisScreenContext&, EphemerisResult& r) {
   r.command = EphemerisCommand::CloseApproaches;
@@ -576,13 +576,12 @@ EphemerisResult EphemerisScreen(EphemerisScreenContext& context) {
   }
 }
 
-void RequestJump(EphemerisResult& result, SessionState& state, EphemerisOptions& options) {
+void RequestJump(EphemerisResult& result, EphemerisOptions& options) {
   result.command = EphemerisCommand::Jump;
   result.clearSearches = true;
   result.graphicStarsOff = true;
   result.jumpRequest = true;
   result.advance = true;
-  state.advanceFlag = kOn;
   if (options.backStep != kOff) {
     options.backStep = kOff;
     result.reverseDirection = true;

@@ -107,7 +107,7 @@ EphemerisResult EphemerisScreen(EphemerisScreenContext& context);
 // J (also after Y, I, + and * when they leave something to run): searches and
 // the graphic view's stars off, jump and advance, and a back-step cleared with
 // a reversal.
-void RequestJump(EphemerisResult& result, SessionState& state, EphemerisOptions& options);
+void RequestJump(EphemerisResult& result, EphemerisOptions& options);
 // R: a non-zero year fixes the reference equinox and switches nutation off;
 // 0 returns to the equinox of date.
 void ApplyReferenceYear(EphemerisOptions& options, int year, DaysJ2000Tt epoch);

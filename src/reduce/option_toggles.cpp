@@ -28,10 +28,10 @@ void ToggleLightTime(EphemerisOptions& o) {
 
 int NextTimeUnit(int unit) { return unit >= 4 || unit < 0 ? 0 : unit + 1; }
 
-void CentreOnEarth(SessionState& state, EphemerisOptions& options) {
+void CentreOnEarth(DisplayCentre& centre, int earthIndex, EphemerisOptions& options) {
   options.geocentric = kOn;
   options.planetocentric = kOff;
-  state.centreIndex = state.earthIndex;
+  centre.centreIndex = earthIndex;
 }
 
 void TurnDeltaTAutomatic(timescale::DeltaTSettings& deltaT, EphemerisOptions& options) {

@@ -26,7 +26,7 @@ void ToggleLightTime(EphemerisOptions& options);
 int NextTimeUnit(int unit);
 
 // Geocentric output: the Earth as centre, no planetocentric centre.
-void CentreOnEarth(SessionState& state, EphemerisOptions& options);
+void CentreOnEarth(DisplayCentre& centre, int earthIndex, EphemerisOptions& options);
 // A topocentric view needs Delta-T: Off becomes Aut, marked as switched on by
 // the view so that leaving the view switches it off again.
 void TurnDeltaTAutomatic(timescale::DeltaTSettings& deltaT, EphemerisOptions& options);

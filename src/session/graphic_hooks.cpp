@@ -24,7 +24,7 @@ using graphics::GraphicView;
 
 graphics::GraphicContext MakeContext(Session& session) {
   SessionRun& run = session.run;
-  graphics::GraphicContext c{*session.console, session.state, session.bodies, run.ephemeris,
+  graphics::GraphicContext c{*session.console, session.state, session.state, session.bodies, run.ephemeris,
                              run.deltaT, session.stars, run.display, run.frame, run.observer,
                              session.bodyColours, session.graphic.model, {}, {}, {}, nullptr, ""};
   c.unitNames = session.tables.unitNames;
@@ -32,6 +32,16 @@ graphics::GraphicContext MakeContext(Session& session) {
   c.dayNames = session.tables.dayNames;
   c.colourCube = &session.tables.colourCube;
   return c;
+}
+
+// What the view asked to change in the session's state (graphics reads it
+// only): the output step's unit and scale, the site.
+void ApplyGraphicRequests(Session& session, const graphics::GraphicResult& r) {
+  SessionState& s = session.state;
+  if (r.timeUnit) s.timeUnit = *r.timeUnit;
+  if (r.stepScale) s.stepScale = *r.stepScale;
+  if (r.recomputeOutputStep) s.outputStep = reduce::OutputStep(s, session.tables.unitsPerDay);
+  if (r.moveSite) static_cast<ObservingSite&>(s) = *r.moveSite;
 }
 
 }  // namespace
@@ -88,7 +98,9 @@ reduce::EphemerisResult ShowGraphicView(Session& session, const std::string& not
   if (!notice.empty() && console.Height() > 1) console.PrintAt(console.Height() - 1, 1, notice, 12, 1);
   if (session.graphic.noDisplay) SayNoDisplay(console, graphics::GraphicMenuColumn(session.graphic.model.view));
   graphics::GraphicContext c = MakeContext(session);
+  s.advanceFlag = session.graphic.model.view.continuousMotion ? kOn : kOff;
   const graphics::GraphicResult r = graphics::GraphicToggles(c);
+  ApplyGraphicRequests(session, r);
   result.reverseDirection = r.reverseDirection;
   result.jumpRequest = r.jumpRequest;
   result.advance = r.advance;
@@ -127,6 +139,7 @@ reduce::EphemerisResult ShowGraphicView(Session& session, const std::string& not
       break;
     }
     case graphics::GraphicCommand::Leave:
+      s.graphicsMode = false;
       s.advanceFlag = kOff;
       break;
     case graphics::GraphicCommand::Redraw:

@@ -52,7 +52,8 @@ std::string SetUpSearchRequest(Session& session, reduce::EphemerisResult& result
       search::SetUpSearch(*session.console, extremes ? 'I' : 'Y', c, session.search.settings, "");
   if (!armed) return "";
   session.search.justConfigured = true;
-  reduce::RequestJump(result, session.state, session.run.ephemeris);
+  reduce::RequestJump(result, session.run.ephemeris);
+  session.state.advanceFlag = kOn;
   return "";
 }
 

@@ -526,7 +526,8 @@ std::string AddFromLibrary(Session& session, bool comet, reduce::EphemerisResult
   }
   run.reloadFile = added.reloadFile;
   run.cometName = added.cometShortName;
-  reduce::RequestJump(result, s, run.ephemeris);
+  reduce::RequestJump(result, run.ephemeris);
+  s.advanceFlag = kOn;
   return "";
 }
 
