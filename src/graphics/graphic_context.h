@@ -69,7 +69,7 @@ struct GraphicContext {
   platform::Console& console;
   const SessionState& state;
   DisplayCentre& centre;
-  BodySet& bodies;
+  const BodySet& bodies;
   reduce::EphemerisOptions& options;
   timescale::DeltaTSettings& deltaT;
   catalog::StarCatalogue& stars;
