@@ -61,12 +61,12 @@ TEST(StepSnapshot, SatellitesAreHeldRelativeToTheEarth) {
   b.bodyCount = 15;
   b.majorCount = 13;
   SessionState s;
-  EXPECT_FALSE(StoredGeocentric(14, b, s));
+  EXPECT_FALSE(HeldGeocentric(14, b, s.satelliteMode != kOff));
   s.satelliteMode = kOn;
-  EXPECT_TRUE(StoredGeocentric(14, b, s));
-  EXPECT_TRUE(StoredGeocentric(10, b, s));
-  EXPECT_FALSE(StoredGeocentric(3, b, s));
-  EXPECT_FALSE(StoredGeocentric(5, b, s));
+  EXPECT_TRUE(HeldGeocentric(14, b, s.satelliteMode != kOff));
+  EXPECT_TRUE(HeldGeocentric(10, b, s.satelliteMode != kOff));
+  EXPECT_FALSE(HeldGeocentric(3, b, s.satelliteMode != kOff));
+  EXPECT_FALSE(HeldGeocentric(5, b, s.satelliteMode != kOff));
 }
 
 }  // namespace

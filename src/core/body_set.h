@@ -77,4 +77,13 @@ struct BodySet {
   }
 };
 
+// Whether the set holds body i relative to the Earth: the Moon, and in
+// satellite mode every minor body (i in majorCount+1..bodyCount); never the
+// Earth itself.
+inline bool HeldGeocentric(int i, const BodySet& b, bool satelliteMode) {
+  if (i == b.earthIndex) return false;
+  if (i == b.moonIndex) return true;
+  return satelliteMode && i > b.majorCount && i <= b.bodyCount;
+}
+
 }  // namespace travo

@@ -20,10 +20,7 @@ std::string Name9(const std::string& s) { return FitWidth(s, 9); }
 void AppendLine(const char* file, const std::string& line) { AppendToFile(file, line + "\n"); }
 
 bool Geocentric(const Engine& e, int i) {
-  const BodySet& b = *e.bodies;
-  if (i == b.earthIndex) return false;
-  if (i == b.moonIndex) return true;
-  return e.dataSet->satelliteMode && i > b.majorCount;
+  return HeldGeocentric(i, *e.bodies, e.dataSet->satelliteMode != kOff);
 }
 
 // Absolute position / stepVelocity (the Moon and satellites made absolute).

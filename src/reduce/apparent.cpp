@@ -60,12 +60,6 @@ void ObserverState(const SessionState& state, const EphemerisOptions& options,
   o.acceleration[2] = 0;
 }
 
-bool HeldGeocentric(int body, const SessionState& state, const BodySet& b) {
-  if (body == b.earthIndex) return false;
-  if (body == b.moonIndex) return true;
-  return state.satelliteMode != kOff && body > b.majorCount && body <= b.bodyCount;
-}
-
 int CentreBody(const SessionState& state, const BodySet& b, const EphemerisOptions& o) {
   // A centre outside the set (left over from a larger one) falls back to the
   // Earth or the Sun rather than reading past the arrays.
@@ -75,7 +69,7 @@ int CentreBody(const SessionState& state, const BodySet& b, const EphemerisOptio
 }
 
 int CentreOf(int body, int centre, const SessionState& state, const BodySet& b) {
-  return HeldGeocentric(body, state, b) ? b.earthIndex : centre;
+  return HeldGeocentric(body, b, state.satelliteMode != kOff) ? b.earthIndex : centre;
 }
 
 void ApparentPlaces(int last, const std::vector<int>& centreOf, int centre, Flag lightTime,
@@ -149,7 +143,7 @@ void ReduceForDisplay(ReductionContext& ctx) {
     w.ax[i] = At(b.ax, i);
     w.ay[i] = At(b.ay, i);
     w.az[i] = At(b.az, i);
-    if (i <= n && HeldGeocentric(i, st, b)) {
+    if (i <= n && HeldGeocentric(i, b, st.satelliteMode != kOff)) {
       const int e = b.earthIndex;
       w.px[i] += b.x[e];
       w.py[i] += b.y[e];

@@ -97,9 +97,6 @@ int CentreBody(const SessionState& state, const BodySet& bodies, const Ephemeris
 // The centre of body i: the output centre, except that the Moon (and every
 // minor body in satellite mode) is always referred to the Earth.
 int CentreOf(int body, int centre, const SessionState& state, const BodySet& bodies);
-// Whether the body is held relative to the Earth in the body set.
-bool HeldGeocentric(int body, const SessionState& state, const BodySet& bodies);
-
 // First-order light-time and aberration for bodies 0..last of the display
 // copies (positions, velocities and their distances, as step 4 of the
 // reduction leaves them); acc* are the internal accelerations (absolute, the

@@ -197,7 +197,7 @@ BodyRow ComputeBodyRow(const TableContext& c, int i, bool withRiseSet, double su
   r.body = i;
   r.shown = o.Shown(i);
   r.minorRow = IsMinorBody(i, b);
-  r.geocentricRow = HeldGeocentric(i, st, b);
+  r.geocentricRow = HeldGeocentric(i, b, st.satelliteMode != kOff);
   const int centre = CentreBody(st, b, o);
   const int k = r.geocentricRow ? b.earthIndex : centre;
   const double perDay = static_cast<double>(st.stepSize) * st.direction;

@@ -300,7 +300,7 @@ std::string WriteEphemerisRecords(const TableContext& c, const FileRecordContext
             : std::string("Time is ") + (rc.deltaTOn ? "UT" : " TT");
     for (int i : listed) {
       if (!SelectedForOutput(i, s.outputSelection, b.majorCount) || !o.Shown(i)) continue;
-      const bool geo = HeldGeocentric(i, st, b);
+      const bool geo = HeldGeocentric(i, b, st.satelliteMode != kOff);
       const std::string centre = layout == Layout::Rectangular && geo ? "Geocentric " : h.centre;
       std::vector<std::string> header = {
           centre + h.layout + h.frame + "Coordinates " + " of " + TableName(b, i),

@@ -2,12 +2,6 @@
 
 namespace travo::search {
 
-bool StoredGeocentric(int i, const BodySet& b, const SessionState& s) {
-  if (i == b.earthIndex) return false;
-  if (i == b.moonIndex) return true;
-  return s.satelliteMode != kOff && i > b.majorCount && i <= b.bodyCount;
-}
-
 void BuildStepSnapshot(const engine::StepReport& r, const BodySet& b, const SessionState& s,
                        bool originBody, StepSnapshot& snap) {
   const int n = b.bodyCount;
@@ -52,7 +46,7 @@ void BuildStepSnapshot(const engine::StepReport& r, const BodySet& b, const Sess
   const int earth = b.earthIndex;
   if (earth >= 0 && earth <= n) {
     for (int i = 0; i <= n; ++i) {
-      if (!StoredGeocentric(i, b, s)) continue;
+      if (!HeldGeocentric(i, b, s.satelliteMode != kOff)) continue;
       for (StepEnd* p : {&a, &e}) {
         p->x[i] += p->x[earth];
         p->y[i] += p->y[earth];

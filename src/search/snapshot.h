@@ -20,7 +20,4 @@ namespace travo::search {
 void BuildStepSnapshot(const engine::StepReport& report, const BodySet& bodies,
                        const SessionState& state, bool originBody, StepSnapshot& snapshot);
 
-// Whether body i is stored relative to the Earth.
-bool StoredGeocentric(int i, const BodySet& bodies, const SessionState& state);
-
 }  // namespace travo::search
