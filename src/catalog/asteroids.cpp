@@ -463,15 +463,6 @@ AsteroidFilter ReadAsteroidFilter(const std::string& path) {
   std::string line;
   for (int k = 0; k < 8; ++k) {
     if (!std::getline(in, line)) TRAVO_FAIL(kErrInputPastEnd, path);
-    // The last two numbers of the line count (labels may hold digits).
-    std::vector<double> numbers;
-    std::istringstream words(line);
-    std::string w;
-    while (words >> w) {
-      char* end = nullptr;
-      const double v = std::strtod(w.c_str(), &end);
-      if (end != w.c_str() && *end == '\0') numbers.push_back(v);
-    }
     if (k == 7) {
       // The number line: each bound a number or a provisional designation.
       std::vector<std::string> bounds = FilterBounds(line);
@@ -483,9 +474,8 @@ AsteroidFilter ReadAsteroidFilter(const std::string& path) {
       f.upper[k] = f.upperDesignation.empty() ? std::strtod(hi.c_str(), nullptr) : 0;
       continue;
     }
-    if (numbers.size() < 2) TRAVO_FAIL(kErrInputPastEnd, path);
-    f.lower[k] = numbers[numbers.size() - 2];
-    f.upper[k] = numbers.back();
+    // The last two numbers of the line count (labels may hold digits).
+    if (!LastTwoNumbers(line, f.lower[k], f.upper[k])) TRAVO_FAIL(kErrInputPastEnd, path);
   }
   return f;
 }

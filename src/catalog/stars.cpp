@@ -45,22 +45,6 @@ double LeadingNumber(const std::string& text, size_t* used = nullptr) {
   return std::isfinite(v) ? v : 0;
 }
 
-// The last two numbers of a line (the label before them may hold anything).
-bool LastTwoNumbers(const std::string& line, double& a, double& b) {
-  std::vector<double> numbers;
-  std::istringstream words(line);
-  std::string w;
-  while (words >> w) {
-    char* end = nullptr;
-    const double v = std::strtod(w.c_str(), &end);
-    if (end != w.c_str() && *end == '\0' && std::isfinite(v)) numbers.push_back(v);
-  }
-  if (numbers.size() < 2) return false;
-  a = numbers[numbers.size() - 2];
-  b = numbers.back();
-  return true;
-}
-
 void ResizeArrays(StarCatalogue& c, int slots) {
   c.slots = slots;
   const size_t n = static_cast<size_t>(slots) + 1;
