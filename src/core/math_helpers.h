@@ -37,4 +37,22 @@ inline Real ReduceDegrees(Real a) {
 inline double Dot(const double a[3], const double b[3]) { return a[0] * b[0] + a[1] * b[1] + a[2] * b[2]; }
 inline double Norm(const double a[3]) { return std::sqrt(Dot(a, a)); }
 
+// The least value of f on [a, b], where f has one minimum, by golden-section
+// search: the interval shrinks by 0.618 per evaluation until it is no wider
+// than `width`, and its middle is returned. Units are the caller's.
+template <class F>
+double GoldenSectionMinimum(F&& f, double a, double b, double width) {
+  const double k = (std::sqrt(5.0) - 1) / 2;
+  double c = b - k * (b - a), d = a + k * (b - a);
+  double fc = f(c), fd = f(d);
+  while (b - a > width) {
+    if (fc < fd) {
+      b = d, d = c, fd = fc, c = b - k * (b - a), fc = f(c);
+    } else {
+      a = c, c = d, fc = fd, d = a + k * (b - a), fd = f(d);
+    }
+  }
+  return 0.5 * (a + b);
+}
+
 }  // namespace travo

@@ -76,17 +76,7 @@ bool FindLunarEclipse(const LunarEclipseInputs& in, double t0, double t1, LunarE
     const LunarShadow q = shadow(t);
     return -(umbral ? q.UmbralMagnitude() : q.PenumbralMagnitude());
   };
-  double a = closest - 0.02, b = closest + 0.02;
-  const double k = (std::sqrt(5.0) - 1) / 2;
-  double x1 = b - k * (b - a), x2 = a + k * (b - a), f1 = loss(x1), f2 = loss(x2);
-  while (b - a > 1e-8) {
-    if (f1 < f2) {
-      b = x2, x2 = x1, f2 = f1, x1 = b - k * (b - a), f1 = loss(x1);
-    } else {
-      a = x1, x1 = x2, f1 = f2, x2 = a + k * (b - a), f2 = loss(x2);
-    }
-  }
-  e.greatest = 0.5 * (a + b);
+  e.greatest = GoldenSectionMinimum(loss, closest - 0.02, closest + 0.02, 1e-8);
   const LunarShadow g = shadow(e.greatest);
   e.umbralMagnitude = g.UmbralMagnitude();
   e.penumbralMagnitude = g.PenumbralMagnitude();

@@ -83,17 +83,7 @@ MoonContacts FindMoonContacts(const MoonContactInputs& in, double tt) {
   if (!(g(middle) < 0)) {
     // The least value near the event (the least separation is not exactly
     // the deepest point of the contact function).
-    double a = tt - 0.1, b = tt + 0.1;
-    const double k = (std::sqrt(5.0) - 1) / 2;
-    double c = b - k * (b - a), d = a + k * (b - a), fc = g(c), fd = g(d);
-    while (b - a > 1e-6) {
-      if (fc < fd) {
-        b = d, d = c, fd = fc, c = b - k * (b - a), fc = g(c);
-      } else {
-        a = c, c = d, fc = fd, d = a + k * (b - a), fd = g(d);
-      }
-    }
-    middle = 0.5 * (a + b);
+    middle = GoldenSectionMinimum(g, tt - 0.1, tt + 0.1, 1e-6);
     if (!(g(middle) < 0)) return r;
   }
   constexpr double kStep = 10.0 / 1440, kReach = 8.0 / 24;

@@ -115,24 +115,9 @@ LeastSpread FindLeastSpread(const std::function<void(int member, double tt, doub
   }
   // Golden section between the neighbours of the best sample: the spread,
   // the largest of smooth separations, has one minimum there.
-  double a = lo + std::max(bestIndex - 1, 0) * spacing;
-  double b = lo + std::min(bestIndex + 1, kSamples - 1) * spacing;
-  const double g = (std::sqrt(5.0) - 1) / 2;
-  double c = b - g * (b - a), d = a + g * (b - a);
-  double fc = spread(c), fd = spread(d);
-  while (b - a > 1e-6) {
-    if (fc < fd) {
-      b = d, d = c, fd = fc;
-      c = b - g * (b - a);
-      fc = spread(c);
-    } else {
-      a = c, c = d, fc = fd;
-      d = a + g * (b - a);
-      fd = spread(d);
-    }
-  }
   LeastSpread r;
-  r.time = 0.5 * (a + b);
+  r.time = GoldenSectionMinimum(spread, lo + std::max(bestIndex - 1, 0) * spacing,
+                                lo + std::min(bestIndex + 1, kSamples - 1) * spacing, 1e-6);
   const GroupShape shape = shapeAt(r.time);
   r.maxSine = shape.maxSine;
   r.maxDeg = shape.maxDeg;
