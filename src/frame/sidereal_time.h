@@ -5,6 +5,17 @@
 
 namespace travo::frame {
 
+// The Earth's rotation against the mean equinox, rad/day of UT: 2 pi x
+// 1.002737909350795, the rate of the 1982 mean sidereal time. kSiderealRate
+// holds it to 13 digits for the hour angles of rise, transit and set;
+// kEarthRotationRate (and its square) to 8 for the observer's motion on the
+// rotating Earth and the ground speed of a shadow, where the digits beyond
+// move a velocity by less than 1e-8 of itself. Both keep the values the
+// places and times have always been computed with.
+inline constexpr double kSiderealRate = 6.300388098985;
+inline constexpr Real kEarthRotationRate = 6.3003881L;
+inline constexpr Real kEarthRotationRateSquared = 39.69489021L;
+
 // SiderealTime: Greenwich mean sidereal time plus a longitude.
 //
 // Given:

@@ -17,14 +17,14 @@
 #include "core/session_state.h"
 #include "core/time_origins.h"
 #include "frame/epoch_frame.h"
+#include "frame/sidereal_time.h"
 #include "reduce/ephemeris_options.h"
 #include "timescale/delta_t.h"
 
 namespace travo::reduce {
 
-// Earth rotation rate, rad/day (sidereal), and its square.
-constexpr Real kEarthRotationRate = 6.3003881L;
-constexpr Real kEarthRotationRateSquared = 39.69489021L;
+using frame::kEarthRotationRate;
+using frame::kEarthRotationRateSquared;
 
 // The observer's geocentric state, written by ObserverState, in the
 // integration frame (true equator of the frame epoch).

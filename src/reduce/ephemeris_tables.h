@@ -15,6 +15,7 @@
 #include "core/real.h"
 #include "core/session_state.h"
 #include "frame/epoch_frame.h"
+#include "frame/sidereal_time.h"
 #include "reduce/apparent.h"
 #include "reduce/ephemeris_options.h"
 #include "timescale/delta_t.h"
@@ -31,7 +32,7 @@ enum TableColour : int {
   kLightGreen = 10, kLightCyan = 11, kLightRed = 12, kLightMagenta = 13, kYellow = 14, kWhite = 15,
 };
 constexpr char kDegreeSign = static_cast<char>(248);  // CP437
-constexpr double kSiderealRate = 6.300388098985;      // rad/day
+using frame::kSiderealRate;
 constexpr double kHorizonRefraction = 0.00989;        // rad, at the horizon
 
 struct TextRun {

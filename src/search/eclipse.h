@@ -23,6 +23,7 @@
 #include <vector>
 
 #include "frame/geodesy.h"
+#include "frame/sidereal_time.h"
 #include "core/time_origins.h"
 #include "search/angular_detector.h"
 #include "search/reports.h"
@@ -37,7 +38,8 @@ namespace travo::search {
 using frame::kEarthEquatorialRadius;
 using frame::kEarthEccentricitySquared;
 using frame::kGeodeticFactor;
-inline constexpr double kEarthRotation = 6.3003881;            // rad/day, sidereal
+inline constexpr double kEarthRotation = static_cast<double>(frame::kEarthRotationRate);  // rad/day
+static_assert(kEarthRotation == 6.3003881, "the shadow's ground speed keeps its rate");
 
 }  // namespace travo::search
 
