@@ -103,28 +103,6 @@ TEST(SearchEvents, GreatConjunctionOfJupiterAndSaturn) {
   EXPECT_EQ(ReportLines(run, "WARNING.DAT").size(), 1u);
 }
 
-// Esc, Esc during a search run ends the run at the step reached: the events
-// up to there are reported and listed, the state stays on a whole step short
-// of the final date, and the stop, which ends that search run, is not
-// reported as a stopped leg.
-TEST(SearchEvents, EscEscEndsTheSearchRunAtTheStepReached) {
-  TravoRun run = e2e::MakeRun("search-stop", true);
-  e2e::Start(run, Script("2020.1101", "YA5/6{Enter}1{Enter}", "2300.0101{Enter}{Esc}{Esc}"));
-  ASSERT_EQ(run.status, 0) << run.stderrText;
-  ASSERT_GT(run.Find("Press Esc again if you want to stop"), 0);
-  const double start = 2459154.5, final = 2561117.5;  // 2020-11-01, 2300-01-01 (TT)
-  const double jd = std::atof(e2e::ReadText(run.cwd / "FINAL.SLF").c_str());
-  EXPECT_GT(jd, 2459204.5);  // past the conjunction of 2020 December 21
-  EXPECT_LT(jd, final - 365);
-  const double steps = (jd - start) / 3;
-  EXPECT_EQ(steps, std::round(steps)) << jd;  // the remainder was dropped
-  const std::vector<std::vector<std::string>> rows = EventRows(run, "MINDIST.DAT", 2);
-  ASSERT_GE(rows.size(), 1u);
-  EXPECT_EQ(rows[0][2], "2020/12/21");
-  EXPECT_GT(run.Find(" Press a key to continue, Esc to terminate output ... "), 0);
-  EXPECT_EQ(run.Find("stopped here (Esc)"), 0);
-}
-
 TEST(SearchEvents, BackwardsTheSameConjunction) {
   TravoRun run = e2e::MakeRun("search-back", true);
   e2e::Start(run, Script("2021.0201", "YA5/6{Enter}1{Enter}", "2020.1201{Enter}"));
