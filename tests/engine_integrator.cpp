@@ -313,7 +313,7 @@ struct BeltCase {
   int direction;
   Real step;             // days; 3 with k >= 6 uses the Moon's table
   int comets;            // minor bodies with cometary forces
-  bool searchActive;     // the end-of-step accelerations as well
+  bool stepObserved;     // the end-of-step accelerations as well
   Flag minorRelativity = kOn;
   double massLoss = 0;   // the run's solar mass-loss term
 };
@@ -335,7 +335,7 @@ std::vector<Real> RunBelt(const BeltCase& c, int threads, bool wholeStep, int co
   o.minorBodiesAttract = c.attract;
   o.fullModel = c.fullModel;
   o.minorRelativity = c.minorRelativity;
-  e.searchActive = c.searchActive;
+  e.stepObserved = c.stepObserved;
   LoadFullSet(e, 2451545.0, 1);
   AddBelt(b, s, count);
   for (int j = 14; j <= b.bodyCount; ++j) b.mass[j] = 1e-4L * (j % 5);
@@ -354,7 +354,7 @@ std::vector<Real> RunBelt(const BeltCase& c, int threads, bool wholeStep, int co
   std::vector<Real> out;
   for (auto* v : {&b.x, &b.y, &b.z, &b.vx, &b.vy, &b.vz, &b.scaledGM, &e.a0x, &e.a0z})
     out.insert(out.end(), v->begin(), v->begin() + b.bodyCount + 1);
-  if (c.searchActive) out.insert(out.end(), b.ay.begin(), b.ay.begin() + b.bodyCount + 1);
+  if (c.stepObserved) out.insert(out.end(), b.ay.begin(), b.ay.begin() + b.bodyCount + 1);
   out.push_back(s.stepSize);
   out.push_back(control.lastWorstBody);
   return out;
@@ -364,7 +364,7 @@ const BeltCase kBeltCases[] = {
     {"row 6, 3-day step (Moon table)", 6, kOff, kOff, kOn, 1, 3, 0, false},
     {"row 4, 2-day step, backwards", 4, kOff, kOff, kOn, -1, 2, 0, false},
     {"row 8 adaptive, 10-day step", 8, kOn, kOff, kOn, 1, 10, 0, false},
-    {"row 7 adaptive with comets, search", 7, kOn, kOff, kOn, 1, 3, 5, true},
+    {"row 7 adaptive with comets, observed steps", 7, kOn, kOff, kOn, 1, 3, 5, true},
     {"Newtonian model, row 6", 6, kOff, kOff, kOff, 1, 4, 0, false},
     {"no relativity on minor bodies, mass loss, row 5", 5, kOff, kOff, kOn, 1, 3, 1, false, kOff,
      -2.5e-16 * 3650},

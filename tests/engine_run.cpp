@@ -1,5 +1,6 @@
-// The integration run: remainders, frame checkpoints in both directions,
-// Moon-search steps, autosave rules and the energy log.
+// The integration run: remainders, frame checkpoints in both directions, the
+// step change of the arguments, the observation points, bodies deleted at
+// the step observer's request, autosave rules and the energy log.
 #include <gtest/gtest.h>
 #include <sched.h>
 #include <unistd.h>
@@ -8,6 +9,9 @@
 #include <cmath>
 #include <filesystem>
 #include <fstream>
+#include <string>
+#include <utility>
+#include <vector>
 
 #include "engine/run.h"
 #include "engine/worker_pool.h"
@@ -86,26 +90,138 @@ TEST(Run, FrameRefreshKeepsTheOrbit) {
   }
 }
 
-TEST(Run, MoonSearchUsesOneDaySteps) {
-  Fixture f;
-  f.e.searchActive = true;
-  f.hooks.moonSearchStep = true;
-  int detectorCalls = 0;
-  f.hooks.detectors = [&](const StepReport& r) {
-    ++detectorCalls;
-    EXPECT_EQ(r.hUsed, 1);
+TEST(Run, StepChangeOfTheArguments) {
+  // A run asked for 1-day steps (as a search involving the Moon asks) with a
+  // 3-day step: three times as many steps, the row of the arguments, the
+  // same span; adaptive control does not override that row.
+  struct Case {
+    Flag adaptive;
+    int stepOrder;
   };
-  RunArgs a = f.Args(4, 0);  // 4 x 3 days
-  Integrate(f.e, a, f.hooks, f.counters);
-  EXPECT_EQ(a.stepCount, 12);
-  EXPECT_EQ(a.runOrder, 5);
-  EXPECT_EQ(detectorCalls, 12);
-  EXPECT_DOUBLE_EQ(a.epoch, 12);
-  EXPECT_FALSE(f.e.searchActive);  // a search covers one run
+  for (const Case& c : {Case{kOff, 5}, Case{kOn, 6}}) {
+    Fixture f;
+    f.s.adaptiveStep = c.adaptive;
+    int observed = 0;
+    f.hooks.afterStep = [&](const StepReport& r, StepRequests&) {
+      ++observed;
+      if (c.adaptive == kOff) {
+        EXPECT_EQ(r.hUsed, 1);
+      }
+    };
+    RunArgs a = f.Args(4, 0);  // 4 x 3 days
+    a.stepDays = 1;
+    a.stepOrder = c.stepOrder;
+    Integrate(f.e, a, f.hooks, f.counters);
+    EXPECT_EQ(a.stepCount, 12);
+    EXPECT_EQ(a.runOrder, c.stepOrder);
+    EXPECT_EQ(f.s.stepSize, 1);
+    EXPECT_EQ(f.s.previousStepSize, 3);
+    EXPECT_GE(observed, 12);
+    if (c.adaptive == kOff) {
+      EXPECT_EQ(observed, 12);
+    }
+    EXPECT_NEAR(a.epoch, 12, 1e-12);
+    EXPECT_FALSE(f.e.stepObserved);  // only while the observer's run lasts
+  }
 }
 
-TEST(Run, AutosaveNeverDuringASearch) {
-  for (bool search : {true, false}) {
+TEST(Run, ObservationPointsInOrder) {
+  // begin before the step change, started after it, stepsDone after the full
+  // steps and before the remainder, finished last.
+  Fixture f;
+  std::vector<std::string> seen;
+  f.hooks.begin = [&](Engine&, const RunArgs& a) {
+    seen.push_back("begin step " + std::to_string(static_cast<int>(f.s.stepSize)) + " count " +
+                   std::to_string(a.stepCount));
+  };
+  f.hooks.started = [&](const RunProgress& p) {
+    seen.push_back("started step " + std::to_string(static_cast<int>(p.stepDays)) + " count " +
+                   std::to_string(p.stepCount));
+  };
+  f.hooks.afterStep = [&](const StepReport&, StepRequests&) { seen.push_back("step"); };
+  f.hooks.stepsDone = [&](Engine&) {
+    seen.push_back("stepsDone after " + std::to_string(f.counters.totalSteps));
+  };
+  f.hooks.finished = [&] { seen.push_back("finished after " + std::to_string(f.counters.totalSteps)); };
+  RunArgs a = f.Args(1, 1.5);
+  a.stepDays = 1;
+  a.stepOrder = 5;
+  Integrate(f.e, a, f.hooks, f.counters);
+  const std::vector<std::string> expected = {"begin step 3 count 1", "started step 1 count 3", "step",
+                                             "step", "step", "stepsDone after 3", "finished after 4"};
+  EXPECT_EQ(seen, expected);  // the remainder's step is not observed
+}
+
+TEST(Run, StepObserverDeletesBodies) {
+  // Asked after a step, minor bodies leave before the next full step, highest
+  // slot first; repeats, major bodies and slots past the set are ignored; a
+  // request after the last full step is dropped.
+  struct Case {
+    long steps;
+    int askAt;  // observer call that asks
+    int count;  // bodyCount after the run
+  };
+  for (const Case& c : {Case{3, 1, 16}, Case{3, 3, 18}}) {
+    Fixture f;
+    AddBelt(f.b, f.s, 5);  // minor bodies 14..18
+    ASSERT_EQ(f.b.majorCount, 13);
+    for (int k = 14; k <= 18; ++k) f.b.name[k] = "B" + std::to_string(k);
+    std::vector<int> counts;
+    std::vector<std::pair<int, int>> moved;
+    int calls = 0;
+    f.hooks.afterStep = [&](const StepReport&, StepRequests& q) {
+      counts.push_back(f.b.bodyCount);
+      if (++calls == c.askAt) q.deleteBodies = {15, 18, 15, 3, 40};
+    };
+    f.hooks.onBodyMoved = [&](int to, int from) { moved.emplace_back(to, from); };
+    RunArgs a = f.Args(c.steps, 0);
+    Integrate(f.e, a, f.hooks, f.counters);
+    EXPECT_EQ(f.b.bodyCount, c.count) << c.askAt;
+    EXPECT_EQ(f.b.majorCount, 13);
+    if (c.count == 16) {
+      // 18 shortens the set, then the last body (17) moves into 15.
+      EXPECT_EQ(counts, (std::vector<int>{18, 16, 16}));
+      EXPECT_EQ(moved, (std::vector<std::pair<int, int>>{{15, 17}}));
+      EXPECT_EQ(f.b.name[15], "B17");
+      EXPECT_EQ(f.b.name[16], "B16");
+    } else {
+      EXPECT_TRUE(moved.empty());
+    }
+  }
+}
+
+TEST(Run, FrameObserverAtEveryCheckpoint) {
+  // The frame at epoch 3: with the state's 30-day interval the first
+  // checkpoint comes at t = 33 unless the run re-bases the frame at its first
+  // step; the run's own interval replaces the state's.
+  struct Case {
+    double refreshInterval;
+    bool rebase;
+    std::vector<double> epochs;
+  };
+  const Case cases[] = {{0, false, {33, 93}},
+                        {0, true, {0, 60}},
+                        {6, true, {0, 12, 24, 36, 48, 60, 72, 84, 96, 108}}};
+  for (const Case& c : cases) {
+    Fixture f;
+    frame::RotateToJ2000(f.frame, f.b.bodyCount, f.b.x, f.b.y, f.b.z);
+    frame::RotateToJ2000(f.frame, f.b.bodyCount, f.b.vx, f.b.vy, f.b.vz);
+    EnterIntegrationFrame(f.e, 3, 1);
+    std::vector<double> epochs;
+    f.hooks.afterCheckpoint = [&](Engine& e, double t) {
+      epochs.push_back(t);
+      EXPECT_DOUBLE_EQ(e.frame->epoch, t + (c.refreshInterval > 0 ? c.refreshInterval : 30));
+    };
+    RunArgs a = f.Args(40, 0);  // 120 days
+    a.refreshInterval = c.refreshInterval;
+    a.rebaseFrame = c.rebase;
+    Integrate(f.e, a, f.hooks, f.counters);
+    EXPECT_EQ(epochs, c.epochs) << c.refreshInterval << " " << c.rebase;
+  }
+}
+
+TEST(Run, NoAutosaveWhereTheRunForbidsIt) {
+  for (bool allowed : {true, false}) {
     Fixture f;
     int saves = 0;
     f.hooks.autosave = [&](Engine&, double) { ++saves; };
@@ -113,12 +229,12 @@ TEST(Run, AutosaveNeverDuringASearch) {
     f.counters.lastAutosaveTime =
         std::chrono::duration<double>(std::chrono::steady_clock::now().time_since_epoch()).count() -
         1000;
-    f.e.searchActive = search;
     RunArgs a = f.Args(30, 0);  // 90 days: checkpoints at 30, 60, 90
+    a.autosave = allowed;
     Integrate(f.e, a, f.hooks, f.counters);
-    EXPECT_EQ(saves, search ? 0 : 1);
-    EXPECT_EQ(f.counters.autosaveCount, search ? 0 : 1);
-    EXPECT_EQ(std::filesystem::exists("ENERMOM.LOG"), !search);
+    EXPECT_EQ(saves, allowed ? 1 : 0);
+    EXPECT_EQ(f.counters.autosaveCount, allowed ? 1 : 0);
+    EXPECT_EQ(std::filesystem::exists("ENERMOM.LOG"), allowed);
   }
 }
 

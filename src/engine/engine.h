@@ -39,7 +39,9 @@ struct Engine {
   const frame::PrecessionTable* precession = nullptr;
 
   // Run flags read by the step.
-  bool searchActive = false;     // a search is armed for the current run
+  // A step observer is installed for the current run: every step keeps the
+  // state before it and computes the accelerations at its end.
+  bool stepObserved = false;
   bool wantEndAcceleration = false;  // orthogonal-coordinates output is on
   // The minor bodies take their whole step apart when they can (see
   // engine/snapshots.h); false: every evaluation covers all bodies.
@@ -51,7 +53,7 @@ struct Engine {
   WorkerPool pool;
 
   // Accelerations x h^2 at the start of the last step, sized bodyCapacity + 2:
-  // the start of its stages, and part of its report to the detectors.
+  // the start of its stages, and part of its report to the step observer.
   std::vector<Real> a0x, a0y, a0z;
   StepWork stepWork;
   ForceWork forceWork;

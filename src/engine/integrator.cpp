@@ -234,7 +234,7 @@ void MinorStepTask(void* context, int task) {
     e.snapshots.chunkWorst[task] = worst;
     e.snapshots.chunkWorstBody[task] = worstBody + a;
   }
-  // The start accelerations are part of the step's report to the detectors.
+  // The start accelerations are part of the step's report to the step observer.
   std::copy(t.a0x, t.a0x + last + 1, e.a0x.begin() + a);
   std::copy(t.a0y, t.a0y + last + 1, e.a0y.begin() + a);
   std::copy(t.a0z, t.a0z + last + 1, e.a0z.begin() + a);
@@ -380,8 +380,8 @@ StepResult IntegrateStep(Engine& e, int k) {
     }
   }
 
-  // 9. Accelerations at the end of the step, for the searches and the orthogonal output.
-  if (e.searchActive || e.wantEndAcceleration)
+  // 9. Accelerations at the end of the step, for a step observer and the orthogonal output.
+  if (e.stepObserved || e.wantEndAcceleration)
     ComputeAccelerations(e, n, static_cast<double>(h * h), p.x, p.y, p.z, b.ax.data(),
                          b.ay.data(), b.az.data());
   return result;
@@ -493,8 +493,8 @@ TakeStepResult TakeStep(Engine& e, int k, StepControl& control) {
   const bool adaptive = s.adaptiveStep != 0;
   TakeStepResult out;
   // 1. The state before the step, kept in full 80-bit precision (for a
-  //    rejected step and for the search detectors).
-  if (adaptive || e.searchActive) SaveState(e, b.bodyCount);
+  //    rejected step and for a step observer).
+  if (adaptive || e.stepObserved) SaveState(e, b.bodyCount);
   for (;;) {
     const int n = b.bodyCount;
     const bool moonIn = b.moonIndex >= 1 && b.moonIndex <= n;

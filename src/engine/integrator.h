@@ -40,7 +40,7 @@ struct StepWork {
   std::vector<Real> sx, sy, sz, svx, svy, svz;  // weighted stage sums
   std::vector<Real> ex, ey, ez;        // error sums
   // The state before the step, in full 80-bit precision: for a rejected step
-  // and for the search detectors.
+  // and for a step observer.
   std::vector<Real> savedX, savedY, savedZ, savedVx, savedVy, savedVz;
 };
 // Sizes every array for n = bodyCapacity + 2 bodies.

@@ -29,9 +29,9 @@ void SetMassLoss(Engine& e, double t) {
           : 0;
 }
 
-void DeleteHitBodies(Engine& e, RunHooks& hooks) {
-  if (!hooks.hitBodies || hooks.hitBodies->empty()) return;
-  std::vector<int>& hits = *hooks.hitBodies;
+// The bodies the step observer asked to delete, highest slot first.
+void DeleteRequestedBodies(Engine& e, std::vector<int>& hits, RunHooks& hooks) {
+  if (hits.empty()) return;
   std::sort(hits.begin(), hits.end());
   hits.erase(std::unique(hits.begin(), hits.end()), hits.end());
   BodySet& b = *e.bodies;
@@ -80,7 +80,7 @@ void RunRemainder(Engine& e, RunArgs& a, StepControl& sc, bool adaptive, double 
     s.stepSize = count == 2 ? static_cast<Real>(a.remainder) / 2 : static_cast<Real>(a.remainder);
     StartStepControl(sc, s.stepSize);
     RescaleStepVelocities(e, b.bodyCount);
-    Checkpoint(e, a.epoch, interval, a.dataSetKind, hooks, counters);
+    Checkpoint(e, a.epoch, interval, a, hooks, counters);
     Real sum = 0;
     for (int c = 1; c <= count; ++c) {
       SetMassLoss(e, a.epoch);
@@ -110,8 +110,6 @@ bool HeartbeatStops(RunHooks& hooks, RunProgress& beat, double& lastBeat, long s
   beat.runSeconds = now - beat.startedAt;
   beat.rejections = sc.rejections;
   beat.worstBody = sc.lastWorstBody;
-  beat.candidatePairs = hooks.candidatePairs;
-  beat.eventsFound = hooks.eventsFound;
   return hooks.heartbeat(beat);
 }
 
@@ -135,7 +133,7 @@ double CheckpointInterval(const DataSetFacts& s, bool topocentricPlaces) {
   return days;
 }
 
-void Checkpoint(Engine& e, double t, double interval, int dataSetKind, RunHooks& hooks,
+void Checkpoint(Engine& e, double t, double interval, const RunArgs& a, RunHooks& hooks,
                 EngineCounters& counters) {
   if (!e.frame || !e.forceCoefficients || !e.precession) return;
   if (std::fabs(t - e.frame->epoch) < interval) return;
@@ -143,43 +141,46 @@ void Checkpoint(Engine& e, double t, double interval, int dataSetKind, RunHooks&
   const int n = b.bodyCount;
   const double frameEpoch = t + e.step->direction * interval;
   StateToJ2000(e, n);
-  // Autosave (the state is in J2000 here), at most every 300 s and never during a search.
+  // Autosave (the state is in J2000 here), at most every 300 s and only where the run allows it.
   const double now = Now();
   // The steady clock counts from boot, so any finite value (even negative) is a real time.
   if (std::isnan(counters.lastAutosaveTime)) counters.lastAutosaveTime = now;
-  if (!e.searchActive && now - counters.lastAutosaveTime > kAutosaveSeconds) {
+  if (a.autosave && now - counters.lastAutosaveTime > kAutosaveSeconds) {
     counters.lastAutosaveTime = now;
     if (hooks.autosave) hooks.autosave(e, t);
     ++counters.autosaveCount;
     AppendEnergyMomentum(e, t);
   }
-  RefreshEpochFrame(frameEpoch, frame::NutationModel::kSingleTerm, dataSetKind, n, *e.precession,
+  RefreshEpochFrame(frameEpoch, frame::NutationModel::kSingleTerm, a.dataSetKind, n, *e.precession,
                     *e.frame, *e.forceCoefficients, b, SolarMassLossOf(e.options->solarMassLoss),
                     e.dataSet->satelliteMode);
   StateToDate(e, n);
   LoadFrameTerms(e.model, *e.frame, *e.forceCoefficients);
-  if (e.searchActive && hooks.searchFrameUpdate) hooks.searchFrameUpdate(e, t);
+  if (hooks.afterCheckpoint) hooks.afterCheckpoint(e, t);
 }
 
 void Integrate(Engine& e, RunArgs& a, RunHooks& hooks, EngineCounters& counters) {
   StepState& s = *e.step;
   BodySet& b = *e.bodies;
   a.errorNumber = 0;
+  // The step observer reads the state before each step and the end accelerations.
+  e.stepObserved = static_cast<bool>(hooks.afterStep);
   try {
     // Set-up.
     ReserveForRun(e);
     const bool adaptive = s.adaptiveStep != 0;
     if (adaptive) a.runOrder = std::max(s.orderIndex, 7);
-    const double interval = hooks.refreshInterval > 0 ? hooks.refreshInterval : s.checkpointInterval;
-    if (hooks.rebaseFrameAtStart && e.frame) e.frame->epoch = a.epoch + 1000;
+    const double interval = a.refreshInterval > 0 ? a.refreshInterval : s.checkpointInterval;
+    if (a.rebaseFrame && e.frame) e.frame->epoch = a.epoch + 1000;
     if (e.frame && e.forceCoefficients) LoadFrameTerms(e.model, *e.frame, *e.forceCoefficients);
-    if (e.searchActive && hooks.beginSearchRun) hooks.beginSearchRun(e, a);
-    if (e.searchActive && hooks.moonSearchStep) {
+    if (hooks.begin) hooks.begin(e, a);
+    if (a.stepDays > 0) {
       const Real old = s.stepSize;
+      const Real step = a.stepDays;
       s.previousStepSize = old;
-      s.stepSize = 1;
-      a.runOrder = adaptive ? 6 : 5;
-      a.stepCount = lroundl(old * a.stepCount / 1);
+      s.stepSize = step;
+      a.runOrder = a.stepOrder;
+      a.stepCount = lroundl(old * a.stepCount / step);
       RescaleStepVelocities(e, b.bodyCount);
     }
     const Real h0 = s.stepSize;
@@ -193,46 +194,46 @@ void Integrate(Engine& e, RunArgs& a, RunHooks& hooks, EngineCounters& counters)
     beat.stepDays = static_cast<double>(h0);
     beat.nominalStep = beat.lastStep = h0;
     beat.direction = s.direction;
-    beat.search = e.searchActive;
     beat.adaptive = adaptive;
     beat.startedAt = beat.now = Now();
     double lastBeat = beat.startedAt;
     a.stopped = false;
+    StepRequests requests;
     if (hooks.started) hooks.started(beat);
 
     // Main loop.
     for (long step = 1; step <= a.stepCount; ++step) {
       if (HeartbeatStops(hooks, beat, lastBeat, step, a.epoch, sc)) {
         a.remainder = 0;
-        a.stopped = !e.searchActive;
+        a.stopped = true;
         break;
       }
-      if (e.searchActive) DeleteHitBodies(e, hooks);
+      DeleteRequestedBodies(e, requests.deleteBodies, hooks);
       if (e.options->trapCollisions && TrapCollisions(e, a.epoch, markers))
         ApplyCollisionMarkers(e, markers, hooks.onBodyMoved);
-      Checkpoint(e, a.epoch, interval, a.dataSetKind, hooks, counters);
+      Checkpoint(e, a.epoch, interval, a, hooks, counters);
       SetMassLoss(e, a.epoch);
       ++counters.totalSteps;
       const TakeStepResult r = TakeStep(e, a.runOrder, sc);
       beat.lastStep = r.hUsed;
       if (!r.nominalComplete) --step;
       a.epoch += static_cast<double>(r.hUsed * s.direction);
-      if (e.searchActive && hooks.detectors) {
+      if (hooks.afterStep) {
         const StepWork& w = e.stepWork;
         const StepReport rep{&e, a.epoch, r.hUsed,
                              {&w.savedX, &w.savedY, &w.savedZ, &w.savedVx, &w.savedVy, &w.savedVz},
                              {&e.a0x, &e.a0y, &e.a0z}};
-        hooks.detectors(rep);
+        hooks.afterStep(rep, requests);
       }
     }
 
     // End of the run.
-    if (e.searchActive && hooks.endOfSearchRun) hooks.endOfSearchRun(e);
+    if (hooks.stepsDone) hooks.stepsDone(e);
     RunRemainder(e, a, sc, adaptive, interval, hooks, counters);
     if (hooks.finished) hooks.finished();
-    e.searchActive = false;  // a search covers exactly one run
+    e.stepObserved = false;
   } catch (const RunError& err) {
-    e.searchActive = false;
+    e.stepObserved = false;
     a.errorNumber = err.number();
     if (hooks.failed) hooks.failed(err.number());
   }

@@ -1,9 +1,10 @@
 // The integration run: carries the body set over a number of steps plus a
 // remainder, with the collision trap, the frame checkpoints, solar mass loss,
-// step-size control, the search detectors' hook, the autosave hook and the
-// energy/momentum log. The run knows no screen: it reports its progress to
-// the owner's heartbeat, which may ask it to stop, and hands a run-time fault
-// back to the owner.
+// step-size control, the autosave hook and the energy/momentum log. The run
+// knows no screen and no search: it offers its owner observation points (the
+// start and end of the run, every step, every frame checkpoint), reports its
+// progress to the owner's heartbeat, which may ask it to stop, and hands a
+// run-time fault back to the owner.
 #pragma once
 
 #include <limits>
@@ -25,9 +26,19 @@ struct RunArgs {
   DaysJ2000Tt epoch = 0;     // in/out: t
   DaysJ2000Tt referenceEpoch = 0;  // in: equinox of the search report titles
   int referenceSwitch = 0;   // in: 0 = the titles say "Date"
-  // out: the owner's heartbeat stopped a run without a search (the stop of a
-  // search run ends that search run and is not noted here).
-  bool stopped = false;
+  // in: days between the frame checkpoints of this run (0: the state's
+  // checkpointInterval), and whether the first step re-bases the frame (its
+  // epoch pushed 1000 days past t, so the first checkpoint refreshes it).
+  double refreshInterval = 0;
+  bool rebaseFrame = false;
+  // in: when > 0, the run first changes the step to stepDays (previousStepSize
+  // the old step, the step count rescaled to the same span and rounded, the
+  // step velocities rescaled) and takes its steps with row stepOrder.
+  double stepDays = 0;
+  int stepOrder = 0;
+  // in: false: no autosave in this run (nor its energy/momentum line).
+  bool autosave = true;
+  bool stopped = false;      // out: the owner's heartbeat stopped the run
   int errorNumber = 0;       // out: run-time error number of a fault that ended the run, 0 none
 };
 
@@ -43,17 +54,12 @@ struct RunProgress {
   double runSeconds = 0;         // wall-clock seconds since the run started
   double startedAt = 0;          // monotonic seconds at the start of the run
   double now = 0;                // monotonic seconds of this report (the clock of startedAt)
-  bool search = false;           // a search is armed for the run
   bool adaptive = false;         // adaptive step-size control is on
   int rejections = 0;            // steps the adaptive control rejected so far
   int worstBody = 0;             // body with the largest error estimate of the last step
-  // The counters of a pair search, as its detectors left them in RunHooks
-  // (negative: not counted).
-  long candidatePairs = -1;
-  long eventsFound = -1;
 };
 
-// What one step hands to the search detectors. The state after the step is
+// What one step hands to the step observer. The state after the step is
 // the body set itself; its stepVelocity is per state->stepSize, which the
 // adaptive control may already have changed for the next step, while the
 // saved state before the step is per hUsed.
@@ -66,49 +72,48 @@ struct StepReport {
   const std::vector<Real>* startAcceleration[3];
 };
 
+// What the step observer asks of the run after a step.
+struct StepRequests {
+  // Minor bodies to delete before the next full step, highest slot first
+  // (the last slot shortens the set, others by RemoveBody); a repeated slot
+  // counts once, slots of major bodies and past bodyCount are ignored. What
+  // is still asked for when the full steps end is dropped.
+  std::vector<int> deleteBodies;
+};
+
 // The owner's side of a run. Every member may stay empty.
 struct RunHooks {
-  // Search detectors, called after every step while Engine::searchActive.
-  std::function<void(const StepReport&)> detectors;
-  // Minor bodies a close-approach detector found to have hit a body; the run
-  // deletes them (highest slot first) before the next step.
-  std::vector<int>* hitBodies = nullptr;
+  // Called after every full step with what it did. While it is set, every
+  // step of the run (the remainder's too) keeps the state before it and the
+  // accelerations at its end for the report.
+  std::function<void(const StepReport&, StepRequests&)> afterStep;
+  // Called at every frame checkpoint, after the frame refresh (the state
+  // rotated into the new frame); epoch: t of the checkpoint.
+  std::function<void(Engine&, DaysJ2000Tt epoch)> afterCheckpoint;
   // Writes FINSTAT.SLF and FINSTAT.BIN for the autosave (state rotated to J2000),
   // and every 24th save its FINALnnn.SLF copy.
   std::function<void(Engine&, DaysJ2000Tt epoch)> autosave;
   // Moves the owner's per-body fields when a body changes slot.
   std::function<void(int to, int from)> onBodyMoved;
-  // Start of a search run: report titles and headers, report files opened
-  // (the reference epoch and its switch are in the arguments).
-  std::function<void(Engine&, const RunArgs&)> beginSearchRun;
-  // Search-specific frame updates at every frame checkpoint of a search run.
-  std::function<void(Engine&, DaysJ2000Tt epoch)> searchFrameUpdate;
-  // End of a search run: the listings and result files.
-  std::function<void(Engine&)> endOfSearchRun;
-  // Frame refresh interval for this run in days (0: checkpointInterval), and
-  // whether the first step re-bases the frame (star-conjunction searches).
-  double refreshInterval = 0;
-  bool rebaseFrameAtStart = false;
-  // Searches involving the Moon run with 1-day steps (row 5, or 6 adaptive).
-  bool moonSearchStep = false;
-  // Called once the set-up is done (the step of a Moon search already
-  // changed), before the first step; step 0.
+  // Start of the run, once the frame is set up and before the step change
+  // of RunArgs::stepDays: the owner opens what it writes during the run.
+  std::function<void(Engine&, const RunArgs&)> begin;
+  // After the full steps (also after a stop), before the remainder.
+  std::function<void(Engine&)> stepsDone;
+  // Called once the set-up is done (the step of RunArgs::stepDays already
+  // taken up), before the first step; step 0.
   std::function<void(const RunProgress&)> started;
   // Called before a step of the full steps, at most every heartbeatSeconds of
   // wall-clock time (0: before every step); returning true stops the run at
   // the step reached (the remainder is dropped).
   std::function<bool(const RunProgress&)> heartbeat;
   double heartbeatSeconds = 0.2;
-  // Called at the end of a run that was not ended by a fault, after the
-  // remainder and the end of a search run.
+  // Called at the end of a run that was not ended by a fault, after
+  // stepsDone and the remainder.
   std::function<void()> finished;
   // Called with the error number when a run-time fault ended the run (the
   // state as it stood); an owner without it reads RunArgs::errorNumber.
   std::function<void(int errorNumber)> failed;
-  // Counters of a pair search, kept up to date by its detectors and passed on
-  // in RunProgress (negative: not counted).
-  long candidatePairs = -1;
-  long eventsFound = -1;
 };
 
 // Process-wide counters of the engine (kept across runs).
@@ -132,9 +137,10 @@ void Integrate(Engine& e, RunArgs& args, RunHooks& hooks, EngineCounters& counte
 double CheckpointInterval(const DataSetFacts& s, bool topocentricPlaces);
 
 // The frame checkpoint of every step: when t is a refresh interval away from
-// the frame epoch, rotate the state to J2000, autosave if due, refresh the
-// frame for t + direction x interval and rotate back to date.
-void Checkpoint(Engine& e, double t, double interval, int dataSetKind, RunHooks& hooks,
+// the frame epoch, rotate the state to J2000, autosave if due and allowed by
+// a.autosave, refresh the frame for t + direction x interval (with
+// a.dataSetKind), rotate back to date and call hooks.afterCheckpoint.
+void Checkpoint(Engine& e, double t, double interval, const RunArgs& a, RunHooks& hooks,
                 EngineCounters& counters);
 
 // Sets the integration frame for frameEpoch and rotates the state (in J2000)

@@ -455,7 +455,9 @@ void WriteDistance(const SearchRun& r, const DistanceEvent& e) {
   WriteContact(report, d);
 }
 
-void DetectDistance(SearchRun& r, const StepSnapshot& snap, const PrefilterInputs& pin) {
+// hits: the minor bodies that hit another, which leave the set before the next step.
+void DetectDistance(SearchRun& r, const StepSnapshot& snap, const PrefilterInputs& pin,
+                    std::vector<int>& hits) {
   const SearchRunContext& c = r.context;
   const BodySet& b = c.bodies;
   SpatialPrefilter(c.settings, r.limits, snap, pin, r.prefilter, r.spatial, r.flags);
@@ -481,8 +483,7 @@ void DetectDistance(SearchRun& r, const StepSnapshot& snap, const PrefilterInput
       [&r](const DistanceEvent& e) { WriteDistance(r, e); },
       [&](int i, int j, double upper) {
         RunImpactSearch(r.report, snap, i, j, upper, iin);
-        // A minor body that hit another leaves the set before the next step.
-        if (j > b.majorCount && j <= b.bodyCount) r.hitBodies.push_back(j);
+        if (j > b.majorCount && j <= b.bodyCount) hits.push_back(j);
       });
 }
 
@@ -520,7 +521,7 @@ void DetectExtremesOfStep(SearchRun& r, const StepSnapshot& snap, const AngularI
 }
 
 // After every step: the snapshot, then each configured search on it.
-void StepDetectors(SearchRun& r, const engine::StepReport& rep, engine::RunHooks& hooks) {
+void StepDetectors(SearchRun& r, const engine::StepReport& rep, engine::StepRequests& requests) {
   const SearchRunContext& c = r.context;
   const SearchSettings& s = c.settings;
   StepSnapshot& snap = r.snapshot;
@@ -530,7 +531,7 @@ void StepDetectors(SearchRun& r, const engine::StepReport& rep, engine::RunHooks
   const PrefilterInputs pin = PrefilterInputsOf(r);
   const double midStep = snap.stepEnd - 0.5 * snap.step;
   const AngularInputs ain = AngularInputsOf(r, snap, midStep);
-  if (s.distanceLimit != 0) DetectDistance(r, snap, pin);
+  if (s.distanceLimit != 0) DetectDistance(r, snap, pin, requests.deleteBodies);
   if (s.angleLimit != 0) {
     AngularPrefilter(s, r.limits, snap, pin, r.prefilter, r.angular, r.flags);
     ReportOverflowOnce(r);
@@ -548,10 +549,6 @@ void StepDetectors(SearchRun& r, const engine::StepReport& rep, engine::RunHooks
                      [&](const AngularFound& f) { WriteAngular(r, snap, f, true); });
   }
   if (s.extremaOn) DetectExtremesOfStep(r, snap, ain, midStep);
-  if (PairSearchOn(s)) {
-    hooks.candidatePairs = r.flags.candidateCount;
-    hooks.eventsFound = r.flags.eventCount;
-  }
 }
 
 // The start of the run: the work arrays for the body capacity, the hidden
@@ -638,28 +635,37 @@ double WholeStepInterval(double interval, double step) {
   return d + (d > 0 ? step : (d < 0 ? -step : 0));
 }
 
-void InstallSearchRun(SearchRun& run, engine::RunHooks& hooks) {
+PairCounts PairCountsOf(const SearchRun& run) {
+  if (!run.countsPairs) return {};
+  return {run.flags.candidateCount, run.flags.eventCount};
+}
+
+void InstallSearchRun(SearchRun& run, engine::RunArgs& args, engine::RunHooks& hooks) {
   const SearchSettings& s = run.context.settings;
   run.limits = ComputeSearchLimits(s);
-  hooks.moonSearchStep = MoonSearchStep(run.context);
-  hooks.hitBodies = &run.hitBodies;
+  run.countsPairs = PairSearchOn(s);
+  // Searches involving the Moon run with 1-day steps, row 5 (6 adaptive).
+  if (MoonSearchStep(run.context)) {
+    args.stepDays = 1;
+    args.stepOrder = run.context.state.adaptiveStep != 0 ? 6 : 5;
+  }
+  // Star directions are rotated into the frame at its checkpoints: a shorter
+  // interval, and a frame re-based at the first step.
   if (s.starAngleLimit != 0) {
-    hooks.refreshInterval = reduce::TopocentricPlaces(run.context.ephemeris) ? 3 : 6;
-    hooks.rebaseFrameAtStart = true;
+    args.refreshInterval = reduce::TopocentricPlaces(run.context.ephemeris) ? 3 : 6;
+    args.rebaseFrame = true;
   }
-  if (PairSearchOn(s)) {
-    hooks.candidatePairs = 0;
-    hooks.eventsFound = 0;
-  }
+  args.autosave = false;  // the state of a search run is not autosaved
   SearchRun* r = &run;
-  engine::RunHooks* hooksPtr = &hooks;
-  hooks.beginSearchRun = [r](engine::Engine&, const engine::RunArgs&) { BeginRun(*r); };
-  hooks.searchFrameUpdate = [r](engine::Engine&, double) {
+  hooks.begin = [r](engine::Engine&, const engine::RunArgs&) { BeginRun(*r); };
+  hooks.afterCheckpoint = [r](engine::Engine&, double) {
     if (r->context.settings.starAngleLimit != 0) RotateRunStars(*r);
     r->report.obliquity = r->report.precession ? FrameObliquity(r->context.frame) : r->report.obliquity;
   };
-  hooks.detectors = [r, hooksPtr](const engine::StepReport& rep) { StepDetectors(*r, rep, *hooksPtr); };
-  hooks.endOfSearchRun = [r](engine::Engine&) { EndRun(*r); };
+  hooks.afterStep = [r](const engine::StepReport& rep, engine::StepRequests& requests) {
+    StepDetectors(*r, rep, requests);
+  };
+  hooks.stepsDone = [r](engine::Engine&) { EndRun(*r); };
 }
 
 }  // namespace travo::search

@@ -64,19 +64,25 @@ struct SearchRun {
   // Star directions of the run, J2000 (with proper motion to the run's
   // epoch) and rotated into the integration frame; slot 0 the custom direction.
   std::vector<double> starX0, starY0, starZ0, starX, starY, starZ;
-  std::vector<int> hitBodies;  // minor bodies that hit another body (deleted by the run)
   PathFileState paths;                 // occultation path files of the run
   MultipleConjunctionMemory multiple;  // groups already written
   bool listed = false;         // the end-of-run listing was shown
   bool overflowShown = false;  // the candidate-list warning was shown this run
+  bool countsPairs = false;    // a pair search: its counters go to the run screen
 };
 
-// Sets up the run's hooks for the configured searches: the search limits,
-// the 1-day steps of searches involving the Moon, the frame refresh of the
-// star searches, the event counters and the four callbacks (start of run,
-// frame update, after every step, end of run). The run must outlive the
-// integration that uses the hooks.
-void InstallSearchRun(SearchRun& run, engine::RunHooks& hooks);
+// Sets up an integration run for the configured searches: the search limits;
+// in the run's arguments the 1-day steps of searches involving the Moon, the
+// frame refresh of the star searches and no autosave; on its hooks the start
+// of the run, the frame update at every checkpoint, the detectors after
+// every step (the minor bodies that hit another asked to be deleted) and the
+// end of the full steps. The run must outlive the integration that uses the
+// hooks.
+void InstallSearchRun(SearchRun& run, engine::RunArgs& args, engine::RunHooks& hooks);
+
+// The counters of a pair search as they stand after the last step (before
+// the first: 0); both negative when the run has no pair search.
+PairCounts PairCountsOf(const SearchRun& run);
 
 // A body of the run moved from slot `from` to slot `to` (a body removed
 // during the run): its identity, hidden mark, mass and run flags follow it.

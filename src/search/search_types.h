@@ -197,6 +197,12 @@ struct SearchRunFlags {
   }
 };
 
+// The counters of a pair search shown while it runs (negative: no pair search).
+struct PairCounts {
+  long candidatePairs = -1;  // candidate pairs of the last step
+  long eventsFound = -1;     // events found so far
+};
+
 // ---------------------------------------------------------------- events
 
 // A close approach (or farthest distance) found by the spatial detector.

@@ -11,10 +11,12 @@ namespace travo::session {
 RunScreen::RunScreen(platform::Console& console, const BodySet& bodies)
     : console_(console), bodies_(bodies) {}
 
-void RunScreen::Install(engine::RunHooks& hooks, bool search) {
+void RunScreen::Install(engine::RunHooks& hooks, bool search,
+                        std::function<search::PairCounts()> pairCounts) {
   hooks.failed = [this](int number) { ReportError(number); };
   hooks.finished = [this] { console_.SetColor(14, 1); };
   if (!search) return;
+  pairCounts_ = std::move(pairCounts);
   hooks.started = [this](const engine::RunProgress& p) { Start(p); };
   hooks.heartbeat = [this](const engine::RunProgress& p) { return Update(p); };
   hooks.heartbeatSeconds = 0;
@@ -70,10 +72,11 @@ bool RunScreen::Update(const engine::RunProgress& p) {
     console_.PrintAt(13, b_ + 39, FormatNumber("%9.3f", ys), 14, 1);
     console_.PrintAt(13, b_ + 54, FormatNumber("%9.3f", sy), 14, 1);
   }
-  if (p.candidatePairs >= 0)
-    console_.PrintAt(20, b_ + 32, FormatNumber("%8.0f", static_cast<double>(p.candidatePairs)), 14, 1);
-  if (p.eventsFound >= 0)
-    console_.PrintAt(20, b_ + 47, FormatNumber("%6.0f", static_cast<double>(p.eventsFound)), 14, 1);
+  const search::PairCounts counts = pairCounts_ ? pairCounts_() : search::PairCounts{};
+  if (counts.candidatePairs >= 0)
+    console_.PrintAt(20, b_ + 32, FormatNumber("%8.0f", static_cast<double>(counts.candidatePairs)), 14, 1);
+  if (counts.eventsFound >= 0)
+    console_.PrintAt(20, b_ + 47, FormatNumber("%6.0f", static_cast<double>(counts.eventsFound)), 14, 1);
   if (console_.InKey() != "\x1b") return false;
   console_.PrintAt(22, b_ + 10, " Press Esc again if you want to stop, any other key to continue ",
                    14, 1);

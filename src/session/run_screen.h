@@ -2,12 +2,14 @@
 // session: the progress display of a search run with its Esc, Esc stop, the
 // line that reports a run-time fault, and the colours a run leaves behind.
 #pragma once
+#include <functional>
 #include <string>
 
 #include "core/body_set.h"
 #include "core/real.h"
 #include "engine/run.h"
 #include "platform/console.h"
+#include "search/search_types.h"
 
 namespace travo::session {
 
@@ -23,9 +25,11 @@ class RunScreen {
 
   // Installs what every run shows: a fault's "Error n is in Integrate" at
   // row 22 with a key awaited, and the colours 14 on 1 after the run; for a
-  // search run also the progress display and its stop, before every step.
-  // The screen must outlive the run.
-  void Install(engine::RunHooks& hooks, bool search);
+  // search run also the progress display and its stop, before every step,
+  // with the pair-search counters read from pairCounts at each update (empty:
+  // none shown). The screen must outlive the run.
+  void Install(engine::RunHooks& hooks, bool search,
+               std::function<search::PairCounts()> pairCounts = {});
 
  private:
   void Start(const engine::RunProgress& p);
@@ -36,6 +40,7 @@ class RunScreen {
 
   platform::Console& console_;
   const BodySet& bodies_;
+  std::function<search::PairCounts()> pairCounts_;
   int b_ = 0;  // left offset of the 80-column search screen
   double lastUpdate_ = 0, lastAdaptive_ = 0, lastSpeed_ = 0;  // monotonic seconds
   double lastSpeedYears_ = 0;

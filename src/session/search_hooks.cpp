@@ -69,18 +69,21 @@ void DrawSearchBanner(Session& session) {
   console.Refresh();
 }
 
-void AddSearchHooks(Session& session, engine::RunHooks& hooks) {
+bool AddSearchHooks(Session& session, engine::RunArgs& args, engine::RunHooks& hooks) {
   SearchSessionState& ss = session.search;
-  engine::Engine& engine = session.run.engine;
   ss.run.reset();
-  engine.searchActive = search::AnySearchOn(ss.settings);
-  if (!engine.searchActive) return;
+  if (!search::AnySearchOn(ss.settings)) return false;
   const SessionRun& run = session.run;
   search::SearchRunContext c{session.state, session.bodies, run.frame, session.tables.precession,
                              run.ephemeris, run.deltaT, session.stars, ss.settings, session.console,
                              ss.finalEpoch, ss.finalDirection};
   ss.run = std::make_unique<search::SearchRun>(c);
-  search::InstallSearchRun(*ss.run, hooks);
+  search::InstallSearchRun(*ss.run, args, hooks);
+  return true;
+}
+
+search::PairCounts SearchPairCounts(const Session& session) {
+  return session.search.run ? search::PairCountsOf(*session.search.run) : search::PairCounts{};
 }
 
 void FinishSearchJump(Session& session) {
@@ -92,7 +95,6 @@ void FinishSearchJump(Session& session) {
   ss.justConfigured = false;
   ss.finalDirection = 0;
   ss.run.reset();
-  session.run.engine.searchActive = false;
 }
 
 }  // namespace travo::session

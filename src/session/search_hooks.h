@@ -6,6 +6,7 @@
 
 #include "engine/run.h"
 #include "reduce/ephemeris_screen.h"
+#include "search/search_types.h"
 
 namespace travo::session {
 
@@ -15,8 +16,13 @@ struct Session;
 std::string SetUpSearchRequest(Session& session, reduce::EphemerisResult& result, bool extremes);
 // Jump screen rows 17..20 (or 18) while a search is on.
 void DrawSearchBanner(Session& session);
-// Adds the detectors of the configured search to an integration run.
-void AddSearchHooks(Session& session, engine::RunHooks& hooks);
+// Sets up an integration run for the configured search (its step, frame
+// refresh and autosave choices in args, its detectors on the hooks); false,
+// with nothing changed, when no search is on.
+bool AddSearchHooks(Session& session, engine::RunArgs& args, engine::RunHooks& hooks);
+// The pair-search counters of the current search run, for the run screen
+// (negative: none).
+search::PairCounts SearchPairCounts(const Session& session);
 // After the jump's integration: ends the search run (reports closed, the
 // listing, the star list prepared again).
 void FinishSearchJump(Session& session);

@@ -173,17 +173,18 @@ void RunIntegration(Session& session, long steps, double remainder, bool jump = 
   hooks.autosave = [&run, w](engine::Engine&, double epoch) {
     files::WriteAutosave(w, run.autosave, epoch);
   };
-  AddSearchHooks(session, hooks);
+  const bool searchRun = AddSearchHooks(session, args, hooks);
   hooks.onBodyMoved = [&session](int to, int from) { MoveBodyDisplayState(session, to, from); };
   JumpProgress progress(*session.console, stoppable, session.console->system().MonotonicSeconds());
   if (jump) hooks.heartbeat = [&progress](const engine::RunProgress& p) { return progress(p); };
   RunScreen screen(*session.console, session.bodies);
-  screen.Install(hooks, run.engine.searchActive);
+  screen.Install(hooks, searchRun, [&session] { return SearchPairCounts(session); });
   const double start = platform::RealSystem().MonotonicSeconds();
   engine::Integrate(run.engine, args, hooks, run.counters);
   run.lastLegSeconds = platform::RealSystem().MonotonicSeconds() - start;
   run.lastLegDays = std::fabs(args.epoch - state.epoch);
-  run.lastLegStopped = args.stopped;
+  // The stop of a search run ends that search run; the leg is not noted as stopped.
+  run.lastLegStopped = args.stopped && !searchRun;
   state.epoch = args.epoch;
   state.runOrder = args.runOrder;
 }

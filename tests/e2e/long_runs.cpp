@@ -2,7 +2,8 @@
 // (JPL DE431): a jump of a century or a millennium from a data-set record,
 // its heliocentric J2000 geometric positions on the ephemeris screen; and an
 // event search started a century before the event, which must find it at
-// the same instant as a search started days before it.
+// the same instant as a search started days before it; long jumps and search
+// runs stopped with Esc, Esc.
 #include <gtest/gtest.h>
 #include <swephexp.h>
 
@@ -17,6 +18,7 @@
 #include <thread>
 #include <vector>
 
+#include "report_reader.h"
 #include "search_oracle.h"
 #include "travo_run.h"
 
@@ -259,4 +261,33 @@ TEST(LongJumpStop, TypedAheadEscDoesNotStopTheJump) {
   ASSERT_EQ(run.status, 0) << run.stderrText;
   EXPECT_DOUBLE_EQ(FinalJd(run), 2561117.5);
   EXPECT_EQ(run.Find("Press Esc again if you want to stop"), 0);
+}
+
+// Esc, Esc during a search run ends the run at the step reached: the events
+// up to there are reported and listed, the state stays on a whole step short
+// of the final date, and the stop, which ends that search run, is not
+// reported as a stopped leg. The search: Jupiter and Saturn within 1 degree
+// from 2020 November 1 to 2300, stopped by the Esc, Esc typed after the date.
+TEST(LongJumpStop, EscEscEndsASearchRunAtTheStepReached) {
+  TravoRun run = e2e::MakeRun("search-stop", true);
+  e2e::Start(run,
+             "{Enter}{Enter}12020.1101{Enter}1{Enter}YA5/6{Enter}1{Enter}2300.0101{Enter}{Esc}{Esc}"
+             "{Wait 4000}{Enter}{Enter}{Esc}{Esc}",
+             {}, true, 240);
+  ASSERT_EQ(run.status, 0) << run.stderrText;
+  ASSERT_GT(run.Find("Press Esc again if you want to stop"), 0);
+  const double start = 2459154.5, final = 2561117.5;  // 2020-11-01, 2300-01-01 (TT)
+  const double jd = FinalJd(run);
+  EXPECT_GT(jd, 2459204.5);  // past the conjunction of 2020 December 21
+  EXPECT_LT(jd, final - 365);
+  const double steps = (jd - start) / 3;
+  EXPECT_EQ(steps, std::round(steps)) << jd;  // the remainder was dropped
+  int events = 0;
+  for (const std::string& l : e2e::ReportLines(run, "MINDIST.DAT")) {
+    const std::vector<std::string> t = e2e::Tokens(l);
+    if (t.size() > 4 && t[2] == "2020/12/21") ++events;
+  }
+  EXPECT_EQ(events, 1);
+  EXPECT_GT(run.Find(" Press a key to continue, Esc to terminate output ... "), 0);
+  EXPECT_EQ(run.Find("stopped here (Esc)"), 0);
 }
