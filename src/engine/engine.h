@@ -16,6 +16,7 @@
 #include "engine/collisions.h"
 #include "engine/forces.h"
 #include "engine/integrator.h"
+#include "engine/run_logs.h"
 #include "engine/snapshots.h"
 #include "engine/worker_pool.h"
 #include "frame/epoch_frame.h"
@@ -54,6 +55,10 @@ struct Engine {
   Snapshots snapshots;
   CollisionScan trapScan;
   int capacity = -1;
+
+  // Where the energy/momentum and collision logs go; set by the owner after
+  // BindEngine (which keeps it). Empty: the logs are not kept.
+  RunLogs logs;
 };
 
 // Binds the engine to the session's records and sizes every work array for
