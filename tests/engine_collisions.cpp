@@ -1,19 +1,23 @@
 // Collisions and ejections: who can hit whom, merging, deletion, recentring
 // and the log records.
 #include <gtest/gtest.h>
-#include <unistd.h>
 
 #include <cmath>
 #include <cstddef>
 #include <filesystem>
-#include <fstream>
 #include <string>
+#include <vector>
 
 #include "engine/collisions.h"
 #include "engine/engine.h"
+#include "engine/whole_set.h"
+#include "engine_log_recorder.h"
 
 using namespace travo;
 using namespace travo::engine;
+using log_recorder::Entry;
+using log_recorder::LogRecorder;
+using Lines = std::vector<std::string>;
 
 namespace {
 
@@ -22,23 +26,13 @@ struct Fixture {
   SessionState s;
   DynamicalOptions o;
   Engine e;
-  std::filesystem::path dir, old;
+  LogRecorder logs;
   explicit Fixture(int capacity = 30, int threads = 1) {
     b.Allocate(capacity);
     BindEngine(e, b, s, o, threads);
-    // Logs go to the current directory: use a private one.
-    old = std::filesystem::current_path();
-    dir = std::filesystem::temp_directory_path() /
-          ("travo_collide_" + std::to_string(::getpid()) + "_" +
-           ::testing::UnitTest::GetInstance()->current_test_info()->name());
-    std::filesystem::create_directories(dir);
-    std::filesystem::current_path(dir);
+    e.logs = logs.Sink();
     s.stepSize = 1;
     s.previousStepSize = 1;
-  }
-  ~Fixture() {
-    std::filesystem::current_path(old);
-    std::filesystem::remove_all(dir);
   }
   void Body(int i, const char* name, Real x, Real vy, Real mass, double radius) {
     b.x[i] = x;
@@ -68,11 +62,6 @@ struct Fixture {
   }
 };
 
-std::string ReadAll(const char* file) {
-  std::ifstream in(file);
-  return std::string((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-}
-
 }  // namespace
 
 TEST(Collisions, RecordFormats) {
@@ -98,7 +87,8 @@ TEST(Collisions, MinorBodiesNeverHitEachOtherAndAMasslessOneIsOnlyDeleted) {
   ApplyCollisionMarkers(f.e, marks);
   EXPECT_EQ(f.b.bodyCount, 6);
   EXPECT_EQ(f.b.name[6], "Ast2");
-  EXPECT_NE(ReadAll("COLLIS.LOG").find("     1      7    Mercury   Ast3"), std::string::npos);
+  EXPECT_EQ(f.logs.entries,
+            (std::vector<Entry>{{RunLog::kCollisions, false, CollisionRecord(100, 1, 7, "Mercury", "Ast3")}}));
 }
 
 TEST(Collisions, MergeConservesMassAndMomentum) {
@@ -150,10 +140,12 @@ TEST(Collisions, SunAndOnePlanetEjectedWhenUnbound) {
   std::vector<int> marks;
   f.b.vy[1] = escape * 0.999L;
   EXPECT_FALSE(TrapCollisions(f.e, 0, marks));
+  EXPECT_TRUE(f.logs.entries.empty());
   f.b.vy[1] = escape * 1.001L;
   EXPECT_TRUE(TrapCollisions(f.e, 10, marks));
   EXPECT_EQ(marks[1], kMarkEjected);
-  EXPECT_NE(ReadAll("EJECTED.DAT").find("         10.000       1  Planet"), std::string::npos);
+  EXPECT_EQ(f.logs.entries,
+            (std::vector<Entry>{{RunLog::kEjections, false, EjectionRecord(10, 1, "Planet")}}));
   ApplyCollisionMarkers(f.e, marks);
   EXPECT_EQ(f.b.bodyCount, 0);
   EXPECT_EQ(f.b.majorCount, 0);
@@ -285,10 +277,30 @@ TEST(Collisions, TheBodySetListsEveryPerBodyArray) {
 
 TEST(Collisions, LogsStartWithTheirHeaders) {
   Fixture f;
-  { std::ofstream("COLLIS.LOG") << "old\n"; }
-  StartCollisionLogs();
-  EXPECT_EQ(ReadAll("COLLIS.LOG"), std::string(kCollisionLogHeader) + "\n");
-  EXPECT_EQ(ReadAll("EJECTED.LOG"), std::string(kEjectionLogHeader) + "\n");
+  StartCollisionLogs(f.e);
+  EXPECT_EQ(f.logs.entries, (std::vector<Entry>{{RunLog::kCollisions, true, kCollisionLogHeader},
+                                                {RunLog::kEjections, true, kEjectionLogHeader}}));
+}
+
+// Without a sink the engine keeps no log: an engine in a test or a benchmark
+// leaves no file in the folder it runs in (here the build directory).
+TEST(Collisions, WithoutASinkNothingIsWritten) {
+  const char* names[] = {"COLLIS.LOG", "EJECTED.LOG", "EJECTED.DAT", "ENERMOM.LOG"};
+  for (const char* name : names) ASSERT_FALSE(std::filesystem::exists(name)) << name << " was there before";
+  Fixture f;
+  f.e.logs = {};
+  f.Planets();
+  f.Add("Ast3", 58.001L, 4, 0, 0.0001);  // inside Mercury's reach
+  f.Add("Escaper", 5000, 10, 0, 0.001);  // unbound
+  StartCollisionLogs(f.e);
+  StartEnergyMomentumLog(f.e);
+  std::vector<int> marks;
+  EXPECT_TRUE(TrapCollisions(f.e, 100, marks));
+  EXPECT_EQ(marks[5], kMarkAbsorbed);
+  EXPECT_EQ(marks[6], kMarkEjected);
+  AppendEnergyMomentum(f.e, 100);
+  for (const char* name : names) EXPECT_FALSE(std::filesystem::exists(name)) << name;
+  EXPECT_TRUE(f.logs.entries.empty());
 }
 
 TEST(Collisions, ManyBodiesSameEventsOnAnyThreadCount) {
@@ -298,7 +310,7 @@ TEST(Collisions, ManyBodiesSameEventsOnAnyThreadCount) {
   for (bool contact : {false, true}) {
     std::vector<int> refMarks;
     std::vector<Real> refState;
-    std::string refCollis, refEjected;
+    std::vector<Entry> refLogs;
     for (int threads : {1, 2, 7, 15}) {
       Fixture f(1300, threads);
       f.Planets();
@@ -325,49 +337,18 @@ TEST(Collisions, ManyBodiesSameEventsOnAnyThreadCount) {
       if (threads == 1) {
         refMarks = marks;
         refState = state;
-        refCollis = ReadAll("COLLIS.LOG");
-        refEjected = ReadAll("EJECTED.DAT");
-        EXPECT_EQ(refCollis.empty(), !contact);
+        refLogs = f.logs.entries;
+        // Mercury's contact is found before Venus's: the scan goes by the first body.
+        const Lines collisions = contact ? Lines{CollisionRecord(50, 1, 1000, "Mercury", "Belt"),
+                                                 CollisionRecord(50, 2, 300, "Venus", "Belt")}
+                                         : Lines{};
+        EXPECT_EQ(f.logs.Records(RunLog::kCollisions), collisions);
+        EXPECT_EQ(f.logs.Records(RunLog::kEjections), Lines{EjectionRecord(50, 900, "Belt")});
       } else {
         EXPECT_EQ(marks, refMarks) << threads << " threads";
         EXPECT_TRUE(state == refState) << threads << " threads";
-        EXPECT_EQ(ReadAll("COLLIS.LOG"), refCollis) << threads << " threads";
-        EXPECT_EQ(ReadAll("EJECTED.DAT"), refEjected) << threads << " threads";
+        EXPECT_EQ(f.logs.entries, refLogs) << threads << " threads";
       }
     }
   }
-}
-
-// The logs' records are appended, never through a symbolic link planted at
-// a log's name: the link's target stays as it was, the run goes on.
-TEST(Collisions, ALinkAtALogIsNotFollowed) {
-  const std::filesystem::path victim =
-      std::filesystem::temp_directory_path() / ("travo-log-victim-" + std::to_string(::getpid()));
-  { std::ofstream(victim) << "not the program's file\n"; }
-  const auto plant = [&](const char* log) { std::filesystem::create_symlink(victim, log); };
-  std::vector<int> marks;
-  {
-    Fixture f;  // works in a folder of its own
-    plant("COLLIS.LOG");
-    f.Planets();
-    f.Add("Ast3", 58.001L, 4, 0, 0.0001);  // inside Mercury's reach
-    EXPECT_TRUE(TrapCollisions(f.e, 100, marks));
-    EXPECT_TRUE(std::filesystem::is_symlink("COLLIS.LOG"));
-  }
-  {
-    Fixture g;
-    plant("EJECTED.DAT");
-    g.b.majorCount = 1;
-    g.b.moonIndex = g.b.bodyCapacity;
-    g.b.earthIndex = 1;
-    g.Body(0, "Sun", 0, 0, 1989100, 0.696);
-    g.Body(1, "Planet", 150, 0, 1, 0.006);
-    g.b.bodyCount = 1;
-    g.b.vy[1] = 1.001L * sqrtl(2 * g.s.G * (1989100 + 1) / 150);
-    EXPECT_TRUE(TrapCollisions(g.e, 10, marks));
-    EXPECT_EQ(marks[1], kMarkEjected);
-    EXPECT_TRUE(std::filesystem::is_symlink("EJECTED.DAT"));
-  }
-  EXPECT_EQ(ReadAll(victim.c_str()), "not the program's file\n");
-  std::filesystem::remove(victim);
 }

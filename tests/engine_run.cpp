@@ -7,7 +7,6 @@
 
 #include <chrono>
 #include <cmath>
-#include <filesystem>
 #include <fstream>
 #include <string>
 #include <utility>
@@ -234,8 +233,28 @@ TEST(Run, NoAutosaveWhereTheRunForbidsIt) {
     Integrate(f.e, a, f.hooks, f.counters);
     EXPECT_EQ(saves, allowed ? 1 : 0);
     EXPECT_EQ(f.counters.autosaveCount, allowed ? 1 : 0);
-    EXPECT_EQ(std::filesystem::exists("ENERMOM.LOG"), allowed);
+    EXPECT_EQ(f.logs.Records(RunLog::kEnergyMomentum).size(), allowed ? 1u : 0u);
   }
+}
+
+// The energy/momentum log: its header when the owner starts it, then at each
+// autosave the record of the state just saved (J2000, at the autosave's epoch).
+TEST(Run, EnergyLogGetsARecordAtEachAutosave) {
+  Fixture f;
+  StartEnergyMomentumLog(f.e);
+  std::vector<std::string> expected;
+  f.hooks.autosave = [&](Engine& e, double t) { expected.push_back(EnergyMomentumLine(e, t)); };
+  f.counters.lastAutosaveTime =
+      std::chrono::duration<double>(std::chrono::steady_clock::now().time_since_epoch()).count() -
+      1000;
+  RunArgs a = f.Args(30, 0);
+  Integrate(f.e, a, f.hooks, f.counters);
+  ASSERT_EQ(expected.size(), 1u);
+  ASSERT_FALSE(f.logs.entries.empty());
+  EXPECT_EQ(f.logs.entries.front(),
+            (log_recorder::Entry{RunLog::kEnergyMomentum, true, kEnergyMomentumHeader}));
+  EXPECT_EQ(f.logs.Records(RunLog::kEnergyMomentum), expected);
+  EXPECT_EQ(f.logs.entries.size(), 2u);  // nothing in any other log
 }
 
 TEST(Run, EnergyMomentumLineLayout) {

@@ -5,7 +5,6 @@
 #include <cstdio>
 #include <string>
 
-#include "core/safe_write.h"
 #include "core/text.h"
 #include "engine/engine.h"
 
@@ -14,10 +13,6 @@ namespace travo::engine {
 namespace {
 
 std::string Name9(const std::string& s) { return FitWidth(s, 9); }
-
-// Never through a symbolic link planted at the log's name; a log line that
-// cannot be written is lost, the run goes on.
-void AppendLine(const char* file, const std::string& line) { AppendToFile(file, line + "\n"); }
 
 bool Geocentric(const Engine& e, int i) {
   return HeldGeocentric(i, *e.bodies, e.dataSet->satelliteMode != kOff);
@@ -86,11 +81,9 @@ void AllocateCollisionScan(CollisionScan& scan, size_t n) {
   scan.farthest.assign(n / kTrapScanRange + 1, 0.0L);
 }
 
-void StartCollisionLogs() {
-  for (auto [file, header] : {std::pair{"COLLIS.LOG", kCollisionLogHeader},
-                              std::pair{"EJECTED.LOG", kEjectionLogHeader}}) {
-    ReplaceFile(file, std::string(header) + "\n");
-  }
+void StartCollisionLogs(const Engine& e) {
+  e.logs.Start(RunLog::kCollisions, kCollisionLogHeader);
+  e.logs.Start(RunLog::kEjections, kEjectionLogHeader);
 }
 
 std::string CollisionRecord(double t, int i, int j, const std::string& nameI,
@@ -180,7 +173,7 @@ bool TrapCollisions(Engine& e, double t, std::vector<int>& markers) {
         markers[j] = kMarkAbsorbed;
         any = true;
         if (j <= b.majorCount || e.options->minorBodiesAttract) MergeBodies(e, i, j);
-        AppendLine("COLLIS.LOG", CollisionRecord(t, i, j, b.name[i], b.name[j]));
+        e.logs.Append(RunLog::kCollisions, CollisionRecord(t, i, j, b.name[i], b.name[j]));
       }
     }
   }
@@ -194,7 +187,7 @@ bool TrapCollisions(Engine& e, double t, std::vector<int>& markers) {
     if (v2 / 2 - G * total / r > 0) {
       markers[c] = kMarkEjected;
       any = true;
-      AppendLine("EJECTED.DAT", EjectionRecord(t, c, b.name[c]));
+      e.logs.Append(RunLog::kEjections, EjectionRecord(t, c, b.name[c]));
     }
   }
   return any;

@@ -34,18 +34,18 @@ struct CollisionScan {
 // Sizes the range slots for n = bodyCapacity + 2 bodies.
 void AllocateCollisionScan(CollisionScan& scan, size_t n);
 
-// Creates (overwrites) COLLIS.LOG and EJECTED.LOG in the current directory
-// with their header lines (done when collision trapping is switched on).
-void StartCollisionLogs();
+// Starts the collision and ejection logs of e.logs afresh with their header
+// lines (done when collision trapping is switched on).
+void StartCollisionLogs(const Engine& e);
 
-// One COLLIS.LOG / EJECTED.DAT record (without the newline).
+// One collision / ejection log record (without the newline).
 std::string CollisionRecord(double t, int i, int j, const std::string& nameI,
                             const std::string& nameJ);
 std::string EjectionRecord(double t, int k, const std::string& name);
 
 // Marks bodies 0..bodyCount in `markers` (resized as needed, never inside a
 // step of a run that reserved it): -1 absorbed, 1 ejected. Merges colliding
-// bodies in place and appends the events to COLLIS.LOG / EJECTED.DAT.
+// bodies in place and appends the events to the collision and ejection logs.
 // Returns true when anything happened. Deletes nothing.
 bool TrapCollisions(Engine& e, double t, std::vector<int>& markers);
 

@@ -18,6 +18,7 @@
 #include "engine/collisions.h"
 #include "engine/forces.h"
 #include "engine/integrator.h"
+#include "engine/run_logs.h"
 #include "engine/snapshots.h"
 #include "engine/worker_pool.h"
 #include "frame/epoch_frame.h"
@@ -60,6 +61,10 @@ struct Engine {
   Snapshots snapshots;
   CollisionScan trapScan;
   int capacity = -1;
+
+  // Where the energy/momentum and collision logs go; set by the owner after
+  // BindEngine (which keeps it). Empty: the logs are not kept.
+  RunLogs logs;
 };
 
 // Binds the engine to the session's records (the parts of `state` it reads)

@@ -5,8 +5,6 @@
 #include <cstdio>
 #include <string>
 
-#include "core/safe_write.h"
-
 namespace travo::engine {
 
 namespace {
@@ -103,13 +101,13 @@ std::string EnergyMomentumLine(const Engine& e, double t) {
   return buf;
 }
 
-void StartEnergyMomentumLog() {
-  ReplaceFile("ENERMOM.LOG", std::string(kEnergyMomentumHeader) + "\n");
+void StartEnergyMomentumLog(const Engine& e) {
+  e.logs.Start(RunLog::kEnergyMomentum, kEnergyMomentumHeader);
 }
 
 void AppendEnergyMomentum(const Engine& e, double t) {
-  // Never through a symbolic link planted at the log's name.
-  AppendToFile("ENERMOM.LOG", EnergyMomentumLine(e, t) + "\n");
+  // No sink: the line is not even computed.
+  if (e.logs.append) e.logs.append(RunLog::kEnergyMomentum, EnergyMomentumLine(e, t));
 }
 
 }  // namespace travo::engine

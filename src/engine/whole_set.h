@@ -1,5 +1,5 @@
 // Whole-set quantities of the major bodies (0..majorCount), with the Moon
-// made absolute: barycentre, angular momentum, energy, and the ENERMOM.LOG line.
+// made absolute: barycentre, angular momentum, energy, and the energy/momentum log line.
 #pragma once
 #include <array>
 #include <string>
@@ -28,14 +28,14 @@ AngularMomentum MajorAngularMomentum(const BodySet& b, const StepState& s);
 // of the factor the force applies.
 double MajorEnergy(const Engine& e);
 
-// One ENERMOM.LOG record (without the newline) for epoch t.
+// One energy/momentum log record (without the newline) for epoch t.
 std::string EnergyMomentumLine(const Engine& e, double t);
 inline constexpr const char* kEnergyMomentumHeader =
     "        T        Barycenter       Tot.Energy         Tot.Ang.Mom.            Mx              My"
     "              Mz";
-// Creates (replaces) ENERMOM.LOG in the current directory with its header line.
-void StartEnergyMomentumLog();
-// Appends one record to ENERMOM.LOG in the current directory (opened, written, closed).
+// Starts the energy/momentum log of e.logs afresh with its header line.
+void StartEnergyMomentumLog(const Engine& e);
+// Appends the record of epoch t to the energy/momentum log of e.logs.
 void AppendEnergyMomentum(const Engine& e, double t);
 
 }  // namespace travo::engine

@@ -77,7 +77,7 @@ void OpenOptions(Session& session) {
   console.SetColor(14, 1);
   for (int r = 7; r <= 23; ++r) console.PrintAt(r, 2, std::string(static_cast<size_t>(console.Width() - 2), ' '));
   ShowDynamicalOptions(console, session.dynamics, session.state.orderChoice,
-                       session.dynamics.moonTidalAccel, 0, 8, off + 27);
+                       session.dynamics.moonTidalAccel, 0, 8, off + 27, session.workDir);
   session.lunarTidalValue = session.dynamics.moonTidalAccel;
 }
 

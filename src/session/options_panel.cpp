@@ -8,6 +8,7 @@
 #include "core/safe_write.h"
 #include "engine/collisions.h"
 #include "platform/system.h"
+#include "session/run_log_files.h"
 #include "session/screens.h"
 #include "session/text_value.h"
 
@@ -112,8 +113,11 @@ OptionLine OptionsPanelLine(int item, const DynamicalOptions& o, int orderChoice
 }
 
 void CreateCollisionLogs(const std::string& workDir) {
-  WriteLog(platform::JoinPath(workDir, "COLLIS.LOG"), engine::kCollisionLogHeader);
-  WriteLog(platform::JoinPath(workDir, "EJECTED.LOG"), engine::kEjectionLogHeader);
+  using engine::RunLog;
+  WriteLog(platform::JoinPath(workDir, RunLogFileName(RunLog::kCollisions, true)),
+           engine::kCollisionLogHeader);
+  WriteLog(platform::JoinPath(workDir, RunLogFileName(RunLog::kEjections, true)),
+           engine::kEjectionLogHeader);
 }
 
 void ShowDynamicalOptions(Console& console, DynamicalOptions& options, int& orderChoice,

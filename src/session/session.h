@@ -98,6 +98,9 @@ struct Session {
   Flag startAtRecord = kOff;     // the date entry ended in "/L"
   RecordDays loadEpoch = 0;      // JD - 2451545.5 of the requested start
   std::string loadedFileName;    // the saved-state file in use ("" none)
+  // The working folder the session claimed at start-up: the engine's logs and
+  // the options panel's collision logs go there ("" = the current directory).
+  std::string workDir;
 };
 
 }  // namespace travo::session

@@ -23,6 +23,7 @@
 #include "session/file_selection.h"
 #include "session/graphic_hooks.h"
 #include "session/output_hooks.h"
+#include "session/run_log_files.h"
 #include "session/run_screen.h"
 #include "session/search_hooks.h"
 #include "session/options_panel.h"
@@ -49,6 +50,7 @@ void BindRun(Session& session) {
   SessionRun& run = session.run;
   if (run.engineBound) return;
   engine::BindEngine(run.engine, session.bodies, session.state, session.dynamics, session.state.threadCount);
+  run.engine.logs = RunLogFiles(session.workDir);
   frame::InitEpochFrame(run.frame);
   run.engine.frame = &run.frame;
   run.engine.forceCoefficients = &run.forceCoefficients;
@@ -416,7 +418,7 @@ std::string RunRequest(Session& session, reduce::EphemerisResult& result) {
     case C::ExtraOptions:
       // The model of a running session stays as loaded: items A, E and F are locked.
       ShowDynamicalOptions(console, session.dynamics, s.orderChoice, session.lunarTidalValue, kOn,
-                           4, reduce::MenuColumn(console) - 6);
+                           4, reduce::MenuColumn(console) - 6, session.workDir);
       s.orderIndex = ConvertOrderChoice(s.orderChoice);
       return "";
     case C::AddAsteroids:
@@ -565,7 +567,7 @@ void JumpToEpoch(Session& session, double interval, bool returning) {
   // The first jump also brings the loader's km/s into the run's units.
   engine::EnterJump(run.engine, run.firstJump);
   if (run.firstJump) {
-    engine::StartEnergyMomentumLog();
+    engine::StartEnergyMomentumLog(run.engine);
     run.firstJump = false;
   }
 
