@@ -392,7 +392,7 @@ struct EclipseScene {
   }
   EclipseEvent Event() const {
     EclipseEvent e;
-    e.time = t0;
+    e.epoch = t0;
     e.first = 10;
     e.second = 0;
     // Geocentric separation at t0 and its rate.
@@ -599,7 +599,7 @@ TEST(PathTracing, AStarOccultationByAnAsteroidNeedsTheSunDown) {
     };
     StartReports(rig.context);
     EclipseEvent ev;
-    ev.time = scene.t0;
+    ev.epoch = scene.t0;
     ev.first = 5;
     ev.second = 7;
     ev.star = true;

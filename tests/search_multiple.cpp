@@ -130,10 +130,10 @@ TEST_P(RealGroups, TheLeastSpreadIsFoundToASecondFromEveryPairAndWrittenOnce) {
   const LeastSpread got = FindLeastSpread(
       [&g](int n, double tt, double u[3]) { Direction(g.swe[n], tt, u); }, count, g.around + 0.4, g.step);
   EXPECT_TRUE(got.settled);
-  EXPECT_LT(std::fabs(got.time - want.time) * 86400, 1.0) << g.what << ": " << got.time << " vs " << want.time;
+  EXPECT_LT(std::fabs(got.epoch - want.time) * 86400, 1.0) << g.what << ": " << got.epoch << " vs " << want.time;
   EXPECT_NEAR(got.maxDeg, want.maxDeg, 1e-6) << g.what;
   std::printf("%s: least spread %.3f s from the oracle, Dmax %.6f vs %.6f deg\n", g.what,
-              (got.time - want.time) * 86400, got.maxDeg, want.maxDeg);
+              (got.epoch - want.time) * 86400, got.maxDeg, want.maxDeg);
 
   // The written line: the oracle's minute and its Dmax to the last digit shown.
   const timescale::CalendarParts cal =

@@ -150,7 +150,7 @@ namespace {
 double GeocentricAngularSpeed(const PathInputs& in, const EclipseEvent& ev) {
   double u[2][3], w[2][3];
   for (int side = 0; side < 2; ++side) {
-    const double t = ev.time + (side ? 60.0 : -60.0) / 86400;
+    const double t = ev.epoch + (side ? 60.0 : -60.0) / 86400;
     in.position(ev.first, t, u[side]);
     if (ev.star) {
       std::copy(ev.starDirection, ev.starDirection + 3, w[side]);
@@ -171,7 +171,7 @@ PathResult TracePath(const PathInputs& in, const EclipseEvent& ev, PathFileState
   if (!in.report || !in.report->settings || !in.position) return result;
   const ReportContext& c = *in.report;
   const SearchSettings& s = *c.settings;
-  const double tt = ev.time;
+  const double tt = ev.epoch;
 
   // The two bodies at the event: which is nearer.
   double p1[3], p2[3];
@@ -316,7 +316,7 @@ EclipseEvent EclipseEventFrom(const AngularFound& found, bool star, const std::s
                               const std::string& summary, const std::vector<double>* starX,
                               const std::vector<double>* starY, const std::vector<double>* starZ) {
   EclipseEvent e;
-  e.time = found.event.time - kCalendarShift;
+  e.epoch = found.event.time - kCalendarShift;
   e.separation = found.event.separation;
   e.angularSpeed = found.event.angularSpeed;
   e.first = found.first;

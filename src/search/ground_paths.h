@@ -117,7 +117,7 @@ GeocentricPosition SnapshotPositions(const StepSnapshot& snapshot, int earthInde
 
 // The angular event that starts a path.
 struct EclipseEvent {
-  DaysJ2000Tt time = 0;     // JD2000 TT of the event (not + 0.5)
+  DaysJ2000Tt epoch = 0;    // JD2000 TT of the event (not + 0.5, unlike the detectors' times)
   double separation = 0;    // Dm, degrees (geocentric)
   double angularSpeed = 0;  // omega, degrees per second
   int first = 0;            // body i

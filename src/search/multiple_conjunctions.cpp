@@ -116,9 +116,9 @@ LeastSpread FindLeastSpread(const std::function<void(int member, double tt, doub
   // Golden section between the neighbours of the best sample: the spread,
   // the largest of smooth separations, has one minimum there.
   LeastSpread r;
-  r.time = GoldenSectionMinimum(spread, lo + std::max(bestIndex - 1, 0) * spacing,
+  r.epoch = GoldenSectionMinimum(spread, lo + std::max(bestIndex - 1, 0) * spacing,
                                 lo + std::min(bestIndex + 1, kSamples - 1) * spacing, 1e-6);
-  const GroupShape shape = shapeAt(r.time);
+  const GroupShape shape = shapeAt(r.epoch);
   r.maxSine = shape.maxSine;
   r.maxDeg = shape.maxDeg;
   r.meanDeg = shape.meanDeg;
@@ -165,7 +165,7 @@ int CollectMultipleConjunction(const MultipleInputs& in, int i, int j, double tt
         [&](int n, double t, double u[3]) { directionOf(members[n], t, u); },
         static_cast<int>(members.size()), tt, in.step);
     if (!(best.maxSine < sinTheta)) return;
-    const double t = best.time;
+    const double t = best.epoch;
     std::vector<int> key;
     for (const Member& mb : members) key.push_back(mb.star ? -1 - mb.number : mb.number);
     std::sort(key.begin(), key.end());

@@ -39,7 +39,7 @@ struct MultipleConjunctionMemory {
 // (0.09 s). settled is false when the least value lies on the bracket's edge
 // (the true least spread is outside it).
 struct LeastSpread {
-  double time = 0;
+  DaysJ2000Tt epoch = 0;  // TT, JD2000 (not + 0.5)
   double maxSine = 0;   // largest pairwise separation, sine
   double maxDeg = 0;    // the same, degrees
   double meanDeg = 0;   // mean pairwise separation, degrees

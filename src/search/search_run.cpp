@@ -292,7 +292,7 @@ void TraceEclipsePath(SearchRun& r, const StepSnapshot& snap, const AngularFound
   const SearchRunContext& c = r.context;
   const int earth = c.bodies.earthIndex;
   EclipseEvent ev;
-  ev.time = tt;
+  ev.epoch = tt;
   ev.separation = found.event.separation;
   ev.angularSpeed = found.event.angularSpeed;
   ev.first = found.first;
