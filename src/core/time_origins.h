@@ -19,7 +19,9 @@
 //
 // Names: `jd`, `julianDay` and a `JD` suffix only for a JulianDay; an epoch
 // from J2000 is `t`, `epoch` or `...Epoch`; a RecordDays value is `load...` or
-// `record...`; millennia and centuries from J2000 say so (`tm`, `tc`). Where
+// `record...`; an event's `time` is CalendarDays (the detectors' events) and
+// an event held from J2000 has an `epoch` (an eclipse's path, a group's least
+// spread); millennia and centuries from J2000 say so (`tm`, `tc`). Where
 // the scale matters and the alias does not say it, the comment does (TT, UT).
 #pragma once
 
