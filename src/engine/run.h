@@ -24,8 +24,6 @@ struct RunArgs {
   long stepCount = 0;        // in/out: full steps of stepSize
   double remainder = 0;      // in/out: days after the full steps (0 after a stop)
   DaysJ2000Tt epoch = 0;     // in/out: t
-  DaysJ2000Tt referenceEpoch = 0;  // in: equinox of the search report titles
-  int referenceSwitch = 0;   // in: 0 = the titles say "Date"
   // in: days between the frame checkpoints of this run (0: the state's
   // checkpointInterval), and whether the first step re-bases the frame (its
   // epoch pushed 1000 days past t, so the first checkpoint refreshes it).
