@@ -58,7 +58,7 @@ struct RunProgress {
 };
 
 // What one step hands to the step observer. The state after the step is
-// the body set itself; its stepVelocity is per state->stepSize, which the
+// the body set itself; its stepVelocity is per the step state's stepSize, which the
 // adaptive control may already have changed for the next step, while the
 // saved state before the step is per hUsed.
 struct StepReport {
