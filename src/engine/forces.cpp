@@ -15,6 +15,7 @@
 #include "engine/body_loops.h"
 #include "engine/engine.h"
 #include "engine/force_constants.h"
+#include "engine/split_real.h"
 
 namespace travo::engine {
 
@@ -289,32 +290,23 @@ void MajorPairs(const Ctx& c, const T* px, const T* py, const T* pz, const T* pg
   }
 }
 
-// Pull of the attracting major bodies on minor bodies j0..j1 in 64-bit, four
+// Pull of the attracting major bodies on `count` minor bodies in 64-bit, four
 // bodies at a time on the AVX2 unit (vector), else two at a time (SSE2). Per
 // body these are the operations of the scalar loop in the same order, and
 // the vector square roots and divisions are correctly rounded like the
 // scalar ones, so the sums are identical.
-// X, Y, Z: positions of the minor bodies, element 0 being body j0; the
-// perturberCount major bodies listed in pert attract.
-void MinorPairsPacked(bool vector, int j0, int j1, const Real* X, const Real* Y, const Real* Z,
-                      const double* px, const double* py, const double* pz, const double* pgm,
-                      const int* pert, int perturberCount, double* sx, double* sy, double* sz) {
-  const int count = j1 - j0 + 1;
-  alignas(32) double xj[kMinorChunk + 4], yj[kMinorChunk + 4], zj[kMinorChunk + 4];
-  for (int k = 0; k < count; ++k) {
-    xj[k] = static_cast<double>(X[k]);
-    yj[k] = static_cast<double>(Y[k]);
-    zj[k] = static_cast<double>(Z[k]);
-  }
-  const int m = vector ? (count + 3) & ~3 : (count + 1) & ~1;
-  for (int k = count; k < m; ++k) {  // padding lanes far from everything; their sums are dropped
-    xj[k] = 1e9;
-    yj[k] = zj[k] = 0;
-  }
+// xj, yj, zj: the minor bodies' 64-bit positions, 32-byte aligned, padded to
+// a multiple of 4 with lanes far from everything (whose sums are dropped);
+// the perturberCount major bodies listed in pert attract.
+void MinorPairsOnCopies(bool vector, int count, const double* xj, const double* yj,
+                        const double* zj, const double* px, const double* py, const double* pz,
+                        const double* pgm, const int* pert, int perturberCount, double* sx,
+                        double* sy, double* sz) {
   if (vector) {
     MinorPairsAvx2(count, xj, yj, zj, px, py, pz, pgm, pert, perturberCount, sx, sy, sz);
     return;
   }
+  const int m = (count + 1) & ~1;
   for (int k = 0; k < m; ++k) sx[k] = sy[k] = sz[k] = 0;
   const __m128d one = _mm_set1_pd(1.0);
   for (int p = 0; p < perturberCount; ++p) {
@@ -334,6 +326,23 @@ void MinorPairsPacked(bool vector, int j0, int j1, const Real* X, const Real* Y,
       _mm_store_pd(sz + k, _mm_add_pd(_mm_load_pd(sz + k), _mm_mul_pd(g, dz)));
     }
   }
+}
+
+// The same from the minor bodies j0..j1's 80-bit positions X, Y, Z (element
+// 0 being body j0), rounded to double here.
+void MinorPairsPacked(bool vector, int j0, int j1, const Real* X, const Real* Y, const Real* Z,
+                      const double* px, const double* py, const double* pz, const double* pgm,
+                      const int* pert, int perturberCount, double* sx, double* sy, double* sz) {
+  const int count = j1 - j0 + 1;
+  alignas(32) double xj[kMinorChunk + 4], yj[kMinorChunk + 4], zj[kMinorChunk + 4];
+  for (int k = 0; k < count; ++k) {
+    xj[k] = static_cast<double>(X[k]);
+    yj[k] = static_cast<double>(Y[k]);
+    zj[k] = static_cast<double>(Z[k]);
+  }
+  for (int k = count; k < ((count + 3) & ~3); ++k) PadPairLane(xj, yj, zj, k);
+  MinorPairsOnCopies(vector, count, xj, yj, zj, px, py, pz, pgm, pert, perturberCount, sx, sy,
+                     sz);
 }
 
 // Accelerations x H^2 of minor bodies j0..j1 (at most kMinorChunk of them)
@@ -382,6 +391,70 @@ __attribute__((always_inline)) inline void MinorSunAndPairs(
       StormerSubstep(DX[k], X[k], ax);
       StormerSubstep(DY[k], Y[k], ay);
       StormerSubstep(DZ[k], Z[k], az);
+    } else {
+      AX[k] = ax;
+      AY[k] = ay;
+      AZ[k] = az;
+    }
+  }
+}
+
+// The Sun's term of a whole-step task's minor body, by case: the full model
+// with or without the relativistic and per-body terms, or anything else
+// (SunTermAt decides body by body).
+enum class MinorSun { kRelativity, kNoRelativity, kGeneral };
+
+// The operations of MinorSunAndPairs on bodies j0..j1 of a whole-step task
+// whose stage positions W (and, for a substep, increments D) are held in
+// split form (split_real.h): element k is body j0 + k, and W's hi arrays,
+// padded to a multiple of 4 (PadPairLane), are the 64-bit copies the pair
+// sums read. With kSubstep the substep Delta += A, Y += Delta is applied to
+// D and W; otherwise the accelerations go to AX, AY, AZ. kNonGrav: some body
+// of the range has cometary forces (without, no acceleration has to pass
+// through memory on its way to the substep).
+template <bool kSubstep, bool kNonGrav, MinorSun kSun>
+void MinorSplitRange(const Ctx& c, int j0, int j1, const SplitVectors& W, const SplitVectors& D,
+                     const Real sun[4], const double* sx, const double* sy, const double* sz,
+                     Real* AX, Real* AY, Real* AZ) {
+  const BodySet& b = *c.e->bodies;
+  const Real gmSun = sun[3];
+  const SunTerms t = SunTermsOf(c.e->model);
+  const double* correction = b.solarTermCorrection.data();
+  for (int j = j0; j <= j1; ++j) {
+    const int k = j - j0;
+    const Real x = JoinReal(W.xh[k], W.xl[k]), y = JoinReal(W.yh[k], W.yl[k]),
+               z = JoinReal(W.zh[k], W.zl[k]);
+    const Real dx = x - sun[0], dy = y - sun[1], dz = z - sun[2];
+    Real vx, vy, vz;
+    if constexpr (kSun == MinorSun::kRelativity) {
+      Real inv2;
+      FullSunTerm<SunBody::kOther>(t, dx, dy, dz, correction[j], vx, vy, vz, inv2);
+    } else if constexpr (kSun == MinorSun::kNoRelativity) {
+      Real inv2;
+      FullSunTerm<SunBody::kMinor>(t, dx, dy, dz, 0, vx, vy, vz, inv2);
+    } else {
+      SunTermAt(c, j, true, dx, dy, dz, vx, vy, vz, nullptr);
+    }
+    Real ax = -gmSun * vx, ay = -gmSun * vy, az = -gmSun * vz;
+    if constexpr (kNonGrav) {
+      if (b.nonGravFlag[j]) NonGravTermAt(c, j, dx, dy, dz, ax, ay, az);
+    }
+    ax = ax + sx[k];
+    ay = ay + sy[k];
+    az = az + sz[k];
+    if constexpr (kSubstep) {
+      Real ddx = JoinReal(D.xh[k], D.xl[k]), ddy = JoinReal(D.yh[k], D.yl[k]),
+           ddz = JoinReal(D.zh[k], D.zl[k]);
+      Real wx = x, wy = y, wz = z;
+      StormerSubstep(ddx, wx, ax);
+      StormerSubstep(ddy, wy, ay);
+      StormerSubstep(ddz, wz, az);
+      SplitReal(ddx, D.xh[k], D.xl[k]);
+      SplitReal(ddy, D.yh[k], D.yl[k]);
+      SplitReal(ddz, D.zh[k], D.zl[k]);
+      SplitReal(wx, W.xh[k], W.xl[k]);
+      SplitReal(wy, W.yh[k], W.yl[k]);
+      SplitReal(wz, W.zh[k], W.zl[k]);
     } else {
       AX[k] = ax;
       AY[k] = ay;
@@ -1020,16 +1093,59 @@ void MinorAccelerationsAt(Engine& e, int n, int slot, int j0, int j1, const Real
                    s.perturbers[slot], AX, AY, AZ);
 }
 
-void MinorSubstepAt(Engine& e, int n, int slot, int j0, int j1, Real* X, Real* Y, Real* Z,
-                    Real* DX, Real* DY, Real* DZ) {
+namespace {
+
+// MinorSplitRange with its cases chosen for the range, from snapshot `slot`.
+template <bool kSubstep>
+void MinorSplitAt(Engine& e, int n, int slot, int j0, int j1, const SplitVectors& W,
+                  const SplitVectors& D, Real* AX, Real* AY, Real* AZ) {
   Ctx c{};
   const Snapshots& s = e.snapshots;
   StartContext(c, e, n, s.h2[slot]);
   const size_t off = static_cast<size_t>(slot) * s.stride;
-  MinorSunAndPairs(c, j0, j1, X, Y, Z, s.sun.data() + 4 * slot, s.px.data() + off,
-                   s.py.data() + off, s.pz.data() + off, s.pgm.data() + off,
-                   s.perturberList.data(), s.perturbers[slot], nullptr, nullptr, nullptr, DX, DY,
-                   DZ);
+  // The major bodies' pull first, as MinorSunAndPairs.
+  alignas(32) double sx[kWholeStepChunk + 4], sy[kWholeStepChunk + 4], sz[kWholeStepChunk + 4];
+  MinorPairsOnCopies(e.vectorUnit, j1 - j0 + 1, W.xh, W.yh, W.zh, s.px.data() + off,
+                     s.py.data() + off, s.pz.data() + off, s.pgm.data() + off,
+                     s.perturberList.data(), s.perturbers[slot], sx, sy, sz);
+  const Real* sun = s.sun.data() + 4 * slot;
+  const BodySet& b = *e.bodies;
+  bool nonGrav = false;
+  for (int j = j0; j <= j1; ++j) nonGrav = nonGrav || b.nonGravFlag[j] != 0;
+  // As in MinorSunAndPairs: the cases are fixed for the range with the full
+  // model and neither the Earth nor the Moon in it.
+  const bool plain = c.fullModel && (c.earth < j0 || c.earth > j1) && (c.moon < j0 || c.moon > j1);
+  const auto run = [&](auto nonGravCase, auto sunCase) {
+    MinorSplitRange<kSubstep, decltype(nonGravCase)::value, decltype(sunCase)::value>(
+        c, j0, j1, W, D, sun, sx, sy, sz, AX, AY, AZ);
+  };
+  using Rel = std::integral_constant<MinorSun, MinorSun::kRelativity>;
+  using NoRel = std::integral_constant<MinorSun, MinorSun::kNoRelativity>;
+  using General = std::integral_constant<MinorSun, MinorSun::kGeneral>;
+  const auto withSun = [&](auto nonGravCase) {
+    if (!plain)
+      run(nonGravCase, General{});
+    else if (c.minorRelativity)
+      run(nonGravCase, Rel{});
+    else
+      run(nonGravCase, NoRel{});
+  };
+  if (nonGrav)
+    withSun(std::true_type{});
+  else
+    withSun(std::false_type{});
+}
+
+}  // namespace
+
+void MinorSplitAccelerationsAt(Engine& e, int n, int slot, int j0, int j1, const SplitVectors& W,
+                               Real* AX, Real* AY, Real* AZ) {
+  MinorSplitAt<false>(e, n, slot, j0, j1, W, W, AX, AY, AZ);
+}
+
+void MinorSplitSubstepAt(Engine& e, int n, int slot, int j0, int j1, const SplitVectors& W,
+                         const SplitVectors& D) {
+  MinorSplitAt<true>(e, n, slot, j0, j1, W, D, nullptr, nullptr, nullptr);
 }
 
 void PrepareOsculatingOrbits(Engine& e, int n) {

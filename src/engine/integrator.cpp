@@ -7,6 +7,7 @@
 
 #include "engine/body_loops.h"
 #include "engine/engine.h"
+#include "engine/split_real.h"
 
 namespace travo::engine {
 
@@ -172,6 +173,64 @@ void WorstError(const StepArrays& p, int a, int z, Real D, Real& worst, int& wor
   }
 }
 
+// StartStage and AccumulateStage for a whole-step task, whose stage
+// positions W and increments D are held in split form (split_real.h): the
+// same operations in the same order on the same 80-bit values.
+void StartStageSplit(const StepArrays& p, int a, int z, Real invHalf, Real invN,
+                     const SplitVectors& W, const SplitVectors& D) {
+  for (int i = a; i <= z; ++i) {
+    const Real ddx = (p.vx[i] + p.a0x[i] * invHalf) * invN;
+    const Real ddy = (p.vy[i] + p.a0y[i] * invHalf) * invN;
+    const Real ddz = (p.vz[i] + p.a0z[i] * invHalf) * invN;
+    SplitReal(ddx, D.xh[i], D.xl[i]);
+    SplitReal(ddy, D.yh[i], D.yl[i]);
+    SplitReal(ddz, D.zh[i], D.zl[i]);
+    SplitReal(p.x[i] + ddx, W.xh[i], W.xl[i]);
+    SplitReal(p.y[i] + ddy, W.yh[i], W.yl[i]);
+    SplitReal(p.z[i] + ddz, W.zh[i], W.zl[i]);
+  }
+}
+
+template <bool kAdaptive, bool kFirst>
+void AccumulateStageSplit(const StepArrays& p, int a, int z, Real w, Real wn, Real ew,
+                          const SplitVectors& W, const SplitVectors& D) {
+  for (int i = a; i <= z; ++i) {
+    const Real wx = JoinReal(W.xh[i], W.xl[i]), wy = JoinReal(W.yh[i], W.yl[i]),
+               wz = JoinReal(W.zh[i], W.zl[i]);
+    const Real sx = kFirst ? 0 : p.sx[i], sy = kFirst ? 0 : p.sy[i], sz = kFirst ? 0 : p.sz[i];
+    const Real svx = kFirst ? 0 : p.svx[i], svy = kFirst ? 0 : p.svy[i],
+               svz = kFirst ? 0 : p.svz[i];
+    p.sx[i] = sx + w * wx;
+    p.sy[i] = sy + w * wy;
+    p.sz[i] = sz + w * wz;
+    p.svx[i] = svx + wn * (JoinReal(D.xh[i], D.xl[i]) + p.fx[i] / 2);
+    p.svy[i] = svy + wn * (JoinReal(D.yh[i], D.yl[i]) + p.fy[i] / 2);
+    p.svz[i] = svz + wn * (JoinReal(D.zh[i], D.zl[i]) + p.fz[i] / 2);
+    if (kAdaptive) {
+      const Real ex = kFirst ? 0 : p.ex[i], ey = kFirst ? 0 : p.ey[i], ez = kFirst ? 0 : p.ez[i];
+      p.ex[i] = ex + ew * wx;
+      p.ey[i] = ey + ew * wy;
+      p.ez[i] = ez + ew * wz;
+    }
+  }
+}
+
+// Stage j's contributions of a whole-step task; j = 0 starts the sums.
+void AccumulateSplit(const StepArrays& p, int a, int z, Real w, Real wn, Real ew, bool adaptive,
+                     int j, const SplitVectors& W, const SplitVectors& D) {
+  if (j == 0) {
+    if (adaptive)
+      AccumulateStageSplit<true, true>(p, a, z, w, wn, ew, W, D);
+    else
+      AccumulateStageSplit<false, true>(p, a, z, w, wn, ew, W, D);
+  } else {
+    if (adaptive)
+      AccumulateStageSplit<true, false>(p, a, z, w, wn, ew, W, D);
+    else
+      AccumulateStageSplit<false, false>(p, a, z, w, wn, ew, W, D);
+  }
+}
+
 // The whole step of the minor bodies, one fixed chunk per task, from the
 // major-body snapshots of the step.
 struct MinorStep {
@@ -196,35 +255,46 @@ void MinorStepTask(void* context, int task) {
   const int last = z - a;  // local index of body z
   // The stage arrays of this chunk live on this thread's stack, in whole
   // cache lines of their own: tasks on other cores never share a line of
-  // what is written at every substep.
+  // what is written at every substep. The stage positions and increments,
+  // which every substep reads and writes, are held in split form
+  // (split_real.h); the positions' hi arrays have room for the padding lanes
+  // of the pair sums.
+  constexpr int kLanes = kWholeStepChunk + 4;
   struct alignas(64) Scratch {
     Real a0x[kWholeStepChunk], a0y[kWholeStepChunk], a0z[kWholeStepChunk];
-    Real wx[kWholeStepChunk], wy[kWholeStepChunk], wz[kWholeStepChunk];
-    Real dx[kWholeStepChunk], dy[kWholeStepChunk], dz[kWholeStepChunk];
-    Real fx[kWholeStepChunk], fy[kWholeStepChunk], fz[kWholeStepChunk];
+    alignas(32) double wxh[kLanes], wyh[kLanes], wzh[kLanes];
+    double wxl[kWholeStepChunk], wyl[kWholeStepChunk], wzl[kWholeStepChunk];
+    double dxh[kWholeStepChunk], dyh[kWholeStepChunk], dzh[kWholeStepChunk];
+    double dxl[kWholeStepChunk], dyl[kWholeStepChunk], dzl[kWholeStepChunk];
+    alignas(64) Real fx[kWholeStepChunk], fy[kWholeStepChunk], fz[kWholeStepChunk];
     Real sx[kWholeStepChunk], sy[kWholeStepChunk], sz[kWholeStepChunk];
     Real svx[kWholeStepChunk], svy[kWholeStepChunk], svz[kWholeStepChunk];
     Real ex[kWholeStepChunk], ey[kWholeStepChunk], ez[kWholeStepChunk];
   } t;
-  // Element i of every array is body a + i.
+  const SplitVectors W{t.wxh, t.wxl, t.wyh, t.wyl, t.wzh, t.wzl};
+  const SplitVectors D{t.dxh, t.dxl, t.dyh, t.dyl, t.dzh, t.dzl};
+  for (int i = last + 1; i < ((last + 4) & ~3); ++i) PadPairLane(t.wxh, t.wyh, t.wzh, i);
+  // Element i of every array is body a + i (no 80-bit stage positions or
+  // increments: W and D hold them).
   const StepArrays p{b.x.data() + a, b.y.data() + a, b.z.data() + a, b.vx.data() + a,
-                     b.vy.data() + a, b.vz.data() + a, t.a0x, t.a0y, t.a0z, t.wx, t.wy, t.wz,
-                     t.dx, t.dy, t.dz, t.fx, t.fy, t.fz, t.sx, t.sy, t.sz, t.svx, t.svy, t.svz,
-                     t.ex, t.ey, t.ez};
+                     b.vy.data() + a, b.vz.data() + a, t.a0x, t.a0y, t.a0z, nullptr, nullptr,
+                     nullptr, nullptr, nullptr, nullptr, t.fx, t.fy, t.fz, t.sx, t.sy, t.sz,
+                     t.svx, t.svy, t.svz, t.ex, t.ey, t.ez};
   int slot = 0;
   AwaitSnapshot(e, slot);
   MinorAccelerationsAt(e, n, slot++, a, z, p.x, p.y, p.z, p.a0x, p.a0y, p.a0z);
   for (int j = 0; j <= k; ++j) {
     const int nj = kStepNumbers[j];
-    StartStage(p, 0, last, 1 / static_cast<Real>(2 * nj), 1 / static_cast<Real>(nj));
+    StartStageSplit(p, 0, last, 1 / static_cast<Real>(2 * nj), 1 / static_cast<Real>(nj), W, D);
     for (int rep = 1; rep < nj; ++rep) {
       AwaitSnapshot(e, slot);
-      MinorSubstepAt(e, n, slot++, a, z, p.wx, p.wy, p.wz, p.dx, p.dy, p.dz);
+      MinorSplitSubstepAt(e, n, slot++, a, z, W, D);
     }
     AwaitSnapshot(e, slot);
-    MinorAccelerationsAt(e, n, slot++, a, z, p.wx, p.wy, p.wz, p.fx, p.fy, p.fz);
+    MinorSplitAccelerationsAt(e, n, slot++, a, z, W, p.fx, p.fy, p.fz);
     const Real w = kExtrapolationTable[k][j + 1];
-    Accumulate(p, 0, last, w, w * nj, m.hasErrorRow ? kErrorTable[k][j + 1] : 0, m.adaptive, j);
+    AccumulateSplit(p, 0, last, w, w * nj, m.hasErrorRow ? kErrorTable[k][j + 1] : 0, m.adaptive,
+                    j, W, D);
   }
   Extrapolate(p, 0, last, m.D);
   if (m.adaptive) {

@@ -38,6 +38,13 @@ void MajorPairsAvx2(int major, int skipA, int skipB, const double* px, const dou
                     const double* pz, const double* pgm, double* accX, double* accY,
                     double* accZ, PairScratch& s);
 
+// Makes lane k of padded 64-bit position copies a padding lane: a body far
+// from everything (1e9 Gm), whose sums are dropped.
+inline void PadPairLane(double* x, double* y, double* z, int k) {
+  x[k] = 1e9;
+  y[k] = z[k] = 0;
+}
+
 // Pull of `count` perturbers (indices pert[0..count-1] into px..pgm) on
 // `bodies` minor bodies at xj, yj, zj (padded to a multiple of 4 with lanes
 // far from everything): sx[k] = sum over the perturbers in list order of
