@@ -404,6 +404,83 @@ __attribute__((always_inline)) inline void MinorSunAndPairs(
 // (SunTermAt decides body by body).
 enum class MinorSun { kRelativity, kNoRelativity, kGeneral };
 
+// An 80-bit constant of the minor bodies' loop in split form (split_real.h).
+struct SplitConstant {
+  double hi = 0, lo = 0;
+};
+SplitConstant SplitOf(Real v) {
+  SplitConstant c;
+  SplitReal(v, c.hi, c.lo);
+  return c;
+}
+
+// A constant's 80-bit value formed anew at each use. Kept across the loop,
+// it would be spilled and reloaded in the slow 80-bit format (the x87 unit
+// has eight registers, and the Sun's term needs most of them); two 64-bit
+// loads and an exact addition cost less. The empty asm makes the copies look
+// changed, so that the compiler cannot hoist the join out of the loop.
+__attribute__((always_inline)) inline Real Fresh(const SplitConstant& c) {
+  double hi = c.hi, lo = c.lo;
+  asm("" : "+m"(hi), "+m"(lo));
+  return JoinReal(hi, lo);
+}
+__attribute__((always_inline)) inline double FreshDouble(double v) {
+  asm("" : "+m"(v));
+  return v;
+}
+__attribute__((always_inline)) inline Real Fresh(double v) { return FreshDouble(v); }
+
+// The Sun's position and scaled mass and the model's terms of its
+// attraction, for the minor bodies' loop.
+struct MinorSunConstants {
+  SplitConstant sun[3];    // the Sun's position, Gm
+  SplitConstant gm;        // its scaledGM, Gm^3
+  SplitConstant pole[3];   // the Sun's pole
+  SplitConstant relativity;  // relativityFactor, Gm
+  double j2 = 0;           // sunJ2Factor, Gm^2 (a double)
+  double massLoss = 0;     // massLossTerm (a double)
+};
+
+MinorSunConstants MinorSunConstantsOf(const ForceModel& m, const Real sun[4]) {
+  MinorSunConstants t;
+  for (int i = 0; i < 3; ++i) {
+    t.sun[i] = SplitOf(sun[i]);
+    t.pole[i] = SplitOf(m.sunPole[i]);
+  }
+  t.gm = SplitOf(sun[3]);
+  t.relativity = SplitOf(m.relativityFactor);
+  t.j2 = kSunJ2Factor;
+  t.massLoss = m.massLossTerm;
+  return t;
+}
+
+// FullSunTerm for a minor body (SunBody::kOther with kRelativity, else
+// SunBody::kMinor): its operations in its order, on the same values, the
+// constants formed anew at each use.
+template <bool kRelativity>
+__attribute__((always_inline)) inline void MinorSunTerm(const MinorSunConstants& t, Real dx,
+                                                        Real dy, Real dz, double correction,
+                                                        Real& vx, Real& vy, Real& vz) {
+  static_assert(std::is_same_v<decltype(kSunJ2Factor), const double>,
+                "the J2 factor is held as a double");
+  const Real r2 = dx * dx + dy * dy + dz * dz;
+  const Real inv2 = 1 / r2;
+  const Real inv1 = sqrtl(r2) * inv2;
+  const Real inv3 = inv2 * inv1;
+  const Real dp = dx * Fresh(t.pole[0]) + dy * Fresh(t.pole[1]) + dz * Fresh(t.pole[2]);
+  const Real s2 = dp * dp * inv2;
+  const Real qk = dp * 2 * Fresh(t.j2) * inv2 * inv3;
+  Real num = 1 + (1 - 5 * s2) * Fresh(t.j2) * inv2;
+  if constexpr (kRelativity)
+    num += Fresh(t.relativity) * inv1 + Fresh(t.massLoss) + static_cast<Real>(correction);
+  else
+    num += Fresh(t.massLoss);
+  const Real f = num * inv3;
+  vx = dx * f + Fresh(t.pole[0]) * qk;
+  vy = dy * f + Fresh(t.pole[1]) * qk;
+  vz = dz * f + Fresh(t.pole[2]) * qk;
+}
+
 // The operations of MinorSunAndPairs on bodies j0..j1 of a whole-step task
 // whose stage positions W (and, for a substep, increments D) are held in
 // split form (split_real.h): element k is body j0 + k, and W's hi arrays,
@@ -417,24 +494,21 @@ void MinorSplitRange(const Ctx& c, int j0, int j1, const SplitVectors& W, const 
                      const Real sun[4], const double* sx, const double* sy, const double* sz,
                      Real* AX, Real* AY, Real* AZ) {
   const BodySet& b = *c.e->bodies;
-  const Real gmSun = sun[3];
-  const SunTerms t = SunTermsOf(c.e->model);
+  const MinorSunConstants t = MinorSunConstantsOf(c.e->model, sun);
   const double* correction = b.solarTermCorrection.data();
   for (int j = j0; j <= j1; ++j) {
     const int k = j - j0;
     const Real x = JoinReal(W.xh[k], W.xl[k]), y = JoinReal(W.yh[k], W.yl[k]),
                z = JoinReal(W.zh[k], W.zl[k]);
-    const Real dx = x - sun[0], dy = y - sun[1], dz = z - sun[2];
+    const Real dx = x - Fresh(t.sun[0]), dy = y - Fresh(t.sun[1]), dz = z - Fresh(t.sun[2]);
     Real vx, vy, vz;
-    if constexpr (kSun == MinorSun::kRelativity) {
-      Real inv2;
-      FullSunTerm<SunBody::kOther>(t, dx, dy, dz, correction[j], vx, vy, vz, inv2);
-    } else if constexpr (kSun == MinorSun::kNoRelativity) {
-      Real inv2;
-      FullSunTerm<SunBody::kMinor>(t, dx, dy, dz, 0, vx, vy, vz, inv2);
-    } else {
+    if constexpr (kSun == MinorSun::kRelativity)
+      MinorSunTerm<true>(t, dx, dy, dz, correction[j], vx, vy, vz);
+    else if constexpr (kSun == MinorSun::kNoRelativity)
+      MinorSunTerm<false>(t, dx, dy, dz, 0, vx, vy, vz);
+    else
       SunTermAt(c, j, true, dx, dy, dz, vx, vy, vz, nullptr);
-    }
+    const Real gmSun = Fresh(t.gm);
     Real ax = -gmSun * vx, ay = -gmSun * vy, az = -gmSun * vz;
     if constexpr (kNonGrav) {
       if (b.nonGravFlag[j]) NonGravTermAt(c, j, dx, dy, dz, ax, ay, az);
@@ -445,7 +519,11 @@ void MinorSplitRange(const Ctx& c, int j0, int j1, const SplitVectors& W, const 
     if constexpr (kSubstep) {
       Real ddx = JoinReal(D.xh[k], D.xl[k]), ddy = JoinReal(D.yh[k], D.yl[k]),
            ddz = JoinReal(D.zh[k], D.zl[k]);
-      Real wx = x, wy = y, wz = z;
+      // The positions joined again, not kept across the Sun's term (where
+      // they would be spilled in the 80-bit format).
+      Real wx = JoinReal(FreshDouble(W.xh[k]), FreshDouble(W.xl[k])),
+           wy = JoinReal(FreshDouble(W.yh[k]), FreshDouble(W.yl[k])),
+           wz = JoinReal(FreshDouble(W.zh[k]), FreshDouble(W.zl[k]));
       StormerSubstep(ddx, wx, ax);
       StormerSubstep(ddy, wy, ay);
       StormerSubstep(ddz, wz, az);
