@@ -486,13 +486,12 @@ __attribute__((always_inline)) inline void MinorSunTerm(const MinorSunConstants&
 // split form (split_real.h): element k is body j0 + k, and W's hi arrays,
 // padded to a multiple of 4 (PadPairLane), are the 64-bit copies the pair
 // sums read. With kSubstep the substep Delta += A, Y += Delta is applied to
-// D and W; otherwise the accelerations go to AX, AY, AZ. kNonGrav: some body
+// D and W; otherwise the accelerations go to D, in split form too. kNonGrav: some body
 // of the range has cometary forces (without, no acceleration has to pass
 // through memory on its way to the substep).
 template <bool kSubstep, bool kNonGrav, MinorSun kSun>
 void MinorSplitRange(const Ctx& c, int j0, int j1, const SplitVectors& W, const SplitVectors& D,
-                     const Real sun[4], const double* sx, const double* sy, const double* sz,
-                     Real* AX, Real* AY, Real* AZ) {
+                     const Real sun[4], const double* sx, const double* sy, const double* sz) {
   const BodySet& b = *c.e->bodies;
   const MinorSunConstants t = MinorSunConstantsOf(c.e->model, sun);
   const double* correction = b.solarTermCorrection.data();
@@ -534,9 +533,9 @@ void MinorSplitRange(const Ctx& c, int j0, int j1, const SplitVectors& W, const 
       SplitReal(wy, W.yh[k], W.yl[k]);
       SplitReal(wz, W.zh[k], W.zl[k]);
     } else {
-      AX[k] = ax;
-      AY[k] = ay;
-      AZ[k] = az;
+      SplitReal(ax, D.xh[k], D.xl[k]);
+      SplitReal(ay, D.yh[k], D.yl[k]);
+      SplitReal(az, D.zh[k], D.zl[k]);
     }
   }
 }
@@ -1176,7 +1175,7 @@ namespace {
 // MinorSplitRange with its cases chosen for the range, from snapshot `slot`.
 template <bool kSubstep>
 void MinorSplitAt(Engine& e, int n, int slot, int j0, int j1, const SplitVectors& W,
-                  const SplitVectors& D, Real* AX, Real* AY, Real* AZ) {
+                  const SplitVectors& D) {
   Ctx c{};
   const Snapshots& s = e.snapshots;
   StartContext(c, e, n, s.h2[slot]);
@@ -1195,7 +1194,7 @@ void MinorSplitAt(Engine& e, int n, int slot, int j0, int j1, const SplitVectors
   const bool plain = c.fullModel && (c.earth < j0 || c.earth > j1) && (c.moon < j0 || c.moon > j1);
   const auto run = [&](auto nonGravCase, auto sunCase) {
     MinorSplitRange<kSubstep, decltype(nonGravCase)::value, decltype(sunCase)::value>(
-        c, j0, j1, W, D, sun, sx, sy, sz, AX, AY, AZ);
+        c, j0, j1, W, D, sun, sx, sy, sz);
   };
   using Rel = std::integral_constant<MinorSun, MinorSun::kRelativity>;
   using NoRel = std::integral_constant<MinorSun, MinorSun::kNoRelativity>;
@@ -1217,13 +1216,13 @@ void MinorSplitAt(Engine& e, int n, int slot, int j0, int j1, const SplitVectors
 }  // namespace
 
 void MinorSplitAccelerationsAt(Engine& e, int n, int slot, int j0, int j1, const SplitVectors& W,
-                               Real* AX, Real* AY, Real* AZ) {
-  MinorSplitAt<false>(e, n, slot, j0, j1, W, W, AX, AY, AZ);
+                               const SplitVectors& A) {
+  MinorSplitAt<false>(e, n, slot, j0, j1, W, A);
 }
 
 void MinorSplitSubstepAt(Engine& e, int n, int slot, int j0, int j1, const SplitVectors& W,
                          const SplitVectors& D) {
-  MinorSplitAt<true>(e, n, slot, j0, j1, W, D, nullptr, nullptr, nullptr);
+  MinorSplitAt<true>(e, n, slot, j0, j1, W, D);
 }
 
 void PrepareOsculatingOrbits(Engine& e, int n) {

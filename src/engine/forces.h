@@ -123,9 +123,9 @@ void MinorAccelerationsAt(Engine& e, int n, int slot, int j0, int j1, const Real
 // (split_real.h): W the stage positions of bodies j0..j1 (at most
 // kWholeStepChunk of them; element 0 being body j0, the hi arrays 32-byte
 // aligned and padded to a multiple of 4 with PadPairLane). The
-// accelerations go to AX, AY, AZ (80-bit).
+// accelerations go to A, in split form too.
 void MinorSplitAccelerationsAt(Engine& e, int n, int slot, int j0, int j1, const SplitVectors& W,
-                               Real* AX, Real* AY, Real* AZ);
+                               const SplitVectors& A);
 
 // The same accelerations applied at once as the integrator's substep:
 // Delta += A and then Y += Delta on the increments D and the positions W,

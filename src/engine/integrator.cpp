@@ -173,61 +173,88 @@ void WorstError(const StepArrays& p, int a, int z, Real D, Real& worst, int& wor
   }
 }
 
-// StartStage and AccumulateStage for a whole-step task, whose stage
-// positions W and increments D are held in split form (split_real.h): the
+// The arrays of one whole-step task, element i being body a + i of the
+// task: the bodies' state and start accelerations in 80 bits, and the stage
+// arrays, which every stage reads and writes, in split form (split_real.h).
+struct MinorArrays {
+  Real *x, *y, *z, *vx, *vy, *vz;  // the body set's state
+  Real *a0x, *a0y, *a0z;           // accelerations at the start of the step
+  SplitVectors w, d, f;            // stage positions Y, increments Delta, accelerations
+  SplitVectors s, sv;              // weighted position and velocity sums
+  Real *ex, *ey, *ez;              // error sums
+};
+
+// StartStage, AccumulateStage and Extrapolate for a whole-step task: the
 // same operations in the same order on the same 80-bit values.
-void StartStageSplit(const StepArrays& p, int a, int z, Real invHalf, Real invN,
-                     const SplitVectors& W, const SplitVectors& D) {
+void StartStageSplit(const MinorArrays& p, int a, int z, Real invHalf, Real invN) {
   for (int i = a; i <= z; ++i) {
     const Real ddx = (p.vx[i] + p.a0x[i] * invHalf) * invN;
     const Real ddy = (p.vy[i] + p.a0y[i] * invHalf) * invN;
     const Real ddz = (p.vz[i] + p.a0z[i] * invHalf) * invN;
-    SplitReal(ddx, D.xh[i], D.xl[i]);
-    SplitReal(ddy, D.yh[i], D.yl[i]);
-    SplitReal(ddz, D.zh[i], D.zl[i]);
-    SplitReal(p.x[i] + ddx, W.xh[i], W.xl[i]);
-    SplitReal(p.y[i] + ddy, W.yh[i], W.yl[i]);
-    SplitReal(p.z[i] + ddz, W.zh[i], W.zl[i]);
+    SplitReal(ddx, p.d.xh[i], p.d.xl[i]);
+    SplitReal(ddy, p.d.yh[i], p.d.yl[i]);
+    SplitReal(ddz, p.d.zh[i], p.d.zl[i]);
+    SplitReal(p.x[i] + ddx, p.w.xh[i], p.w.xl[i]);
+    SplitReal(p.y[i] + ddy, p.w.yh[i], p.w.yl[i]);
+    SplitReal(p.z[i] + ddz, p.w.zh[i], p.w.zl[i]);
   }
 }
 
+// One axis of a split vector set, as a pair of arrays.
+struct SplitAxis {
+  double *h, *l;
+  Real operator[](int i) const { return JoinReal(h[i], l[i]); }
+  void Set(int i, Real v) const { SplitReal(v, h[i], l[i]); }
+};
+inline SplitAxis AxisOf(const SplitVectors& v, int c) {
+  return c == 0 ? SplitAxis{v.xh, v.xl} : c == 1 ? SplitAxis{v.yh, v.yl} : SplitAxis{v.zh, v.zl};
+}
+
 template <bool kAdaptive, bool kFirst>
-void AccumulateStageSplit(const StepArrays& p, int a, int z, Real w, Real wn, Real ew,
-                          const SplitVectors& W, const SplitVectors& D) {
-  for (int i = a; i <= z; ++i) {
-    const Real wx = JoinReal(W.xh[i], W.xl[i]), wy = JoinReal(W.yh[i], W.yl[i]),
-               wz = JoinReal(W.zh[i], W.zl[i]);
-    const Real sx = kFirst ? 0 : p.sx[i], sy = kFirst ? 0 : p.sy[i], sz = kFirst ? 0 : p.sz[i];
-    const Real svx = kFirst ? 0 : p.svx[i], svy = kFirst ? 0 : p.svy[i],
-               svz = kFirst ? 0 : p.svz[i];
-    p.sx[i] = sx + w * wx;
-    p.sy[i] = sy + w * wy;
-    p.sz[i] = sz + w * wz;
-    p.svx[i] = svx + wn * (JoinReal(D.xh[i], D.xl[i]) + p.fx[i] / 2);
-    p.svy[i] = svy + wn * (JoinReal(D.yh[i], D.yl[i]) + p.fy[i] / 2);
-    p.svz[i] = svz + wn * (JoinReal(D.zh[i], D.zl[i]) + p.fz[i] / 2);
-    if (kAdaptive) {
-      const Real ex = kFirst ? 0 : p.ex[i], ey = kFirst ? 0 : p.ey[i], ez = kFirst ? 0 : p.ez[i];
-      p.ex[i] = ex + ew * wx;
-      p.ey[i] = ey + ew * wy;
-      p.ez[i] = ez + ew * wz;
+void AccumulateStageSplit(const MinorArrays& p, int a, int z, Real w, Real wn, Real ew) {
+  Real* const e[3] = {p.ex, p.ey, p.ez};
+  for (int c = 0; c < 3; ++c) {
+    const SplitAxis wc = AxisOf(p.w, c), dc = AxisOf(p.d, c), fc = AxisOf(p.f, c);
+    const SplitAxis sc = AxisOf(p.s, c), svc = AxisOf(p.sv, c);
+    Real* const ec = e[c];
+    for (int i = a; i <= z; ++i) {
+      const Real wi = wc[i];
+      const Real si = kFirst ? 0 : sc[i], svi = kFirst ? 0 : svc[i];
+      sc.Set(i, si + w * wi);
+      svc.Set(i, svi + wn * (dc[i] + fc[i] / 2));
+      if (kAdaptive) {
+        const Real ei = kFirst ? 0 : ec[i];
+        ec[i] = ei + ew * wi;
+      }
     }
   }
 }
 
 // Stage j's contributions of a whole-step task; j = 0 starts the sums.
-void AccumulateSplit(const StepArrays& p, int a, int z, Real w, Real wn, Real ew, bool adaptive,
-                     int j, const SplitVectors& W, const SplitVectors& D) {
+void AccumulateSplit(const MinorArrays& p, int a, int z, Real w, Real wn, Real ew, bool adaptive,
+                     int j) {
   if (j == 0) {
     if (adaptive)
-      AccumulateStageSplit<true, true>(p, a, z, w, wn, ew, W, D);
+      AccumulateStageSplit<true, true>(p, a, z, w, wn, ew);
     else
-      AccumulateStageSplit<false, true>(p, a, z, w, wn, ew, W, D);
+      AccumulateStageSplit<false, true>(p, a, z, w, wn, ew);
   } else {
     if (adaptive)
-      AccumulateStageSplit<true, false>(p, a, z, w, wn, ew, W, D);
+      AccumulateStageSplit<true, false>(p, a, z, w, wn, ew);
     else
-      AccumulateStageSplit<false, false>(p, a, z, w, wn, ew, W, D);
+      AccumulateStageSplit<false, false>(p, a, z, w, wn, ew);
+  }
+}
+
+void ExtrapolateSplit(const MinorArrays& p, int a, int z, Real d) {
+  Real* const x[3] = {p.x, p.y, p.z};
+  Real* const v[3] = {p.vx, p.vy, p.vz};
+  for (int c = 0; c < 3; ++c) {
+    const SplitAxis sc = AxisOf(p.s, c), svc = AxisOf(p.sv, c);
+    for (int i = a; i <= z; ++i) {
+      x[c][i] = sc[i] / d;
+      v[c][i] = svc[i] / d;
+    }
   }
 }
 
@@ -255,52 +282,48 @@ void MinorStepTask(void* context, int task) {
   const int last = z - a;  // local index of body z
   // The stage arrays of this chunk live on this thread's stack, in whole
   // cache lines of their own: tasks on other cores never share a line of
-  // what is written at every substep. The stage positions and increments,
-  // which every substep reads and writes, are held in split form
-  // (split_real.h); the positions' hi arrays have room for the padding lanes
-  // of the pair sums.
+  // what is written at every substep. The positions' hi arrays have room for
+  // the padding lanes of the pair sums.
   constexpr int kLanes = kWholeStepChunk + 4;
+  constexpr int kC = kWholeStepChunk;
   struct alignas(64) Scratch {
-    Real a0x[kWholeStepChunk], a0y[kWholeStepChunk], a0z[kWholeStepChunk];
+    Real a0x[kC], a0y[kC], a0z[kC];
+    Real ex[kC], ey[kC], ez[kC];
     alignas(32) double wxh[kLanes], wyh[kLanes], wzh[kLanes];
-    double wxl[kWholeStepChunk], wyl[kWholeStepChunk], wzl[kWholeStepChunk];
-    double dxh[kWholeStepChunk], dyh[kWholeStepChunk], dzh[kWholeStepChunk];
-    double dxl[kWholeStepChunk], dyl[kWholeStepChunk], dzl[kWholeStepChunk];
-    alignas(64) Real fx[kWholeStepChunk], fy[kWholeStepChunk], fz[kWholeStepChunk];
-    Real sx[kWholeStepChunk], sy[kWholeStepChunk], sz[kWholeStepChunk];
-    Real svx[kWholeStepChunk], svy[kWholeStepChunk], svz[kWholeStepChunk];
-    Real ex[kWholeStepChunk], ey[kWholeStepChunk], ez[kWholeStepChunk];
+    double wxl[kC], wyl[kC], wzl[kC];
+    double d[6][kC], f[6][kC], s[6][kC], sv[6][kC];
   } t;
-  const SplitVectors W{t.wxh, t.wxl, t.wyh, t.wyl, t.wzh, t.wzl};
-  const SplitVectors D{t.dxh, t.dxl, t.dyh, t.dyl, t.dzh, t.dzl};
+  const auto split = [](double (&v)[6][kC]) {
+    return SplitVectors{v[0], v[1], v[2], v[3], v[4], v[5]};
+  };
+  const MinorArrays p{b.x.data() + a, b.y.data() + a, b.z.data() + a, b.vx.data() + a,
+                      b.vy.data() + a, b.vz.data() + a, t.a0x, t.a0y, t.a0z,
+                      SplitVectors{t.wxh, t.wxl, t.wyh, t.wyl, t.wzh, t.wzl},
+                      split(t.d), split(t.f), split(t.s), split(t.sv), t.ex, t.ey, t.ez};
   for (int i = last + 1; i < ((last + 4) & ~3); ++i) PadPairLane(t.wxh, t.wyh, t.wzh, i);
-  // Element i of every array is body a + i (no 80-bit stage positions or
-  // increments: W and D hold them).
-  const StepArrays p{b.x.data() + a, b.y.data() + a, b.z.data() + a, b.vx.data() + a,
-                     b.vy.data() + a, b.vz.data() + a, t.a0x, t.a0y, t.a0z, nullptr, nullptr,
-                     nullptr, nullptr, nullptr, nullptr, t.fx, t.fy, t.fz, t.sx, t.sy, t.sz,
-                     t.svx, t.svy, t.svz, t.ex, t.ey, t.ez};
   int slot = 0;
   AwaitSnapshot(e, slot);
   MinorAccelerationsAt(e, n, slot++, a, z, p.x, p.y, p.z, p.a0x, p.a0y, p.a0z);
   for (int j = 0; j <= k; ++j) {
     const int nj = kStepNumbers[j];
-    StartStageSplit(p, 0, last, 1 / static_cast<Real>(2 * nj), 1 / static_cast<Real>(nj), W, D);
+    StartStageSplit(p, 0, last, 1 / static_cast<Real>(2 * nj), 1 / static_cast<Real>(nj));
     for (int rep = 1; rep < nj; ++rep) {
       AwaitSnapshot(e, slot);
-      MinorSplitSubstepAt(e, n, slot++, a, z, W, D);
+      MinorSplitSubstepAt(e, n, slot++, a, z, p.w, p.d);
     }
     AwaitSnapshot(e, slot);
-    MinorSplitAccelerationsAt(e, n, slot++, a, z, W, p.fx, p.fy, p.fz);
+    MinorSplitAccelerationsAt(e, n, slot++, a, z, p.w, p.f);
     const Real w = kExtrapolationTable[k][j + 1];
     AccumulateSplit(p, 0, last, w, w * nj, m.hasErrorRow ? kErrorTable[k][j + 1] : 0, m.adaptive,
-                    j, W, D);
+                    j);
   }
-  Extrapolate(p, 0, last, m.D);
+  ExtrapolateSplit(p, 0, last, m.D);
   if (m.adaptive) {
     Real worst = 1e-64L;
     int worstBody = -a;
-    WorstError(p, 0, last, m.D, worst, worstBody);
+    StepArrays q{};
+    q.x = p.x, q.y = p.y, q.z = p.z, q.ex = p.ex, q.ey = p.ey, q.ez = p.ez;
+    WorstError(q, 0, last, m.D, worst, worstBody);
     e.snapshots.chunkWorst[task] = worst;
     e.snapshots.chunkWorstBody[task] = worstBody + a;
   }
