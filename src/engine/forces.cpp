@@ -290,19 +290,30 @@ void MajorPairs(const Ctx& c, const T* px, const T* py, const T* pz, const T* pg
   }
 }
 
-// Pull of the attracting major bodies on `count` minor bodies in 64-bit, four
-// bodies at a time on the AVX2 unit (vector), else two at a time (SSE2). Per
+// The unit that takes the minor bodies' pair sums.
+PairUnit MinorPairUnit(const Engine& e) {
+  if (!e.vectorUnit) return PairUnit::kScalar;
+  return e.wideVectorUnit ? PairUnit::kAvx512 : PairUnit::kAvx2;
+}
+
+// Pull of the attracting major bodies on `count` minor bodies in 64-bit, eight
+// or four bodies at a time on the AVX-512 or AVX2 unit, else two at a time
+// (SSE2). Per
 // body these are the operations of the scalar loop in the same order, and
 // the vector square roots and divisions are correctly rounded like the
 // scalar ones, so the sums are identical.
 // xj, yj, zj: the minor bodies' 64-bit positions, 32-byte aligned, padded to
 // a multiple of 4 with lanes far from everything (whose sums are dropped);
 // the perturberCount major bodies listed in pert attract.
-void MinorPairsOnCopies(bool vector, int count, const double* xj, const double* yj,
+void MinorPairsOnCopies(PairUnit unit, int count, const double* xj, const double* yj,
                         const double* zj, const double* px, const double* py, const double* pz,
                         const double* pgm, const int* pert, int perturberCount, double* sx,
                         double* sy, double* sz) {
-  if (vector) {
+  if (unit == PairUnit::kAvx512) {
+    MinorPairsAvx512(count, xj, yj, zj, px, py, pz, pgm, pert, perturberCount, sx, sy, sz);
+    return;
+  }
+  if (unit == PairUnit::kAvx2) {
     MinorPairsAvx2(count, xj, yj, zj, px, py, pz, pgm, pert, perturberCount, sx, sy, sz);
     return;
   }
@@ -330,7 +341,7 @@ void MinorPairsOnCopies(bool vector, int count, const double* xj, const double* 
 
 // The same from the minor bodies j0..j1's 80-bit positions X, Y, Z (element
 // 0 being body j0), rounded to double here.
-void MinorPairsPacked(bool vector, int j0, int j1, const Real* X, const Real* Y, const Real* Z,
+void MinorPairsPacked(PairUnit unit, int j0, int j1, const Real* X, const Real* Y, const Real* Z,
                       const double* px, const double* py, const double* pz, const double* pgm,
                       const int* pert, int perturberCount, double* sx, double* sy, double* sz) {
   const int count = j1 - j0 + 1;
@@ -341,8 +352,7 @@ void MinorPairsPacked(bool vector, int j0, int j1, const Real* X, const Real* Y,
     zj[k] = static_cast<double>(Z[k]);
   }
   for (int k = count; k < ((count + 3) & ~3); ++k) PadPairLane(xj, yj, zj, k);
-  MinorPairsOnCopies(vector, count, xj, yj, zj, px, py, pz, pgm, pert, perturberCount, sx, sy,
-                     sz);
+  MinorPairsOnCopies(unit, count, xj, yj, zj, px, py, pz, pgm, pert, perturberCount, sx, sy, sz);
 }
 
 // Accelerations x H^2 of minor bodies j0..j1 (at most kMinorChunk of them)
@@ -361,7 +371,7 @@ __attribute__((always_inline)) inline void MinorSunAndPairs(
   // complete, and stored once, as soon as its Sun term is: the Sun's term
   // (and the cometary force) plus the pull, as when the pull was added after.
   alignas(32) double sx[kMinorChunk + 4], sy[kMinorChunk + 4], sz[kMinorChunk + 4];
-  MinorPairsPacked(c.e->vectorUnit, j0, j1, X, Y, Z, px, py, pz, pgm, pert, perturberCount, sx, sy,
+  MinorPairsPacked(MinorPairUnit(*c.e), j0, j1, X, Y, Z, px, py, pz, pgm, pert, perturberCount, sx, sy,
                    sz);
   // With the full model and neither the Earth nor the Moon in the chunk,
   // the term's cases are fixed for the whole chunk.
@@ -1182,7 +1192,7 @@ void MinorSplitAt(Engine& e, int n, int slot, int j0, int j1, const SplitVectors
   const size_t off = static_cast<size_t>(slot) * s.stride;
   // The major bodies' pull first, as MinorSunAndPairs.
   alignas(32) double sx[kWholeStepChunk + 4], sy[kWholeStepChunk + 4], sz[kWholeStepChunk + 4];
-  MinorPairsOnCopies(e.vectorUnit, j1 - j0 + 1, W.xh, W.yh, W.zh, s.px.data() + off,
+  MinorPairsOnCopies(MinorPairUnit(e), j1 - j0 + 1, W.xh, W.yh, W.zh, s.px.data() + off,
                      s.py.data() + off, s.pz.data() + off, s.pgm.data() + off,
                      s.perturberList.data(), s.perturbers[slot], sx, sy, sz);
   const Real* sun = s.sun.data() + 4 * slot;

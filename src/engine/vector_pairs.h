@@ -16,6 +16,13 @@ namespace travo::engine {
 // True when the processor and the operating system support AVX2 (256-bit
 // registers saved by the OS). Checked once.
 bool CpuHasAvx2();
+// The same for AVX-512F (512-bit registers and mask state saved by the OS).
+bool CpuHasAvx512();
+
+// The unit that takes the minor bodies' pair sums: two bodies at a time
+// (SSE2, every x86-64 processor), four (AVX2) or eight (AVX-512F); the same
+// bits on each.
+enum class PairUnit { kScalar, kAvx2, kAvx512 };
 
 // Major bodies 1..kVectorMajorLimit take the vector pair sums.
 constexpr int kVectorMajorLimit = 32;
@@ -52,5 +59,12 @@ inline void PadPairLane(double* x, double* y, double* z, int k) {
 void MinorPairsAvx2(int bodies, const double* xj, const double* yj, const double* zj,
                     const double* px, const double* py, const double* pz, const double* pgm,
                     const int* pert, int count, double* sx, double* sy, double* sz);
+
+// MinorPairsAvx2 eight bodies at a time on the AVX-512 unit (the same bits;
+// the last four of a count that is no multiple of 8 with AVX2). AVX-512F
+// only (CpuHasAvx512).
+void MinorPairsAvx512(int bodies, const double* xj, const double* yj, const double* zj,
+                      const double* px, const double* py, const double* pz, const double* pgm,
+                      const int* pert, int count, double* sx, double* sy, double* sz);
 
 }  // namespace travo::engine
