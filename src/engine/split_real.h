@@ -10,9 +10,11 @@
 // and both the difference and its double are exact; hi + lo in 80 bits is v
 // again. Formed as -(hi - v), lo carries the sign of a zero v (-0 gives -0 +
 // -0 = -0), so signed zeros come back too. Exact for zero and for every v
-// whose magnitude lies between 2^-1022 and the largest double (hi a normal
-// double, lo's last bit no finer than the smallest subnormal); beyond the
-// doubles' range hi is infinite and the value comes back as NaN. Requires
+// whose magnitude lies between 2^-1011 and the largest double (lo's last
+// bit, 2^-63 of v's binade, no finer than the smallest subnormal); beyond
+// the doubles' range hi is infinite and the value comes back as NaN. The
+// whole step's values (positions, increments and accelerations in Gm, and
+// their weighted sums) lie far inside that range. Requires
 // the x87 unit's default 64-bit precision, as all of the state arithmetic does.
 #pragma once
 #include "core/real.h"
