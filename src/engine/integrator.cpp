@@ -179,6 +179,7 @@ void WorstError(const StepArrays& p, int a, int z, Real D, Real& worst, int& wor
 struct MinorArrays {
   Real *x, *y, *z, *vx, *vy, *vz;  // the body set's state
   Real *a0x, *a0y, *a0z;           // accelerations at the start of the step
+  SplitVectors x0, v0, a0;         // the same three in split form, read by every stage
   SplitVectors w, d, f;            // stage positions Y, increments Delta, accelerations
   SplitVectors s, sv;              // weighted position and velocity sums
   Real *ex, *ey, *ez;              // error sums
@@ -186,20 +187,6 @@ struct MinorArrays {
 
 // StartStage, AccumulateStage and Extrapolate for a whole-step task: the
 // same operations in the same order on the same 80-bit values.
-void StartStageSplit(const MinorArrays& p, int a, int z, Real invHalf, Real invN) {
-  for (int i = a; i <= z; ++i) {
-    const Real ddx = (p.vx[i] + p.a0x[i] * invHalf) * invN;
-    const Real ddy = (p.vy[i] + p.a0y[i] * invHalf) * invN;
-    const Real ddz = (p.vz[i] + p.a0z[i] * invHalf) * invN;
-    SplitReal(ddx, p.d.xh[i], p.d.xl[i]);
-    SplitReal(ddy, p.d.yh[i], p.d.yl[i]);
-    SplitReal(ddz, p.d.zh[i], p.d.zl[i]);
-    SplitReal(p.x[i] + ddx, p.w.xh[i], p.w.xl[i]);
-    SplitReal(p.y[i] + ddy, p.w.yh[i], p.w.yl[i]);
-    SplitReal(p.z[i] + ddz, p.w.zh[i], p.w.zl[i]);
-  }
-}
-
 // One axis of a split vector set, as a pair of arrays.
 struct SplitAxis {
   double *h, *l;
@@ -208,6 +195,33 @@ struct SplitAxis {
 };
 inline SplitAxis AxisOf(const SplitVectors& v, int c) {
   return c == 0 ? SplitAxis{v.xh, v.xl} : c == 1 ? SplitAxis{v.yh, v.yl} : SplitAxis{v.zh, v.zl};
+}
+
+// The state and start accelerations of bodies a..z in split form, once a step.
+void SplitStart(const MinorArrays& p, int a, int z) {
+  Real* const x[3] = {p.x, p.y, p.z};
+  Real* const v[3] = {p.vx, p.vy, p.vz};
+  Real* const a0[3] = {p.a0x, p.a0y, p.a0z};
+  for (int c = 0; c < 3; ++c) {
+    const SplitAxis xc = AxisOf(p.x0, c), vc = AxisOf(p.v0, c), ac = AxisOf(p.a0, c);
+    for (int i = a; i <= z; ++i) {
+      xc.Set(i, x[c][i]);
+      vc.Set(i, v[c][i]);
+      ac.Set(i, a0[c][i]);
+    }
+  }
+}
+
+void StartStageSplit(const MinorArrays& p, int a, int z, Real invHalf, Real invN) {
+  for (int c = 0; c < 3; ++c) {
+    const SplitAxis xc = AxisOf(p.x0, c), vc = AxisOf(p.v0, c), ac = AxisOf(p.a0, c);
+    const SplitAxis wc = AxisOf(p.w, c), dc = AxisOf(p.d, c);
+    for (int i = a; i <= z; ++i) {
+      const Real dd = (vc[i] + ac[i] * invHalf) * invN;
+      dc.Set(i, dd);
+      wc.Set(i, xc[i] + dd);
+    }
+  }
 }
 
 template <bool kAdaptive, bool kFirst>
@@ -291,19 +305,21 @@ void MinorStepTask(void* context, int task) {
     Real ex[kC], ey[kC], ez[kC];
     alignas(32) double wxh[kLanes], wyh[kLanes], wzh[kLanes];
     double wxl[kC], wyl[kC], wzl[kC];
-    double d[6][kC], f[6][kC], s[6][kC], sv[6][kC];
+    double x0[6][kC], v0[6][kC], a0[6][kC], d[6][kC], f[6][kC], s[6][kC], sv[6][kC];
   } t;
   const auto split = [](double (&v)[6][kC]) {
     return SplitVectors{v[0], v[1], v[2], v[3], v[4], v[5]};
   };
   const MinorArrays p{b.x.data() + a, b.y.data() + a, b.z.data() + a, b.vx.data() + a,
                       b.vy.data() + a, b.vz.data() + a, t.a0x, t.a0y, t.a0z,
+                      split(t.x0), split(t.v0), split(t.a0),
                       SplitVectors{t.wxh, t.wxl, t.wyh, t.wyl, t.wzh, t.wzl},
                       split(t.d), split(t.f), split(t.s), split(t.sv), t.ex, t.ey, t.ez};
   for (int i = last + 1; i < ((last + 4) & ~3); ++i) PadPairLane(t.wxh, t.wyh, t.wzh, i);
   int slot = 0;
   AwaitSnapshot(e, slot);
   MinorAccelerationsAt(e, n, slot++, a, z, p.x, p.y, p.z, p.a0x, p.a0y, p.a0z);
+  SplitStart(p, 0, last);
   for (int j = 0; j <= k; ++j) {
     const int nj = kStepNumbers[j];
     StartStageSplit(p, 0, last, 1 / static_cast<Real>(2 * nj), 1 / static_cast<Real>(nj));
