@@ -496,9 +496,9 @@ __attribute__((always_inline)) inline void MinorSunTerm(const MinorSunConstants&
 // split form (split_real.h): element k is body j0 + k, and W's hi arrays,
 // padded to a multiple of 4 (PadPairLane), are the 64-bit copies the pair
 // sums read. With kSubstep the substep Delta += A, Y += Delta is applied to
-// D and W; otherwise the accelerations go to D, in split form too. kNonGrav: some body
-// of the range has cometary forces (without, no acceleration has to pass
-// through memory on its way to the substep).
+// D and W; otherwise the accelerations go to D, in split form too.
+// kNonGrav: some body of the range has cometary forces (without them, no
+// acceleration has to pass through memory on its way to the substep).
 template <bool kSubstep, bool kNonGrav, MinorSun kSun>
 void MinorSplitRange(const Ctx& c, int j0, int j1, const SplitVectors& W, const SplitVectors& D,
                      const Real sun[4], const double* sx, const double* sy, const double* sz) {

@@ -1,5 +1,7 @@
 // The 64-bit pair sums of the force model four lanes at a time, on the
-// processor's 256-bit vector unit (AVX2) when it has one. Every lane does the
+// processor's 256-bit vector unit (AVX2) when it has one, and those of the
+// minor bodies eight at a time on its 512-bit unit (AVX-512F) when it has
+// that too. Every lane does the
 // operations of the scalar loop in the same order, the vector square roots
 // and divisions are correctly rounded like the scalar ones, no operation is
 // fused (no FMA), and each sum is added up in the scalar loop's order, so the
@@ -61,8 +63,8 @@ void MinorPairsAvx2(int bodies, const double* xj, const double* yj, const double
                     const int* pert, int count, double* sx, double* sy, double* sz);
 
 // MinorPairsAvx2 eight bodies at a time on the AVX-512 unit (the same bits;
-// the last four of a count that is no multiple of 8 with AVX2). AVX-512F
-// only (CpuHasAvx512).
+// the bodies past the last whole eight, and their padding, with AVX2).
+// AVX-512F only (CpuHasAvx512).
 void MinorPairsAvx512(int bodies, const double* xj, const double* yj, const double* zj,
                       const double* px, const double* py, const double* pz, const double* pgm,
                       const int* pert, int count, double* sx, double* sy, double* sz);
