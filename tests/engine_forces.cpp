@@ -326,7 +326,7 @@ TEST(Forces, VectorPairSumsMatchTheScalarLoops) {
   // The pair sums on the AVX2 unit must give the scalar loops' bits: major
   // sets of every remainder modulo 4 (padding lanes), with and without the
   // Earth-Moon pair left out, past the vector unit's limit (scalar both
-  // ways), and minor bodies of a count that is no multiple of 4.
+  // ways), and minor bodies of counts that are no multiple of 4 or 8.
   if (!CpuHasAvx2()) GTEST_SKIP() << "no AVX2 on this processor: only the scalar loops run";
   struct Case {
     int major;      // major bodies; those past the data set's 13 are massive asteroids
@@ -357,12 +357,19 @@ TEST(Forces, VectorPairSumsMatchTheScalarLoops) {
     SetScaledGM(f, 9);
     ReserveForRun(f.e);
     std::vector<Real> v[3], s[3];
-    f.e.vectorUnit = true;
-    f.Accelerations(v[0], v[1], v[2], 9);
     f.e.vectorUnit = false;
     f.Accelerations(s[0], s[1], s[2], 9);
-    for (int j = 0; j <= f.b.bodyCount; ++j)
-      for (int c = 0; c < 3; ++c)
-        ASSERT_EQ(v[c][j], s[c][j]) << k.major << " major bodies: body " << j << " axis " << c;
+    // AVX2, then (where the processor has it) the minor bodies' sums eight
+    // at a time on AVX-512.
+    for (const bool wide : {false, true}) {
+      if (wide && !CpuHasAvx512()) continue;
+      f.e.vectorUnit = true;
+      f.e.wideVectorUnit = wide;
+      f.Accelerations(v[0], v[1], v[2], 9);
+      for (int j = 0; j <= f.b.bodyCount; ++j)
+        for (int c = 0; c < 3; ++c)
+          ASSERT_EQ(v[c][j], s[c][j]) << k.major << " major bodies: body " << j << " axis " << c
+                                      << (wide ? " (AVX-512)" : " (AVX2)");
+    }
   }
 }

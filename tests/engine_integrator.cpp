@@ -320,8 +320,10 @@ struct BeltCase {
 
 // Runs `steps` steps of the kind-1 set plus a belt of minor bodies and
 // returns every body's final state (all six components, 80-bit).
+// pairUnit: the minor bodies' pair sums on the SSE2 (0), AVX2 (1) or
+// AVX-512 (2) unit; -1 the engine's choice.
 std::vector<Real> RunBelt(const BeltCase& c, int threads, bool wholeStep, int count = 1100,
-                          int steps = 3) {
+                          int steps = 3, int pairUnit = -1) {
   BodySet b;
   b.Allocate(count + 40);
   SessionState s;
@@ -329,6 +331,10 @@ std::vector<Real> RunBelt(const BeltCase& c, int threads, bool wholeStep, int co
   Engine e;
   BindEngine(e, b, s, o, threads);
   e.minorWholeStep = wholeStep;
+  if (pairUnit >= 0) {
+    e.vectorUnit = pairUnit >= 1;
+    e.wideVectorUnit = pairUnit == 2;
+  }
   s.direction = c.direction;
   s.stepSize = c.step;
   s.adaptiveStep = c.adaptive;
@@ -390,6 +396,21 @@ TEST(Integrator, WholeStepOfMinorBodiesEqualsTheAllBodiesPath) {
     const std::vector<Real> ref = RunBelt(c, 1, false);
     EXPECT_TRUE(RunBelt(c, 1, true) == ref) << c.what;
     EXPECT_TRUE(RunBelt(c, 7, true) == ref) << c.what << ", 7 threads";
+  }
+}
+
+TEST(Integrator, WholeStepGivesTheSameBitsOnEveryPairUnit) {
+  // The minor bodies' pair sums two, four or eight bodies at a time, in the
+  // whole-step path's split stage arrays: a belt whose last task is no
+  // multiple of 8 bodies, every case on every unit the processor has.
+  std::vector<int> units = {0};
+  if (CpuHasAvx2()) units.push_back(1);
+  if (CpuHasAvx512()) units.push_back(2);
+  for (const BeltCase& c : kBeltCases) {
+    if (c.attract) continue;
+    const std::vector<Real> ref = RunBelt(c, 1, true, 1013, 2, 0);
+    for (size_t u = 1; u < units.size(); ++u)
+      EXPECT_TRUE(RunBelt(c, 1, true, 1013, 2, units[u]) == ref) << c.what << ", unit " << units[u];
   }
 }
 

@@ -50,6 +50,10 @@ struct Engine {
   // The 64-bit pair sums run on the AVX2 unit when the processor has one
   // (the same bits as the scalar loops, faster); false: the scalar loops.
   bool vectorUnit = CpuHasAvx2();
+  // With vectorUnit, the minor bodies' pair sums eight at a time on the
+  // AVX-512 unit when the processor has one (the same bits); false: four at
+  // a time.
+  bool wideVectorUnit = CpuHasAvx512();
 
   WorkerPool pool;
 

@@ -15,6 +15,7 @@
 #include "engine/body_loops.h"
 #include "engine/engine.h"
 #include "engine/force_constants.h"
+#include "engine/split_real.h"
 
 namespace travo::engine {
 
@@ -289,32 +290,34 @@ void MajorPairs(const Ctx& c, const T* px, const T* py, const T* pz, const T* pg
   }
 }
 
-// Pull of the attracting major bodies on minor bodies j0..j1 in 64-bit, four
-// bodies at a time on the AVX2 unit (vector), else two at a time (SSE2). Per
+// The unit that takes the minor bodies' pair sums.
+PairUnit MinorPairUnit(const Engine& e) {
+  if (!e.vectorUnit) return PairUnit::kScalar;
+  return e.wideVectorUnit ? PairUnit::kAvx512 : PairUnit::kAvx2;
+}
+
+// Pull of the attracting major bodies on `count` minor bodies in 64-bit, eight
+// or four bodies at a time on the AVX-512 or AVX2 unit, else two at a time
+// (SSE2). Per
 // body these are the operations of the scalar loop in the same order, and
 // the vector square roots and divisions are correctly rounded like the
 // scalar ones, so the sums are identical.
-// X, Y, Z: positions of the minor bodies, element 0 being body j0; the
-// perturberCount major bodies listed in pert attract.
-void MinorPairsPacked(bool vector, int j0, int j1, const Real* X, const Real* Y, const Real* Z,
-                      const double* px, const double* py, const double* pz, const double* pgm,
-                      const int* pert, int perturberCount, double* sx, double* sy, double* sz) {
-  const int count = j1 - j0 + 1;
-  alignas(32) double xj[kMinorChunk + 4], yj[kMinorChunk + 4], zj[kMinorChunk + 4];
-  for (int k = 0; k < count; ++k) {
-    xj[k] = static_cast<double>(X[k]);
-    yj[k] = static_cast<double>(Y[k]);
-    zj[k] = static_cast<double>(Z[k]);
+// xj, yj, zj: the minor bodies' 64-bit positions, 32-byte aligned, padded to
+// a multiple of 4 with lanes far from everything (whose sums are dropped);
+// the perturberCount major bodies listed in pert attract.
+void MinorPairsOnCopies(PairUnit unit, int count, const double* xj, const double* yj,
+                        const double* zj, const double* px, const double* py, const double* pz,
+                        const double* pgm, const int* pert, int perturberCount, double* sx,
+                        double* sy, double* sz) {
+  if (unit == PairUnit::kAvx512) {
+    MinorPairsAvx512(count, xj, yj, zj, px, py, pz, pgm, pert, perturberCount, sx, sy, sz);
+    return;
   }
-  const int m = vector ? (count + 3) & ~3 : (count + 1) & ~1;
-  for (int k = count; k < m; ++k) {  // padding lanes far from everything; their sums are dropped
-    xj[k] = 1e9;
-    yj[k] = zj[k] = 0;
-  }
-  if (vector) {
+  if (unit == PairUnit::kAvx2) {
     MinorPairsAvx2(count, xj, yj, zj, px, py, pz, pgm, pert, perturberCount, sx, sy, sz);
     return;
   }
+  const int m = (count + 1) & ~1;
   for (int k = 0; k < m; ++k) sx[k] = sy[k] = sz[k] = 0;
   const __m128d one = _mm_set1_pd(1.0);
   for (int p = 0; p < perturberCount; ++p) {
@@ -336,6 +339,22 @@ void MinorPairsPacked(bool vector, int j0, int j1, const Real* X, const Real* Y,
   }
 }
 
+// The same from the minor bodies j0..j1's 80-bit positions X, Y, Z (element
+// 0 being body j0), rounded to double here.
+void MinorPairsPacked(PairUnit unit, int j0, int j1, const Real* X, const Real* Y, const Real* Z,
+                      const double* px, const double* py, const double* pz, const double* pgm,
+                      const int* pert, int perturberCount, double* sx, double* sy, double* sz) {
+  const int count = j1 - j0 + 1;
+  alignas(32) double xj[kMinorChunk + 4], yj[kMinorChunk + 4], zj[kMinorChunk + 4];
+  for (int k = 0; k < count; ++k) {
+    xj[k] = static_cast<double>(X[k]);
+    yj[k] = static_cast<double>(Y[k]);
+    zj[k] = static_cast<double>(Z[k]);
+  }
+  for (int k = count; k < ((count + 3) & ~3); ++k) PadPairLane(xj, yj, zj, k);
+  MinorPairsOnCopies(unit, count, xj, yj, zj, px, py, pz, pgm, pert, perturberCount, sx, sy, sz);
+}
+
 // Accelerations x H^2 of minor bodies j0..j1 (at most kMinorChunk of them)
 // that feel the Sun, their cometary forces and the perturberCount major
 // bodies listed in pert, nothing else. X, Y, Z, AX, AY, AZ hold body j0 in
@@ -352,7 +371,7 @@ __attribute__((always_inline)) inline void MinorSunAndPairs(
   // complete, and stored once, as soon as its Sun term is: the Sun's term
   // (and the cometary force) plus the pull, as when the pull was added after.
   alignas(32) double sx[kMinorChunk + 4], sy[kMinorChunk + 4], sz[kMinorChunk + 4];
-  MinorPairsPacked(c.e->vectorUnit, j0, j1, X, Y, Z, px, py, pz, pgm, pert, perturberCount, sx, sy,
+  MinorPairsPacked(MinorPairUnit(*c.e), j0, j1, X, Y, Z, px, py, pz, pgm, pert, perturberCount, sx, sy,
                    sz);
   // With the full model and neither the Earth nor the Moon in the chunk,
   // the term's cases are fixed for the whole chunk.
@@ -386,6 +405,147 @@ __attribute__((always_inline)) inline void MinorSunAndPairs(
       AX[k] = ax;
       AY[k] = ay;
       AZ[k] = az;
+    }
+  }
+}
+
+// The Sun's term of a whole-step task's minor body, by case: the full model
+// with or without the relativistic and per-body terms, or anything else
+// (SunTermAt decides body by body).
+enum class MinorSun { kRelativity, kNoRelativity, kGeneral };
+
+// An 80-bit constant of the minor bodies' loop in split form (split_real.h).
+struct SplitConstant {
+  double hi = 0, lo = 0;
+};
+SplitConstant SplitOf(Real v) {
+  SplitConstant c;
+  SplitReal(v, c.hi, c.lo);
+  return c;
+}
+
+// A constant's 80-bit value formed anew at each use. Kept across the loop,
+// it would be spilled and reloaded in the slow 80-bit format (the x87 unit
+// has eight registers, and the Sun's term needs most of them); two 64-bit
+// loads and an exact addition cost less. The empty asm makes the copies look
+// changed, so that the compiler cannot hoist the join out of the loop.
+__attribute__((always_inline)) inline Real Fresh(const SplitConstant& c) {
+  double hi = c.hi, lo = c.lo;
+  asm("" : "+m"(hi), "+m"(lo));
+  return JoinReal(hi, lo);
+}
+__attribute__((always_inline)) inline double FreshDouble(double v) {
+  asm("" : "+m"(v));
+  return v;
+}
+__attribute__((always_inline)) inline Real Fresh(double v) { return FreshDouble(v); }
+
+// The Sun's position and scaled mass and the model's terms of its
+// attraction, for the minor bodies' loop.
+struct MinorSunConstants {
+  SplitConstant sun[3];    // the Sun's position, Gm
+  SplitConstant gm;        // its scaledGM, Gm^3
+  SplitConstant pole[3];   // the Sun's pole
+  SplitConstant relativity;  // relativityFactor, Gm
+  double j2 = 0;           // sunJ2Factor, Gm^2 (a double)
+  double massLoss = 0;     // massLossTerm (a double)
+};
+
+MinorSunConstants MinorSunConstantsOf(const ForceModel& m, const Real sun[4]) {
+  MinorSunConstants t;
+  for (int i = 0; i < 3; ++i) {
+    t.sun[i] = SplitOf(sun[i]);
+    t.pole[i] = SplitOf(m.sunPole[i]);
+  }
+  t.gm = SplitOf(sun[3]);
+  t.relativity = SplitOf(m.relativityFactor);
+  t.j2 = kSunJ2Factor;
+  t.massLoss = m.massLossTerm;
+  return t;
+}
+
+// FullSunTerm for a minor body (SunBody::kOther with kRelativity, else
+// SunBody::kMinor): its operations in its order, on the same values, the
+// constants formed anew at each use.
+template <bool kRelativity>
+__attribute__((always_inline)) inline void MinorSunTerm(const MinorSunConstants& t, Real dx,
+                                                        Real dy, Real dz, double correction,
+                                                        Real& vx, Real& vy, Real& vz) {
+  static_assert(std::is_same_v<decltype(kSunJ2Factor), const double>,
+                "the J2 factor is held as a double");
+  const Real r2 = dx * dx + dy * dy + dz * dz;
+  const Real inv2 = 1 / r2;
+  const Real inv1 = sqrtl(r2) * inv2;
+  const Real inv3 = inv2 * inv1;
+  const Real dp = dx * Fresh(t.pole[0]) + dy * Fresh(t.pole[1]) + dz * Fresh(t.pole[2]);
+  const Real s2 = dp * dp * inv2;
+  const Real qk = dp * 2 * Fresh(t.j2) * inv2 * inv3;
+  Real num = 1 + (1 - 5 * s2) * Fresh(t.j2) * inv2;
+  if constexpr (kRelativity)
+    num += Fresh(t.relativity) * inv1 + Fresh(t.massLoss) + static_cast<Real>(correction);
+  else
+    num += Fresh(t.massLoss);
+  const Real f = num * inv3;
+  vx = dx * f + Fresh(t.pole[0]) * qk;
+  vy = dy * f + Fresh(t.pole[1]) * qk;
+  vz = dz * f + Fresh(t.pole[2]) * qk;
+}
+
+// The operations of MinorSunAndPairs on bodies j0..j1 of a whole-step task
+// whose stage positions W (and, for a substep, increments D) are held in
+// split form (split_real.h): element k is body j0 + k, and W's hi arrays,
+// padded to a multiple of 4 (PadPairLane), are the 64-bit copies the pair
+// sums read. With kSubstep the substep Delta += A, Y += Delta is applied to
+// D and W; otherwise the accelerations go to D, in split form too.
+// kNonGrav: some body of the range has cometary forces (without them, no
+// acceleration has to pass through memory on its way to the substep).
+template <bool kSubstep, bool kNonGrav, MinorSun kSun>
+void MinorSplitRange(const Ctx& c, int j0, int j1, const SplitVectors& W, const SplitVectors& D,
+                     const Real sun[4], const double* sx, const double* sy, const double* sz) {
+  const BodySet& b = *c.e->bodies;
+  const MinorSunConstants t = MinorSunConstantsOf(c.e->model, sun);
+  const double* correction = b.solarTermCorrection.data();
+  for (int j = j0; j <= j1; ++j) {
+    const int k = j - j0;
+    const Real x = JoinReal(W.xh[k], W.xl[k]), y = JoinReal(W.yh[k], W.yl[k]),
+               z = JoinReal(W.zh[k], W.zl[k]);
+    const Real dx = x - Fresh(t.sun[0]), dy = y - Fresh(t.sun[1]), dz = z - Fresh(t.sun[2]);
+    Real vx, vy, vz;
+    if constexpr (kSun == MinorSun::kRelativity)
+      MinorSunTerm<true>(t, dx, dy, dz, correction[j], vx, vy, vz);
+    else if constexpr (kSun == MinorSun::kNoRelativity)
+      MinorSunTerm<false>(t, dx, dy, dz, 0, vx, vy, vz);
+    else
+      SunTermAt(c, j, true, dx, dy, dz, vx, vy, vz, nullptr);
+    const Real gmSun = Fresh(t.gm);
+    Real ax = -gmSun * vx, ay = -gmSun * vy, az = -gmSun * vz;
+    if constexpr (kNonGrav) {
+      if (b.nonGravFlag[j]) NonGravTermAt(c, j, dx, dy, dz, ax, ay, az);
+    }
+    ax = ax + sx[k];
+    ay = ay + sy[k];
+    az = az + sz[k];
+    if constexpr (kSubstep) {
+      Real ddx = JoinReal(D.xh[k], D.xl[k]), ddy = JoinReal(D.yh[k], D.yl[k]),
+           ddz = JoinReal(D.zh[k], D.zl[k]);
+      // The positions joined again, not kept across the Sun's term (where
+      // they would be spilled in the 80-bit format).
+      Real wx = JoinReal(FreshDouble(W.xh[k]), FreshDouble(W.xl[k])),
+           wy = JoinReal(FreshDouble(W.yh[k]), FreshDouble(W.yl[k])),
+           wz = JoinReal(FreshDouble(W.zh[k]), FreshDouble(W.zl[k]));
+      StormerSubstep(ddx, wx, ax);
+      StormerSubstep(ddy, wy, ay);
+      StormerSubstep(ddz, wz, az);
+      SplitReal(ddx, D.xh[k], D.xl[k]);
+      SplitReal(ddy, D.yh[k], D.yl[k]);
+      SplitReal(ddz, D.zh[k], D.zl[k]);
+      SplitReal(wx, W.xh[k], W.xl[k]);
+      SplitReal(wy, W.yh[k], W.yl[k]);
+      SplitReal(wz, W.zh[k], W.zl[k]);
+    } else {
+      SplitReal(ax, D.xh[k], D.xl[k]);
+      SplitReal(ay, D.yh[k], D.yl[k]);
+      SplitReal(az, D.zh[k], D.zl[k]);
     }
   }
 }
@@ -1020,16 +1180,59 @@ void MinorAccelerationsAt(Engine& e, int n, int slot, int j0, int j1, const Real
                    s.perturbers[slot], AX, AY, AZ);
 }
 
-void MinorSubstepAt(Engine& e, int n, int slot, int j0, int j1, Real* X, Real* Y, Real* Z,
-                    Real* DX, Real* DY, Real* DZ) {
+namespace {
+
+// MinorSplitRange with its cases chosen for the range, from snapshot `slot`.
+template <bool kSubstep>
+void MinorSplitAt(Engine& e, int n, int slot, int j0, int j1, const SplitVectors& W,
+                  const SplitVectors& D) {
   Ctx c{};
   const Snapshots& s = e.snapshots;
   StartContext(c, e, n, s.h2[slot]);
   const size_t off = static_cast<size_t>(slot) * s.stride;
-  MinorSunAndPairs(c, j0, j1, X, Y, Z, s.sun.data() + 4 * slot, s.px.data() + off,
-                   s.py.data() + off, s.pz.data() + off, s.pgm.data() + off,
-                   s.perturberList.data(), s.perturbers[slot], nullptr, nullptr, nullptr, DX, DY,
-                   DZ);
+  // The major bodies' pull first, as MinorSunAndPairs.
+  alignas(32) double sx[kWholeStepChunk + 4], sy[kWholeStepChunk + 4], sz[kWholeStepChunk + 4];
+  MinorPairsOnCopies(MinorPairUnit(e), j1 - j0 + 1, W.xh, W.yh, W.zh, s.px.data() + off,
+                     s.py.data() + off, s.pz.data() + off, s.pgm.data() + off,
+                     s.perturberList.data(), s.perturbers[slot], sx, sy, sz);
+  const Real* sun = s.sun.data() + 4 * slot;
+  const BodySet& b = *e.bodies;
+  bool nonGrav = false;
+  for (int j = j0; j <= j1; ++j) nonGrav = nonGrav || b.nonGravFlag[j] != 0;
+  // As in MinorSunAndPairs: the cases are fixed for the range with the full
+  // model and neither the Earth nor the Moon in it.
+  const bool plain = c.fullModel && (c.earth < j0 || c.earth > j1) && (c.moon < j0 || c.moon > j1);
+  const auto run = [&](auto nonGravCase, auto sunCase) {
+    MinorSplitRange<kSubstep, decltype(nonGravCase)::value, decltype(sunCase)::value>(
+        c, j0, j1, W, D, sun, sx, sy, sz);
+  };
+  using Rel = std::integral_constant<MinorSun, MinorSun::kRelativity>;
+  using NoRel = std::integral_constant<MinorSun, MinorSun::kNoRelativity>;
+  using General = std::integral_constant<MinorSun, MinorSun::kGeneral>;
+  const auto withSun = [&](auto nonGravCase) {
+    if (!plain)
+      run(nonGravCase, General{});
+    else if (c.minorRelativity)
+      run(nonGravCase, Rel{});
+    else
+      run(nonGravCase, NoRel{});
+  };
+  if (nonGrav)
+    withSun(std::true_type{});
+  else
+    withSun(std::false_type{});
+}
+
+}  // namespace
+
+void MinorSplitAccelerationsAt(Engine& e, int n, int slot, int j0, int j1, const SplitVectors& W,
+                               const SplitVectors& A) {
+  MinorSplitAt<false>(e, n, slot, j0, j1, W, A);
+}
+
+void MinorSplitSubstepAt(Engine& e, int n, int slot, int j0, int j1, const SplitVectors& W,
+                         const SplitVectors& D) {
+  MinorSplitAt<true>(e, n, slot, j0, j1, W, D);
 }
 
 void PrepareOsculatingOrbits(Engine& e, int n) {

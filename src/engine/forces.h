@@ -14,6 +14,7 @@
 #include "core/real.h"
 #include "core/session_state.h"
 #include "engine/force_coefficients.h"
+#include "engine/split_real.h"
 #include "engine/vector_pairs.h"
 #include "frame/epoch_frame.h"
 
@@ -118,11 +119,19 @@ void ComputeAccelerations(Engine& e, int n, double h2, Real* X, Real* Y, Real* Z
 void MinorAccelerationsAt(Engine& e, int n, int slot, int j0, int j1, const Real* X,
                           const Real* Y, const Real* Z, Real* AX, Real* AY, Real* AZ);
 
+// The same for the bodies of a whole-step task held in split form
+// (split_real.h): W the stage positions of bodies j0..j1 (at most
+// kWholeStepChunk of them; element 0 being body j0, the hi arrays 32-byte
+// aligned and padded to a multiple of 4 with PadPairLane). The
+// accelerations go to A, in split form too.
+void MinorSplitAccelerationsAt(Engine& e, int n, int slot, int j0, int j1, const SplitVectors& W,
+                               const SplitVectors& A);
+
 // The same accelerations applied at once as the integrator's substep:
-// Delta += A and then X += Delta on the increments DX, DY, DZ and the
-// positions (element 0 being body j0); the accelerations are not stored.
-void MinorSubstepAt(Engine& e, int n, int slot, int j0, int j1, Real* X, Real* Y, Real* Z,
-                    Real* DX, Real* DY, Real* DZ);
+// Delta += A and then Y += Delta on the increments D and the positions W,
+// both in split form; the accelerations are not stored.
+void MinorSplitSubstepAt(Engine& e, int n, int slot, int j0, int j1, const SplitVectors& W,
+                         const SplitVectors& D);
 
 // Two-body orbit quantities of bodies 1..n about their central bodies.
 void PrepareOsculatingOrbits(Engine& e, int n);

@@ -7,6 +7,7 @@
 
 #include "engine/body_loops.h"
 #include "engine/engine.h"
+#include "engine/split_real.h"
 
 namespace travo::engine {
 
@@ -172,6 +173,105 @@ void WorstError(const StepArrays& p, int a, int z, Real D, Real& worst, int& wor
   }
 }
 
+// The arrays of one whole-step task, element i being body a + i of the
+// task: the bodies' state and start accelerations in 80 bits, and the stage
+// arrays, which every stage reads and writes, in split form (split_real.h).
+struct MinorArrays {
+  Real *x, *y, *z, *vx, *vy, *vz;  // the body set's state
+  Real *a0x, *a0y, *a0z;           // accelerations at the start of the step
+  SplitVectors x0, v0, a0;         // the same three in split form, read by every stage
+  SplitVectors w, d, f;            // stage positions Y, increments Delta, accelerations
+  SplitVectors s, sv;              // weighted position and velocity sums
+  Real *ex, *ey, *ez;              // error sums
+};
+
+// StartStage, AccumulateStage and Extrapolate for a whole-step task: the
+// same operations in the same order on the same 80-bit values.
+// One axis of a split vector set, as a pair of arrays.
+struct SplitAxis {
+  double *h, *l;
+  Real operator[](int i) const { return JoinReal(h[i], l[i]); }
+  void Set(int i, Real v) const { SplitReal(v, h[i], l[i]); }
+};
+inline SplitAxis AxisOf(const SplitVectors& v, int c) {
+  return c == 0 ? SplitAxis{v.xh, v.xl} : c == 1 ? SplitAxis{v.yh, v.yl} : SplitAxis{v.zh, v.zl};
+}
+
+// The state and start accelerations of bodies a..z in split form, once a step.
+void SplitStart(const MinorArrays& p, int a, int z) {
+  Real* const x[3] = {p.x, p.y, p.z};
+  Real* const v[3] = {p.vx, p.vy, p.vz};
+  Real* const a0[3] = {p.a0x, p.a0y, p.a0z};
+  for (int c = 0; c < 3; ++c) {
+    const SplitAxis xc = AxisOf(p.x0, c), vc = AxisOf(p.v0, c), ac = AxisOf(p.a0, c);
+    for (int i = a; i <= z; ++i) {
+      xc.Set(i, x[c][i]);
+      vc.Set(i, v[c][i]);
+      ac.Set(i, a0[c][i]);
+    }
+  }
+}
+
+void StartStageSplit(const MinorArrays& p, int a, int z, Real invHalf, Real invN) {
+  for (int c = 0; c < 3; ++c) {
+    const SplitAxis xc = AxisOf(p.x0, c), vc = AxisOf(p.v0, c), ac = AxisOf(p.a0, c);
+    const SplitAxis wc = AxisOf(p.w, c), dc = AxisOf(p.d, c);
+    for (int i = a; i <= z; ++i) {
+      const Real dd = (vc[i] + ac[i] * invHalf) * invN;
+      dc.Set(i, dd);
+      wc.Set(i, xc[i] + dd);
+    }
+  }
+}
+
+template <bool kAdaptive, bool kFirst>
+void AccumulateStageSplit(const MinorArrays& p, int a, int z, Real w, Real wn, Real ew) {
+  Real* const e[3] = {p.ex, p.ey, p.ez};
+  for (int c = 0; c < 3; ++c) {
+    const SplitAxis wc = AxisOf(p.w, c), dc = AxisOf(p.d, c), fc = AxisOf(p.f, c);
+    const SplitAxis sc = AxisOf(p.s, c), svc = AxisOf(p.sv, c);
+    Real* const ec = e[c];
+    for (int i = a; i <= z; ++i) {
+      const Real wi = wc[i];
+      const Real si = kFirst ? 0 : sc[i], svi = kFirst ? 0 : svc[i];
+      sc.Set(i, si + w * wi);
+      svc.Set(i, svi + wn * (dc[i] + fc[i] / 2));
+      if (kAdaptive) {
+        const Real ei = kFirst ? 0 : ec[i];
+        ec[i] = ei + ew * wi;
+      }
+    }
+  }
+}
+
+// Stage j's contributions of a whole-step task; j = 0 starts the sums.
+void AccumulateSplit(const MinorArrays& p, int a, int z, Real w, Real wn, Real ew, bool adaptive,
+                     int j) {
+  if (j == 0) {
+    if (adaptive)
+      AccumulateStageSplit<true, true>(p, a, z, w, wn, ew);
+    else
+      AccumulateStageSplit<false, true>(p, a, z, w, wn, ew);
+  } else {
+    if (adaptive)
+      AccumulateStageSplit<true, false>(p, a, z, w, wn, ew);
+    else
+      AccumulateStageSplit<false, false>(p, a, z, w, wn, ew);
+  }
+}
+
+void ExtrapolateSplit(const MinorArrays& p, int a, int z, Real d) {
+  Real* const x[3] = {p.x, p.y, p.z};
+  Real* const v[3] = {p.vx, p.vy, p.vz};
+  for (int c = 0; c < 3; ++c) {
+    const SplitAxis sc = AxisOf(p.s, c), svc = AxisOf(p.sv, c);
+    for (int i = a; i <= z; ++i) {
+      x[c][i] = sc[i] / d;
+      v[c][i] = svc[i] / d;
+    }
+  }
+}
+
 // The whole step of the minor bodies, one fixed chunk per task, from the
 // major-body snapshots of the step.
 struct MinorStep {
@@ -196,41 +296,50 @@ void MinorStepTask(void* context, int task) {
   const int last = z - a;  // local index of body z
   // The stage arrays of this chunk live on this thread's stack, in whole
   // cache lines of their own: tasks on other cores never share a line of
-  // what is written at every substep.
+  // what is written at every substep. The positions' hi arrays have room for
+  // the padding lanes of the pair sums.
+  constexpr int kLanes = kWholeStepChunk + 4;
+  constexpr int kC = kWholeStepChunk;
   struct alignas(64) Scratch {
-    Real a0x[kWholeStepChunk], a0y[kWholeStepChunk], a0z[kWholeStepChunk];
-    Real wx[kWholeStepChunk], wy[kWholeStepChunk], wz[kWholeStepChunk];
-    Real dx[kWholeStepChunk], dy[kWholeStepChunk], dz[kWholeStepChunk];
-    Real fx[kWholeStepChunk], fy[kWholeStepChunk], fz[kWholeStepChunk];
-    Real sx[kWholeStepChunk], sy[kWholeStepChunk], sz[kWholeStepChunk];
-    Real svx[kWholeStepChunk], svy[kWholeStepChunk], svz[kWholeStepChunk];
-    Real ex[kWholeStepChunk], ey[kWholeStepChunk], ez[kWholeStepChunk];
+    Real a0x[kC], a0y[kC], a0z[kC];
+    Real ex[kC], ey[kC], ez[kC];
+    alignas(32) double wxh[kLanes], wyh[kLanes], wzh[kLanes];
+    double wxl[kC], wyl[kC], wzl[kC];
+    double x0[6][kC], v0[6][kC], a0[6][kC], d[6][kC], f[6][kC], s[6][kC], sv[6][kC];
   } t;
-  // Element i of every array is body a + i.
-  const StepArrays p{b.x.data() + a, b.y.data() + a, b.z.data() + a, b.vx.data() + a,
-                     b.vy.data() + a, b.vz.data() + a, t.a0x, t.a0y, t.a0z, t.wx, t.wy, t.wz,
-                     t.dx, t.dy, t.dz, t.fx, t.fy, t.fz, t.sx, t.sy, t.sz, t.svx, t.svy, t.svz,
-                     t.ex, t.ey, t.ez};
+  const auto split = [](double (&v)[6][kC]) {
+    return SplitVectors{v[0], v[1], v[2], v[3], v[4], v[5]};
+  };
+  const MinorArrays p{b.x.data() + a, b.y.data() + a, b.z.data() + a, b.vx.data() + a,
+                      b.vy.data() + a, b.vz.data() + a, t.a0x, t.a0y, t.a0z,
+                      split(t.x0), split(t.v0), split(t.a0),
+                      SplitVectors{t.wxh, t.wxl, t.wyh, t.wyl, t.wzh, t.wzl},
+                      split(t.d), split(t.f), split(t.s), split(t.sv), t.ex, t.ey, t.ez};
+  for (int i = last + 1; i < ((last + 4) & ~3); ++i) PadPairLane(t.wxh, t.wyh, t.wzh, i);
   int slot = 0;
   AwaitSnapshot(e, slot);
   MinorAccelerationsAt(e, n, slot++, a, z, p.x, p.y, p.z, p.a0x, p.a0y, p.a0z);
+  SplitStart(p, 0, last);
   for (int j = 0; j <= k; ++j) {
     const int nj = kStepNumbers[j];
-    StartStage(p, 0, last, 1 / static_cast<Real>(2 * nj), 1 / static_cast<Real>(nj));
+    StartStageSplit(p, 0, last, 1 / static_cast<Real>(2 * nj), 1 / static_cast<Real>(nj));
     for (int rep = 1; rep < nj; ++rep) {
       AwaitSnapshot(e, slot);
-      MinorSubstepAt(e, n, slot++, a, z, p.wx, p.wy, p.wz, p.dx, p.dy, p.dz);
+      MinorSplitSubstepAt(e, n, slot++, a, z, p.w, p.d);
     }
     AwaitSnapshot(e, slot);
-    MinorAccelerationsAt(e, n, slot++, a, z, p.wx, p.wy, p.wz, p.fx, p.fy, p.fz);
+    MinorSplitAccelerationsAt(e, n, slot++, a, z, p.w, p.f);
     const Real w = kExtrapolationTable[k][j + 1];
-    Accumulate(p, 0, last, w, w * nj, m.hasErrorRow ? kErrorTable[k][j + 1] : 0, m.adaptive, j);
+    AccumulateSplit(p, 0, last, w, w * nj, m.hasErrorRow ? kErrorTable[k][j + 1] : 0, m.adaptive,
+                    j);
   }
-  Extrapolate(p, 0, last, m.D);
+  ExtrapolateSplit(p, 0, last, m.D);
   if (m.adaptive) {
     Real worst = 1e-64L;
     int worstBody = -a;
-    WorstError(p, 0, last, m.D, worst, worstBody);
+    StepArrays q{};
+    q.x = p.x, q.y = p.y, q.z = p.z, q.ex = p.ex, q.ey = p.ey, q.ez = p.ez;
+    WorstError(q, 0, last, m.D, worst, worstBody);
     e.snapshots.chunkWorst[task] = worst;
     e.snapshots.chunkWorstBody[task] = worstBody + a;
   }

@@ -1,7 +1,8 @@
-// The 64-bit pair sums on the AVX2 unit. Only these functions are compiled
-// for AVX2 (target attribute); the rest of the program keeps the baseline
-// instruction set, and the callers take these only where CpuHasAvx2 says so.
-// The target names avx2 alone, not fma: no multiply and add is ever fused.
+// The 64-bit pair sums on the AVX2 and AVX-512 units. Only these functions
+// are compiled for those (target attributes); the rest of the program keeps
+// the baseline instruction set, and the callers take these only where
+// CpuHasAvx2 / CpuHasAvx512 say so. The targets name no fma, and the build
+// never contracts (-ffp-contract=off): no multiply and add is ever fused.
 #include "engine/vector_pairs.h"
 
 #include <immintrin.h>
@@ -23,6 +24,14 @@ bool CpuHasAvx2() {
   static const bool has = [] {
     __builtin_cpu_init();
     return __builtin_cpu_supports("avx2") != 0;
+  }();
+  return has;
+}
+
+bool CpuHasAvx512() {
+  static const bool has = [] {
+    __builtin_cpu_init();
+    return __builtin_cpu_supports("avx512f") != 0 && CpuHasAvx2();
   }();
   return has;
 }
@@ -111,6 +120,20 @@ __attribute__((target("avx2"))) void MajorPairsAvx2(int major, int skipA, int sk
   accZ[major] = sumZ[major];
 }
 
+// One lane group's terms gm d / r^3 of perturber i, d = r(i) - r(body),
+// added to the sums: the scalar loop's operations, lane by lane.
+#define TRAVO_PAIR_TERM(V, SET1, SUB, MUL, ADD, DIV, SQRT)                               \
+  do {                                                                                  \
+    const V dx = SUB(SET1(px[i]), bx), dy = SUB(SET1(py[i]), by), dz = SUB(SET1(pz[i]), bz); \
+    const V r2 = ADD(ADD(MUL(dx, dx), MUL(dy, dy)), MUL(dz, dz));                        \
+    const V g = MUL(SET1(pgm[i]), DIV(one, MUL(r2, SQRT(r2))));                          \
+    sumX = ADD(sumX, MUL(g, dx));                                                       \
+    sumY = ADD(sumY, MUL(g, dy));                                                       \
+    sumZ = ADD(sumZ, MUL(g, dz));                                                       \
+  } while (0)
+
+// Each group of four bodies runs over the perturbers with its sums in
+// registers, from +0 as the scalar loop's cleared sums.
 __attribute__((target("avx2"))) void MinorPairsAvx2(int bodies, const double* xj,
                                                     const double* yj, const double* zj,
                                                     const double* px, const double* py,
@@ -118,25 +141,56 @@ __attribute__((target("avx2"))) void MinorPairsAvx2(int bodies, const double* xj
                                                     const int* pert, int count, double* sx,
                                                     double* sy, double* sz) {
   const int m = (bodies + 3) & ~3;
-  for (int k = 0; k < m; ++k) sx[k] = sy[k] = sz[k] = 0;
   const __m256d one = _mm256_set1_pd(1.0);
-  for (int p = 0; p < count; ++p) {
-    const int i = pert[p];
-    const __m256d xi = _mm256_set1_pd(px[i]), yi = _mm256_set1_pd(py[i]),
-                  zi = _mm256_set1_pd(pz[i]), gm = _mm256_set1_pd(pgm[i]);
-    for (int k = 0; k < m; k += 4) {
-      const __m256d dx = _mm256_sub_pd(xi, _mm256_load_pd(xj + k));
-      const __m256d dy = _mm256_sub_pd(yi, _mm256_load_pd(yj + k));
-      const __m256d dz = _mm256_sub_pd(zi, _mm256_load_pd(zj + k));
-      const __m256d r2 = _mm256_add_pd(_mm256_add_pd(_mm256_mul_pd(dx, dx), _mm256_mul_pd(dy, dy)),
-                                       _mm256_mul_pd(dz, dz));
-      const __m256d inv = _mm256_div_pd(one, _mm256_mul_pd(r2, _mm256_sqrt_pd(r2)));
-      const __m256d g = _mm256_mul_pd(gm, inv);
-      _mm256_store_pd(sx + k, _mm256_add_pd(_mm256_load_pd(sx + k), _mm256_mul_pd(g, dx)));
-      _mm256_store_pd(sy + k, _mm256_add_pd(_mm256_load_pd(sy + k), _mm256_mul_pd(g, dy)));
-      _mm256_store_pd(sz + k, _mm256_add_pd(_mm256_load_pd(sz + k), _mm256_mul_pd(g, dz)));
+  for (int k = 0; k < m; k += 4) {
+    const __m256d bx = _mm256_load_pd(xj + k), by = _mm256_load_pd(yj + k),
+                  bz = _mm256_load_pd(zj + k);
+    __m256d sumX = _mm256_setzero_pd(), sumY = _mm256_setzero_pd(), sumZ = _mm256_setzero_pd();
+    for (int p = 0; p < count; ++p) {
+      const int i = pert[p];
+      TRAVO_PAIR_TERM(__m256d, _mm256_set1_pd, _mm256_sub_pd, _mm256_mul_pd, _mm256_add_pd,
+                      _mm256_div_pd, _mm256_sqrt_pd);
     }
+    _mm256_store_pd(sx + k, sumX);
+    _mm256_store_pd(sy + k, sumY);
+    _mm256_store_pd(sz + k, sumZ);
   }
 }
+
+// The sums of MinorPairsAvx2 eight bodies at a time (AVX-512F): the lanes
+// are independent, so only the width changes; the bodies past the last
+// whole eight are taken four at a time, as there. (GCC 12 warns of an
+// undefined value inside its own _mm512_sqrt_pd: a false alarm.)
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Wmaybe-uninitialized"
+__attribute__((target("avx512f,avx2"))) void MinorPairsAvx512(
+    int bodies, const double* xj, const double* yj, const double* zj, const double* px,
+    const double* py, const double* pz, const double* pgm, const int* pert, int count, double* sx,
+    double* sy, double* sz) {
+  const int m8 = bodies & ~7;
+  {
+    const __m512d one = _mm512_set1_pd(1.0);
+    for (int k = 0; k < m8; k += 8) {
+      const __m512d bx = _mm512_loadu_pd(xj + k), by = _mm512_loadu_pd(yj + k),
+                    bz = _mm512_loadu_pd(zj + k);
+      __m512d sumX = _mm512_setzero_pd(), sumY = _mm512_setzero_pd(),
+              sumZ = _mm512_setzero_pd();
+      for (int p = 0; p < count; ++p) {
+        const int i = pert[p];
+        TRAVO_PAIR_TERM(__m512d, _mm512_set1_pd, _mm512_sub_pd, _mm512_mul_pd, _mm512_add_pd,
+                        _mm512_div_pd, _mm512_sqrt_pd);
+      }
+      _mm512_storeu_pd(sx + k, sumX);
+      _mm512_storeu_pd(sy + k, sumY);
+      _mm512_storeu_pd(sz + k, sumZ);
+    }
+  }
+  if (m8 < bodies)
+    MinorPairsAvx2(bodies - m8, xj + m8, yj + m8, zj + m8, px, py, pz, pgm, pert, count, sx + m8,
+                   sy + m8, sz + m8);
+}
+#pragma GCC diagnostic pop
+
+#undef TRAVO_PAIR_TERM
 
 }  // namespace travo::engine
