@@ -215,6 +215,51 @@ bool PictureWith(const TravoRun& run, const std::string& text, int& w, int& h) {
   return false;
 }
 
+// What the view asks the session to change: key U twice makes the output step
+// a minute (the next picture one minute on), and "=" with Z puts the site
+// where Mars stands at the zenith: its declination the latitude, its right
+// ascension minus the Greenwich sidereal time (UT = TT - Delta-T) the
+// longitude; the text screen then names the site.
+TEST(GraphicViewE2E, TheViewsStepAndSiteRequestsReachTheSession) {
+  TravoRun run = e2e::MakeRun("graphic-requests", true);
+  e2e::Start(run, std::string(kStart) + "WUU =MARS{Enter}Z W");
+  ASSERT_EQ(run.status, 0) << run.stderrText;
+  bool stepped = false, minuteStep = false;
+  std::string loc;
+  for (int n = 1; n <= run.Dumps(); ++n) {
+    if (!e2e::fs::exists(run.ScreenPath(n, ".txt"))) continue;
+    const std::string text = e2e::ReadText(run.ScreenPath(n, ".txt"));
+    minuteStep |= text.find("Step:   1.00 m") != std::string::npos;
+    stepped |= text.find("2024/03/15-00:01:00") != std::string::npos;
+    const size_t at = text.find("Loc: ");
+    if (at != std::string::npos) loc = text.substr(at + 5, 20);
+  }
+  EXPECT_TRUE(minuteStep);
+  EXPECT_TRUE(stepped);
+  ASSERT_FALSE(loc.empty());
+  // "14.68°S 153.44°E": the degree sign is two bytes in the dump.
+  char* end = nullptr;
+  double lat = std::strtod(loc.c_str(), &end);
+  const size_t hemisphere = loc.find_first_of("NS");
+  ASSERT_NE(hemisphere, std::string::npos) << loc;
+  double lon = std::strtod(loc.c_str() + hemisphere + 1, &end);
+  const size_t side = loc.find_first_of("EW", hemisphere + 1);
+  ASSERT_NE(side, std::string::npos) << loc;
+  if (loc[hemisphere] == 'S') lat = -lat;
+  if (loc[side] == 'W') lon = -lon;
+
+  const double jd = 2460384.5 + 1.0 / 1440;  // the picture a minute on, TT
+  double ra = 0, dec = 0;
+  oracle::Apparent(jd, SE_MARS, ra, dec);
+  char err[AS_MAXCH] = {0};
+  const double deltaT = swe_deltat_ex(jd, SEFLG_SWIEPH, err);
+  double want = ra - 15 * swe_sidtime(jd - deltaT);
+  want -= 360 * std::floor((want + 180) / 360);
+  EXPECT_NEAR(lat, dec, 0.011);
+  EXPECT_NEAR(lon, want, 0.011);
+  EXPECT_GT(run.Find("Zenith of MARS"), 0);
+}
+
 TEST(GraphicViewE2E, KeyGPicksTheSiteOnTheWorldMap) {
   TravoRun run = ScratchDataRun("graphic-site");
   const std::string buildSite = e2e::ReadText(e2e::fs::path(TRAVO_BUILD_DIR) / "CFG/GEOLOC.CRD");
