@@ -36,6 +36,7 @@ struct ForceCall {
   bool fuseMinors;       // the minor bodies' Stoermer update inside their chunk tasks
   bool fuseMajors;       // the major bodies' update as each acceleration completes
   bool sunDone;          // the Sun's substep taken already (SunOnMajorBodies)
+  bool copiesReady;      // the 64-bit copies are formed already (ForceWork::copiesReady)
   int direction;
   double h2;
   Real* X;
@@ -532,6 +533,8 @@ void StartCall(Ctx& c, Engine& e, int n, double h2, Real* X, Real* Y, Real* Z, R
   c.fuseMinors = w.fuseStoermerUpdate && !c.satellites && !(c.moonIn && c.moon > c.major);
   w.lastCallFused = c.fuseMinors;
   c.fuseMajors = w.fuseStoermerUpdate;
+  c.copiesReady = w.copiesReady;
+  w.copiesReady = false;
   c.sunDone = false;
   c.moonInPlace = false;
   c.X = X;
@@ -595,11 +598,24 @@ void PreparePairSums(Ctx& c) {
   ForceWork& w = e.forceWork;
   const BodySet& b = *e.bodies;
   if (!c.extendedPairs) {
-    for (int i = 0; i <= c.major; ++i) {
-      w.px[i] = static_cast<double>(c.X[i]);
-      w.py[i] = static_cast<double>(c.Y[i]);
-      w.pz[i] = static_cast<double>(c.Z[i]);
-      w.pgm[i] = static_cast<double>(c.gm[i]);
+    if (c.copiesReady) {
+      // Formed with the positions (ForceWork::nextPx); the buffers change
+      // places, and this call's fused substeps fill the other one.
+      std::swap(w.px, w.nextPx);
+      std::swap(w.py, w.nextPy);
+      std::swap(w.pz, w.nextPz);
+      if (c.moonIn && c.moon <= c.major && !c.moonInPlace) {
+        w.px[c.moon] = static_cast<double>(c.X[c.moon]);
+        w.py[c.moon] = static_cast<double>(c.Y[c.moon]);
+        w.pz[c.moon] = static_cast<double>(c.Z[c.moon]);
+      }
+    } else {
+      for (int i = 0; i <= c.major; ++i) {
+        w.px[i] = static_cast<double>(c.X[i]);
+        w.py[i] = static_cast<double>(c.Y[i]);
+        w.pz[i] = static_cast<double>(c.Z[i]);
+        w.pgm[i] = static_cast<double>(c.gm[i]);
+      }
     }
     // The vector pair sums write every major body's accumulator; the scalar
     // loops add to cleared ones.
@@ -838,9 +854,13 @@ void MinorBodies(Ctx& c) {
 // Inlined, so that its 80-bit arguments need not pass through memory.
 __attribute__((always_inline)) inline void FusedSubstep(const Ctx& c, int i, Real ax, Real ay, Real az) {
   StepWork& st = c.e->stepWork;
+  ForceWork& w = c.e->forceWork;
   StormerSubstep(st.dx[i], c.X[i], ax);
+  w.nextPx[i] = static_cast<double>(c.X[i]);
   StormerSubstep(st.dy[i], c.Y[i], ay);
+  w.nextPy[i] = static_cast<double>(c.Y[i]);
   StormerSubstep(st.dz[i], c.Z[i], az);
+  w.nextPz[i] = static_cast<double>(c.Z[i]);
 }
 
 // The Sun's acceleration: the sum of the reactions; in a fused call its
@@ -1094,7 +1114,9 @@ double SolarTermFromOrbit(double x, double y, double z, double vx, double vy, do
 }
 
 void AllocateForceWork(ForceWork& w, size_t n) {
-  for (auto* v : {&w.px, &w.py, &w.pz, &w.pgm, &w.accX, &w.accY, &w.accZ}) v->assign(n, 0.0);
+  for (auto* v : {&w.px, &w.py, &w.pz, &w.pgm, &w.accX, &w.accY, &w.accZ, &w.nextPx, &w.nextPy,
+                  &w.nextPz})
+    v->assign(n, 0.0);
   for (auto* v : {&w.accXl, &w.accYl, &w.accZl, &w.geoX, &w.geoY, &w.geoZ}) v->assign(n, 0.0L);
   OsculatingOrbits& o = w.orbits;
   for (auto* v : {&o.lx, &o.ly, &o.lz, &o.lLength, &o.energy, &o.ex, &o.ey, &o.ez}) v->assign(n, 0.0);

@@ -82,7 +82,10 @@ StepArrays ArraysOf(Engine& e) {
 
 // Delta = (V + A0 / (2n)) / n and Y = X + Delta, with the reciprocals of the
 // stage formed once. Each increment stays in a register for its position.
-void StartStage(const StepArrays& p, int a, int z, Real invHalf, Real invN) {
+// With copies (cx, cy, cz), the new positions' 64-bit copies too, formed
+// while they are in registers (ForceWork::nextPx).
+void StartStage(const StepArrays& p, int a, int z, Real invHalf, Real invN,
+                double* cx = nullptr, double* cy = nullptr, double* cz = nullptr) {
   for (int i = a; i <= z; ++i) {
     const Real ddx = (p.vx[i] + p.a0x[i] * invHalf) * invN;
     const Real ddy = (p.vy[i] + p.a0y[i] * invHalf) * invN;
@@ -90,9 +93,15 @@ void StartStage(const StepArrays& p, int a, int z, Real invHalf, Real invN) {
     p.dx[i] = ddx;
     p.dy[i] = ddy;
     p.dz[i] = ddz;
-    p.wx[i] = p.x[i] + ddx;
-    p.wy[i] = p.y[i] + ddy;
-    p.wz[i] = p.z[i] + ddz;
+    const Real wx = p.x[i] + ddx, wy = p.y[i] + ddy, wz = p.z[i] + ddz;
+    p.wx[i] = wx;
+    p.wy[i] = wy;
+    p.wz[i] = wz;
+    if (cx) {
+      cx[i] = static_cast<double>(wx);
+      cy[i] = static_cast<double>(wy);
+      cz[i] = static_cast<double>(wz);
+    }
   }
 }
 
@@ -302,13 +311,25 @@ StepResult IntegrateStep(Engine& e, int k) {
     const int nj = kStepNumbers[j];
     const Real H = h / nj;
     const Real gH2 = s.G * (H * H);
-    for (int i = 0; i <= scaledLast; ++i) b.scaledGM[i] = b.mass[i] * gH2;
+    ForceWork& fw = e.forceWork;
+    for (int i = 0; i <= scaledLast; ++i) {
+      const Real gm = b.mass[i] * gH2;
+      b.scaledGM[i] = gm;
+      if (i <= major) fw.pgm[i] = static_cast<double>(gm);  // the stage's 64-bit copies
+    }
     const double H2 = static_cast<double>(H * H);
     const Real invHalf = 1 / static_cast<Real>(2 * nj), invN = 1 / static_cast<Real>(nj);
-    ForBodies(e, last, [&](int a, int z) { StartStage(p, a, z, invHalf, invN); });
+    // The major bodies' stage start forms the 64-bit copies the force calls
+    // take (ForceWork::copiesReady); the minor bodies' needs none.
+    ForBodies(e, last, [&](int a, int z) {
+      StartStage(p, a, std::min(z, major), invHalf, invN, fw.nextPx.data(), fw.nextPy.data(),
+                 fw.nextPz.data());
+      StartStage(p, std::max(a, major + 1), z, invHalf, invN);
+    });
     for (int rep = 1; rep < nj; ++rep) {
       e.forceWork.fuseStoermerUpdate = true;  // the minor bodies' update may happen in their force chunks
       e.snapshots.recordSlot = alone ? slot++ : -1;
+      fw.copiesReady = true;  // formed by the stage start or the last call's fused substeps
       ComputeAccelerations(e, last, H2, p.wx, p.wy, p.wz, p.fx, p.fy, p.fz);
       e.forceWork.fuseStoermerUpdate = false;
       // The call updated the major bodies as their accelerations completed;
@@ -317,6 +338,7 @@ StepResult IntegrateStep(Engine& e, int k) {
         ForBodies(e, last, [&](int a, int z) { Substep(p, std::max(a, major + 1), z); });
     }
     e.snapshots.recordSlot = alone ? slot++ : -1;
+    fw.copiesReady = true;
     ComputeAccelerations(e, last, H2, p.wx, p.wy, p.wz, p.fx, p.fy, p.fz);
     e.snapshots.recordSlot = -1;
     const Real w = kExtrapolationTable[k][j + 1];
