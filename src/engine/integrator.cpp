@@ -117,8 +117,11 @@ void Substep(const StepArrays& p, int a, int z) {
 // The stage's weighted contributions to the position, velocity and error sums.
 // The first stage starts each sum from 0 (0 + w Y, not w Y: the same bits as
 // adding to a cleared sum, a -0 included), so no pass clears them.
+// The weights w, w n and the error weight are integers below 2^53, held as
+// doubles: each product takes its weight from memory (an exact widening)
+// rather than holding it in one of the eight 80-bit registers.
 template <bool kAdaptive, bool kFirst>
-void AccumulateStage(const StepArrays& p, int a, int z, Real w, Real wn, Real ew) {
+void AccumulateStage(const StepArrays& p, int a, int z, double w, double wn, double ew) {
   for (int i = a; i <= z; ++i) {
     const Real sx = kFirst ? 0 : p.sx[i], sy = kFirst ? 0 : p.sy[i], sz = kFirst ? 0 : p.sz[i];
     const Real svx = kFirst ? 0 : p.svx[i], svy = kFirst ? 0 : p.svy[i],
@@ -139,7 +142,7 @@ void AccumulateStage(const StepArrays& p, int a, int z, Real w, Real wn, Real ew
 }
 
 // Stage j's contributions; j = 0 starts the sums.
-void Accumulate(const StepArrays& p, int a, int z, Real w, Real wn, Real ew, bool adaptive,
+void Accumulate(const StepArrays& p, int a, int z, double w, double wn, double ew, bool adaptive,
                 int j) {
   if (j == 0) {
     if (adaptive)
@@ -341,13 +344,13 @@ StepResult IntegrateStep(Engine& e, int k) {
     fw.copiesReady = true;
     ComputeAccelerations(e, last, H2, p.wx, p.wy, p.wz, p.fx, p.fy, p.fz);
     e.snapshots.recordSlot = -1;
-    const Real w = kExtrapolationTable[k][j + 1];
-    const Real wn = w * nj;
-    const Real ew = hasErrorRow ? kErrorTable[k][j + 1] : 0;
+    const double w = kExtrapolationTable[k][j + 1];
+    const double wn = w * nj;  // exact: below 2^53
+    const double ew = hasErrorRow ? kErrorTable[k][j + 1] : 0;
     ForBodies(e, last, [&](int a, int z) {
       if (moonTable && moon >= a && moon <= z) {
         // The Moon with its three-day weights.
-        const Real wm = kMoonThreeDayTable[k][j + 1];
+        const double wm = kMoonThreeDayTable[k][j + 1];
         Accumulate(p, a, moon - 1, w, wn, ew, adaptive, j);
         Accumulate(p, moon, moon, wm, wm * nj, ew, adaptive, j);
         Accumulate(p, moon + 1, z, w, wn, ew, adaptive, j);
