@@ -132,8 +132,8 @@ enum class SunBody { kOther, kMoon, kEarthWithMoon, kEarthAlone, kMinor };
 
 // The full model's Sun term of a body other than the Moon (Earth: by kBody) at d = r(i) - r(Sun), the
 // operations of SunTermAt in its order; inv2 gets 1/r^2.
-template <SunBody kBody>
-__attribute__((always_inline)) inline void FullSunTerm(const SunTerms& t, Real dx, Real dy,
+template <SunBody kBody, class Terms>
+__attribute__((always_inline)) inline void FullSunTerm(const Terms& t, Real dx, Real dy,
                                                        Real dz, double correction, Real& vx,
                                                        Real& vy, Real& vz, Real& inv2) {
   const Real r2 = dx * dx + dy * dy + dz * dz;
@@ -163,6 +163,18 @@ __attribute__((always_inline)) inline void FullSunTerm(const SunTerms& t, Real d
   vy = dy * f + t.pole[1] * qk;
   vz = dz * fz + t.pole[2] * qk;
 }
+
+// The same terms read in place from the model, for the major bodies' loop:
+// an 80-bit value cannot stay in one of the eight registers across a body's
+// term anyway, so the loop loads it at every body either way, and reading
+// the model spares the copy at every call.
+struct ModelSunTerms {
+  const Real* pole;
+  static constexpr Real j2 = kSunJ2Factor;
+  const Real& relativity;
+  const double& massLoss;
+  const Real& earthFigure;
+};
 
 SunTerms SunTermsOf(const ForceModel& m) {
   return {{m.sunPole[0], m.sunPole[1], m.sunPole[2]},
@@ -676,7 +688,8 @@ void SunOnMajorBodies(Ctx& c, bool complete = false) {
     c.sunA[2] = sunAz;
     return;
   }
-  const SunTerms t = SunTermsOf(c.e->model);
+  const ForceModel& m = c.e->model;
+  const ModelSunTerms t{m.sunPole, m.relativityFactor, m.massLossTerm, m.earthFigureFactor};
   const double* correction = c.e->bodies->solarTermCorrection.data();
   const Real* X = c.X;
   const Real* Y = c.Y;
