@@ -698,7 +698,8 @@ void SunOnMajorBodies(Ctx& c, bool complete = false) {
   Real* AY = c.AY;
   Real* AZ = c.AZ;
   const Real* gm = c.gm;
-  const Real x0 = X[0], y0 = Y[0], z0 = Z[0];
+  // The Sun's position and scaled mass read where they are at each body (no
+  // copy at each call); nothing in the loop writes them.
   Real invMoonSun2 = 0;
   Real sunAx = 0, sunAy = 0, sunAz = 0;
   const ForceWork& w = c.e->forceWork;
@@ -709,14 +710,14 @@ void SunOnMajorBodies(Ctx& c, bool complete = false) {
   const auto body = [&](auto kind, int i) __attribute__((always_inline)) {
     Real vx, vy, vz, inv2;
     if (kind.value == SunBody::kMoon && c.moonInPlace)
-      FullSunTerm<decltype(kind)::value>(t, c.moonAbs[0] - x0, c.moonAbs[1] - y0,
-                                         c.moonAbs[2] - z0, correction[i], vx, vy, vz, inv2);
+      FullSunTerm<decltype(kind)::value>(t, c.moonAbs[0] - X[0], c.moonAbs[1] - Y[0],
+                                         c.moonAbs[2] - Z[0], correction[i], vx, vy, vz, inv2);
     else
-      FullSunTerm<decltype(kind)::value>(t, X[i] - x0, Y[i] - y0, Z[i] - z0, correction[i], vx,
+      FullSunTerm<decltype(kind)::value>(t, X[i] - X[0], Y[i] - Y[0], Z[i] - Z[0], correction[i], vx,
                                          vy, vz, inv2);
     if (kind.value == SunBody::kOther && complete) {
-      const Real ax = -gmSun * vx + accX[i], ay = -gmSun * vy + accY[i],
-                 az = -gmSun * vz + accZ[i];
+      const Real ax = -gm[0] * vx + accX[i], ay = -gm[0] * vy + accY[i],
+                 az = -gm[0] * vz + accZ[i];
       if (fuse) {
         FusedSubstep(c, i, ax, ay, az);
       } else {
@@ -725,9 +726,9 @@ void SunOnMajorBodies(Ctx& c, bool complete = false) {
         AZ[i] = az;
       }
     } else {
-      AX[i] = -gmSun * vx;
-      AY[i] = -gmSun * vy;
-      AZ[i] = -gmSun * vz;
+      AX[i] = -gm[0] * vx;
+      AY[i] = -gm[0] * vy;
+      AZ[i] = -gm[0] * vz;
     }
     const Real gi = gm[i];
     sunAx += gi * vx;
