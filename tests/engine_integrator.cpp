@@ -147,6 +147,115 @@ TEST(Integrator, RowZeroIsOneStoermerSubstep) {
   }
 }
 
+// The step written out plainly, as the method reads: one force call per
+// substep over all bodies, every acceleration stored, then the stage's
+// arithmetic over the arrays. IntegrateStep takes the substeps inside the
+// force calls and forms the pair sums' 64-bit copies where it forms the
+// positions; its result must be the same bits. The arithmetic is the
+// integrator's (the reciprocals of 2n and n, sums from 0 + w Y).
+void PlainStep(Fixture& f, int k) {
+  BodySet& b = f.b;
+  const int n = b.bodyCount, moon = b.moonIndex;
+  const Real h = f.s.stepSize;
+  const bool moonTable = moon >= 1 && moon <= n && k >= 6 && h == 3;
+  const int scaledLast = f.o.minorBodiesAttract ? n : std::min(b.majorCount, n);
+  std::vector<Real> a0[3], y[3], d[3], a[3], sx[3], sv[3];
+  for (int c = 0; c < 3; ++c)
+    for (auto* v : {&a0[c], &y[c], &d[c], &a[c], &sx[c], &sv[c]}) v->assign(n + 2, 0);
+  Real* x[3] = {b.x.data(), b.y.data(), b.z.data()};
+  Real* v[3] = {b.vx.data(), b.vy.data(), b.vz.data()};
+  const auto forces = [&](std::vector<Real>* at, std::vector<Real>* out, double h2) {
+    ComputeAccelerations(f.e, n, h2, at[0].data(), at[1].data(), at[2].data(), out[0].data(),
+                         out[1].data(), out[2].data());
+  };
+  ComputeAccelerations(f.e, n, static_cast<double>(h * h), x[0], x[1], x[2], a0[0].data(),
+                       a0[1].data(), a0[2].data());
+  for (int j = 0; j <= k; ++j) {
+    const int nj = kStepNumbers[j];
+    const Real H = h / nj, gH2 = f.s.G * (H * H);
+    for (int i = 0; i <= scaledLast; ++i) b.scaledGM[i] = b.mass[i] * gH2;
+    const double H2 = static_cast<double>(H * H);
+    const Real invHalf = 1 / static_cast<Real>(2 * nj), invN = 1 / static_cast<Real>(nj);
+    for (int c = 0; c < 3; ++c)
+      for (int i = 0; i <= n; ++i) {
+        d[c][i] = (v[c][i] + a0[c][i] * invHalf) * invN;
+        y[c][i] = x[c][i] + d[c][i];
+      }
+    for (int rep = 1; rep < nj; ++rep) {
+      forces(y, a, H2);
+      for (int c = 0; c < 3; ++c)
+        for (int i = 0; i <= n; ++i) {
+          d[c][i] += a[c][i];
+          y[c][i] += d[c][i];
+        }
+    }
+    forces(y, a, H2);
+    for (int c = 0; c < 3; ++c)
+      for (int i = 0; i <= n; ++i) {
+        const Real w = moonTable && i == moon ? kMoonThreeDayTable[k][j + 1]
+                                              : kExtrapolationTable[k][j + 1];
+        sx[c][i] = (j == 0 ? 0 : sx[c][i]) + w * y[c][i];
+        sv[c][i] = (j == 0 ? 0 : sv[c][i]) + w * nj * (d[c][i] + a[c][i] / 2);
+      }
+  }
+  for (int c = 0; c < 3; ++c)
+    for (int i = 0; i <= n; ++i) {
+      const Real D = moonTable && i == moon ? kMoonThreeDayTable[k][0] : kExtrapolationTable[k][0];
+      x[c][i] = sx[c][i] / D;
+      v[c][i] = sv[c][i] / D;
+    }
+  for (int i = 0; i <= n; ++i) b.scaledGM[i] = b.mass[i] * (f.s.G * (h * h));
+}
+
+TEST(Integrator, StepEqualsTheMethodWrittenOutPlainly) {
+  struct Case {
+    const char* what;
+    int k;
+    Real h;       // days
+    int bodies;   // of the full set (14: with the Moon; 10: the Sun and the planets)
+    int belt;     // massless minor bodies
+    Flag fullModel, extendedPairs, attract;
+  };
+  const Case cases[] = {
+      {"row 6, h = 3: the Moon's three-day table", 6, 3, 14, 0, kOn, kOff, kOff},
+      {"row 7, h = 3", 7, 3, 14, 0, kOn, kOff, kOff},
+      {"row 8, h = 3", 8, 3, 14, 0, kOn, kOff, kOff},
+      {"row 6, h = 2", 6, 2, 14, 0, kOn, kOff, kOff},
+      {"no Moon, h = 6", 6, 6, 10, 0, kOn, kOff, kOff},
+      {"80-bit pair sums", 6, 3, 14, 0, kOn, kOn, kOff},
+      {"point masses", 6, 3, 14, 0, kOff, kOff, kOff},
+      {"minor bodies that attract", 6, 3, 14, 5, kOn, kOff, kOn},
+      {"massless minor bodies", 6, 3, 14, 40, kOn, kOff, kOff},
+      {"row 3", 3, 3, 14, 0, kOn, kOff, kOff},
+  };
+  for (const Case& t : cases) {
+    Fixture step(80), plain(80);
+    for (Fixture* f : {&step, &plain}) {
+      LoadFullSet(f->e, 2451545.0, 1, t.bodies);
+      f->o.fullModel = t.fullModel;
+      f->o.extendedPairs = t.extendedPairs;
+      f->o.minorBodiesAttract = t.attract;
+      AddBelt(f->b, f->s, t.belt);
+      if (t.attract)
+        for (int i = f->b.majorCount + 1; i <= f->b.bodyCount; ++i) f->b.mass[i] = 1e-6L * i;
+      f->SetStep(t.h);
+      ReserveForRun(f->e);
+    }
+    for (int s = 0; s < 3; ++s) {
+      IntegrateStep(step.e, t.k);
+      PlainStep(plain, t.k);
+    }
+    for (int i = 0; i <= step.b.bodyCount; ++i) {
+      ASSERT_EQ(step.b.x[i], plain.b.x[i]) << t.what << ", body " << i;
+      ASSERT_EQ(step.b.y[i], plain.b.y[i]) << t.what << ", body " << i;
+      ASSERT_EQ(step.b.z[i], plain.b.z[i]) << t.what << ", body " << i;
+      ASSERT_EQ(step.b.vx[i], plain.b.vx[i]) << t.what << ", body " << i;
+      ASSERT_EQ(step.b.vy[i], plain.b.vy[i]) << t.what << ", body " << i;
+      ASSERT_EQ(step.b.vz[i], plain.b.vz[i]) << t.what << ", body " << i;
+    }
+  }
+}
+
 TEST(Integrator, MoonThreeDayTableOnlyAtExactlyThreeDays) {
   // Reference: the same interval in 30 steps of 0.3 day at order 18.
   Fixture ref;

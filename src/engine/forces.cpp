@@ -37,6 +37,7 @@ struct ForceCall {
   bool fuseMinors;       // the minor bodies' Stoermer update inside their chunk tasks
   bool fuseMajors;       // the major bodies' update as each acceleration completes
   bool sunDone;          // the Sun's substep taken already (SunOnMajorBodies)
+  bool copiesReady;      // the 64-bit copies are formed already (ForceWork::copiesReady)
   int direction;
   double h2;
   Real* X;
@@ -132,8 +133,8 @@ enum class SunBody { kOther, kMoon, kEarthWithMoon, kEarthAlone, kMinor };
 
 // The full model's Sun term of a body other than the Moon (Earth: by kBody) at d = r(i) - r(Sun), the
 // operations of SunTermAt in its order; inv2 gets 1/r^2.
-template <SunBody kBody>
-__attribute__((always_inline)) inline void FullSunTerm(const SunTerms& t, Real dx, Real dy,
+template <SunBody kBody, class Terms>
+__attribute__((always_inline)) inline void FullSunTerm(const Terms& t, Real dx, Real dy,
                                                        Real dz, double correction, Real& vx,
                                                        Real& vy, Real& vz, Real& inv2) {
   const Real r2 = dx * dx + dy * dy + dz * dz;
@@ -163,6 +164,18 @@ __attribute__((always_inline)) inline void FullSunTerm(const SunTerms& t, Real d
   vy = dy * f + t.pole[1] * qk;
   vz = dz * fz + t.pole[2] * qk;
 }
+
+// The same terms read in place from the model, for the major bodies' loop:
+// an 80-bit value cannot stay in one of the eight registers across a body's
+// term anyway, so the loop loads it at every body either way, and reading
+// the model spares the copy at every call.
+struct ModelSunTerms {
+  const Real* pole;
+  static constexpr Real j2 = kSunJ2Factor;
+  const Real& relativity;
+  const double& massLoss;
+  const Real& earthFigure;
+};
 
 SunTerms SunTermsOf(const ForceModel& m) {
   return {{m.sunPole[0], m.sunPole[1], m.sunPole[2]},
@@ -692,6 +705,8 @@ void StartCall(Ctx& c, Engine& e, int n, double h2, Real* X, Real* Y, Real* Z, R
   c.fuseMinors = w.fuseStoermerUpdate && !c.satellites && !(c.moonIn && c.moon > c.major);
   w.lastCallFused = c.fuseMinors;
   c.fuseMajors = w.fuseStoermerUpdate;
+  c.copiesReady = w.copiesReady;
+  w.copiesReady = false;
   c.sunDone = false;
   c.moonInPlace = false;
   c.X = X;
@@ -755,11 +770,24 @@ void PreparePairSums(Ctx& c) {
   ForceWork& w = e.forceWork;
   const BodySet& b = *e.bodies;
   if (!c.extendedPairs) {
-    for (int i = 0; i <= c.major; ++i) {
-      w.px[i] = static_cast<double>(c.X[i]);
-      w.py[i] = static_cast<double>(c.Y[i]);
-      w.pz[i] = static_cast<double>(c.Z[i]);
-      w.pgm[i] = static_cast<double>(c.gm[i]);
+    if (c.copiesReady) {
+      // Formed with the positions (ForceWork::nextPx); the buffers change
+      // places, and this call's fused substeps fill the other one.
+      std::swap(w.px, w.nextPx);
+      std::swap(w.py, w.nextPy);
+      std::swap(w.pz, w.nextPz);
+      if (c.moonIn && c.moon <= c.major && !c.moonInPlace) {
+        w.px[c.moon] = static_cast<double>(c.X[c.moon]);
+        w.py[c.moon] = static_cast<double>(c.Y[c.moon]);
+        w.pz[c.moon] = static_cast<double>(c.Z[c.moon]);
+      }
+    } else {
+      for (int i = 0; i <= c.major; ++i) {
+        w.px[i] = static_cast<double>(c.X[i]);
+        w.py[i] = static_cast<double>(c.Y[i]);
+        w.pz[i] = static_cast<double>(c.Z[i]);
+        w.pgm[i] = static_cast<double>(c.gm[i]);
+      }
     }
     // The vector pair sums write every major body's accumulator; the scalar
     // loops add to cleared ones.
@@ -820,7 +848,8 @@ void SunOnMajorBodies(Ctx& c, bool complete = false) {
     c.sunA[2] = sunAz;
     return;
   }
-  const SunTerms t = SunTermsOf(c.e->model);
+  const ForceModel& m = c.e->model;
+  const ModelSunTerms t{m.sunPole, m.relativityFactor, m.massLossTerm, m.earthFigureFactor};
   const double* correction = c.e->bodies->solarTermCorrection.data();
   const Real* X = c.X;
   const Real* Y = c.Y;
@@ -829,7 +858,8 @@ void SunOnMajorBodies(Ctx& c, bool complete = false) {
   Real* AY = c.AY;
   Real* AZ = c.AZ;
   const Real* gm = c.gm;
-  const Real x0 = X[0], y0 = Y[0], z0 = Z[0];
+  // The Sun's position and scaled mass read where they are at each body (no
+  // copy at each call); nothing in the loop writes them.
   Real invMoonSun2 = 0;
   Real sunAx = 0, sunAy = 0, sunAz = 0;
   const ForceWork& w = c.e->forceWork;
@@ -840,14 +870,14 @@ void SunOnMajorBodies(Ctx& c, bool complete = false) {
   const auto body = [&](auto kind, int i) __attribute__((always_inline)) {
     Real vx, vy, vz, inv2;
     if (kind.value == SunBody::kMoon && c.moonInPlace)
-      FullSunTerm<decltype(kind)::value>(t, c.moonAbs[0] - x0, c.moonAbs[1] - y0,
-                                         c.moonAbs[2] - z0, correction[i], vx, vy, vz, inv2);
+      FullSunTerm<decltype(kind)::value>(t, c.moonAbs[0] - X[0], c.moonAbs[1] - Y[0],
+                                         c.moonAbs[2] - Z[0], correction[i], vx, vy, vz, inv2);
     else
-      FullSunTerm<decltype(kind)::value>(t, X[i] - x0, Y[i] - y0, Z[i] - z0, correction[i], vx,
+      FullSunTerm<decltype(kind)::value>(t, X[i] - X[0], Y[i] - Y[0], Z[i] - Z[0], correction[i], vx,
                                          vy, vz, inv2);
     if (kind.value == SunBody::kOther && complete) {
-      const Real ax = -gmSun * vx + accX[i], ay = -gmSun * vy + accY[i],
-                 az = -gmSun * vz + accZ[i];
+      const Real ax = -gm[0] * vx + accX[i], ay = -gm[0] * vy + accY[i],
+                 az = -gm[0] * vz + accZ[i];
       if (fuse) {
         FusedSubstep(c, i, ax, ay, az);
       } else {
@@ -856,9 +886,9 @@ void SunOnMajorBodies(Ctx& c, bool complete = false) {
         AZ[i] = az;
       }
     } else {
-      AX[i] = -gmSun * vx;
-      AY[i] = -gmSun * vy;
-      AZ[i] = -gmSun * vz;
+      AX[i] = -gm[0] * vx;
+      AY[i] = -gm[0] * vy;
+      AZ[i] = -gm[0] * vz;
     }
     const Real gi = gm[i];
     sunAx += gi * vx;
@@ -998,9 +1028,13 @@ void MinorBodies(Ctx& c) {
 // Inlined, so that its 80-bit arguments need not pass through memory.
 __attribute__((always_inline)) inline void FusedSubstep(const Ctx& c, int i, Real ax, Real ay, Real az) {
   StepWork& st = c.e->stepWork;
+  ForceWork& w = c.e->forceWork;
   StormerSubstep(st.dx[i], c.X[i], ax);
+  w.nextPx[i] = static_cast<double>(c.X[i]);
   StormerSubstep(st.dy[i], c.Y[i], ay);
+  w.nextPy[i] = static_cast<double>(c.Y[i]);
   StormerSubstep(st.dz[i], c.Z[i], az);
+  w.nextPz[i] = static_cast<double>(c.Z[i]);
 }
 
 // The Sun's acceleration: the sum of the reactions; in a fused call its
@@ -1297,7 +1331,9 @@ double SolarTermFromOrbit(double x, double y, double z, double vx, double vy, do
 }
 
 void AllocateForceWork(ForceWork& w, size_t n) {
-  for (auto* v : {&w.px, &w.py, &w.pz, &w.pgm, &w.accX, &w.accY, &w.accZ}) v->assign(n, 0.0);
+  for (auto* v : {&w.px, &w.py, &w.pz, &w.pgm, &w.accX, &w.accY, &w.accZ, &w.nextPx, &w.nextPy,
+                  &w.nextPz})
+    v->assign(n, 0.0);
   for (auto* v : {&w.accXl, &w.accYl, &w.accZl, &w.geoX, &w.geoY, &w.geoZ}) v->assign(n, 0.0L);
   OsculatingOrbits& o = w.orbits;
   for (auto* v : {&o.lx, &o.ly, &o.lz, &o.lLength, &o.energy, &o.ex, &o.ey, &o.ez}) v->assign(n, 0.0);

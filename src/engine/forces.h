@@ -96,6 +96,17 @@ struct ForceWork {
   // than the Earth and the Moon.
   bool fuseStoermerUpdate = false;
   bool lastCallFused = false;
+
+  // The 64-bit copies of the next call's major-body positions (bodies
+  // 0..majorCount, Gm), written where those positions are formed while they
+  // are in registers: by the integrator's stage start and by the major
+  // bodies' fused substeps. With copiesReady (set by the integrator for the
+  // calls of its stages, cleared by the call) the call takes them, and pgm
+  // as the integrator left it for the stage, in place of converting the
+  // 80-bit values again; the Moon's is formed from its absolute position as
+  // always.
+  std::vector<double> nextPx, nextPy, nextPz;
+  bool copiesReady = false;
 };
 
 // Sizes every array for n = bodyCapacity + 2 bodies; the reaction partials

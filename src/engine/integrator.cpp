@@ -83,7 +83,10 @@ StepArrays ArraysOf(Engine& e) {
 
 // Delta = (V + A0 / (2n)) / n and Y = X + Delta, with the reciprocals of the
 // stage formed once. Each increment stays in a register for its position.
-void StartStage(const StepArrays& p, int a, int z, Real invHalf, Real invN) {
+// With copies (cx, cy, cz), the new positions' 64-bit copies too, formed
+// while they are in registers (ForceWork::nextPx).
+void StartStage(const StepArrays& p, int a, int z, Real invHalf, Real invN,
+                double* cx = nullptr, double* cy = nullptr, double* cz = nullptr) {
   for (int i = a; i <= z; ++i) {
     const Real ddx = (p.vx[i] + p.a0x[i] * invHalf) * invN;
     const Real ddy = (p.vy[i] + p.a0y[i] * invHalf) * invN;
@@ -91,9 +94,15 @@ void StartStage(const StepArrays& p, int a, int z, Real invHalf, Real invN) {
     p.dx[i] = ddx;
     p.dy[i] = ddy;
     p.dz[i] = ddz;
-    p.wx[i] = p.x[i] + ddx;
-    p.wy[i] = p.y[i] + ddy;
-    p.wz[i] = p.z[i] + ddz;
+    const Real wx = p.x[i] + ddx, wy = p.y[i] + ddy, wz = p.z[i] + ddz;
+    p.wx[i] = wx;
+    p.wy[i] = wy;
+    p.wz[i] = wz;
+    if (cx) {
+      cx[i] = static_cast<double>(wx);
+      cy[i] = static_cast<double>(wy);
+      cz[i] = static_cast<double>(wz);
+    }
   }
 }
 
@@ -109,8 +118,11 @@ void Substep(const StepArrays& p, int a, int z) {
 // The stage's weighted contributions to the position, velocity and error sums.
 // The first stage starts each sum from 0 (0 + w Y, not w Y: the same bits as
 // adding to a cleared sum, a -0 included), so no pass clears them.
+// The weights w, w n and the error weight are integers below 2^53, held as
+// doubles: each product takes its weight from memory (an exact widening)
+// rather than holding it in one of the eight 80-bit registers.
 template <bool kAdaptive, bool kFirst>
-void AccumulateStage(const StepArrays& p, int a, int z, Real w, Real wn, Real ew) {
+void AccumulateStage(const StepArrays& p, int a, int z, double w, double wn, double ew) {
   for (int i = a; i <= z; ++i) {
     const Real sx = kFirst ? 0 : p.sx[i], sy = kFirst ? 0 : p.sy[i], sz = kFirst ? 0 : p.sz[i];
     const Real svx = kFirst ? 0 : p.svx[i], svy = kFirst ? 0 : p.svy[i],
@@ -131,7 +143,7 @@ void AccumulateStage(const StepArrays& p, int a, int z, Real w, Real wn, Real ew
 }
 
 // Stage j's contributions; j = 0 starts the sums.
-void Accumulate(const StepArrays& p, int a, int z, Real w, Real wn, Real ew, bool adaptive,
+void Accumulate(const StepArrays& p, int a, int z, double w, double wn, double ew, bool adaptive,
                 int j) {
   if (j == 0) {
     if (adaptive)
@@ -411,13 +423,25 @@ StepResult IntegrateStep(Engine& e, int k) {
     const int nj = kStepNumbers[j];
     const Real H = h / nj;
     const Real gH2 = e.constants->G * (H * H);
-    for (int i = 0; i <= scaledLast; ++i) b.scaledGM[i] = b.mass[i] * gH2;
+    ForceWork& fw = e.forceWork;
+    for (int i = 0; i <= scaledLast; ++i) {
+      const Real gm = b.mass[i] * gH2;
+      b.scaledGM[i] = gm;
+      if (i <= major) fw.pgm[i] = static_cast<double>(gm);  // the stage's 64-bit copies
+    }
     const double H2 = static_cast<double>(H * H);
     const Real invHalf = 1 / static_cast<Real>(2 * nj), invN = 1 / static_cast<Real>(nj);
-    ForBodies(e, last, [&](int a, int z) { StartStage(p, a, z, invHalf, invN); });
+    // The major bodies' stage start forms the 64-bit copies the force calls
+    // take (ForceWork::copiesReady); the minor bodies' needs none.
+    ForBodies(e, last, [&](int a, int z) {
+      StartStage(p, a, std::min(z, major), invHalf, invN, fw.nextPx.data(), fw.nextPy.data(),
+                 fw.nextPz.data());
+      StartStage(p, std::max(a, major + 1), z, invHalf, invN);
+    });
     for (int rep = 1; rep < nj; ++rep) {
       e.forceWork.fuseStoermerUpdate = true;  // the minor bodies' update may happen in their force chunks
       e.snapshots.recordSlot = alone ? slot++ : -1;
+      fw.copiesReady = true;  // formed by the stage start or the last call's fused substeps
       ComputeAccelerations(e, last, H2, p.wx, p.wy, p.wz, p.fx, p.fy, p.fz);
       e.forceWork.fuseStoermerUpdate = false;
       // The call updated the major bodies as their accelerations completed;
@@ -426,15 +450,16 @@ StepResult IntegrateStep(Engine& e, int k) {
         ForBodies(e, last, [&](int a, int z) { Substep(p, std::max(a, major + 1), z); });
     }
     e.snapshots.recordSlot = alone ? slot++ : -1;
+    fw.copiesReady = true;
     ComputeAccelerations(e, last, H2, p.wx, p.wy, p.wz, p.fx, p.fy, p.fz);
     e.snapshots.recordSlot = -1;
-    const Real w = kExtrapolationTable[k][j + 1];
-    const Real wn = w * nj;
-    const Real ew = hasErrorRow ? kErrorTable[k][j + 1] : 0;
+    const double w = kExtrapolationTable[k][j + 1];
+    const double wn = w * nj;  // exact: below 2^53
+    const double ew = hasErrorRow ? kErrorTable[k][j + 1] : 0;
     ForBodies(e, last, [&](int a, int z) {
       if (moonTable && moon >= a && moon <= z) {
         // The Moon with its three-day weights.
-        const Real wm = kMoonThreeDayTable[k][j + 1];
+        const double wm = kMoonThreeDayTable[k][j + 1];
         Accumulate(p, a, moon - 1, w, wn, ew, adaptive, j);
         Accumulate(p, moon, moon, wm, wm * nj, ew, adaptive, j);
         Accumulate(p, moon + 1, z, w, wn, ew, adaptive, j);

@@ -38,6 +38,9 @@ bool CpuHasAvx512() {
 
 void AllocatePairScratch(PairScratch& s) {
   for (auto* v : {&s.px, &s.py, &s.pz, &s.pgm}) v->assign(kMaxRows, 0.0);
+  // Every pair of bodies 1..kVectorMajorLimit, and a last vector's spill.
+  constexpr int kMaxPairs = kVectorMajorLimit * (kVectorMajorLimit - 1) / 2;
+  for (auto* v : {&s.dx, &s.dy, &s.dz, &s.inv}) v->assign(kMaxPairs + 4, 0.0);
 }
 
 __attribute__((target("avx2"))) void MajorPairsAvx2(int major, int skipA, int skipB,
@@ -61,6 +64,38 @@ __attribute__((target("avx2"))) void MajorPairsAvx2(int major, int skipA, int sk
     qy[i] = qz[i] = qgm[i] = 0;
   }
   const __m256d one = _mm256_set1_pd(1.0);
+  // First the pairs' differences and 1/r^3, row after row packed end to end
+  // (pair (i, j) at row i's offset + j - i - 1): each row's last vector
+  // spills into the next row's first places, which that row then writes, and
+  // the last row's into the padding. The 1/r^3 of all pairs then come in
+  // whole vectors, one independent of the other, so that the long square
+  // roots and divisions overlap.
+  double* fx = s.dx.data();
+  double* fy = s.dy.data();
+  double* fz = s.dz.data();
+  double* finv = s.inv.data();
+  int pairs = 0;
+  for (int i = 1; i < major; ++i) {
+    const __m256d xi = _mm256_set1_pd(qx[i]), yi = _mm256_set1_pd(qy[i]),
+                  zi = _mm256_set1_pd(qz[i]);
+    for (int j = i + 1; j <= major; j += 4) {
+      const int p = pairs + j - i - 1;
+      const __m256d dx = _mm256_sub_pd(xi, _mm256_loadu_pd(qx + j));
+      const __m256d dy = _mm256_sub_pd(yi, _mm256_loadu_pd(qy + j));
+      const __m256d dz = _mm256_sub_pd(zi, _mm256_loadu_pd(qz + j));
+      _mm256_storeu_pd(fx + p, dx);
+      _mm256_storeu_pd(fy + p, dy);
+      _mm256_storeu_pd(fz + p, dz);
+      const __m256d r2 = _mm256_add_pd(_mm256_add_pd(_mm256_mul_pd(dx, dx), _mm256_mul_pd(dy, dy)),
+                                       _mm256_mul_pd(dz, dz));
+      _mm256_storeu_pd(finv + p, r2);
+    }
+    pairs += major - i;
+  }
+  for (int p = 0; p < pairs; p += 4) {
+    const __m256d r2 = _mm256_loadu_pd(finv + p);
+    _mm256_storeu_pd(finv + p, _mm256_div_pd(one, _mm256_mul_pd(r2, _mm256_sqrt_pd(r2))));
+  }
   // The sums of the later bodies, from +0 as the cleared accumulators, with
   // room for the padding lanes (whose sums are dropped).
   alignas(32) double sumX[kMaxRows], sumY[kMaxRows], sumZ[kMaxRows];
@@ -69,21 +104,21 @@ __attribute__((target("avx2"))) void MajorPairsAvx2(int major, int skipA, int sk
   // and the sums take them one by one in the scalar loop's order (the later
   // body's sum gets each row's term in row order, the earlier body's runs
   // down its row in j order). A lane that must add nothing (the Earth-Moon
-  // pair, which has its own term; the padding, whose mass is 0) adds +0 or
-  // -0, which leaves a sum that started at +0 unchanged: such a sum is never
-  // -0. So every row runs all four lanes without a branch.
+  // pair, which has its own term; the padding, whose mass is 0, its
+  // differences and 1/r^3 those of the next row's first pairs or of the
+  // padding) adds +0 or -0, which leaves a sum that started at +0 unchanged:
+  // such a sum is never -0. So every row runs all four lanes without a branch.
+  pairs = 0;
   for (int i = 1; i < major; ++i) {
-    const __m256d xi = _mm256_set1_pd(qx[i]), yi = _mm256_set1_pd(qy[i]),
-                  zi = _mm256_set1_pd(qz[i]), gi = _mm256_set1_pd(qgm[i]);
+    const __m256d gi = _mm256_set1_pd(qgm[i]);
     const int skip = i == skipA ? skipB : (i == skipB ? skipA : -1);
     double axi = 0, ayi = 0, azi = 0;
     for (int j = i + 1; j <= major; j += 4) {
-      const __m256d dx = _mm256_sub_pd(xi, _mm256_loadu_pd(qx + j));
-      const __m256d dy = _mm256_sub_pd(yi, _mm256_loadu_pd(qy + j));
-      const __m256d dz = _mm256_sub_pd(zi, _mm256_loadu_pd(qz + j));
-      const __m256d r2 = _mm256_add_pd(_mm256_add_pd(_mm256_mul_pd(dx, dx), _mm256_mul_pd(dy, dy)),
-                                       _mm256_mul_pd(dz, dz));
-      const __m256d inv = _mm256_div_pd(one, _mm256_mul_pd(r2, _mm256_sqrt_pd(r2)));
+      const int p = pairs + j - i - 1;
+      const __m256d dx = _mm256_loadu_pd(fx + p);
+      const __m256d dy = _mm256_loadu_pd(fy + p);
+      const __m256d dz = _mm256_loadu_pd(fz + p);
+      const __m256d inv = _mm256_loadu_pd(finv + p);
       __m256d gj = _mm256_mul_pd(_mm256_loadu_pd(qgm + j), inv);
       __m256d gI = _mm256_mul_pd(gi, inv);
       if (skip >= j && skip < j + 4) {
@@ -110,6 +145,7 @@ __attribute__((target("avx2"))) void MajorPairsAvx2(int major, int skipA, int sk
         azi -= tz[l];
       }
     }
+    pairs += major - i;
     // The body's own row after what the earlier rows added, as the scalar loop.
     accX[i] = sumX[i] + axi;
     accY[i] = sumY[i] + ayi;

@@ -34,6 +34,7 @@ constexpr int kVectorMajorLimit = 32;
 // runs in whole vectors.
 struct PairScratch {
   std::vector<double> px, py, pz, pgm;
+  std::vector<double> dx, dy, dz, inv;  // every pair's r(i) - r(j) and 1/r^3, rows packed end to end
 };
 void AllocatePairScratch(PairScratch& s);
 
