@@ -25,6 +25,10 @@ using e2e::TravoRun;
 
 const std::string kStart = "{Enter}{Enter}12024.0315{Enter}1{Enter}";
 const std::string kHold = kStart + "{Wait 4000}{Esc}{Esc}";
+// Long enough for the second session to start, ask and leave on a machine
+// busy with the whole suite, so that its folder is looked at while the first
+// still holds it.
+const std::string kLongHold = kStart + "{Wait 12000}{Esc}{Esc}";
 
 // A second run of the same test in the first's folder (own dump and stderr).
 TravoRun Beside(const TravoRun& first, const std::string& name) {
@@ -56,7 +60,7 @@ TEST(ReliabilityTwoSessions, ASecondSessionSaysSoAtOnceAndWritesNothingWhenItLea
   // A folder named in UTF-8, shown as such.
   first.cwd = first.root / "Sternwarte Zürich";
   fs::create_directories(first.cwd);
-  std::thread holder([&] { e2e::Start(first, kHold); });
+  std::thread holder([&] { e2e::Start(first, kLongHold, {}, true, 60); });
   const long pid = WaitForHolder(first.cwd);
   ASSERT_GT(pid, 0);
   const std::vector<std::string> before = Names(first.cwd);
@@ -64,7 +68,11 @@ TEST(ReliabilityTwoSessions, ASecondSessionSaysSoAtOnceAndWritesNothingWhenItLea
   TravoRun second = Beside(first, "two-second");
   e2e::Start(second, "Q" + kStart + "{Esc}{Esc}");
   const std::vector<std::string> after = Names(first.cwd);
+  // The folder was looked at while the first still held it (else the first
+  // session's own files would be in `after`).
+  const bool stillHeld = WaitForHolder(first.cwd) == pid;
   holder.join();
+  ASSERT_TRUE(stillHeld) << "the first session ended before the second had left";
   ASSERT_EQ(first.status, 0) << first.stderrText;
   EXPECT_EQ(second.status, 1);
   const std::string says = "Another session (process " + std::to_string(pid) + ") is writing in this folder.";
