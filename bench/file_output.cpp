@@ -185,10 +185,10 @@ int main(int argc, char** argv) {
 
   // 3. Rectangular layout (all eight values per record).
   LoadAt(s, kJulianDayJ2000);
-  s.run.ephemeris.orthogonal = kOn;
+  s.run.ephemeris.orthogonal = true;
   SetUpRun(s, records);
   Report("Rectangular files", tableRows, records, TimedRun(s, records, false));
-  s.run.ephemeris.orthogonal = kOff;
+  s.run.ephemeris.orthogonal = false;
 
   // 4. Element files.
   LoadAt(s, kJulianDayJ2000);

@@ -668,14 +668,14 @@ TEST_F(OverwriteTest, AngularSearchSwitchesDeltaTOn) {
     Fixture f;
     timescale::DeltaTSettings deltaT;
     deltaT.mode = static_cast<timescale::DeltaTMode>(c.modeBefore);
-    Flag automatic = kOff;
+    bool automatic = false;
     f.context.deltaT = &deltaT;
     f.context.deltaTAutomatic = &automatic;
     auto console = ScriptedConsole(c.keys);
     SearchSettings s;
     SetUpSearch(*console, 'Y', f.context, s, dir_.string());
     EXPECT_EQ(static_cast<int>(deltaT.mode), c.modeAfter) << c.keys;
-    EXPECT_EQ(automatic != 0, c.automatic) << c.keys;
+    EXPECT_EQ(automatic, c.automatic) << c.keys;
   }
 }
 

@@ -683,7 +683,7 @@ bool SetUpSearch(platform::Console& console, char key, const SetupContext& conte
   if ((s.angleLimit != 0 || s.starAngleLimit != 0) && context.deltaT &&
       !timescale::DeltaTOn(*context.deltaT)) {
     context.deltaT->mode = timescale::DeltaTMode::kAuto;
-    if (context.deltaTAutomatic) *context.deltaTAutomatic = kOn;
+    if (context.deltaTAutomatic) *context.deltaTAutomatic = true;
   }
   return true;
 }

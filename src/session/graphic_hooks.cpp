@@ -55,9 +55,9 @@ std::string OpenGraphicView(Session& session, reduce::EphemerisResult& result) {
   result.advance = false;
   // The orthogonal switch may have been set on the text screen: the orbit view
   // then starts from its own field, not from the sky's radians.
-  const bool orbit = session.run.ephemeris.orthogonal != kOff;
+  const bool orbit = session.run.ephemeris.orthogonal;
   if (orbit != m.view.orbitView) graphics::SetOrbitView(m.view, orbit);
-  m.view.horizontalView = session.run.ephemeris.horizontal != kOff && !m.view.orbitView;
+  m.view.horizontalView = session.run.ephemeris.horizontal && !m.view.orbitView;
   if (m.net.mx.empty()) graphics::BuildGridNet(m.net);
   graphics::OpenGraphicsWindow(*session.console, m);
   graphics::RecomputeZoom(m.view);

@@ -165,17 +165,17 @@ std::string SetUpFileOutput(Session& session, reduce::EphemerisResult& result) {
   else
     DrawScreenFrame(console, 14, 1, console.Height(), console.Width());
   s.outputStep = reduce::OutputStep(s, session.tables.unitsPerDay);
-  const int firstBody = o.geocentric != kOff ? 0 : 1;
+  const int firstBody = o.geocentric ? 0 : 1;
   const bool accepted = reduce::FileOutputSetup(console, session.bodies, s.elementsMode,
                                                 firstBody, s.outputStep, out.file);
   if (!accepted) {
-    o.fileOutput = kOff;
+    o.fileOutput = false;
     s.advanceFlag = kOff;
     console.SetColor(14, 1);
     console.Clear();
     return "";
   }
-  o.fileOutput = kOn;
+  o.fileOutput = true;
   s.recordCount = out.file.recordCount;
   s.runSpan = out.file.runSpan;
   if (!out.files) out.files = std::make_shared<reduce::OutputFiles>();
@@ -223,7 +223,7 @@ void RunFileOutput(Session& session, const OutputRunMoves& moves) {
       error += ": old files kept";
   }
   out.active = false;
-  session.run.ephemeris.fileOutput = kOff;
+  session.run.ephemeris.fileOutput = false;
   console.SetColor(14, 1);
   console.Clear();
   out.progress.Reset(Now(session));
@@ -231,7 +231,7 @@ void RunFileOutput(Session& session, const OutputRunMoves& moves) {
   s.runSpan = s.outputStep * 9999999;
   if (s.direction == -1) {
     s.direction = 1;
-    session.run.ephemeris.backStep = kOff;
+    session.run.ephemeris.backStep = false;
     engine::NegateVelocities(session.bodies);
   }
   moves.jump(0);

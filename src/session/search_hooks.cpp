@@ -44,7 +44,7 @@ std::string SetUpSearchRequest(Session& session, reduce::EphemerisResult& result
   c.moonIndex = session.bodies.moonIndex;
   c.names = &names;
   c.stars = &session.stars;
-  c.ecliptic = session.run.ephemeris.ecliptic != kOff;
+  c.ecliptic = session.run.ephemeris.ecliptic;
   c.topocentric = reduce::TopocentricPlaces(session.run.ephemeris);
   c.deltaT = &session.run.deltaT;
   c.deltaTAutomatic = &session.run.ephemeris.deltaTAutomatic;
@@ -63,7 +63,7 @@ void DrawSearchBanner(Session& session) {
   const std::vector<std::string> names = BodyNames(session.bodies);
   for (const search::BannerLine& l :
        search::SearchBanner(s, session.bodies.bodyCount, names,
-                            session.run.ephemeris.ecliptic != kOff, LeftOffset(console.Width())))
+                            session.run.ephemeris.ecliptic, LeftOffset(console.Width())))
     console.PrintAt(l.row, l.column, l.text, 14, 1);
   console.Refresh();
 }

@@ -605,7 +605,7 @@ void FirstJump(Session& session, int kind, const engine::InitialStepInputs& in, 
   SessionRun& run = session.run;
   engine::SetUpLoadedRun(run.engine, kind, in, session.loadEpoch);
 
-  run.ephemeris.backStep = session.backStep;
+  run.ephemeris.backStep = session.backStep != kOff;
   ResetOutputForMenu(session);
   std::fill(run.ephemeris.bodyShown.begin(), run.ephemeris.bodyShown.end(), kOn);
   s.timeUnit = 0;
@@ -725,7 +725,7 @@ bool StartFromStateFile(Session& session, const std::string& name, bool fullFile
   session.loadedFileName = name;
   session.loadEpoch = read.loadEpoch;
   run.coloursInNames = read.coloursInNames;
-  if (read.heliocentricOutput) run.ephemeris.geocentric = kOff;
+  if (read.heliocentricOutput) run.ephemeris.geocentric = false;
 
   engine::InitialStepInputs in = engine::InitialStepInputsOf(s);
   in.libraryStart = libraryStart;
