@@ -524,7 +524,7 @@ void StepDetectors(SearchRun& r, const engine::StepReport& rep, engine::RunHooks
   const SearchRunContext& c = r.context;
   const SearchSettings& s = c.settings;
   StepSnapshot& snap = r.snapshot;
-  BuildStepSnapshot(rep, c.bodies, c.state, s.originBody != 0, snap);
+  BuildStepSnapshot(rep, c.bodies, c.state, s.originBody, snap);
   r.report.bodyCount = c.bodies.bodyCount;
 
   const PrefilterInputs pin = PrefilterInputsOf(r);

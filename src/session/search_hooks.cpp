@@ -24,7 +24,7 @@ void ApplySearchRequests(Session& session, const reduce::EphemerisResult& result
   if (!result.clearSearches && result.command != reduce::EphemerisCommand::Jump) return;
   SearchSessionState& ss = session.search;
   search::ClearSearchLimits(ss.settings);
-  ss.settings.extremaOn = kOff;
+  ss.settings.extremaOn = false;
   ss.justConfigured = false;
 }
 
