@@ -254,7 +254,7 @@ struct FittedRun {
   FittedRun(double jdTT, int dataSetKind, int direction, bool fullModel, bool fit) {
     b.Allocate(64);
     BindEngine(e, b, s, o, 1);
-    o.fullModel = fullModel ? kOn : kOff;
+    o.fullModel = fullModel;
     kind = dataSetKind;
     s.direction = direction;
     LoadFullSet(e, jdTT, dataSetKind);  // J2000 state, velocities x direction x step

@@ -49,7 +49,7 @@ void KeplerPosition(Real mu, Real a, Real ecc, Real t, Real& x, Real& y) {
 // the position error after `days` with step h and row k.
 Real KeplerError(int k, Real h, Real days, Real ecc = 0.3L) {
   Fixture f;
-  f.o.fullModel = kOff;
+  f.o.fullModel = false;
   f.b.bodyCount = 1;
   f.b.majorCount = 0;
   f.b.moonIndex = f.b.bodyCapacity;
@@ -231,7 +231,7 @@ TEST(StepControl, AdaptiveStepsEndOnNominalBoundaries) {
   // An eccentric orbit forces rejections near perihelion; every nominal step
   // must still end exactly on its boundary.
   Fixture f;
-  f.o.fullModel = kOff;
+  f.o.fullModel = false;
   f.s.adaptiveStep = kOn;
   f.b.bodyCount = 1;
   f.b.majorCount = 0;
@@ -268,7 +268,7 @@ TEST(StepControl, AdaptiveStepsEndOnNominalBoundaries) {
 TEST(LongRuns, NewtonianEnergyAndMomentumConservedOver1000Years) {
   Fixture f;
   LoadFullSet(f.e, 2451545.0, 1);
-  f.o.fullModel = kOff;
+  f.o.fullModel = false;
   const double e0 = MajorEnergy(f.e);
   const AngularMomentum l0 = MajorAngularMomentum(f.b, f.s);
   const long steps = lround(1000 * 365.25 / 3);
@@ -332,9 +332,9 @@ std::vector<Real> RunBelt(const BeltCase& c, int threads, bool wholeStep, int co
   s.direction = c.direction;
   s.stepSize = c.step;
   s.adaptiveStep = c.adaptive;
-  o.minorBodiesAttract = c.attract;
-  o.fullModel = c.fullModel;
-  o.minorRelativity = c.minorRelativity;
+  o.minorBodiesAttract = c.attract != kOff;
+  o.fullModel = c.fullModel != kOff;
+  o.minorRelativity = c.minorRelativity != kOff;
   e.searchActive = c.searchActive;
   LoadFullSet(e, 2451545.0, 1);
   AddBelt(b, s, count);

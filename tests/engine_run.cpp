@@ -73,7 +73,7 @@ TEST(Run, FrameRefreshKeepsTheOrbit) {
   g.e.frame = nullptr;  // no refresh: integrate in J2000 with J2000 frame terms
   frame::RotateToJ2000(g.frame, g.b.bodyCount, g.b.x, g.b.y, g.b.z);
   frame::RotateToJ2000(g.frame, g.b.bodyCount, g.b.vx, g.b.vy, g.b.vz);
-  f.o.fullModel = g.o.fullModel = kOff;  // frame-dependent terms off: only the rotations differ
+  f.o.fullModel = g.o.fullModel = false;  // frame-dependent terms off: only the rotations differ
   RunArgs a = f.Args(120, 0), c = g.Args(120, 0);
   Integrate(f.e, a, f.hooks, f.counters);
   Integrate(g.e, c, g.hooks, g.counters);

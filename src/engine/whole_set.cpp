@@ -69,7 +69,7 @@ AngularMomentum MajorAngularMomentum(const BodySet& b, const SessionState& s) {
 double MajorEnergy(const Engine& e) {
   const BodySet& b = *e.bodies;
   const SessionState& s = *e.state;
-  const bool fullModel = e.options->fullModel != 0;
+  const bool fullModel = e.options->fullModel;
   const int last = LastMajor(b);
   Real kinetic = 0, potential = 0;
   for (int i = 0; i <= last; ++i) {
