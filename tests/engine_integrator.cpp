@@ -156,7 +156,7 @@ TEST(Integrator, MoonThreeDayTableOnlyAtExactlyThreeDays) {
   for (Real h : {3.0L, 3.0000001L}) {
     Fixture f;
     LoadFullSet(f.e, 2451545.0, 1);
-    f.s.adaptiveStep = kOn;
+    f.s.adaptiveStep = true;
     f.SetStep(h);
     const StepResult r = IntegrateStep(f.e, 6);
     EXPECT_EQ(r.usedMoonTable, h == 3.0L) << (double)h;
@@ -232,7 +232,7 @@ TEST(StepControl, AdaptiveStepsEndOnNominalBoundaries) {
   // must still end exactly on its boundary.
   Fixture f;
   f.o.fullModel = false;
-  f.s.adaptiveStep = kOn;
+  f.s.adaptiveStep = true;
   f.b.bodyCount = 1;
   f.b.majorCount = 0;
   f.b.moonIndex = f.b.bodyCapacity;
@@ -331,7 +331,7 @@ std::vector<Real> RunBelt(const BeltCase& c, int threads, bool wholeStep, int co
   e.minorWholeStep = wholeStep;
   s.direction = c.direction;
   s.stepSize = c.step;
-  s.adaptiveStep = c.adaptive;
+  s.adaptiveStep = c.adaptive != kOff;
   o.minorBodiesAttract = c.attract != kOff;
   o.fullModel = c.fullModel != kOff;
   o.minorRelativity = c.minorRelativity != kOff;
@@ -405,7 +405,7 @@ TEST(Integrator, WholeStepWorstBodyIsAMinorBody) {
     Engine e;
     BindEngine(e, b, s, o, 4);
     e.minorWholeStep = whole;
-    s.adaptiveStep = c.adaptive;
+    s.adaptiveStep = c.adaptive != kOff;
     LoadFullSet(e, 2451545.0, 1);
     AddBelt(b, s, 300);
     const int j = 200;

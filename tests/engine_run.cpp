@@ -173,7 +173,7 @@ TEST(Run, AdaptiveRemainderEndsOnTheEpoch) {
   // ends exactly on the requested epoch.
   for (double remainder : {5.0, 1.5, 0.7}) {
     Fixture f;
-    f.s.adaptiveStep = kOn;
+    f.s.adaptiveStep = true;
     RunArgs a = f.Args(2, remainder);
     Integrate(f.e, a, f.hooks, f.counters);
     EXPECT_NEAR(a.epoch, 6 + remainder, 1e-12) << remainder;
@@ -186,7 +186,7 @@ TEST(Run, ManyMinorBodiesSameRunOnAnyThreadCount) {
   // 100 days with frame refreshes (the state rotated body by body in ranges),
   // adaptive control and a remainder: the same bits whatever the thread count
   // and whether the minor bodies take their whole step apart or not.
-  for (Flag adaptive : {kOff, kOn}) {
+  for (bool adaptive : {false, true}) {
     std::vector<Real> ref;
     double refEpoch = 0;
     for (int threads : {1, 2, 7, 15}) {

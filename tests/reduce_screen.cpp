@@ -129,12 +129,12 @@ const std::vector<KeyCase>& KeyCases() {
        [](const Screen& s, const EphemerisResult& r) {
          EXPECT_EQ(r.command, C::Advance);
          EXPECT_TRUE(r.advance);
-         EXPECT_EQ(s.state.advanceFlag, kOn);
+         EXPECT_TRUE(s.state.advanceFlag);
        }},
       {"enter advances", "{Enter}", NoSetup,
        [](const Screen& s, const EphemerisResult& r) {
          EXPECT_EQ(r.command, C::Advance);
-         EXPECT_EQ(s.state.advanceFlag, kOn);
+         EXPECT_TRUE(s.state.advanceFlag);
        }},
       {"O on: rectangular, horizontal off, view preset", "O",
        [](Screen& s) { s.options.horizontal = true; s.options.showVelocity = true; },
@@ -146,7 +146,7 @@ const std::vector<KeyCase>& KeyCases() {
          EXPECT_TRUE(r.graphicStarsOff);
          EXPECT_EQ(r.graphicPreset, GraphicPreset::Orthogonal);
          EXPECT_EQ(r.command, C::Redisplay);
-         EXPECT_EQ(s.state.advanceFlag, kOff);
+         EXPECT_FALSE(s.state.advanceFlag);
        }},
       {"lower-case o is O", "o", NoSetup,
        [](const Screen& s, const EphemerisResult&) { EXPECT_TRUE(s.options.orthogonal); }},
@@ -309,7 +309,7 @@ const std::vector<KeyCase>& KeyCases() {
          EXPECT_TRUE(s.options.backStep);
          EXPECT_EQ(r.command, C::Advance);
          EXPECT_TRUE(r.reverseDirection);
-         EXPECT_EQ(s.state.advanceFlag, kOn);
+         EXPECT_TRUE(s.state.advanceFlag);
        }},
       {"M toggles decimal units", "M", NoSetup,
        [](const Screen& s, const EphemerisResult&) { EXPECT_TRUE(s.options.decimalUnits); }},
@@ -319,13 +319,13 @@ const std::vector<KeyCase>& KeyCases() {
        [](const Screen& s, const EphemerisResult& r) {
          EXPECT_EQ(r.command, C::ElementsScreen);
          EXPECT_FALSE(s.state.elementsMode);
-         EXPECT_EQ(s.state.advanceFlag, kOff);
+         EXPECT_FALSE(s.state.advanceFlag);
        }},
       {"V on, full file at 2.875 d: 3 d", "V",
        [](Screen& s) { s.state.fullFileStep = 2.875; s.state.fullStateFile = kOn;
                        s.state.nominalStep = 2.875; },
        [](const Screen& s, const EphemerisResult&) {
-         EXPECT_EQ(s.state.adaptiveStep, kOn);
+         EXPECT_TRUE(s.state.adaptiveStep);
          EXPECT_EQ(s.state.nominalStep, 3);
          EXPECT_EQ(s.state.nominalStepBeforeAdaptive, 2.875);
        }},
@@ -338,10 +338,10 @@ const std::vector<KeyCase>& KeyCases() {
                        s.state.satelliteMode = kOn; s.state.nominalStep = 2.875; },
        [](const Screen& s, const EphemerisResult&) { EXPECT_EQ(s.state.nominalStep, 2.875); }},
       {"V off restores the step", "V",
-       [](Screen& s) { s.state.adaptiveStep = kOn; s.state.nominalStep = 3;
+       [](Screen& s) { s.state.adaptiveStep = true; s.state.nominalStep = 3;
                        s.state.nominalStepBeforeAdaptive = 2.875; },
        [](const Screen& s, const EphemerisResult&) {
-         EXPECT_EQ(s.state.adaptiveStep, kOff);
+         EXPECT_FALSE(s.state.adaptiveStep);
          EXPECT_EQ(s.state.nominalStep, 2.875);
        }},
       {"U next unit", "U", NoSetup,
@@ -387,7 +387,7 @@ const std::vector<KeyCase>& KeyCases() {
          EXPECT_TRUE(r.clearSearches);
          EXPECT_TRUE(r.graphicStarsOff);
          EXPECT_FALSE(r.reverseDirection);
-         EXPECT_EQ(s.state.advanceFlag, kOn);
+         EXPECT_TRUE(s.state.advanceFlag);
        }},
       {"J with back-step: forward again", "J", [](Screen& s) { s.options.backStep = true; },
        [](const Screen& s, const EphemerisResult& r) {
@@ -402,7 +402,7 @@ const std::vector<KeyCase>& KeyCases() {
          EXPECT_FALSE(s.options.orthogonal);
          EXPECT_FALSE(s.options.showVelocity);
          EXPECT_EQ(r.graphicPreset, GraphicPreset::MainMenu);
-         EXPECT_EQ(s.state.advanceFlag, kOff);
+         EXPECT_FALSE(s.state.advanceFlag);
        }},
       {"/ then Esc: hide/show list, screen cleared", "/{Esc}", NoSetup,
        [](const Screen& s, const EphemerisResult& r) {
@@ -418,7 +418,7 @@ const std::vector<KeyCase>& KeyCases() {
       {"an unknown key only redraws", "Q", NoSetup,
        [](const Screen& s, const EphemerisResult& r) {
          EXPECT_EQ(r.command, C::Redisplay);
-         EXPECT_EQ(s.state.advanceFlag, kOff);
+         EXPECT_FALSE(s.state.advanceFlag);
          EXPECT_FALSE(s.options.orthogonal);
          EXPECT_TRUE(s.options.geocentric);
        }},

@@ -32,7 +32,7 @@ struct SessionState {
   int orderChoice = 0;          // "Integ. Order" option: 0, 1, 2 (-1 shown as 16)
   int orderIndex = 6;           // row of the extrapolation tables: 6, 7 or 8
   int runOrder = 6;             // order row used by the current run
-  Flag adaptiveStep = kOff;     // adaptive step-size control (toggle V), off at start-up
+  bool adaptiveStep = false;    // adaptive step-size control (toggle V), off at start-up
   double fullFileStep = 0;      // days; step read from the last full N-body file (0 none)
   double nominalStepBeforeAdaptive = 0;  // days; nominalStep kept while toggle V is on
 
@@ -48,7 +48,7 @@ struct SessionState {
   Flag satelliteMode = kOff;
 
   // Session loop.
-  Flag advanceFlag = kOn;
+  bool advanceFlag = true;
   bool graphicsMode = false;  // the graphic view is the active screen
   bool elementsMode = false;  // the osculating-elements screen is
   bool returnToMenu = false;

@@ -168,7 +168,7 @@ void Integrate(Engine& e, RunArgs& a, RunHooks& hooks, EngineCounters& counters)
   try {
     // Set-up.
     ReserveForRun(e);
-    const bool adaptive = s.adaptiveStep != 0;
+    const bool adaptive = s.adaptiveStep;
     if (adaptive) a.runOrder = std::max(s.orderIndex, 7);
     const double interval = hooks.refreshInterval > 0 ? hooks.refreshInterval : s.checkpointInterval;
     if (hooks.rebaseFrameAtStart && e.frame) e.frame->epoch = a.epoch + 1000;

@@ -349,7 +349,7 @@ bool PollForEvent(GraphicContext& c, InputEvent& e) {
       return false;
     }
     if (ClockLockFires(c)) {
-      c.state.advanceFlag = kOn;
+      c.state.advanceFlag = true;
       return false;
     }
     console.Sleep(10);
@@ -383,7 +383,7 @@ GraphicResult GraphicToggles(GraphicContext& c) {
   GraphicView& v = m.view;
   Console& console = c.console;
   m.markRequest = false;
-  c.state.advanceFlag = v.continuousMotion ? kOn : kOff;
+  c.state.advanceFlag = v.continuousMotion;
   std::string rowKeys;
   if (!v.fullScreen && !m.recentrePending) DrawGraphicMenu(c, rowKeys);
   else rowKeys.assign(static_cast<size_t>(console.Height()), '\0');

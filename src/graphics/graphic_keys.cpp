@@ -173,7 +173,7 @@ void MoveViewCentre(GraphicContext& c, char code) {
 void AdvanceStep(GraphicContext& c, GraphicResult& r) {
   r.command = GraphicCommand::Advance;
   r.advance = true;
-  c.state.advanceFlag = kOn;
+  c.state.advanceFlag = true;
 }
 
 // A new window for the view's new shape, and the zoom level for its extents.

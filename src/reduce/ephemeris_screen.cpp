@@ -68,7 +68,7 @@ std::vector<MenuItem> MenuItems(const EphemerisScreenContext& c) {
   items.push_back(Switch('B', " B   Back-step      ", AsFlag(o.backStep)));
   if (!horizontal) items.push_back(Switch('M', " M   Decim. Units   ", AsFlag(o.decimalUnits)));
   items.push_back(Switch('X', " X   Osc.Elements   ", AsFlag(s.elementsMode)));
-  items.push_back(Switch('V', " V   Adap.Stepsize  ", s.adaptiveStep));
+  items.push_back(Switch('V', " V   Adap.Stepsize  ", AsFlag(s.adaptiveStep)));
   items.push_back(Switch('/', " /   Hide Planets   ", AsFlag(o.hidePlanets)));
   items.push_back({'!', " !   Extra Options ", kLightMagenta});
   const int unit = std::clamp(s.timeUnit, 0, 4);
@@ -91,8 +91,8 @@ const char kPrompt[] = " Press a Key to select Option, Spacebar for Next Step";
 bool IsMinorRow(int body, const SessionState& s) { return IsMinorBody(body, s.majorCount, s.moonIndex); }
 
 void ToggleAdaptiveStep(SessionState& s) {
-  s.adaptiveStep = Toggle(s.adaptiveStep);
-  if (s.adaptiveStep != kOff) {
+  s.adaptiveStep = !s.adaptiveStep;
+  if (s.adaptiveStep) {
     s.nominalStepBeforeAdaptive = s.nominalStep;
     if (s.fullFileStep == 2.875) {
       const bool planetsOnlyKind = IsPlanetsOnlyKind(s.dataSetKind);
@@ -456,7 +456,7 @@ EphemerisResult RunScreen(EphemerisScreenContext& c) {
   platform::Console& console = c.console;
 
   s.returnToMenu = false;
-  s.advanceFlag = kOff;
+  s.advanceFlag = false;
   if (c.bodies.bodyCount == s.majorCount) c.bodies.perturberExcluded.fill(0);
   DropAutomaticDeltaT(c.deltaT, o);
 
@@ -482,7 +482,7 @@ EphemerisResult RunScreen(EphemerisScreenContext& c) {
   if (key.size() == 1) key[0] = static_cast<char>(std::toupper(static_cast<unsigned char>(key[0])));
   if (!key.empty()) ApplyKey(c, key, result);
 
-  s.advanceFlag = AsFlag(result.advance);
+  s.advanceFlag = result.advance;
   s.outputStep = OutputStep(s, c.unitsPerDay);
   console.MouseOn(false);
   return result;
@@ -571,7 +571,7 @@ EphemerisResult EphemerisScreen(EphemerisScreenContext& context) {
     console.PrintAt(console.Height(), 1, FormatErrorWithReason(e, "EphemerisScreen", e.line()),
                     kLightRed, kBlack);
     console.MouseOn(false);
-    context.state.advanceFlag = kOff;
+    context.state.advanceFlag = false;
     return EphemerisResult{};
   }
 }
@@ -582,7 +582,7 @@ void RequestJump(EphemerisResult& result, SessionState& state, EphemerisOptions&
   result.graphicStarsOff = true;
   result.jumpRequest = true;
   result.advance = true;
-  state.advanceFlag = kOn;
+  state.advanceFlag = true;
   if (options.backStep) {
     options.backStep = false;
     result.reverseDirection = true;

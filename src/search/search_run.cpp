@@ -147,7 +147,7 @@ void FillReportContext(SearchRun& r) {
   c.nutation = o.nutation;
   c.precession = o.precession;
   c.refEquinoxYear = o.refEquinoxYear;
-  c.adaptiveStep = st.adaptiveStep != kOff;
+  c.adaptiveStep = st.adaptiveStep;
   c.obliquity = c.precession ? FrameObliquity(x.frame) : ObliquityJ2000(x);
   c.AU = static_cast<double>(st.AU);
   c.siteLatitude = st.siteLatitude;

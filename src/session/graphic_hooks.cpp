@@ -51,7 +51,7 @@ std::string OpenGraphicView(Session& session, reduce::EphemerisResult& result) {
   if (session.bodies.bodyCount > s.bodyCapacity) return "";
   GraphicModel& m = session.graphic.model;
   s.graphicsMode = true;
-  s.advanceFlag = kOff;
+  s.advanceFlag = false;
   result.advance = false;
   // The orthogonal switch may have been set on the text screen: the orbit view
   // then starts from its own field, not from the sky's radians.
@@ -95,16 +95,16 @@ reduce::EphemerisResult ShowGraphicView(Session& session, const std::string& not
   switch (r.command) {
     case graphics::GraphicCommand::Advance:
       result.command = reduce::EphemerisCommand::Advance;
-      s.advanceFlag = kOn;
+      s.advanceFlag = true;
       break;
     case graphics::GraphicCommand::Jump:
       result.command = reduce::EphemerisCommand::Jump;
-      s.advanceFlag = kOn;
+      s.advanceFlag = true;
       break;
     case graphics::GraphicCommand::AskScaleFactor: {
       s.stepScale = AskScaleFactor(console, graphics::GraphicMenuColumn(c.model.view));
       s.outputStep = reduce::OutputStep(s, session.tables.unitsPerDay);
-      s.advanceFlag = kOff;
+      s.advanceFlag = false;
       break;
     }
     case graphics::GraphicCommand::WorldMap: {
@@ -123,14 +123,14 @@ reduce::EphemerisResult ShowGraphicView(Session& session, const std::string& not
         }
       }
       graphics::OpenGraphicsWindow(console, c.model);
-      s.advanceFlag = kOff;
+      s.advanceFlag = false;
       break;
     }
     case graphics::GraphicCommand::Leave:
-      s.advanceFlag = kOff;
+      s.advanceFlag = false;
       break;
     case graphics::GraphicCommand::Redraw:
-      if (!r.advance) s.advanceFlag = kOff;
+      if (!r.advance) s.advanceFlag = false;
       break;
   }
   return result;

@@ -855,7 +855,7 @@ void RunSessionLoop(Session& session) {
         s.reloadFromTemp = kOff;
         JumpBack(session);
       }
-      s.advanceFlag = kOn;
+      s.advanceFlag = true;
       if (s.graphicsMode)
         result = ShowGraphicView(session, notice);
       else if (s.elementsMode)
