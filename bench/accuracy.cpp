@@ -159,9 +159,9 @@ class UserSession {
   void Load(int kind, const session::DateEntry& entry) {
     session::Session& s = *s_;
     session::UseDataSetKind(s, kind);
-    s.startAtRecord = entry.startAtRecord ? kOn : kOff;
+    s.startAtRecord = entry.startAtRecord;
     s.loadEpoch = session::EntryJD2000(entry) - 0.5;
-    s.backStep = kOff;
+    s.backStep = false;
     s.state.tabStep = 1;
     s.state.recordCount = 9999999;
     s.state.outputStep = s.state.stepScale * s.state.tabStep /

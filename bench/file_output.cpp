@@ -42,7 +42,7 @@ void Prepare(session::Session& s, const std::string& dir) {
 void LoadAt(session::Session& s, double jd) {
   s.loadEpoch = jd - kJulianDayRecordOrigin;
   s.startAtRecord = kOff;
-  s.backStep = kOff;
+  s.backStep = false;
   session::UseDataSetKind(s, 1);
   s.state.tabStep = 1;
   session::LoadDataSetAndJump(s, 1);

@@ -57,7 +57,7 @@ void Prepare(session::Session& s, const std::string& dir) {
 void LoadAt(session::Session& s, int kind, double jd) {
   s.loadEpoch = jd - kJulianDayRecordOrigin;
   s.startAtRecord = kOff;
-  s.backStep = kOff;
+  s.backStep = false;
   session::UseDataSetKind(s, kind);
   s.state.tabStep = 1;
   session::LoadDataSetAndJump(s, kind);

@@ -605,7 +605,7 @@ void FirstJump(Session& session, int kind, const engine::InitialStepInputs& in, 
   SessionRun& run = session.run;
   engine::SetUpLoadedRun(run.engine, kind, in, session.loadEpoch);
 
-  run.ephemeris.backStep = session.backStep != kOff;
+  run.ephemeris.backStep = session.backStep;
   ResetOutputForMenu(session);
   std::fill(run.ephemeris.bodyShown.begin(), run.ephemeris.bodyShown.end(), kOn);
   s.timeUnit = 0;
@@ -620,7 +620,7 @@ void AskOutputStep(Session& session) {
   SessionState& s = session.state;
   double step = AskTabStep(console, console.Width());
   if (step == 0) step = 1;
-  session.backStep = step < 0 ? kOn : kOff;
+  session.backStep = step < 0;
   s.tabStep = std::fabs(step);
   s.recordCount = 9999999;
 }
@@ -749,7 +749,7 @@ bool StartFromStateFile(Session& session, const std::string& name, bool fullFile
       b.solarTermCorrectionBase[i] = b.solarTermCorrection[i];
     }
     const std::vector<int32_t> epochs = files::ScanDataSet(s, kind).epochs;
-    Flag atRecord = kOff;
+    bool atRecord = false;
     const files::DataSetLoad load =
         files::LoadDataSet(s, kind, session.loadEpoch, epochs, b, session.bodyColours, atRecord);
     b.bodyCount = load.bodyCount;
