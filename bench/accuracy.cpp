@@ -159,9 +159,9 @@ class UserSession {
   void Load(int kind, const session::DateEntry& entry) {
     session::Session& s = *s_;
     session::UseDataSetKind(s, kind);
-    s.startAtRecord = entry.startAtRecord ? kOn : kOff;
+    s.startAtRecord = entry.startAtRecord;
     s.loadEpoch = session::EntryJD2000(entry) - 0.5;
-    s.backStep = kOff;
+    s.backStep = false;
     s.state.tabStep = 1;
     s.state.recordCount = 9999999;
     s.state.outputStep = s.state.stepScale * s.state.tabStep /
@@ -254,7 +254,7 @@ struct FittedRun {
   FittedRun(double jdTT, int dataSetKind, int direction, bool fullModel, bool fit) {
     b.Allocate(64);
     BindEngine(e, b, s, o, 1);
-    o.fullModel = fullModel ? kOn : kOff;
+    o.fullModel = fullModel;
     kind = dataSetKind;
     s.direction = direction;
     LoadFullSet(e, jdTT, dataSetKind);  // J2000 state, velocities x direction x step

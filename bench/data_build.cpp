@@ -55,7 +55,7 @@ int main(int argc, char** argv) {
     const int loads = 200;
     for (int i = 0; i < loads; ++i) {
       double epoch = scan.epochs[static_cast<size_t>(i) * (scan.epochs.size() - 1) / (loads - 1)];
-      travo::Flag start = travo::kOff;
+      bool start = false;
       travo::files::LoadDataSet(s, kind, epoch, scan.epochs, bodies, colours, start);
     }
     const auto c = Clock::now();

@@ -42,7 +42,7 @@ void Prepare(session::Session& s, const std::string& dir) {
 void LoadAt(session::Session& s, double jd) {
   s.loadEpoch = jd - kJulianDayRecordOrigin;
   s.startAtRecord = kOff;
-  s.backStep = kOff;
+  s.backStep = false;
   session::UseDataSetKind(s, 1);
   s.state.tabStep = 1;
   session::LoadDataSetAndJump(s, 1);
@@ -185,10 +185,10 @@ int main(int argc, char** argv) {
 
   // 3. Rectangular layout (all eight values per record).
   LoadAt(s, kJulianDayJ2000);
-  s.run.ephemeris.orthogonal = kOn;
+  s.run.ephemeris.orthogonal = true;
   SetUpRun(s, records);
   Report("Rectangular files", tableRows, records, TimedRun(s, records, false));
-  s.run.ephemeris.orthogonal = kOff;
+  s.run.ephemeris.orthogonal = false;
 
   // 4. Element files.
   LoadAt(s, kJulianDayJ2000);

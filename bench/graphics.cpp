@@ -158,7 +158,7 @@ int main(int argc, char** argv) {
   // The session's whole pass for the same picture, 13 bodies of DE421.
   s.loadEpoch = 2460384.5 - kJulianDayRecordOrigin;
   s.startAtRecord = kOff;
-  s.backStep = kOff;
+  s.backStep = false;
   session::UseDataSetKind(s, 1);
   s.state.tabStep = 1;
   session::LoadDataSetAndJump(s, 1);

@@ -56,7 +56,7 @@ struct Setup {
     bodies.y[bodies.moonIndex] = 0;
     bodies.vy[bodies.moonIndex] = 0.0885 * state.stepSize;
     reduce::ResetEphemerisOptions(options, bodies.bodyCapacity);
-    options.topocentric = kOn;
+    options.topocentric = true;
     deltaT.mode = timescale::DeltaTMode::kAuto;
     display.Allocate(bodies.bodyCapacity);
     frame::InitEpochFrame(frame);
@@ -96,7 +96,7 @@ int main(int argc, char** argv) {
   auto ctx = s.Context();
   reduce::ReduceForDisplay(ctx);
   for (bool horizontal : {false, true}) {
-    s.options.horizontal = horizontal ? kOn : kOff;
+    s.options.horizontal = horizontal;
     reduce::TableContext t{s.state, s.bodies, s.options, s.display, s.observer, s.frame, s.deltaT};
     t.consoleRows = 26;
     const double us = MicrosecondsPerCall(200, [&] {

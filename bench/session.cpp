@@ -57,7 +57,7 @@ void Prepare(session::Session& s, const std::string& dir) {
 void LoadAt(session::Session& s, int kind, double jd) {
   s.loadEpoch = jd - kJulianDayRecordOrigin;
   s.startAtRecord = kOff;
-  s.backStep = kOff;
+  s.backStep = false;
   session::UseDataSetKind(s, kind);
   s.state.tabStep = 1;
   session::LoadDataSetAndJump(s, kind);
@@ -160,7 +160,7 @@ int main(int argc, char** argv) {
     LoadAt(s, 1, modern[k]);
     // As the T key does, Delta-T on; fixed at the value the Swiss Ephemeris
     // uses for the date, so both turn the Earth alike.
-    s.run.ephemeris.topocentric = kOn;
+    s.run.ephemeris.topocentric = true;
     s.run.deltaT.mode = timescale::DeltaTMode::kFixed;
     s.run.deltaT.a = swe_deltat(modern[k]) * 86400;
     session::DrawEphemeris(s);
@@ -169,7 +169,7 @@ int main(int argc, char** argv) {
     RaDec(s, 10, ra, dec);
     if (SweApparent(modern[k], SE_MOON, SEFLG_TOPOCTR, sra, sdec))
       worstTopo = std::max(worstTopo, Separation(ra, dec, sra, sdec));
-    s.run.ephemeris.topocentric = kOff;
+    s.run.ephemeris.topocentric = false;
   }
   std::printf("Topocentric Moon at Greenwich (20 dates), worst difference: %.3f arcsec\n",
               worstTopo);
@@ -177,10 +177,10 @@ int main(int argc, char** argv) {
   // Speed: the screen after a toggle (reduction, table, paint) and one output step.
   LoadAt(s, 1, 2460384.5);
   const double redraw = MeanMilliseconds(200, [&] {
-    s.run.ephemeris.ecliptic = s.run.ephemeris.ecliptic ? kOff : kOn;
+    s.run.ephemeris.ecliptic = !s.run.ephemeris.ecliptic;
     session::DrawEphemeris(s);
   });
-  s.run.ephemeris.ecliptic = kOff;
+  s.run.ephemeris.ecliptic = false;
   const double step = MeanMilliseconds(200, [&] { session::AdvanceOutputStep(s); });
   std::printf("Redraw after a toggle: %.3f ms; one 1-day output step (13 bodies): %.3f ms\n",
               redraw, step);

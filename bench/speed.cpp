@@ -383,7 +383,7 @@ int main(int argc, char** argv) {
         for (int j = 0; j <= kUsed; ++j) evals += kStepNumbers[j];
         for (int rep = 0; rep < 5; ++rep) {
           Session sess(kind, 0, 1);
-          sess.s.adaptiveStep = adaptive ? kOn : kOff;
+          sess.s.adaptiveStep = adaptive;
           double cpu = 0;
           sess.Run(years, k, &cpu);
           perYear.push_back(cpu / years);

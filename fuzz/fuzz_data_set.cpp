@@ -28,7 +28,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     fuzz::Guard([&] {
       files::DataSetScan scan = files::ScanDataSet(s, kind);
       double epoch = scan.epochs.empty() ? 0.0 : scan.epochs.back() + 0.5;
-      Flag startAtRecord = kind % 2 ? kOn : kOff;
+      bool startAtRecord = kind % 2 != 0;
       if (kind == 4) s.lunarTidalDeviation = 1;
       files::LoadDataSet(s, kind, epoch, scan.epochs, b, colours, startAtRecord);
     });

@@ -49,7 +49,7 @@ struct Fixtures {
                                     "Neptune  ", "Pluto    ", "Moon     ", "Ceres    "};
   catalog::StarCatalogue stars;
   timescale::DeltaTSettings deltaT;
-  Flag deltaTAutomatic = kOff;
+  bool deltaTAutomatic = false;
 
   BodySet bodies;
 
@@ -202,7 +202,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
           context.stars = &f.stars;
           context.topocentric = size % 2;
           timescale::DeltaTSettings deltaT;
-          Flag automatic = kOff;
+          bool automatic = false;
           context.deltaT = &deltaT;
           context.deltaTAutomatic = &automatic;
           search::SearchSettings settings;

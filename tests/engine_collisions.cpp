@@ -94,7 +94,7 @@ TEST(Collisions, MinorBodiesNeverHitEachOtherAndAMasslessOneIsOnlyDeleted) {
 TEST(Collisions, MergeConservesMassAndMomentum) {
   Fixture f;
   f.Planets();
-  f.o.minorBodiesAttract = kOn;
+  f.o.minorBodiesAttract = true;
   const int j = f.Add("Rock", 108.001L, 1, 0.5, 0.001);
   const Real mi = f.b.mass[2], mj = f.b.mass[j];
   const Real px = mi * f.b.x[2] + mj * f.b.x[j], py = mi * f.b.vy[2] + mj * f.b.vy[j];
@@ -111,7 +111,7 @@ TEST(Collisions, MergeConservesMassAndMomentum) {
 TEST(Collisions, TheMoonAbsorbsButIsNeverAbsorbed) {
   Fixture f;
   f.Planets();
-  f.o.minorBodiesAttract = kOn;
+  f.o.minorBodiesAttract = true;
   // The Moon inside the Earth: the pair (Earth, Moon) is never tested.
   f.b.x[4] = 0.001L;
   std::vector<int> marks;
@@ -314,7 +314,7 @@ TEST(Collisions, ManyBodiesSameEventsOnAnyThreadCount) {
     for (int threads : {1, 2, 7, 15}) {
       Fixture f(1300, threads);
       f.Planets();
-      f.o.minorBodiesAttract = kOn;
+      f.o.minorBodiesAttract = true;
       for (int k = 0; k < 1200; ++k) f.Add("Belt", 200 + 0.01L * k, 2, 1e-6L, 0.0001);
       // The farthest body, unbound: ejected.
       f.b.x[900] = 5000;

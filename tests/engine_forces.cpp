@@ -93,10 +93,10 @@ TEST(Forces, PureNewtonianWhenFullModelOff) {
   Fixture f;
   LoadFullSet(f.e, kJ2000, 1);
   AddAsteroids(f, 40, 1);
-  f.o.fullModel = kOff;
+  f.o.fullModel = false;
   const double h2 = 9;
   SetScaledGM(f, h2);
-  for (int ext : {kOff, kOn}) {
+  for (bool ext : {false, true}) {
     f.o.extendedPairs = ext;
     std::vector<Real> ax, ay, az;
     f.Accelerations(ax, ay, az, h2);
@@ -139,7 +139,7 @@ TEST(Forces, EarthMoonTwoBody) {
   LoadFullSet(f.e, kJ2000, 1);
   for (int i = 0; i <= f.b.bodyCount; ++i)
     if (i != 3 && i != 10) f.b.mass[i] = 0;
-  f.o.fullModel = kOff;
+  f.o.fullModel = false;
   const double h2 = 4;
   SetScaledGM(f, h2);
   std::vector<Real> ax, ay, az;
@@ -180,13 +180,13 @@ TEST(Forces, MinorBodiesAttractWhenAsked) {
   f.b.mass[j] = 1e3;  // heavy enough to see
   f.b.nonGravFlag[j] = 1;
   f.b.ngA1[j] = 1e-3;
-  f.o.fullModel = kOff;
+  f.o.fullModel = false;
   const double h2 = 9;
   SetScaledGM(f, h2);
   std::vector<Real> ax0, ay0, az0, ax1, ay1, az1;
   PrepareOsculatingOrbits(f.e, f.b.bodyCount);
   f.Accelerations(ax0, ay0, az0, h2);   // off: the asteroid pulls nothing, feels its jet
-  f.o.minorBodiesAttract = kOn;
+  f.o.minorBodiesAttract = true;
   f.Accelerations(ax1, ay1, az1, h2);   // on: it pulls, and feels no jet
   for (int i = 0; i <= 13; ++i) {
     if (i == 10) continue;  // the Moon's acceleration is relative to the Earth
@@ -196,7 +196,7 @@ TEST(Forces, MinorBodiesAttractWhenAsked) {
     EXPECT_NEAR(ax1[i] - ax0[i], pull, fabsl(pull) * 1e-6L) << "body " << i << " " << (double)ax0[i];
   }
   // The jet was on with the option off and is gone with it on.
-  f.o.minorBodiesAttract = kOff;
+  f.o.minorBodiesAttract = false;
   f.b.nonGravFlag[j] = 0;
   std::vector<Real> ax2, ay2, az2;
   f.Accelerations(ax2, ay2, az2, h2);
@@ -272,8 +272,8 @@ TEST(Forces, SatelliteDrag) {
 }
 
 TEST(Forces, ThreadCountDoesNotChangeResults) {
-  for (int attract : {kOff, kOn}) {
-    for (int ext : {kOff, kOn}) {
+  for (bool attract : {false, true}) {
+    for (bool ext : {false, true}) {
       std::vector<Real> ref[3];
       for (int threads : {1, 3, 8}) {
         Fixture f(4000, threads);
@@ -315,7 +315,7 @@ TEST(Forces, PackedMinorLoopMatchesTheScalarLoop) {
   SetScaledGM(f, 9);
   std::vector<Real> a[3], b[3];
   f.Accelerations(a[0], a[1], a[2], 9);
-  f.o.minorBodiesAttract = kOn;
+  f.o.minorBodiesAttract = true;
   ReserveForRun(f.e);
   f.Accelerations(b[0], b[1], b[2], 9);
   for (int j = 14; j <= f.b.bodyCount; ++j)

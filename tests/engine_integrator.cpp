@@ -49,7 +49,7 @@ void KeplerPosition(Real mu, Real a, Real ecc, Real t, Real& x, Real& y) {
 // the position error after `days` with step h and row k.
 Real KeplerError(int k, Real h, Real days, Real ecc = 0.3L) {
   Fixture f;
-  f.o.fullModel = kOff;
+  f.o.fullModel = false;
   f.b.bodyCount = 1;
   f.b.majorCount = 0;
   f.b.moonIndex = f.b.bodyCapacity;
@@ -265,7 +265,7 @@ TEST(Integrator, MoonThreeDayTableOnlyAtExactlyThreeDays) {
   for (Real h : {3.0L, 3.0000001L}) {
     Fixture f;
     LoadFullSet(f.e, 2451545.0, 1);
-    f.s.adaptiveStep = kOn;
+    f.s.adaptiveStep = true;
     f.SetStep(h);
     const StepResult r = IntegrateStep(f.e, 6);
     EXPECT_EQ(r.usedMoonTable, h == 3.0L) << (double)h;
@@ -340,8 +340,8 @@ TEST(StepControl, AdaptiveStepsEndOnNominalBoundaries) {
   // An eccentric orbit forces rejections near perihelion; every nominal step
   // must still end exactly on its boundary.
   Fixture f;
-  f.o.fullModel = kOff;
-  f.s.adaptiveStep = kOn;
+  f.o.fullModel = false;
+  f.s.adaptiveStep = true;
   f.b.bodyCount = 1;
   f.b.majorCount = 0;
   f.b.moonIndex = f.b.bodyCapacity;
@@ -377,7 +377,7 @@ TEST(StepControl, AdaptiveStepsEndOnNominalBoundaries) {
 TEST(LongRuns, NewtonianEnergyAndMomentumConservedOver1000Years) {
   Fixture f;
   LoadFullSet(f.e, 2451545.0, 1);
-  f.o.fullModel = kOff;
+  f.o.fullModel = false;
   const double e0 = MajorEnergy(f.e);
   const AngularMomentum l0 = MajorAngularMomentum(f.b, f.s);
   const long steps = lround(1000 * 365.25 / 3);
@@ -446,10 +446,10 @@ std::vector<Real> RunBelt(const BeltCase& c, int threads, bool wholeStep, int co
   }
   s.direction = c.direction;
   s.stepSize = c.step;
-  s.adaptiveStep = c.adaptive;
-  o.minorBodiesAttract = c.attract;
-  o.fullModel = c.fullModel;
-  o.minorRelativity = c.minorRelativity;
+  s.adaptiveStep = c.adaptive != kOff;
+  o.minorBodiesAttract = c.attract != kOff;
+  o.fullModel = c.fullModel != kOff;
+  o.minorRelativity = c.minorRelativity != kOff;
   e.stepObserved = c.stepObserved;
   LoadFullSet(e, 2451545.0, 1);
   AddBelt(b, s, count);
@@ -535,7 +535,7 @@ TEST(Integrator, WholeStepWorstBodyIsAMinorBody) {
     Engine e;
     BindEngine(e, b, s, o, 4);
     e.minorWholeStep = whole;
-    s.adaptiveStep = c.adaptive;
+    s.adaptiveStep = c.adaptive != kOff;
     LoadFullSet(e, 2451545.0, 1);
     AddBelt(b, s, 300);
     const int j = 200;

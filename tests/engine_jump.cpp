@@ -89,7 +89,7 @@ TEST(RunOrder, FollowsTheStepSize) {
     s.stepSize = c.step;
     s.orderIndex = c.orderIndex;
     s.stepHalvings = c.halvings;
-    s.adaptiveStep = c.adaptive ? kOn : kOff;
+    s.adaptiveStep = c.adaptive;
     s.fullStateFile = c.fullFile ? kOn : kOff;
     s.ownMajorBodies = c.ownMajor ? kOn : kOff;
     EXPECT_EQ(ChooseRunOrder(s), c.expected) << "step " << c.step;

@@ -76,7 +76,7 @@ TEST(Run, FrameRefreshKeepsTheOrbit) {
   g.e.frame = nullptr;  // no refresh: integrate in J2000 with J2000 frame terms
   frame::RotateToJ2000(g.frame, g.b.bodyCount, g.b.x, g.b.y, g.b.z);
   frame::RotateToJ2000(g.frame, g.b.bodyCount, g.b.vx, g.b.vy, g.b.vz);
-  f.o.fullModel = g.o.fullModel = kOff;  // frame-dependent terms off: only the rotations differ
+  f.o.fullModel = g.o.fullModel = false;  // frame-dependent terms off: only the rotations differ
   RunArgs a = f.Args(120, 0), c = g.Args(120, 0);
   Integrate(f.e, a, f.hooks, f.counters);
   Integrate(g.e, c, g.hooks, g.counters);
@@ -308,7 +308,7 @@ TEST(Run, AdaptiveRemainderEndsOnTheEpoch) {
   // ends exactly on the requested epoch.
   for (double remainder : {5.0, 1.5, 0.7}) {
     Fixture f;
-    f.s.adaptiveStep = kOn;
+    f.s.adaptiveStep = true;
     RunArgs a = f.Args(2, remainder);
     Integrate(f.e, a, f.hooks, f.counters);
     EXPECT_NEAR(a.epoch, 6 + remainder, 1e-12) << remainder;
@@ -321,7 +321,7 @@ TEST(Run, ManyMinorBodiesSameRunOnAnyThreadCount) {
   // 100 days with frame refreshes (the state rotated body by body in ranges),
   // adaptive control and a remainder: the same bits whatever the thread count
   // and whether the minor bodies take their whole step apart or not.
-  for (Flag adaptive : {kOff, kOn}) {
+  for (bool adaptive : {false, true}) {
     std::vector<Real> ref;
     double refEpoch = 0;
     for (int threads : {1, 2, 7, 15}) {

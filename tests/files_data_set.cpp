@@ -107,7 +107,7 @@ class DataSetFixture : public ::testing::Test {
     WriteColours(kind, n);
   }
 
-  DataSetLoad Load(int kind, double& epoch, Flag& startAtRecord) {
+  DataSetLoad Load(int kind, double& epoch, bool& startAtRecord) {
     const DataSetScan scan = ScanDataSet(s, kind);
     return LoadDataSet(s, kind, epoch, scan.epochs, bodies, colours, startAtRecord);
   }
@@ -187,7 +187,7 @@ TEST_F(DataSetFixture, TargetsAndRemainingIntervals) {
   };
   for (const Case& c : cases) {
     double epoch = c.target;
-    Flag startAtRecord = travo::kOff;
+    bool startAtRecord = false;
     const DataSetLoad load = Load(2, epoch, startAtRecord);
     EXPECT_EQ(load.bodyCount, 9);
     EXPECT_EQ(epoch, c.epoch) << c.target;
@@ -201,11 +201,11 @@ TEST_F(DataSetFixture, TargetsAndRemainingIntervals) {
 TEST_F(DataSetFixture, StartAtRecordGivesNoInterval) {
   WriteAll(2, 9, {0, 10});
   double epoch = 7;
-  Flag startAtRecord = travo::kOn;
+  bool startAtRecord = true;
   const DataSetLoad load = Load(2, epoch, startAtRecord);
   EXPECT_EQ(epoch, 10);
   EXPECT_EQ(load.remainingInterval, 0);
-  EXPECT_EQ(startAtRecord, travo::kOff);
+  EXPECT_FALSE(startAtRecord);
 }
 
 TEST_F(DataSetFixture, UserTidalValueForcesTheRecordAtZero) {
@@ -221,7 +221,7 @@ TEST_F(DataSetFixture, UserTidalValueForcesTheRecordAtZero) {
     WriteAll(2, 9, c.epochs);
     s.lunarTidalDeviation = 0.01;
     double epoch = 250;
-    Flag startAtRecord = travo::kOff;
+    bool startAtRecord = false;
     const DataSetLoad load = Load(2, epoch, startAtRecord);
     EXPECT_EQ(epoch, c.taken);
     EXPECT_DOUBLE_EQ(load.remainingInterval, 250.0 - c.taken);
@@ -232,7 +232,7 @@ TEST_F(DataSetFixture, MoonRuleOfTheFullSets) {
   for (int kind : {1, 3}) {
     WriteAll(kind, 13, {0});
     double epoch = 0;
-    Flag startAtRecord = travo::kOff;
+    bool startAtRecord = false;
     Load(kind, epoch, startAtRecord);
     // File positions 1..9 -> indices 1..9, 10..12 -> 11..13, 13 (the Moon) -> 10.
     const int expectIndexOfPosition[14] = {0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 11, 12, 13, 10};
@@ -255,7 +255,7 @@ TEST_F(DataSetFixture, OtherKindsKeepFileOrderAndSetTheMoonIndex) {
     s.moonIndex = bodies.moonIndex = 10;
     WriteAll(c.kind, c.n, {0});
     double epoch = 0;
-    Flag startAtRecord = travo::kOff;
+    bool startAtRecord = false;
     Load(c.kind, epoch, startAtRecord);
     for (int j = 1; j <= c.n; ++j) EXPECT_EQ(bodies.x[j], j) << "kind " << c.kind;
     EXPECT_EQ(s.moonIndex, c.moonIndex) << "kind " << c.kind;
@@ -268,7 +268,7 @@ TEST_F(DataSetFixture, SunParametersNamesAndColours) {
   bodies.x[0] = 5;
   bodies.bodyFlag[0] = bodies.bodyFlag[3] = -1;
   double epoch = 0;
-  Flag startAtRecord = travo::kOff;
+  bool startAtRecord = false;
   Load(6, epoch, startAtRecord);
   EXPECT_EQ(bodies.mass[0], 1989100.5L);
   EXPECT_DOUBLE_EQ(bodies.radius[0], 0.696);
@@ -300,7 +300,7 @@ TEST_F(DataSetFixture, ComponentEncoding) {
     WriteParameters(2, 9, c.scale, c.scale);
     WriteColours(2, 9);
     double epoch = 0;
-    Flag startAtRecord = travo::kOff;
+    bool startAtRecord = false;
     Load(2, epoch, startAtRecord);
     EXPECT_EQ(bodies.x[1], c.value) << c.c.w << " " << c.c.f;
     EXPECT_EQ(bodies.vz[9], c.value) << c.c.w << " " << c.c.f;
@@ -338,7 +338,7 @@ TEST_F(DataSetFixture, MissingAndShortFilesAreRunErrors) {
   auto errorOf = [&](int kind) {
     try {
       double epoch = 0;
-      Flag startAtRecord = travo::kOff;
+      bool startAtRecord = false;
       Load(kind, epoch, startAtRecord);
     } catch (const RunError& e) {
       return e.number();

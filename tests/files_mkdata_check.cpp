@@ -127,7 +127,7 @@ TEST(MkdataCheck, LoadedRecordsMatchSwissEphemeris) {
   for (const Case& c : cases) {
     const auto scan = travo::files::ScanDataSet(s, c.kind);
     double epoch = c.target;
-    travo::Flag start = travo::kOff;
+    bool start = false;
     travo::files::LoadDataSet(s, c.kind, epoch, scan.epochs, bodies, colours, start);
     ASSERT_EQ(epoch, c.target) << "kind " << c.kind << ": the target is a record epoch";
     const double jd = epoch + 2451545.5;
@@ -161,7 +161,7 @@ TEST(MkdataCheck, ParameterFileMasses) {
   std::vector<int> colours;
   const auto scan = travo::files::ScanDataSet(s, 1);
   double epoch = 0;
-  travo::Flag start = travo::kOff;
+  bool start = false;
   travo::files::LoadDataSet(s, 1, epoch, scan.epochs, bodies, colours, start);
   // The program's G (0.0004980621312 Gm^3 / (1e24 kg d^2)) is 6.672e-11 SI, 0.03 %
   // below CODATA's; GM is what matters, so compare G * mass with GM and the mass loosely.

@@ -47,7 +47,7 @@ struct Fixture {
     bodies.radius[0] = 0.696;
     display.Allocate(20);
     reduce::ResetEphemerisOptions(options, 20);
-    options.geocentric = kOff;  // heliocentric: the Sun is the centre
+    options.geocentric = false;  // heliocentric: the Sun is the centre
     state.centreIndex = 0;
     colours.assign(22, platform::Rgb(200, 200, 50));
     frame::InitEpochFrame(frame);
@@ -71,7 +71,7 @@ TEST(GraphicKeys, GridCycleSkipsHorizontalOutsideTopocentricMode) {
     seen.push_back(f.model.view.gridMode);
   }
   EXPECT_EQ(seen, (std::vector<int>{kGridEqu, kGridEcl, kGridOff, kGridEqu}));
-  f.options.topocentric = kOn;
+  f.options.topocentric = true;
   f.model.view.gridMode = kGridEcl;
   f.Key("#");
   EXPECT_EQ(f.model.view.gridMode, kGridHor);
@@ -123,7 +123,7 @@ TEST(GraphicKeys, OrbitViewSetsItsFieldAndBackRestoresTheSky) {
   f.model.view.gridMode = kGridEcl;
   f.Key("O");
   const GraphicView& v = f.model.view;
-  EXPECT_NE(f.options.orthogonal, kOff);
+  EXPECT_TRUE(f.options.orthogonal);
   EXPECT_EQ(v.viewHalfHeight, 800);
   EXPECT_EQ(v.baseHalfHeight, 800);
   EXPECT_FALSE(v.showStars);
@@ -316,7 +316,7 @@ TEST(GraphicMenu, ClickOnAMenuRowActsAsItsKey) {
   // Row 3 in the plain sky view is "O" (after the title and W).
   const GraphicResult r = GraphicToggles(*f.context);
   (void)r;
-  EXPECT_NE(f.options.orthogonal, kOff);
+  EXPECT_TRUE(f.options.orthogonal);
 }
 
 TEST(GraphicStatus, StatusLineShowsScaleDateStepAndField) {
@@ -388,7 +388,7 @@ TEST(GraphicClockLock, KeyColonSetsFiveSecondStepsAndAJump) {
   const GraphicResult u = f.Key("U");
   EXPECT_FALSE(u.timeUnit.has_value());
   f.Key("B");
-  EXPECT_EQ(f.options.backStep, kOff);
+  EXPECT_FALSE(f.options.backStep);
 }
 
 TEST(GraphicWindowShape, PlainPolarAndFullScreenWindows) {

@@ -55,7 +55,7 @@ RecordState LoadedRecord(const DataSetKind& k, int e) {
   b.Allocate(64);
   std::vector<int> colours;
   double epoch = e;
-  travo::Flag start = travo::kOff;
+  bool start = false;
   travo::files::LoadDataSet(s, k.kind, epoch, scan.epochs, b, colours, start);
   EXPECT_EQ(epoch, e);
   const int n = static_cast<int>(k.bodies.size());
@@ -98,8 +98,8 @@ TEST(DataSetRecords, AreWhereASessionJumpsFromTheNearestAnchor) {
     travo::session::AllocateSessionArrays(s);
     travo::session::LoadStartUpTables(s);
     s.loadEpoch = anchor;
-    s.startAtRecord = travo::kOff;
-    s.backStep = travo::kOff;
+    s.startAtRecord = false;
+    s.backStep = false;
     travo::session::UseDataSetKind(s, c.kind);
     travo::session::LoadDataSetAndJump(s, c.kind);
     ASSERT_EQ(s.state.epoch, anchor + 0.5);

@@ -109,8 +109,8 @@ TEST(ApparentPlaces, IndependentOfStepAndDirection) {
 TEST(ApparentPlaces, GeometricOutputIsTheInputStateInJ2000) {
   Scene s;
   BuildScene(s, 2460389.5);
-  s.options.aberration = s.options.lightTime = travo::kOff;
-  s.options.precession = s.options.nutation = travo::kOff;
+  s.options.aberration = s.options.lightTime = false;
+  s.options.precession = s.options.nutation = false;
   auto ctx = s.Context();
   ReduceForDisplay(ctx);
   for (int i = 0; i < 4; ++i) {
@@ -133,9 +133,9 @@ TEST(ApparentPlaces, GeometricOutputIsTheInputStateInJ2000) {
 TEST(ApparentPlaces, EclipticOfJ2000WithoutPrecession) {
   Scene s;
   BuildScene(s, 2455363.5);
-  s.options.aberration = s.options.lightTime = travo::kOff;
-  s.options.precession = s.options.nutation = travo::kOff;
-  s.options.ecliptic = travo::kOn;
+  s.options.aberration = s.options.lightTime = false;
+  s.options.precession = s.options.nutation = false;
+  s.options.ecliptic = true;
   auto ctx = s.Context();
   ReduceForDisplay(ctx);
   double x[6];
@@ -156,8 +156,8 @@ TEST(ApparentPlaces, EclipticOfJ2000WithoutPrecession) {
 TEST(ApparentPlaces, BodySetAndFrameAreLeftAsFound) {
   Scene s;
   BuildScene(s, 2460389.5, 3);
-  s.options.topocentric = travo::kOn;
-  s.options.ecliptic = travo::kOn;
+  s.options.topocentric = true;
+  s.options.ecliptic = true;
   s.deltaT.mode = DeltaTMode::kAuto;
   s.state.siteLatitude = 0.7;
   const travo::BodySet before = s.bodies;
@@ -177,8 +177,8 @@ TEST(ApparentPlaces, BodySetAndFrameAreLeftAsFound) {
 TEST(ApparentPlaces, HeliocentricKeepsTheSunUncorrectedAndTheMoonGeocentric) {
   Scene s;
   BuildScene(s, 2455363.5);
-  s.options.geocentric = travo::kOff;
-  s.options.precession = s.options.nutation = travo::kOff;
+  s.options.geocentric = false;
+  s.options.precession = s.options.nutation = false;
   s.state.centreIndex = 0;
   auto ctx = s.Context();
   ReduceForDisplay(ctx);
@@ -196,7 +196,7 @@ TEST(ApparentPlaces, HeliocentricKeepsTheSunUncorrectedAndTheMoonGeocentric) {
 TEST(ApparentPlaces, CentreOutsideTheSetFallsBackToTheEarth) {
   Scene s;
   BuildScene(s, 2455363.5);
-  s.options.planetocentric = travo::kOn;
+  s.options.planetocentric = true;
   s.state.centreIndex = 500;  // from a set that had more bodies
   EXPECT_EQ(travo::reduce::CentreBody(s.state, s.bodies, s.options), kEarth);
   auto ctx = s.Context();
@@ -210,15 +210,15 @@ TEST(ObserverState, ZeroUnlessGeocentricAndTopocentric) {
   Scene s;
   BuildScene(s, 2451545.0);
   s.state.siteLatitude = 0.9;
-  s.options.topocentric = travo::kOn;
-  s.options.geocentric = travo::kOff;
+  s.options.topocentric = true;
+  s.options.geocentric = false;
   travo::reduce::ObserverState(s.state, s.options, s.frame, false, 0, 0, s.observer);
   for (int j = 0; j < 3; ++j) {
     EXPECT_EQ(s.observer.offset[j], 0);
     EXPECT_EQ(s.observer.velocity[j], 0);
   }
   EXPECT_EQ(s.observer.localSiderealTime, 0);
-  s.options.geocentric = travo::kOn;
+  s.options.geocentric = true;
   travo::reduce::ObserverState(s.state, s.options, s.frame, false, 0, 0, s.observer);
   const Real r = sqrtl(s.observer.offset[0] * s.observer.offset[0] +
                       s.observer.offset[1] * s.observer.offset[1] +
@@ -230,8 +230,8 @@ TEST(ObserverState, ZeroUnlessGeocentricAndTopocentric) {
 TEST(ObserverState, MatchesErfaGeodeticToGeocentric) {
   Scene s;
   BuildScene(s, 2451545.0);
-  s.options.topocentric = travo::kOn;
-  s.options.nutation = travo::kOff;  // mean sidereal time
+  s.options.topocentric = true;
+  s.options.nutation = false;  // mean sidereal time
   s.state.siteLatitude = 0.8;
   s.state.siteLongitude = -1.2;
   const double height = 2.5e-6;  // Gm (2500 m)
@@ -259,7 +259,7 @@ TEST(ObserverState, TopocentricMoonAgreesWithSwissEphemeris) {
   for (double jd : epochs) {
     Scene s;
     BuildScene(s, jd, 3);
-    s.options.topocentric = travo::kOn;
+    s.options.topocentric = true;
     s.state.siteLatitude = 51.4779 * M_PI / 180;
     s.state.siteLongitude = -0.0015 * M_PI / 180;
     s.state.siteHeight = 46e-9;
@@ -313,7 +313,7 @@ TEST(ApparentPlaces, VelocityIsTheRateOfTheApparentPlace) {
   }
   travo::frame::RotateToDate(s.frame, 0, 3, s.bodies.ax, s.bodies.ay, s.bodies.az,
                              travo::frame::DatePlane::kEquator);
-  s.options.precession = s.options.nutation = travo::kOff;
+  s.options.precession = s.options.nutation = false;
   auto ctx = s.Context();
   ReduceForDisplay(ctx);
   // The rate of the Swiss Ephemeris' apparent place by central differences

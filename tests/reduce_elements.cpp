@@ -345,7 +345,7 @@ TEST(ElementsScreen, LayoutKeyHelpAndColours) {
   ScreenFixture f(4);
   f.bodies.perturberExcluded[2] = -1;
   f.options.bodyShown[4] = kOff;
-  f.options.backStep = kOn;
+  f.options.backStep = true;
   ElementsSettings s;
   ElementsScreenContext c{f.bodies, f.options};
   c.consoleRows = 26;
@@ -427,18 +427,18 @@ TEST(ElementsKeys, EachKeyAndTheCycles) {
     ApplyElementsKey('&', s, o);
     EXPECT_EQ(s.elementPair, expected);
   }
-  o.precession = kOff;
+  o.precession = false;
   EXPECT_EQ(ApplyElementsKey('D', s, o), ElementsAction::Redraw);
   EXPECT_TRUE(s.elementsOfDate);
-  EXPECT_EQ(o.precession, kOn);
-  o.precession = kOff;
+  EXPECT_TRUE(o.precession);
+  o.precession = false;
   ApplyElementsKey('d', s, o);
   EXPECT_FALSE(s.elementsOfDate);
-  EXPECT_EQ(o.precession, kOff);  // switching off leaves precession alone
+  EXPECT_FALSE(o.precession);  // switching off leaves precession alone
   EXPECT_EQ(ApplyElementsKey('M', s, o), ElementsAction::Redraw);
   EXPECT_TRUE(s.dumpPending);
   EXPECT_EQ(ApplyElementsKey('b', s, o), ElementsAction::BackStep);
-  EXPECT_EQ(o.backStep, kOn);
+  EXPECT_TRUE(o.backStep);
   EXPECT_EQ(ApplyElementsKey(' ', s, o), ElementsAction::Advance);
   EXPECT_EQ(ApplyElementsKey('f', s, o), ElementsAction::FileOutput);
   for (char other : {'X', '\r', 'Z', kLeaveKey})

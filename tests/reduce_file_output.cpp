@@ -181,7 +181,7 @@ TEST(EphemerisFiles, RectangularRecordsHoldAllEightValuesWithMoreDecimals) {
   scratch::TempDir dir("travo-fo");
   Scene s;
   BuildOutputScene(s, 2460384.5);
-  s.options.orthogonal = kOn;
+  s.options.orthogonal = true;
   OutputFiles files;
   FileOutputSettings settings = NewRun(0, 2);
   ASSERT_EQ(Record(s, dir.str(), settings, files), "");
@@ -223,10 +223,10 @@ TEST(EphemerisFiles, DeltaTAndHorizontalTimeHeaders) {
                              "   Trans   Set"}}) {
     Scene s;
     BuildOutputScene(s, 2460384.5);
-    s.options.orthogonal = c.rectangular ? kOn : kOff;
+    s.options.orthogonal = c.rectangular;
     if (c.horizontal) {
-      s.options.horizontal = kOn;
-      s.options.topocentric = kOn;
+      s.options.horizontal = true;
+      s.options.topocentric = true;
       s.state.siteLatitude = 0.9;
     }
     if (c.deltaT) s.deltaT.mode = DeltaTMode::kOn;

@@ -11,23 +11,23 @@ using travo::reduce::EphemerisOptions;
 
 TEST(EphemerisOptions, ProgramStartValues) {
   EphemerisOptions o;
-  o.topocentric = kOn;
-  o.ecliptic = kOn;
+  o.topocentric = true;
+  o.ecliptic = true;
   travo::reduce::ResetEphemerisOptions(o, 20);
   struct Case {
     const char* name;
-    travo::Flag value, expected;
+    bool value, expected;
   };
   const Case cases[] = {
-      {"orthogonal", o.orthogonal, kOff},   {"showVelocity", o.showVelocity, kOff},
-      {"geocentric", o.geocentric, kOn},    {"topocentric", o.topocentric, kOff},
-      {"planetocentric", o.planetocentric, kOff}, {"ecliptic", o.ecliptic, kOff},
-      {"horizontal", o.horizontal, kOff},   {"riseSetRefraction", o.riseSetRefraction, kOn},
-      {"riseSetLimb", o.riseSetLimb, kOn},  {"precession", o.precession, kOn},
-      {"nutation", o.nutation, kOn},        {"aberration", o.aberration, kOn},
-      {"lightTime", o.lightTime, kOn},      {"decimalUnits", o.decimalUnits, kOff},
-      {"distanceInGm", o.distanceInGm, kOff}, {"hidePlanets", o.hidePlanets, kOff},
-      {"fileOutput", o.fileOutput, kOff},   {"backStep", o.backStep, kOff}};
+      {"orthogonal", o.orthogonal, false},   {"showVelocity", o.showVelocity, false},
+      {"geocentric", o.geocentric, true},    {"topocentric", o.topocentric, false},
+      {"planetocentric", o.planetocentric, false}, {"ecliptic", o.ecliptic, false},
+      {"horizontal", o.horizontal, false},   {"riseSetRefraction", o.riseSetRefraction, true},
+      {"riseSetLimb", o.riseSetLimb, true},  {"precession", o.precession, true},
+      {"nutation", o.nutation, true},        {"aberration", o.aberration, true},
+      {"lightTime", o.lightTime, true},      {"decimalUnits", o.decimalUnits, false},
+      {"distanceInGm", o.distanceInGm, false}, {"hidePlanets", o.hidePlanets, false},
+      {"fileOutput", o.fileOutput, false},   {"backStep", o.backStep, false}};
   for (const Case& c : cases) EXPECT_EQ(c.value, c.expected) << c.name;
   EXPECT_EQ(o.refEquinoxYear, 0);
   ASSERT_EQ(o.bodyShown.size(), 22u);  // slots 0..capacity and the pseudo-body
@@ -37,27 +37,27 @@ TEST(EphemerisOptions, ProgramStartValues) {
 TEST(EphemerisOptions, MenuPassKeepsTopocentricVelocityAndBackStep) {
   EphemerisOptions o;
   travo::reduce::ResetEphemerisOptions(o, 5);
-  o.topocentric = o.showVelocity = o.backStep = kOn;
-  o.horizontal = o.ecliptic = o.orthogonal = o.decimalUnits = kOn;
-  o.geocentric = o.precession = o.nutation = o.aberration = o.lightTime = kOff;
+  o.topocentric = o.showVelocity = o.backStep = true;
+  o.horizontal = o.ecliptic = o.orthogonal = o.decimalUnits = true;
+  o.geocentric = o.precession = o.nutation = o.aberration = o.lightTime = false;
   o.refEquinoxYear = 1950;
   o.refEquinoxJD = -18262.5;
   o.bodyShown[2] = kOff;
-  o.hidePlanets = kOn;
+  o.hidePlanets = true;
   travo::reduce::ResetEphemerisOptionsForMenu(o);
-  EXPECT_EQ(o.topocentric, kOn);
-  EXPECT_EQ(o.showVelocity, kOn);
-  EXPECT_EQ(o.backStep, kOn);
-  EXPECT_EQ(o.horizontal, kOff);
-  EXPECT_EQ(o.ecliptic, kOff);
-  EXPECT_EQ(o.orthogonal, kOff);
-  EXPECT_EQ(o.decimalUnits, kOff);
-  EXPECT_EQ(o.geocentric, kOn);
-  EXPECT_EQ(o.precession & o.nutation & o.aberration & o.lightTime, kOn);
+  EXPECT_TRUE(o.topocentric);
+  EXPECT_TRUE(o.showVelocity);
+  EXPECT_TRUE(o.backStep);
+  EXPECT_FALSE(o.horizontal);
+  EXPECT_FALSE(o.ecliptic);
+  EXPECT_FALSE(o.orthogonal);
+  EXPECT_FALSE(o.decimalUnits);
+  EXPECT_TRUE(o.geocentric);
+  EXPECT_TRUE(o.precession && o.nutation && o.aberration && o.lightTime);
   EXPECT_EQ(o.refEquinoxYear, 0);
   EXPECT_EQ(o.refEquinoxJD, 0);
   EXPECT_TRUE(o.Shown(2));
-  EXPECT_EQ(o.hidePlanets, kOff);
+  EXPECT_FALSE(o.hidePlanets);
 }
 
 TEST(EphemerisOptions, BodiesBeyondTheListAreShown) {

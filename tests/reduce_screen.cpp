@@ -129,124 +129,124 @@ const std::vector<KeyCase>& KeyCases() {
        [](const Screen& s, const EphemerisResult& r) {
          EXPECT_EQ(r.command, C::Advance);
          EXPECT_TRUE(r.advance);
-         EXPECT_EQ(s.state.advanceFlag, kOn);
+         EXPECT_TRUE(s.state.advanceFlag);
        }},
       {"enter advances", "{Enter}", NoSetup,
        [](const Screen& s, const EphemerisResult& r) {
          EXPECT_EQ(r.command, C::Advance);
-         EXPECT_EQ(s.state.advanceFlag, kOn);
+         EXPECT_TRUE(s.state.advanceFlag);
        }},
       {"O on: rectangular, horizontal off, view preset", "O",
-       [](Screen& s) { s.options.horizontal = kOn; s.options.showVelocity = kOn; },
+       [](Screen& s) { s.options.horizontal = true; s.options.showVelocity = true; },
        [](const Screen& s, const EphemerisResult& r) {
-         EXPECT_EQ(s.options.orthogonal, kOn);
-         EXPECT_EQ(s.options.showVelocity, kOff);
-         EXPECT_EQ(s.options.horizontal, kOff);
+         EXPECT_TRUE(s.options.orthogonal);
+         EXPECT_FALSE(s.options.showVelocity);
+         EXPECT_FALSE(s.options.horizontal);
          EXPECT_TRUE(r.graphicRedraw);
          EXPECT_TRUE(r.graphicStarsOff);
          EXPECT_EQ(r.graphicPreset, GraphicPreset::Orthogonal);
          EXPECT_EQ(r.command, C::Redisplay);
-         EXPECT_EQ(s.state.advanceFlag, kOff);
+         EXPECT_FALSE(s.state.advanceFlag);
        }},
       {"lower-case o is O", "o", NoSetup,
-       [](const Screen& s, const EphemerisResult&) { EXPECT_EQ(s.options.orthogonal, kOn); }},
-      {"O off: angular preset", "O", [](Screen& s) { s.options.orthogonal = kOn; },
+       [](const Screen& s, const EphemerisResult&) { EXPECT_TRUE(s.options.orthogonal); }},
+      {"O off: angular preset", "O", [](Screen& s) { s.options.orthogonal = true; },
        [](const Screen& s, const EphemerisResult& r) {
-         EXPECT_EQ(s.options.orthogonal, kOff);
+         EXPECT_FALSE(s.options.orthogonal);
          EXPECT_EQ(r.graphicPreset, GraphicPreset::Angular);
          EXPECT_FALSE(r.graphicStarsOff);
        }},
-      {"^ with orthogonal", "^", [](Screen& s) { s.options.orthogonal = kOn; },
-       [](const Screen& s, const EphemerisResult&) { EXPECT_EQ(s.options.showVelocity, kOn); }},
+      {"^ with orthogonal", "^", [](Screen& s) { s.options.orthogonal = true; },
+       [](const Screen& s, const EphemerisResult&) { EXPECT_TRUE(s.options.showVelocity); }},
       {"^ without orthogonal does nothing", "^", NoSetup,
-       [](const Screen& s, const EphemerisResult&) { EXPECT_EQ(s.options.showVelocity, kOff); }},
+       [](const Screen& s, const EphemerisResult&) { EXPECT_FALSE(s.options.showVelocity); }},
       {"H to heliocentric", "H",
-       [](Screen& s) { s.options.topocentric = kOn; s.options.horizontal = kOn; },
+       [](Screen& s) { s.options.topocentric = true; s.options.horizontal = true; },
        [](const Screen& s, const EphemerisResult&) {
-         EXPECT_EQ(s.options.geocentric, kOff);
-         EXPECT_EQ(s.options.topocentric, kOff);
-         EXPECT_EQ(s.options.horizontal, kOff);
+         EXPECT_FALSE(s.options.geocentric);
+         EXPECT_FALSE(s.options.topocentric);
+         EXPECT_FALSE(s.options.horizontal);
          EXPECT_EQ(s.state.centreIndex, 0);
        }},
       {"H back to geocentric", "H",
-       [](Screen& s) { s.options.geocentric = kOff; s.options.planetocentric = kOn;
+       [](Screen& s) { s.options.geocentric = false; s.options.planetocentric = true;
                        s.state.centreIndex = 5; },
        [](const Screen& s, const EphemerisResult&) {
-         EXPECT_EQ(s.options.geocentric, kOn);
-         EXPECT_EQ(s.options.planetocentric, kOff);
+         EXPECT_TRUE(s.options.geocentric);
+         EXPECT_FALSE(s.options.planetocentric);
          EXPECT_EQ(s.state.centreIndex, 3);
        }},
       {"T on: Earth centre, Delta-T automatic", "T",
-       [](Screen& s) { s.options.geocentric = kOff; s.state.centreIndex = 0; },
+       [](Screen& s) { s.options.geocentric = false; s.state.centreIndex = 0; },
        [](const Screen& s, const EphemerisResult&) {
-         EXPECT_EQ(s.options.topocentric, kOn);
-         EXPECT_EQ(s.options.geocentric, kOn);
+         EXPECT_TRUE(s.options.topocentric);
+         EXPECT_TRUE(s.options.geocentric);
          EXPECT_EQ(s.state.centreIndex, 3);
          EXPECT_EQ(s.deltaT.mode, DeltaTMode::kAuto);
-         EXPECT_EQ(s.options.deltaTAutomatic, kOn);
+         EXPECT_TRUE(s.options.deltaTAutomatic);
        }},
       {"T on keeps a chosen Delta-T", "T", [](Screen& s) { s.deltaT.mode = DeltaTMode::kFixed; },
        [](const Screen& s, const EphemerisResult&) {
          EXPECT_EQ(s.deltaT.mode, DeltaTMode::kFixed);
-         EXPECT_EQ(s.options.deltaTAutomatic, kOff);
+         EXPECT_FALSE(s.options.deltaTAutomatic);
        }},
       {"T off: automatic Delta-T off again, horizontal off", "T",
-       [](Screen& s) { s.options.topocentric = kOn; s.options.horizontal = kOn;
-                       s.deltaT.mode = DeltaTMode::kAuto; s.options.deltaTAutomatic = kOn; },
+       [](Screen& s) { s.options.topocentric = true; s.options.horizontal = true;
+                       s.deltaT.mode = DeltaTMode::kAuto; s.options.deltaTAutomatic = true; },
        [](const Screen& s, const EphemerisResult& r) {
-         EXPECT_EQ(s.options.topocentric, kOff);
-         EXPECT_EQ(s.options.horizontal, kOff);
+         EXPECT_FALSE(s.options.topocentric);
+         EXPECT_FALSE(s.options.horizontal);
          EXPECT_EQ(s.deltaT.mode, DeltaTMode::kOff);
-         EXPECT_EQ(s.options.deltaTAutomatic, kOff);
+         EXPECT_FALSE(s.options.deltaTAutomatic);
          EXPECT_TRUE(r.graphicRedraw);
        }},
-      {"C ignored in horizontal mode", "C", [](Screen& s) { s.options.horizontal = kOn; },
+      {"C ignored in horizontal mode", "C", [](Screen& s) { s.options.horizontal = true; },
        [](const Screen& s, const EphemerisResult&) {
-         EXPECT_EQ(s.options.planetocentric, kOff);
+         EXPECT_FALSE(s.options.planetocentric);
          EXPECT_EQ(s.state.centreIndex, 3);
        }},
       {"C off: heliocentric", "C",
-       [](Screen& s) { s.options.planetocentric = kOn; s.state.centreIndex = 5; },
+       [](Screen& s) { s.options.planetocentric = true; s.state.centreIndex = 5; },
        [](const Screen& s, const EphemerisResult&) {
-         EXPECT_EQ(s.options.planetocentric, kOff);
-         EXPECT_EQ(s.options.geocentric, kOff);
+         EXPECT_FALSE(s.options.planetocentric);
+         EXPECT_FALSE(s.options.geocentric);
          EXPECT_EQ(s.state.centreIndex, 0);
        }},
-      {"E on: horizontal off, grid turned", "E", [](Screen& s) { s.options.horizontal = kOn; },
+      {"E on: horizontal off, grid turned", "E", [](Screen& s) { s.options.horizontal = true; },
        [](const Screen& s, const EphemerisResult& r) {
-         EXPECT_EQ(s.options.ecliptic, kOn);
-         EXPECT_EQ(s.options.horizontal, kOff);
+         EXPECT_TRUE(s.options.ecliptic);
+         EXPECT_FALSE(s.options.horizontal);
          EXPECT_TRUE(r.graphicStarRefresh);
          EXPECT_TRUE(r.graphicGridTurned);
        }},
       {"Z from heliocentric: Earth, topocentric, precessed, equatorial", "Z",
-       [](Screen& s) { s.options.geocentric = kOff; s.state.centreIndex = 0;
-                       s.options.ecliptic = kOn; s.options.precession = kOff;
-                       s.options.orthogonal = kOn; s.options.showVelocity = kOn; },
+       [](Screen& s) { s.options.geocentric = false; s.state.centreIndex = 0;
+                       s.options.ecliptic = true; s.options.precession = false;
+                       s.options.orthogonal = true; s.options.showVelocity = true; },
        [](const Screen& s, const EphemerisResult& r) {
-         EXPECT_EQ(s.options.horizontal, kOn);
-         EXPECT_EQ(s.options.geocentric, kOn);
-         EXPECT_EQ(s.options.planetocentric, kOff);
+         EXPECT_TRUE(s.options.horizontal);
+         EXPECT_TRUE(s.options.geocentric);
+         EXPECT_FALSE(s.options.planetocentric);
          EXPECT_EQ(s.state.centreIndex, 3);
-         EXPECT_EQ(s.options.topocentric, kOn);
-         EXPECT_EQ(s.options.precession, kOn);
-         EXPECT_EQ(s.options.ecliptic, kOff);
-         EXPECT_EQ(s.options.orthogonal, kOff);
-         EXPECT_EQ(s.options.showVelocity, kOff);
+         EXPECT_TRUE(s.options.topocentric);
+         EXPECT_TRUE(s.options.precession);
+         EXPECT_FALSE(s.options.ecliptic);
+         EXPECT_FALSE(s.options.orthogonal);
+         EXPECT_FALSE(s.options.showVelocity);
          EXPECT_EQ(s.deltaT.mode, DeltaTMode::kAuto);
-         EXPECT_EQ(s.options.deltaTAutomatic, kOn);
+         EXPECT_TRUE(s.options.deltaTAutomatic);
          EXPECT_TRUE(r.graphicRedraw);
        }},
-      {"@ in horizontal mode", "@", [](Screen& s) { s.options.horizontal = kOn; },
+      {"@ in horizontal mode", "@", [](Screen& s) { s.options.horizontal = true; },
        [](const Screen& s, const EphemerisResult&) {
-         EXPECT_EQ(s.options.riseSetRefraction, kOff);
+         EXPECT_FALSE(s.options.riseSetRefraction);
        }},
       {"@ outside horizontal mode does nothing", "@", NoSetup,
        [](const Screen& s, const EphemerisResult&) {
-         EXPECT_EQ(s.options.riseSetRefraction, kOn);
+         EXPECT_TRUE(s.options.riseSetRefraction);
        }},
-      {") in horizontal mode", ")", [](Screen& s) { s.options.horizontal = kOn; },
-       [](const Screen& s, const EphemerisResult&) { EXPECT_EQ(s.options.riseSetLimb, kOff); }},
+      {") in horizontal mode", ")", [](Screen& s) { s.options.horizontal = true; },
+       [](const Screen& s, const EphemerisResult&) { EXPECT_FALSE(s.options.riseSetLimb); }},
       {"R with a fixed year: equinox of date", "R",
        [](Screen& s) { s.options.refEquinoxYear = 1950; s.options.refEquinoxJD = -18262.5; },
        [](const Screen& s, const EphemerisResult& r) {
@@ -258,46 +258,46 @@ const std::vector<KeyCase>& KeyCases() {
        [](const Screen&, const EphemerisResult& r) { EXPECT_EQ(r.command, C::AskReferenceYear); }},
       {"P off takes nutation with it", "P", NoSetup,
        [](const Screen& s, const EphemerisResult&) {
-         EXPECT_EQ(s.options.precession, kOff);
-         EXPECT_EQ(s.options.nutation, kOff);
+         EXPECT_FALSE(s.options.precession);
+         EXPECT_FALSE(s.options.nutation);
        }},
       {"P on leaves nutation off", "P",
-       [](Screen& s) { s.options.precession = kOff; s.options.nutation = kOff; },
+       [](Screen& s) { s.options.precession = false; s.options.nutation = false; },
        [](const Screen& s, const EphemerisResult&) {
-         EXPECT_EQ(s.options.precession, kOn);
-         EXPECT_EQ(s.options.nutation, kOff);
+         EXPECT_TRUE(s.options.precession);
+         EXPECT_FALSE(s.options.nutation);
        }},
       {"N on with a fixed year: precession, equinox of date", "N",
-       [](Screen& s) { s.options.nutation = kOff; s.options.precession = kOff;
+       [](Screen& s) { s.options.nutation = false; s.options.precession = false;
                        s.options.refEquinoxYear = 1950; s.options.refEquinoxJD = -18262.5; },
        [](const Screen& s, const EphemerisResult&) {
-         EXPECT_EQ(s.options.nutation, kOn);
-         EXPECT_EQ(s.options.precession, kOn);
+         EXPECT_TRUE(s.options.nutation);
+         EXPECT_TRUE(s.options.precession);
          EXPECT_EQ(s.options.refEquinoxYear, 0);
          EXPECT_EQ(s.options.refEquinoxJD, 0);
        }},
       {"A on takes light-time with it", "A",
-       [](Screen& s) { s.options.aberration = kOff; s.options.lightTime = kOff; },
+       [](Screen& s) { s.options.aberration = false; s.options.lightTime = false; },
        [](const Screen& s, const EphemerisResult&) {
-         EXPECT_EQ(s.options.aberration, kOn);
-         EXPECT_EQ(s.options.lightTime, kOn);
+         EXPECT_TRUE(s.options.aberration);
+         EXPECT_TRUE(s.options.lightTime);
        }},
       {"L off takes aberration with it", "L", NoSetup,
        [](const Screen& s, const EphemerisResult&) {
-         EXPECT_EQ(s.options.lightTime, kOff);
-         EXPECT_EQ(s.options.aberration, kOff);
+         EXPECT_FALSE(s.options.lightTime);
+         EXPECT_FALSE(s.options.aberration);
        }},
       {"D when on: off", "D",
-       [](Screen& s) { s.deltaT.mode = DeltaTMode::kCustom; s.options.topocentric = kOn;
-                       s.options.deltaTAutomatic = kOn; },
+       [](Screen& s) { s.deltaT.mode = DeltaTMode::kCustom; s.options.topocentric = true;
+                       s.options.deltaTAutomatic = true; },
        [](const Screen& s, const EphemerisResult&) {
          EXPECT_EQ(s.deltaT.mode, DeltaTMode::kOff);
-         EXPECT_EQ(s.options.deltaTAutomatic, kOff);
+         EXPECT_FALSE(s.options.deltaTAutomatic);
        }},
       {"D when off: the mode dialog", "DA", NoSetup,
        [](const Screen& s, const EphemerisResult&) {
          EXPECT_EQ(s.deltaT.mode, DeltaTMode::kAuto);
-         EXPECT_EQ(s.options.deltaTAutomatic, kOff);
+         EXPECT_FALSE(s.options.deltaTAutomatic);
        }},
       {"D dialog, fixed value", "DF42.5{Enter}", NoSetup,
        [](const Screen& s, const EphemerisResult&) {
@@ -306,26 +306,26 @@ const std::vector<KeyCase>& KeyCases() {
        }},
       {"B: back-step, advance and reversal", "B", NoSetup,
        [](const Screen& s, const EphemerisResult& r) {
-         EXPECT_EQ(s.options.backStep, kOn);
+         EXPECT_TRUE(s.options.backStep);
          EXPECT_EQ(r.command, C::Advance);
          EXPECT_TRUE(r.reverseDirection);
-         EXPECT_EQ(s.state.advanceFlag, kOn);
+         EXPECT_TRUE(s.state.advanceFlag);
        }},
       {"M toggles decimal units", "M", NoSetup,
-       [](const Screen& s, const EphemerisResult&) { EXPECT_EQ(s.options.decimalUnits, kOn); }},
-      {"M ignored in horizontal mode", "M", [](Screen& s) { s.options.horizontal = kOn; },
-       [](const Screen& s, const EphemerisResult&) { EXPECT_EQ(s.options.decimalUnits, kOff); }},
+       [](const Screen& s, const EphemerisResult&) { EXPECT_TRUE(s.options.decimalUnits); }},
+      {"M ignored in horizontal mode", "M", [](Screen& s) { s.options.horizontal = true; },
+       [](const Screen& s, const EphemerisResult&) { EXPECT_FALSE(s.options.decimalUnits); }},
       {"X asks for the elements screen", "X", NoSetup,
        [](const Screen& s, const EphemerisResult& r) {
          EXPECT_EQ(r.command, C::ElementsScreen);
          EXPECT_FALSE(s.state.elementsMode);
-         EXPECT_EQ(s.state.advanceFlag, kOff);
+         EXPECT_FALSE(s.state.advanceFlag);
        }},
       {"V on, full file at 2.875 d: 3 d", "V",
        [](Screen& s) { s.state.fullFileStep = 2.875; s.state.fullStateFile = kOn;
                        s.state.nominalStep = 2.875; },
        [](const Screen& s, const EphemerisResult&) {
-         EXPECT_EQ(s.state.adaptiveStep, kOn);
+         EXPECT_TRUE(s.state.adaptiveStep);
          EXPECT_EQ(s.state.nominalStep, 3);
          EXPECT_EQ(s.state.nominalStepBeforeAdaptive, 2.875);
        }},
@@ -338,10 +338,10 @@ const std::vector<KeyCase>& KeyCases() {
                        s.state.satelliteMode = kOn; s.state.nominalStep = 2.875; },
        [](const Screen& s, const EphemerisResult&) { EXPECT_EQ(s.state.nominalStep, 2.875); }},
       {"V off restores the step", "V",
-       [](Screen& s) { s.state.adaptiveStep = kOn; s.state.nominalStep = 3;
+       [](Screen& s) { s.state.adaptiveStep = true; s.state.nominalStep = 3;
                        s.state.nominalStepBeforeAdaptive = 2.875; },
        [](const Screen& s, const EphemerisResult&) {
-         EXPECT_EQ(s.state.adaptiveStep, kOff);
+         EXPECT_FALSE(s.state.adaptiveStep);
          EXPECT_EQ(s.state.nominalStep, 2.875);
        }},
       {"U next unit", "U", NoSetup,
@@ -360,7 +360,7 @@ const std::vector<KeyCase>& KeyCases() {
       {"F asks for file output", "F", NoSetup,
        [](const Screen& s, const EphemerisResult& r) {
          EXPECT_EQ(r.command, C::FileOutput);
-         EXPECT_EQ(s.options.fileOutput, kOff);
+         EXPECT_FALSE(s.options.fileOutput);
        }},
       {"W asks for the graphic view", "W", NoSetup,
        [](const Screen&, const EphemerisResult& r) { EXPECT_EQ(r.command, C::GraphicWindow); }},
@@ -387,27 +387,27 @@ const std::vector<KeyCase>& KeyCases() {
          EXPECT_TRUE(r.clearSearches);
          EXPECT_TRUE(r.graphicStarsOff);
          EXPECT_FALSE(r.reverseDirection);
-         EXPECT_EQ(s.state.advanceFlag, kOn);
+         EXPECT_TRUE(s.state.advanceFlag);
        }},
-      {"J with back-step: forward again", "J", [](Screen& s) { s.options.backStep = kOn; },
+      {"J with back-step: forward again", "J", [](Screen& s) { s.options.backStep = true; },
        [](const Screen& s, const EphemerisResult& r) {
-         EXPECT_EQ(s.options.backStep, kOff);
+         EXPECT_FALSE(s.options.backStep);
          EXPECT_TRUE(r.reverseDirection);
        }},
       {"Esc: main menu", "{Esc}",
-       [](Screen& s) { s.options.orthogonal = kOn; s.options.showVelocity = kOn; },
+       [](Screen& s) { s.options.orthogonal = true; s.options.showVelocity = true; },
        [](const Screen& s, const EphemerisResult& r) {
          EXPECT_EQ(r.command, C::ReturnToMenu);
          EXPECT_TRUE(s.state.returnToMenu);
-         EXPECT_EQ(s.options.orthogonal, kOff);
-         EXPECT_EQ(s.options.showVelocity, kOff);
+         EXPECT_FALSE(s.options.orthogonal);
+         EXPECT_FALSE(s.options.showVelocity);
          EXPECT_EQ(r.graphicPreset, GraphicPreset::MainMenu);
-         EXPECT_EQ(s.state.advanceFlag, kOff);
+         EXPECT_FALSE(s.state.advanceFlag);
        }},
       {"/ then Esc: hide/show list, screen cleared", "/{Esc}", NoSetup,
        [](const Screen& s, const EphemerisResult& r) {
          EXPECT_TRUE(r.clearScreen);
-         EXPECT_EQ(s.options.hidePlanets, kOff);
+         EXPECT_FALSE(s.options.hidePlanets);
        }},
       {"$ shows the barycentre and waits", "$Q", NoSetup,
        [](const Screen& s, const EphemerisResult& r) {
@@ -418,15 +418,15 @@ const std::vector<KeyCase>& KeyCases() {
       {"an unknown key only redraws", "Q", NoSetup,
        [](const Screen& s, const EphemerisResult& r) {
          EXPECT_EQ(r.command, C::Redisplay);
-         EXPECT_EQ(s.state.advanceFlag, kOff);
-         EXPECT_EQ(s.options.orthogonal, kOff);
-         EXPECT_EQ(s.options.geocentric, kOn);
+         EXPECT_FALSE(s.state.advanceFlag);
+         EXPECT_FALSE(s.options.orthogonal);
+         EXPECT_TRUE(s.options.geocentric);
        }},
       {"entry: automatic Delta-T without topocentric goes off", "Q",
-       [](Screen& s) { s.deltaT.mode = DeltaTMode::kAuto; s.options.deltaTAutomatic = kOn; },
+       [](Screen& s) { s.deltaT.mode = DeltaTMode::kAuto; s.options.deltaTAutomatic = true; },
        [](const Screen& s, const EphemerisResult&) {
          EXPECT_EQ(s.deltaT.mode, DeltaTMode::kOff);
-         EXPECT_EQ(s.options.deltaTAutomatic, kOff);
+         EXPECT_FALSE(s.options.deltaTAutomatic);
        }},
       {"entry: no minor bodies clears the perturber switches", "Q",
        [](Screen& s) { s.bodies.bodyCount = 13; s.bodies.perturberExcluded[5] = -1; },
@@ -475,8 +475,8 @@ TEST(EphemerisScreenClicks, MenuRowsActAsTheirKeys) {
   const std::string skip = "CDG/";
   for (const bool horizontal : {false, true}) {
     Screen probe;
-    probe.options.horizontal = horizontal ? kOn : kOff;
-    probe.options.orthogonal = horizontal ? kOff : kOn;
+    probe.options.horizontal = horizontal;
+    probe.options.orthogonal = !horizontal;
     std::string rowKeys;
     EphemerisScreenContext pc = probe.Context();
     DrawEphemerisMenu(pc, rowKeys);
@@ -507,7 +507,7 @@ TEST(EphemerisScreenClicks, MenuRowOutsideItsSpanIsNotAKey) {
   Screen s;
   const int row = 6;  // " O   Orthogonal"
   s.Run("{Click 6," + std::to_string(kMenuColumn - 1) + "}Q");
-  EXPECT_EQ(s.options.orthogonal, kOff);
+  EXPECT_FALSE(s.options.orthogonal);
   EXPECT_EQ(s.MenuText(row).substr(0, 5), " O   ");
 }
 
@@ -530,12 +530,12 @@ TEST(EphemerisScreenClicks, DistanceHeaderTogglesGigametres) {
   for (const int col : {43, 53}) {
     Screen s;
     const EphemerisResult r = s.Run("{Click 5," + std::to_string(col) + "}");
-    EXPECT_EQ(s.options.distanceInGm, kOn);
+    EXPECT_TRUE(s.options.distanceInGm);
     EXPECT_EQ(r.command, EphemerisCommand::Redisplay);
   }
   Screen outside;
   outside.Run("{Click 5,54}Q");
-  EXPECT_EQ(outside.options.distanceInGm, kOff);
+  EXPECT_FALSE(outside.options.distanceInGm);
 }
 
 TEST(EphemerisScreenClicks, RightClickOnMajorBodyTogglesPerturber) {
@@ -567,7 +567,7 @@ TEST(EphemerisScreenClicks, MinorBodyNameShowsItsNumberThenReadsOn) {
   EXPECT_EQ(s.Row(19).substr(0, 9), "    34   ");
   EXPECT_EQ(s.console->At(19, 1).fg, 11);
   EXPECT_EQ(s.console->At(19, 1).bg, 0);
-  EXPECT_EQ(s.options.ecliptic, kOn);  // the key after the click is the command
+  EXPECT_TRUE(s.options.ecliptic);  // the key after the click is the command
   EXPECT_EQ(r.command, EphemerisCommand::Redisplay);
 
   // A minor body without a number shows its designation.
@@ -587,7 +587,7 @@ TEST(EphemerisScreenRows, TableRowsSkipTheCentreAndStopAtTheConsole) {
   EXPECT_EQ(rows[20], 16);
   EXPECT_EQ(rows[21], -1);
 
-  s.options.geocentric = kOff;  // heliocentric: the Sun is left out
+  s.options.geocentric = false;  // heliocentric: the Sun is left out
   rows = TableRowBodies(c);
   EXPECT_EQ(rows[5], 1);
 
@@ -702,7 +702,7 @@ TEST(EphemerisMenu, StatusTextsAndColoursAfterToggles) {
        " R   Ref.Equinox   1950 ", 10},
       {"back-step", [](Screen& s) { s.Run("B"); }, " B   Back-step      On  ", 10},
       {"adaptive", [](Screen& s) { s.Run("V"); }, " V   Adap.Stepsize  On  ", 10},
-      {"hide planets", [](Screen& s) { s.options.hidePlanets = kOn; },
+      {"hide planets", [](Screen& s) { s.options.hidePlanets = true; },
        " /   Hide Planets   On  ", 10},
       {"unit hours", [](Screen& s) { s.Run("U"); }, " U   Time Unit      hr  ", 11},
       {"unit years", [](Screen& s) { s.state.timeUnit = 4; }, " U   Time Unit      yrJ ", 11},
@@ -737,7 +737,7 @@ TEST(EphemerisMenu, StatusTextsAndColoursAfterToggles) {
 
 TEST(EphemerisMenu, RowsHiddenByTheMode) {
   Screen s;
-  s.options.horizontal = kOn;
+  s.options.horizontal = true;
   std::string rowKeys;
   EphemerisScreenContext c = s.Context();
   DrawEphemerisMenu(c, rowKeys);
@@ -757,13 +757,13 @@ TEST(EphemerisMenu, RowsHiddenByTheMode) {
 
 TEST(EphemerisMenu, ShorterMenuBlanksTheRowsBelowIt) {
   Screen s;
-  s.options.orthogonal = kOn;  // the longest menu: Esc on row 34
+  s.options.orthogonal = true;  // the longest menu: Esc on row 34
   std::string rowKeys;
   EphemerisScreenContext c = s.Context();
   DrawEphemerisMenu(c, rowKeys);
   EXPECT_EQ(s.MenuText(34).substr(0, 4), "Esc ");
-  s.options.orthogonal = kOff;
-  s.options.horizontal = kOn;  // Esc on row 33
+  s.options.orthogonal = false;
+  s.options.horizontal = true;  // Esc on row 33
   DrawEphemerisMenu(c, rowKeys);
   EXPECT_EQ(s.MenuText(33).substr(0, 4), "Esc ");
   EXPECT_EQ(s.MenuText(34), std::string(25, ' '));
@@ -791,7 +791,7 @@ TEST(EphemerisScreenHelpers, ReferenceYearAndOutputStep) {
   ApplyReferenceYear(o, 1950, -18262.5);
   EXPECT_EQ(o.refEquinoxYear, 1950);
   EXPECT_EQ(o.refEquinoxJD, -18262.5);
-  EXPECT_EQ(o.nutation, kOff);
+  EXPECT_FALSE(o.nutation);
   ApplyReferenceYear(o, 0, 0);
   EXPECT_EQ(o.refEquinoxYear, 0);
   EXPECT_EQ(o.refEquinoxJD, 0);
@@ -824,27 +824,27 @@ TEST(ChooseCentre, ThroughKeyC) {
     const char* name;
     std::string keys;
     int centre;
-    Flag planetocentric, geocentric, precession, nutation;
+    bool planetocentric, geocentric, precession, nutation;
   };
   const std::vector<Case> cases = {
-      {"Mars: precession and nutation off", "C4{Enter}", 4, kOn, kOn, kOff, kOff},
-      {"the Sun: heliocentric", "C0{Enter}", 0, kOff, kOff, kOn, kOn},
-      {"the Earth: geocentric", "C3{Enter}", 3, kOff, kOn, kOn, kOn},
-      {"rounded answer", "C4.6{Enter}", 5, kOn, kOn, kOff, kOff},
-      {"out of range asked again", "C99{Enter}-2{Enter}6{Enter}", 6, kOn, kOn, kOff, kOff},
-      {"non-numeric reads as 0", "Cabc{Enter}", 0, kOff, kOff, kOn, kOn},
-      {"fixed point", "C-1{Enter}1{Enter}2{Enter}0{Enter}", 17, kOn, kOn, kOff, kOff},
+      {"Mars: precession and nutation off", "C4{Enter}", 4, true, true, false, false},
+      {"the Sun: heliocentric", "C0{Enter}", 0, false, false, true, true},
+      {"the Earth: geocentric", "C3{Enter}", 3, false, true, true, true},
+      {"rounded answer", "C4.6{Enter}", 5, true, true, false, false},
+      {"out of range asked again", "C99{Enter}-2{Enter}6{Enter}", 6, true, true, false, false},
+      {"non-numeric reads as 0", "Cabc{Enter}", 0, false, false, true, true},
+      {"fixed point", "C-1{Enter}1{Enter}2{Enter}0{Enter}", 17, true, true, false, false},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     Screen s;
-    s.options.topocentric = kOn;
+    s.options.topocentric = true;
     s.Run(c.keys);
     EXPECT_TRUE(s.console->ScriptFinished());
     EXPECT_EQ(s.state.centreIndex, c.centre);
     EXPECT_EQ(s.options.planetocentric, c.planetocentric);
     EXPECT_EQ(s.options.geocentric, c.geocentric);
-    EXPECT_EQ(s.options.topocentric, kOff);
+    EXPECT_FALSE(s.options.topocentric);
     EXPECT_EQ(s.options.precession, c.precession);
     EXPECT_EQ(s.options.nutation, c.nutation);
   }
@@ -918,14 +918,14 @@ TEST(HideShowList, KeysToggleAndEscRecordsHiding) {
   EXPECT_FALSE(h.s.options.Shown(10));
   EXPECT_FALSE(h.s.options.Shown(11));
   EXPECT_TRUE(h.s.options.Shown(12));
-  EXPECT_EQ(h.s.options.hidePlanets, kOn);
+  EXPECT_TRUE(h.s.options.hidePlanets);
   // The area is blanked.
   for (int r = 4; r <= kRows; ++r) EXPECT_EQ(h.s.Row(r).substr(kMenuColumn - 1, 24), std::string(24, ' '));
 
   HideShow none;
-  none.s.options.hidePlanets = kOn;
+  none.s.options.hidePlanets = true;
   none.Run("33{Esc}");
-  EXPECT_EQ(none.s.options.hidePlanets, kOff);
+  EXPECT_FALSE(none.s.options.hidePlanets);
 }
 
 TEST(HideShowList, AllHiddenThenZTwiceShowsAll) {
@@ -933,12 +933,12 @@ TEST(HideShowList, AllHiddenThenZTwiceShowsAll) {
   for (int k = 0; k <= 16; ++k) h.s.options.bodyShown[k] = kOff;
   h.Run("ZZ{Esc}");
   for (int k = 0; k <= 16; ++k) EXPECT_TRUE(h.s.options.Shown(k)) << k;
-  EXPECT_EQ(h.s.options.hidePlanets, kOff);
+  EXPECT_FALSE(h.s.options.hidePlanets);
 
   HideShow once;
   once.Run("Z{Esc}");
   for (int k = 0; k <= 16; ++k) EXPECT_FALSE(once.s.options.Shown(k)) << k;
-  EXPECT_EQ(once.s.options.hidePlanets, kOn);
+  EXPECT_TRUE(once.s.options.hidePlanets);
 }
 
 TEST(HideShowList, LayoutAndClicks) {
@@ -964,12 +964,12 @@ TEST(HideShowList, LayoutAndClicks) {
   c.Run("{Click 7,80}{Click 6,75}{Click 6,74}{Click 24,76}");
   EXPECT_FALSE(c.s.options.Shown(2));
   EXPECT_FALSE(c.s.options.Shown(1));
-  EXPECT_EQ(c.s.options.hidePlanets, kOn);
+  EXPECT_TRUE(c.s.options.hidePlanets);
   EXPECT_TRUE(c.s.console->ScriptFinished());
 
   HideShow z;
   z.Run("{Click 22,80}{Esc}");
-  EXPECT_EQ(z.s.options.hidePlanets, kOn);
+  EXPECT_TRUE(z.s.options.hidePlanets);
   EXPECT_FALSE(z.s.options.Shown(16));
 }
 
@@ -992,7 +992,7 @@ TEST(HideShowList, StopsThreeRowsAboveTheBottomAndBody35IsBang) {
   HideShowBodies(*bang.s.console, bang.s.bodies, bang.s.options, 4, kMenuColumn, 3);
   EXPECT_FALSE(bang.s.options.Shown(35));
   EXPECT_TRUE(bang.s.options.Shown(34));
-  EXPECT_EQ(bang.s.options.hidePlanets, kOn);
+  EXPECT_TRUE(bang.s.options.hidePlanets);
 }
 
 TEST(HideShowList, GrowsAnEmptyShownList) {

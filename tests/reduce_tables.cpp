@@ -64,8 +64,8 @@ void Horizontal(Scene& s, double latDeg, double lonDeg) {
   const double jdUt = 2460483.0;
   const double dt = swe_deltat(jdUt);
   BuildScene(s, jdUt + dt, 3);
-  s.options.horizontal = kOn;
-  s.options.topocentric = kOn;
+  s.options.horizontal = true;
+  s.options.topocentric = true;
   s.deltaT.mode = DeltaTMode::kFixed;
   s.deltaT.a = dt * 86400;
   s.state.siteLatitude = latDeg * M_PI / 180;
@@ -79,7 +79,7 @@ TEST(RiseTransitSet, SunAtGreenwichAgreesWithSwissEphemeris) {
   for (bool corrected : {true, false}) {
     Scene s;
     Horizontal(s, 51.4779, -0.0015);
-    s.options.riseSetLimb = s.options.riseSetRefraction = corrected ? kOn : kOff;
+    s.options.riseSetLimb = s.options.riseSetRefraction = corrected;
     const Page page = Draw(s);
     const std::string row = page.RowText(6);
     ASSERT_EQ(row.substr(0, 3), "SUN") << row;
@@ -245,7 +245,7 @@ TEST(EquatorialTable, ListsAtMostTheRowsTheConsoleHolds) {
 TEST(RectangularTable, MoonRowInGmAndPlanetsInAu) {
   Scene s;
   BuildScene(s, 2455363.5);
-  s.options.orthogonal = kOn;
+  s.options.orthogonal = true;
   const Page page = Draw(s);
   const std::string head = page.RowText(5);
   EXPECT_EQ(head, "Body       " + std::string("     X (AU)         Y (AU)         Z (AU)         R (AU)"));
@@ -259,7 +259,7 @@ TEST(RectangularTable, MoonRowInGmAndPlanetsInAu) {
                pz = s.display.z[kMars] - s.display.z[kEarth];
   EXPECT_NEAR(std::atof(mars.substr(55, 15).c_str()), std::hypot(px, py, pz) / kGmPerAu, 1e-9);
   // Velocities: km/s for the Moon (about 1 km/s about the Earth).
-  s.options.showVelocity = kOn;
+  s.options.showVelocity = true;
   const Page v = Draw(s);
   EXPECT_NE(v.RowText(5).find("Vx (Gm/d)"), std::string::npos);
   const std::string vm = v.RowText(8);
@@ -282,24 +282,24 @@ TEST(FrameHeader, TextsForTheCommonSettings) {
       {[](Scene&) {}, "    Geocentric    Angular  Equatorial Coordinates",
        "True Equinox of Date  (Corrected for Aberr. & L-time)", " - Apparent Coordinates -"},
       {[](Scene& s) {
-         s.options.precession = s.options.nutation = s.options.aberration = kOff;
+         s.options.precession = s.options.nutation = s.options.aberration = false;
        },
        "    Geocentric    Angular  Equatorial Coordinates",
        "Mean Equinox of J2000 (Corrected for Light-time)", "- Astrometric Coordinates -"},
       {[](Scene& s) {
-         s.options.geocentric = kOff;
+         s.options.geocentric = false;
          s.state.centreIndex = 0;
-         s.options.orthogonal = kOn;
-         s.options.ecliptic = kOn;
-         s.options.lightTime = s.options.aberration = kOff;
+         s.options.orthogonal = true;
+         s.options.ecliptic = true;
+         s.options.lightTime = s.options.aberration = false;
        },
        "    Heliocentric Orthogonal  Ecliptic  Coordinates",
        "True Equinox of Date  (Geometric Positions)", "  - Moon is Geocentric -"},
       {[](Scene& s) {
-         s.options.planetocentric = kOn;
+         s.options.planetocentric = true;
          s.state.centreIndex = kMars;
          s.options.refEquinoxYear = 1950;
-         s.options.nutation = kOff;
+         s.options.nutation = false;
        },
        "    MARS Centric   Angular  Equatorial Coordinates",
        "Mean Equinox of  1950 (Corrected for Aberr. & L-time)", "  - Moon is Geocentric -"},
@@ -324,7 +324,7 @@ TEST(FrameHeader, TextsForTheCommonSettings) {
 TEST(FrameHeader, TopocentricShowsTheSite) {
   Scene s;
   BuildScene(s, 2451545.0);
-  s.options.topocentric = kOn;
+  s.options.topocentric = true;
   s.state.siteLatitude = 51.4779 * M_PI / 180;
   s.state.siteLongitude = -0.0015 * M_PI / 180;
   s.state.siteHeight = 46e-9;
@@ -367,7 +367,7 @@ TEST(TimeBlock, TerrestrialTimeAndUniversalTime) {
 
   // Horizontal output shows the site's zone time: the nearest whole hour of
   // the longitude (-105 deg: 7 hours behind UT).
-  s.options.horizontal = s.options.topocentric = kOn;
+  s.options.horizontal = s.options.topocentric = true;
   s.state.siteLongitude = -105 * M_PI / 180;
   page = Draw(s);
   EXPECT_EQ(page.RowText(1).substr(54, 28), "LT:  2000/01/01: 04:58:56.00");
@@ -450,7 +450,7 @@ namespace {
 TEST(EclipticTable, MarsLongitudeAndLatitudeOfDateAgreeWithSwissEphemeris) {
   Scene s;
   BuildScene(s, 2455363.5);
-  s.options.ecliptic = kOn;
+  s.options.ecliptic = true;
   const Page page = Draw(s);
   EXPECT_NE(page.RowText(5).find("  long "), std::string::npos);
   const std::string row = page.RowText(7);
@@ -464,8 +464,8 @@ TEST(EclipticTable, MarsLongitudeAndLatitudeOfDateAgreeWithSwissEphemeris) {
 TEST(EquatorialTable, DecimalUnitsGiveDegreesAndGm) {
   Scene s;
   BuildScene(s, 2455363.5);
-  s.options.decimalUnits = kOn;
-  s.options.distanceInGm = kOn;
+  s.options.decimalUnits = true;
+  s.options.distanceInGm = true;
   const Page page = Draw(s);
   EXPECT_NE(page.RowText(5).find("(Gm)"), std::string::npos);
   const std::string row = page.RowText(7);
@@ -516,11 +516,11 @@ TEST(TableColours, DrawingTwiceLeavesNothingOfTheLongerTable) {
   console.Resize(99, 26);
   auto ctx = s.Context();
   ReduceForDisplay(ctx);
-  s.options.orthogonal = kOn;
+  s.options.orthogonal = true;
   TableContext t = Tables(s);
   travo::reduce::DrawEphemerisTables(console, t);
   EXPECT_NE(console.RowText(8).find(" Gm"), std::string::npos);
-  s.options.orthogonal = kOff;
+  s.options.orthogonal = false;
   const auto texts = travo::reduce::DrawEphemerisTables(console, t);
   EXPECT_EQ(texts.layout, "  Angular  ");
   // The angular Moon row is shorter than the rectangular one: no remains.
@@ -534,9 +534,9 @@ TEST(TableColours, DrawingTwiceLeavesNothingOfTheLongerTable) {
 TEST(Centres, FixedPointPseudoBodyAsCentre) {
   Scene s;
   BuildScene(s, 2455363.5);
-  s.options.planetocentric = kOn;
-  s.options.precession = s.options.nutation = kOff;
-  s.options.aberration = s.options.lightTime = kOff;
+  s.options.planetocentric = true;
+  s.options.precession = s.options.nutation = false;
+  s.options.aberration = s.options.lightTime = false;
   const int fixed = s.bodies.bodyCount + 1;
   s.state.centreIndex = fixed;
   s.bodies.name[fixed] = "Baryc";  // the origin of the integration
@@ -562,9 +562,9 @@ TEST(Centres, SatelliteModeRefersMinorBodiesToTheEarth) {
   s.bodies.z[4] = 0;
   s.bodies.vy[4] = 7.5 * 0.0864 * s.state.stepSize;  // 7.5 km/s
   s.bodies.name[4] = "SAT";
-  s.options.geocentric = kOff;  // even heliocentric output keeps it geocentric
+  s.options.geocentric = false;  // even heliocentric output keeps it geocentric
   s.state.centreIndex = 0;
-  s.options.aberration = s.options.lightTime = kOff;
+  s.options.aberration = s.options.lightTime = false;
   const Page page = Draw(s);
   EXPECT_NEAR(s.display.distance[4], 0.007, 1e-12);
   std::string row;
@@ -585,7 +585,7 @@ TEST(Centres, SatelliteModeRefersMinorBodiesToTheEarth) {
 TEST(StarAberration, ShiftsTowardsTheApexByVOverC) {
   Scene s;
   BuildScene(s, 2455363.5);
-  s.options.precession = s.options.nutation = kOff;
+  s.options.precession = s.options.nutation = false;
   const double* v = &s.j2000[kEarth][3];
   const double speed = std::hypot(v[0], v[1], v[2]);
   // A direction perpendicular to the velocity.

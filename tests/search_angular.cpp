@@ -73,10 +73,10 @@ TEST_P(KnownCrossing, FoundOnceAtTheCrossingTime) {
   run.inputs.lightTime = c.lightTime;
   SearchSettings& s = run.settings;
   s.selectedBody = 1;
-  if (c.kind == Kind::RightAscension) s.longitudeMode = kOn;
-  if (c.kind == Kind::Opposition) s.opposition = s.longitudeMode = kOn, s.angleLimit = 180000;
-  if (c.kind == Kind::Quadrature) s.quadrature = s.longitudeMode = kOn, s.angleLimit = 90000;
-  if (c.kind == Kind::Elongation) s.maxElongation = kOn, s.angleLimit = 180000;
+  if (c.kind == Kind::RightAscension) s.longitudeMode = true;
+  if (c.kind == Kind::Opposition) s.opposition = s.longitudeMode = true, s.angleLimit = 180000;
+  if (c.kind == Kind::Quadrature) s.quadrature = s.longitudeMode = true, s.angleLimit = 90000;
+  if (c.kind == Kind::Elongation) s.maxElongation = true, s.angleLimit = 180000;
   run.Steps(Crossing(c.x1, c.y1, c.x2, d, v, t0), 10, c.h, -3, 3);
   ASSERT_EQ(run.found.size(), 1u) << c.name;
   const AngularFound& f = run.found[0];
@@ -151,7 +151,7 @@ TEST(AngularDetector, LimitsHiddenBodiesAndTheWrongSideAreLeftOut) {
     // An opposition search ignores the conjunction side.
     AngularRun run(180);
     run.settings.selectedBody = 1;
-    run.settings.opposition = run.settings.longitudeMode = kOn;
+    run.settings.opposition = run.settings.longitudeMode = true;
     run.Steps(bodies, 10, 0.7, -3, 3);
     EXPECT_TRUE(run.found.empty());
   }

@@ -219,7 +219,7 @@ TEST_P(NoEvent, NothingRecorded) {
   std::vector<Motion> bodies = {Linear(0, 0, 0, 0, 0, 0), Linear(50, 0, 0, 0, 0, 0),
                                 Linear(50 - tMin, c.missGm, 0, 1, 0, 0)};
   DetectorRun run(c.limit);
-  run.settings.farthest = c.farthest ? kOn : kOff;
+  run.settings.farthest = c.farthest;
   EXPECT_EQ(run.Step(MakeSnapshot(bodies, tEnd, h)), 0);
   EXPECT_TRUE(run.events.empty());
   EXPECT_EQ(run.flags.eventCount, 0);
@@ -243,7 +243,7 @@ TEST(FarthestMode, FindsTheMaximum) {
   };
   std::vector<Motion> bodies = {Linear(0, 0, 0, 0, 0, 0), Linear(0, 0, 0, 0, 0, 0), rel};
   DetectorRun run(SearchSettings::kFarthestLimit);
-  run.settings.farthest = kOn;
+  run.settings.farthest = true;
   const double h = 0.05;
   for (int step = -3; step < 3; ++step) run.Step(MakeSnapshot(bodies, 0.013 + (step + 1) * h, h));
   ASSERT_EQ(run.events.size(), 1u);

@@ -415,8 +415,8 @@ struct PathRig {
 
   explicit PathRig(const EclipseScene& scene, bool topocentric = false) {
     settings.angleLimit = 1000;
-    settings.moonMode = kOn;
-    settings.eclipseMode = kOn;
+    settings.moonMode = true;
+    settings.eclipseMode = true;
     std::vector<std::string> names(11, "body");
     std::vector<double> radii(11, 0.001);
     names[0] = "Sun", radii[0] = 0.696;
@@ -699,7 +699,7 @@ TEST(MultipleConjunctions, AGroupIsWrittenOnceAtItsLeastSpread) {
   SkyScene scene;
   SearchSettings settings;
   settings.angleLimit = 200;  // 0.2 deg
-  settings.multipleConjunction = kOn;
+  settings.multipleConjunction = true;
   settings.multipleMinimum = 2;  // four bodies
   std::vector<BodyIdentity> ids = Identities({"Sun", "Mars", "Jupiter", "Saturn", "Vesta"}, {0.696, 0, 0, 0, 0});
   ReportContext c = MakeContext(dir.str(), &settings, &ids);
@@ -758,7 +758,7 @@ TEST(MultipleConjunctions, LargerGroupsGiveEveryCombinationFromTheMinimum) {
   SkyScene scene;
   SearchSettings settings;
   settings.angleLimit = 200;
-  settings.multipleConjunction = kOn;
+  settings.multipleConjunction = true;
   settings.multipleMinimum = 1;  // three bodies or more
   std::vector<BodyIdentity> ids = Identities({"Sun", "Mars", "Jupiter", "Saturn", "Vesta"}, {0.696, 0, 0, 0, 0});
   ReportContext c = MakeContext(dir.str(), &settings, &ids);

@@ -96,8 +96,8 @@ TEST(MoonSunSearch, EightYearsWriteOnePathFilePerCentralEclipse) {
   settings.angleLimit = 1600;  // 1.6 degrees: beyond the widest partial eclipse (about 1.55)
   settings.selectedBody = kMoon;
   settings.secondBody = 0;
-  settings.moonMode = kOn;
-  settings.eclipseMode = kOn;
+  settings.moonMode = true;
+  settings.eclipseMode = true;
   const SearchLimits limits = ComputeSearchLimits(settings);
 
   std::vector<BodyIdentity> ids(11);

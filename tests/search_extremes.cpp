@@ -29,9 +29,9 @@ struct ExtremesRun {
   std::vector<ExtremesFound> found;
 
   explicit ExtremesRun(char mode) {
-    settings.extremaOn = kOn;
-    if (mode == '0') settings.zeroMode = kOn;
-    if (mode == 'S') settings.stationaryMode = kOn;
+    settings.extremaOn = true;
+    if (mode == '0') settings.zeroMode = true;
+    if (mode == 'S') settings.stationaryMode = true;
     inputs.observer.centre = 0;
     inputs.lightSpeed = kC;
     flags.Reset(3);

@@ -61,8 +61,8 @@ class MarsOfDate : public ::testing::TestWithParam<Case> {};
 TEST_P(MarsOfDate, StationaryWhereTheApparentSpeedOfDateChangesSign) {
   const Case& c = GetParam();
   SearchSettings settings;
-  settings.extremaOn = kOn;
-  settings.stationaryMode = kOn;
+  settings.extremaOn = true;
+  settings.stationaryMode = true;
   settings.selectedBody = kMars;
   ExtremesInputs in;
   in.observer.centre = kEarth;

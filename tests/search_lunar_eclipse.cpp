@@ -178,8 +178,8 @@ TEST(LunarEclipses, TheSearchesThatIncludeTheMoonAndTheSun) {
     SearchSettings s;
     s.selectedBody = k.selected;
     s.secondBody = k.second;
-    s.moonMode = k.moonMode ? kOn : kOff;
-    s.eclipseMode = k.eclipseMode ? kOn : kOff;
+    s.moonMode = k.moonMode;
+    s.eclipseMode = k.eclipseMode;
     (k.star ? s.starAngleLimit : s.angleLimit) = 1000;
     ReportContext c;
     c.settings = &s;

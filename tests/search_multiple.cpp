@@ -79,7 +79,7 @@ TEST_P(RealGroups, TheLeastSpreadIsFoundToASecondFromEveryPairAndWrittenOnce) {
   scratch::TempDir dir("multiple");
   SearchSettings settings;
   settings.angleLimit = 3000;  // 3 deg
-  settings.multipleConjunction = kOn;
+  settings.multipleConjunction = true;
   settings.multipleMinimum = 1;
   std::vector<BodyIdentity> ids(g.swe.size() + 2);
   ids[0].name = "Centre";

@@ -104,7 +104,7 @@ TEST(SpatialPrefilter, OneBodyARangeAndAFullList) {
   {
     CandidateList c(64);
     s.selectedBody = s.secondBody = -1;
-    s.rangeActive = kOn;
+    s.rangeActive = true;
     s.rangeLow = 10;
     s.rangeHigh = 20;
     SpatialPrefilter(s, ComputeSearchLimits(s), snap, in, st, c, flags);
@@ -117,7 +117,7 @@ TEST(SpatialPrefilter, OneBodyARangeAndAFullList) {
   {
     // Room for 8 x 2 pairs: the list runs full and the filter says so.
     CandidateList c(2);
-    s.rangeActive = kOff;
+    s.rangeActive = false;
     s.distanceLimit = 400000;
     SpatialPrefilter(s, ComputeSearchLimits(s), snap, in, st, c, flags);
     EXPECT_TRUE(st.overflow);
@@ -186,7 +186,7 @@ TEST(AngularPrefilter, MoonModeAndOppositions) {
   CandidateList c(64);
   SearchSettings s;
   s.angleLimit = 180000;
-  s.moonMode = kOn;
+  s.moonMode = true;
   s.selectedBody = 10;
   AngularPrefilter(s, ComputeSearchLimits(s), snap, in, st, c, flags);
   for (int k = 0; k < c.count; ++k) {
@@ -194,14 +194,14 @@ TEST(AngularPrefilter, MoonModeAndOppositions) {
     EXPECT_NE(c.second[k], 0);       // not the Sun outside the eclipse mode
     EXPECT_NE(c.second[k], 3);       // never the observer
   }
-  s.eclipseMode = kOn;
+  s.eclipseMode = true;
   AngularPrefilter(s, ComputeSearchLimits(s), snap, in, st, c, flags);
   ASSERT_EQ(c.count, 1);
   EXPECT_EQ(c.second[0], 0);
 
   SearchSettings o;
   o.angleLimit = 180000;
-  o.opposition = o.longitudeMode = kOn;
+  o.opposition = o.longitudeMode = true;
   o.selectedBody = 5;
   AngularPrefilter(o, ComputeSearchLimits(o), snap, in, st, c, flags);
   EXPECT_EQ(c.count, 29);  // every body but the observer and itself
@@ -221,7 +221,7 @@ TEST(StarPrefilter, EveryStarNearABodyIsACandidate) {
   const StepSnapshot snap = MakeSnapshot(Sky(n, 13), 1, 1);
   SearchSettings s;
   s.starAngleLimit = 1000;  // 1 degree
-  s.starMode = kOn;
+  s.starMode = true;
   PrefilterInputs in;
   in.observer = 0;
   in.moonIndex = -1;
@@ -249,7 +249,7 @@ TEST(StarPrefilter, EveryStarNearABodyIsACandidate) {
   EXPECT_LT(c.count, 20 * close + 100);
 
   // One star: only that one.
-  s.oneStar = kOn;
+  s.oneStar = true;
   s.starIndex = 42;
   StarPrefilter(s, ComputeSearchLimits(s), snap, in, st, c, flags);
   for (int k = 0; k < c.count; ++k) EXPECT_EQ(c.second[k], 42);

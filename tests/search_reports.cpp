@@ -115,7 +115,7 @@ TEST_F(ReportTest, VariableHeaders) {
 TEST_F(ReportTest, Titles) {
   settings_.distanceLimit = 1000;
   EXPECT_EQ(ReportTitle(context_), "  Conditions of minimum spatial distance");
-  settings_.farthest = kOn;
+  settings_.farthest = true;
   context_.adaptiveStep = true;
   EXPECT_EQ(ReportTitle(context_), "  Conditions of maximum spatial distance, Adaptive stepsize ON");
 
@@ -128,8 +128,8 @@ TEST_F(ReportTest, Titles) {
   EXPECT_EQ(ReportTitle(context_),
             "  Conditions of minimum geocentric angular distance  (Corrected for Light-Time) (within  1.500" + kDeg + ")");
   context_.aberration = true;
-  settings_.longitudeMode = kOn;
-  settings_.opposition = kOn;
+  settings_.longitudeMode = true;
+  settings_.opposition = true;
   settings_.angleLimit = 180000;
   context_.lightTime = false;
   context_.ecliptic = true;
@@ -138,8 +138,8 @@ TEST_F(ReportTest, Titles) {
             "  Conditions of Mars-centric  Opposition in Longitude  (Geometric) (within 180.000" + kDeg + ")");
   settings_ = SearchSettings{};
   settings_.starAngleLimit = 500;
-  settings_.moonMode = kOn;
-  settings_.longitudeMode = kOn;
+  settings_.moonMode = true;
+  settings_.longitudeMode = true;
   context_.topocentric = true;
   context_.ecliptic = false;
   context_.siteLatitude = 51.4779 * M_PI / 180;
@@ -148,8 +148,8 @@ TEST_F(ReportTest, Titles) {
   // The Moon modes widen the limit by 0.0018 rad (0.103 degrees).
   EXPECT_EQ(ReportTitle(context_), "  Conditions of topocentric Conjunction in Right Asc. (within  0.603" + kDeg +
                                        "). Lat =  51.48" + kDeg + "  Long =   0.00" + kDeg + "    Greenwich");
-  settings_.longitudeMode = kOff;
-  settings_.maxElongation = kOn;
+  settings_.longitudeMode = false;
+  settings_.maxElongation = true;
   EXPECT_EQ(ReportTitle(context_).substr(0, 54), "  Conditions of maximum topocentric angular distance (");
 }
 
@@ -232,7 +232,7 @@ TEST_F(ReportTest, AngleLineByteForByte) {
 
   // No eclipse: tm(s) blank; quadratures: tw(h) blank too.
   e.separation = 0.5;
-  settings_.quadrature = kOn;
+  settings_.quadrature = true;
   const std::string line = AngleLine(context_, e, &eclipse);
   EXPECT_FALSE(eclipse);
   EXPECT_EQ(line.substr(140, 18), std::string(18, ' '));
@@ -450,24 +450,24 @@ TEST_F(ReportTest, EmptyDistanceSearchLeavesHeadersOnly) {
 }
 
 TEST_F(ReportTest, EmptyExtremesSearch) {
-  settings_.extremaOn = kOn;
-  settings_.zeroMode = kOn;
+  settings_.extremaOn = true;
+  settings_.zeroMode = true;
   StartReports(context_);
   EXPECT_EQ(ReadLines(dir_ / "ZEROLAT.DAT"),
             (std::vector<std::string>{SettingsLine(context_), "", ExtremesHeader(context_)}));
   EXPECT_FALSE(fs::exists(dir_ / "MINDIST.DAT"));
   EXPECT_EQ(MainReportName(settings_), "ZEROLAT.DAT");
-  settings_.zeroMode = kOff;
-  settings_.stationaryMode = kOn;
+  settings_.zeroMode = false;
+  settings_.stationaryMode = true;
   EXPECT_EQ(MainReportName(settings_), "MAXMILON.DAT");
-  settings_.stationaryMode = kOff;
+  settings_.stationaryMode = false;
   EXPECT_EQ(MainReportName(settings_), "MAXMILAT.DAT");
 }
 
 TEST_F(ReportTest, TopocentricCustomDirectionHead) {
   settings_.starAngleLimit = 2000;
-  settings_.customDirection = kOn;
-  settings_.multipleConjunction = kOn;
+  settings_.customDirection = true;
+  settings_.multipleConjunction = true;
   context_.topocentric = true;
   context_.siteName = "Here";
   stars_.x = {0};
@@ -584,13 +584,13 @@ TEST_F(ReportTest, APlantedLinkAtAReportNameIsRefusedAndNamed) {
       {"IMPACT.DAT", distance},
       {"ECLIPSES.DAT", angle},
       {"TMP.OCC", angle},
-      {"MULTCNJ.DAT", [](SearchSettings& s, ReportContext&) { s.angleLimit = 1000; s.multipleConjunction = kOn; }},
+      {"MULTCNJ.DAT", [](SearchSettings& s, ReportContext&) { s.angleLimit = 1000; s.multipleConjunction = true; }},
       {"SELOCC.DAT", [](SearchSettings& s, ReportContext& c) { s.angleLimit = 1000; c.topocentric = true; }},
       {"TOPOCECL.DAT", [](SearchSettings& s, ReportContext& c) { s.angleLimit = 1000; c.topocentric = true; }},
-      {"LUNARECL.DAT", [](SearchSettings& s, ReportContext&) { s.angleLimit = 1000; s.eclipseMode = kOn; }},
-      {"ZEROLAT.DAT", [](SearchSettings& s, ReportContext&) { s.extremaOn = kOn; s.zeroMode = kOn; }},
-      {"MAXMILAT.DAT", [](SearchSettings& s, ReportContext&) { s.extremaOn = kOn; }},
-      {"MAXMILON.DAT", [](SearchSettings& s, ReportContext&) { s.extremaOn = kOn; s.stationaryMode = kOn; }},
+      {"LUNARECL.DAT", [](SearchSettings& s, ReportContext&) { s.angleLimit = 1000; s.eclipseMode = true; }},
+      {"ZEROLAT.DAT", [](SearchSettings& s, ReportContext&) { s.extremaOn = true; s.zeroMode = true; }},
+      {"MAXMILAT.DAT", [](SearchSettings& s, ReportContext&) { s.extremaOn = true; }},
+      {"MAXMILON.DAT", [](SearchSettings& s, ReportContext&) { s.extremaOn = true; s.stationaryMode = true; }},
   };
   const fs::path victim = dir_.parent_path() / "victim-of-a-link.txt";
   for (const Case& c : cases) {
@@ -862,7 +862,7 @@ TEST(SearchBannerTest, Texts) {
   s.angleLimit = 500;
   s.selectedBody = 4;
   s.secondBody = 5;
-  s.longitudeMode = kOn;
+  s.longitudeMode = true;
   lines = SearchBanner(s, 11, names, true, 9);
   EXPECT_EQ(lines[0].text, "Looking for Close Longit.Conj.");
   EXPECT_EQ(lines[1].text, "between Mars & Jupiter");
@@ -870,25 +870,25 @@ TEST(SearchBannerTest, Texts) {
 
   s = SearchSettings{};
   s.angleLimit = 1000;
-  s.moonMode = kOn;
+  s.moonMode = true;
   s.selectedBody = 10;
   lines = SearchBanner(s, 11, names, false, 9);
   EXPECT_EQ(lines[1].text, "between  Moon  &    9");
   EXPECT_EQ(lines[2].text, "within distance <    3971\"");
 
-  s.eclipseMode = kOn;
+  s.eclipseMode = true;
   EXPECT_EQ(SearchBanner(s, 11, names, false, 9)[1].text, "between Moon &   Sun");
 
   s = SearchSettings{};
-  s.extremaOn = kOn;
-  s.zeroMode = kOn;
+  s.extremaOn = true;
+  s.zeroMode = true;
   lines = SearchBanner(s, 11, names, false, 9);
   ASSERT_EQ(lines.size(), 1u);
   EXPECT_EQ(lines[0].row, 18);
   EXPECT_EQ(lines[0].column, 24);
   EXPECT_EQ(lines[0].text, "Looking for Zero Declinations ");
-  s.zeroMode = kOff;
-  s.stationaryMode = kOn;
+  s.zeroMode = false;
+  s.stationaryMode = true;
   EXPECT_EQ(SearchBanner(s, 11, names, true, 9)[0].text, "Looking for Max. and Min. Longitudes ");
 }
 

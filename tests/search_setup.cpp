@@ -94,9 +94,9 @@ TEST(ParseBodyEntryTest, Syntax) {
     EXPECT_EQ(s.secondBody, c.second) << c.entry;
     EXPECT_EQ(s.rangeLow, c.low) << c.entry;
     EXPECT_EQ(s.rangeHigh, c.high) << c.entry;
-    EXPECT_EQ(s.rangeActive != 0, c.rangeActive) << c.entry;
-    EXPECT_EQ(s.longitudeMode != 0, c.longitude) << c.entry;
-    EXPECT_EQ(s.originBody != 0, c.origin) << c.entry;
+    EXPECT_EQ(s.rangeActive, c.rangeActive) << c.entry;
+    EXPECT_EQ(s.longitudeMode, c.longitude) << c.entry;
+    EXPECT_EQ(s.originBody, c.origin) << c.entry;
   }
 }
 
@@ -172,7 +172,7 @@ TEST(ParseAngleEntryTest, OptionsThatDoNotApplyAreRefused) {
   for (const auto& c : cases) {
     SearchSettings s;
     s.selectedBody = c.selected;
-    s.starMode = c.star ? kOn : kOff;
+    s.starMode = c.star;
     EXPECT_EQ(ParseAngleEntry(c.entry, c.key, 20, s), c.problem) << c.entry;
   }
 }
@@ -181,7 +181,7 @@ TEST(ParseBodyEntryTest, StarsAndCustomDirection) {
   Fixture f;
   {
     SearchSettings s;
-    s.starMode = kOn;
+    s.starMode = true;
     ParseBodyEntry("/1234", BodyPromptForm::Angular, f.context, s);
     EXPECT_TRUE(s.oneStar);
     EXPECT_EQ(s.starIndex, 2);         // first match in load order
@@ -189,7 +189,7 @@ TEST(ParseBodyEntryTest, StarsAndCustomDirection) {
   }
   {
     SearchSettings s;
-    s.starMode = kOn;
+    s.starMode = true;
     ParseBodyEntry("4/555", BodyPromptForm::Angular, f.context, s);
     EXPECT_FALSE(s.oneStar);           // unknown star: all stars
     EXPECT_EQ(s.selectedBody, 4);
@@ -197,8 +197,8 @@ TEST(ParseBodyEntryTest, StarsAndCustomDirection) {
   }
   {
     SearchSettings s;
-    s.starMode = kOn;
-    s.customDirection = kOn;
+    s.starMode = true;
+    s.customDirection = true;
     ParseBodyEntry("3", BodyPromptForm::Angular, f.context, s);
     EXPECT_TRUE(s.oneStar);
     EXPECT_EQ(s.starIndex, 0);
@@ -235,7 +235,7 @@ TEST(ParseBodyEntryTest, UnknownBodiesAreRefused) {
   for (const auto& [entry, problem] : {std::pair{"25/123", "No body number 25"}, std::pair{"/123", ""},
                                        std::pair{"5/123", ""}}) {
     SearchSettings s;
-    s.starMode = kOn;
+    s.starMode = true;
     EXPECT_EQ(ParseBodyEntry(entry, BodyPromptForm::Angular, f.context, s), problem) << entry;
   }
 }
@@ -311,7 +311,7 @@ TEST(DistanceLimitTest, BoundsAndEntries) {
     EXPECT_EQ(DistanceBound(s, c.n), c.bound) << c.n << " " << c.bodies;
     ParseDistanceEntry(c.entry, c.n, s);
     EXPECT_EQ(s.distanceLimit, c.limit) << c.n << " " << c.entry;
-    EXPECT_EQ(s.farthest != 0, c.farthest) << c.entry;
+    EXPECT_EQ(s.farthest, c.farthest) << c.entry;
   }
 }
 
@@ -333,7 +333,7 @@ TEST(AngleLimitTest, BoundTable) {
     SearchSettings s;
     s.selectedBody = c.selected;
     s.secondBody = c.second;
-    s.oneStar = c.oneStar ? kOn : kOff;
+    s.oneStar = c.oneStar;
     EXPECT_DOUBLE_EQ(AngleBound(s, c.n), c.bound) << c.n << " " << c.selected;
   }
 }
@@ -366,15 +366,15 @@ TEST(AngleLimitTest, Entries) {
   for (const auto& c : cases) {
     SearchSettings s;
     s.selectedBody = c.selected;
-    s.starMode = c.star ? kOn : kOff;
+    s.starMode = c.star;
     ParseAngleEntry(c.entry, c.key, 20, s);
     EXPECT_EQ(s.angleLimit, c.angle) << c.entry;
     EXPECT_EQ(s.starAngleLimit, c.starAngle) << c.entry;
-    EXPECT_EQ(s.longitudeMode != 0, c.longitude) << c.entry;
-    EXPECT_EQ(s.opposition != 0, c.opposition) << c.entry;
-    EXPECT_EQ(s.quadrature != 0, c.quadrature) << c.entry;
-    EXPECT_EQ(s.maxElongation != 0, c.elongation) << c.entry;
-    EXPECT_EQ(s.multipleConjunction != 0, c.multiple) << c.entry;
+    EXPECT_EQ(s.longitudeMode, c.longitude) << c.entry;
+    EXPECT_EQ(s.opposition, c.opposition) << c.entry;
+    EXPECT_EQ(s.quadrature, c.quadrature) << c.entry;
+    EXPECT_EQ(s.maxElongation, c.elongation) << c.entry;
+    EXPECT_EQ(s.multipleConjunction, c.multiple) << c.entry;
     EXPECT_EQ(s.multipleMinimum, c.multipleMinimum) << c.entry;
     if (c.star) {
       EXPECT_EQ(s.secondBody, -1) << c.entry;
@@ -409,7 +409,7 @@ TEST(CloseApproachDialogTest, WithoutMoonOnlyFourKindsAndMIsIgnored) {
   CloseApproachDialog(*console, f.context, s);
   EXPECT_EQ(s.selectedBody, 5);
   EXPECT_EQ(s.distanceLimit, 100);
-  EXPECT_EQ(s.moonMode, kOff);
+  EXPECT_FALSE(s.moonMode);
   EXPECT_EQ(s.angleLimit, 0);
 }
 
@@ -530,9 +530,9 @@ TEST(ExtremesDialogTest, ModesAndBodies) {
     SearchSettings s;
     s.selectedBody = 7;
     ExtremesDialog(*console, f.context, s);
-    EXPECT_EQ(s.extremaOn != 0, c.on) << c.keys;
-    EXPECT_EQ(s.zeroMode != 0, c.zero) << c.keys;
-    EXPECT_EQ(s.stationaryMode != 0, c.stationary) << c.keys;
+    EXPECT_EQ(s.extremaOn, c.on) << c.keys;
+    EXPECT_EQ(s.zeroMode, c.zero) << c.keys;
+    EXPECT_EQ(s.stationaryMode, c.stationary) << c.keys;
     EXPECT_EQ(s.selectedBody, c.body) << c.keys;
   }
   Fixture f;
@@ -624,12 +624,12 @@ TEST(OverwriteNames, AreTheReportsTheSearchStarts) {
       {"angle, topocentric", [](SearchSettings& s) { s.angleLimit = 1; s.selectedBody = 5; }, true,
        {"MINDIST.DAT", "WARNING.DAT", "SELOCC.DAT", "TOPOCECL.DAT", "CLOSAPP.LST", "*.OCC"}},
       {"angle with multiple conjunctions",
-       [](SearchSettings& s) { s.angleLimit = 1; s.selectedBody = 5; s.multipleConjunction = 1; }, false,
+       [](SearchSettings& s) { s.angleLimit = 1; s.selectedBody = 5; s.multipleConjunction = true; }, false,
        {"MINDIST.DAT", "WARNING.DAT", "MULTCNJ.DAT", "ECLIPSES.DAT", "CLOSAPP.LST", "*.OCC"}},
       {"Moon and Sun", [](SearchSettings& s) { s.angleLimit = 1; s.selectedBody = 0; s.secondBody = 10; }, false,
        {"MINDIST.DAT", "WARNING.DAT", "LUNARECL.DAT", "ECLIPSES.DAT", "CLOSAPP.LST", "*.OCC"}},
-      {"zeros of latitude", [](SearchSettings& s) { s.extremaOn = 1; s.zeroMode = 1; }, false, {"ZEROLAT.DAT"}},
-      {"stationary points", [](SearchSettings& s) { s.extremaOn = 1; s.stationaryMode = 1; }, false,
+      {"zeros of latitude", [](SearchSettings& s) { s.extremaOn = true; s.zeroMode = true; }, false, {"ZEROLAT.DAT"}},
+      {"stationary points", [](SearchSettings& s) { s.extremaOn = true; s.stationaryMode = true; }, false,
        {"MAXMILON.DAT"}},
   };
   for (const Case& c : cases) {
@@ -668,21 +668,21 @@ TEST_F(OverwriteTest, AngularSearchSwitchesDeltaTOn) {
     Fixture f;
     timescale::DeltaTSettings deltaT;
     deltaT.mode = static_cast<timescale::DeltaTMode>(c.modeBefore);
-    Flag automatic = kOff;
+    bool automatic = false;
     f.context.deltaT = &deltaT;
     f.context.deltaTAutomatic = &automatic;
     auto console = ScriptedConsole(c.keys);
     SearchSettings s;
     SetUpSearch(*console, 'Y', f.context, s, dir_.string());
     EXPECT_EQ(static_cast<int>(deltaT.mode), c.modeAfter) << c.keys;
-    EXPECT_EQ(automatic != 0, c.automatic) << c.keys;
+    EXPECT_EQ(automatic, c.automatic) << c.keys;
   }
 }
 
 TEST(SearchTypesTest, LimitsPairKeysAndCandidates) {
   SearchSettings s;
   s.starAngleLimit = -2000;
-  s.moonMode = kOn;
+  s.moonMode = true;
   s.distanceLimit = 1500;
   const SearchLimits l = ComputeSearchLimits(s);
   EXPECT_NEAR(l.theta, 2 * M_PI / 180, 1e-15);
@@ -702,8 +702,8 @@ TEST(SearchTypesTest, LimitsPairKeysAndCandidates) {
   EXPECT_EQ(list.first[15], 15);
   EXPECT_EQ(list.second[15], 16);
 
-  s.extremaOn = kOn;
-  s.originBody = kOn;
+  s.extremaOn = true;
+  s.originBody = true;
   EndSearchRun(s);
   EXPECT_EQ(s.distanceLimit, 0);
   EXPECT_EQ(s.starAngleLimit, -2000);  // the session driver clears it

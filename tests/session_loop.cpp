@@ -100,7 +100,7 @@ TEST(CheckpointInterval, ThreeDaysWhilePlacesAreTopocentric) {
   LoadedSession l("travo-checkpoint-");
   travo::session::Session& s = l.s;
   EXPECT_EQ(s.state.checkpointInterval, 30);
-  s.run.ephemeris.topocentric = travo::kOn;
+  s.run.ephemeris.topocentric = true;
   travo::session::JumpToEpoch(s, 40);
   EXPECT_EQ(s.state.checkpointInterval, 3);
   // The frame epoch is kept at most one interval ahead of the epoch reached.
@@ -110,11 +110,11 @@ TEST(CheckpointInterval, ThreeDaysWhilePlacesAreTopocentric) {
   EXPECT_EQ(s.state.checkpointInterval, 3);
   EXPECT_LE(std::fabs(s.run.frame.epoch - s.state.epoch), 3.0 + 1e-9);
   // Heliocentric places are not seen from the site.
-  s.run.ephemeris.geocentric = travo::kOff;
+  s.run.ephemeris.geocentric = false;
   travo::session::AdvanceOutputStep(s);
   EXPECT_EQ(s.state.checkpointInterval, 30);
-  s.run.ephemeris.geocentric = travo::kOn;
-  s.run.ephemeris.topocentric = travo::kOff;
+  s.run.ephemeris.geocentric = true;
+  s.run.ephemeris.topocentric = false;
   travo::session::JumpToEpoch(s, 100);
   EXPECT_EQ(s.state.checkpointInterval, 30);
   EXPECT_LE(std::fabs(s.run.frame.epoch - s.state.epoch), 30.0 + 1e-9);
@@ -124,7 +124,7 @@ TEST(CheckpointInterval, PlanetsOnlySetsAndTheirTopocentricPlaces) {
   LoadedSession l("travo-checkpoint-planets-", 2);
   travo::session::Session& s = l.s;
   EXPECT_EQ(s.state.checkpointInterval, 360);
-  s.run.ephemeris.topocentric = travo::kOn;
+  s.run.ephemeris.topocentric = true;
   travo::session::JumpToEpoch(s, 20);
   EXPECT_EQ(s.state.checkpointInterval, 3);
 }

@@ -102,11 +102,11 @@ TEST(OptionsPanelTest, CyclingKeys) {
 TEST(OptionsPanelTest, SwitchesInvertAndColoursShowTheChange) {
   Panel p;
   p.Run("BCDEH{Esc}");
-  EXPECT_EQ(p.options.planetPerturbLock, kOn);
-  EXPECT_EQ(p.options.minorBodiesAttract, kOn);
-  EXPECT_EQ(p.options.minorRelativity, kOff);
-  EXPECT_EQ(p.options.fullModel, kOff);
-  EXPECT_EQ(p.options.extendedPairs, kOn);
+  EXPECT_TRUE(p.options.planetPerturbLock);
+  EXPECT_TRUE(p.options.minorBodiesAttract);
+  EXPECT_FALSE(p.options.minorRelativity);
+  EXPECT_FALSE(p.options.fullModel);
+  EXPECT_TRUE(p.options.extendedPairs);
   EXPECT_EQ(p.Line(4), " E. Pure Newt.PointMass:  On ");
   EXPECT_EQ(p.console->At(kTop + 5, kLeft).fg, 12);
   EXPECT_EQ(p.console->At(kTop + 1, kLeft).fg, 10);  // A untouched
@@ -140,10 +140,10 @@ TEST(OptionsPanelTest, LockedKeepsTheModelButRedraws) {
   p.tidal = 25.85;
   p.Run("AEFGB{Esc}", 1);  // no tidal prompt is shown: the script has no answer for it
   EXPECT_DOUBLE_EQ(p.tidal, 25.85);
-  EXPECT_EQ(p.options.fullModel, kOn);
+  EXPECT_TRUE(p.options.fullModel);
   EXPECT_EQ(p.options.solarMassLoss, -1);
   EXPECT_EQ(p.orderChoice, -1);              // G is not locked
-  EXPECT_EQ(p.options.planetPerturbLock, kOn);
+  EXPECT_TRUE(p.options.planetPerturbLock);
   EXPECT_EQ(p.Line(0), " A. Moon Tid. Accel: 25.850  ");
   EXPECT_TRUE(p.console->ScriptFinished());
 }
@@ -154,7 +154,7 @@ TEST(OptionsPanelTest, ClicksActAsTheirKeys) {
   // asked here: C, then the Esc line.
   p.Run("{Click 10,41}{Click 10,39}{Click 6,68}{Click 13,50}");
   EXPECT_EQ(p.orderChoice, -1);
-  EXPECT_EQ(p.options.minorBodiesAttract, kOn);
+  EXPECT_TRUE(p.options.minorBodiesAttract);
   EXPECT_TRUE(p.console->ScriptFinished());
 }
 
@@ -176,7 +176,7 @@ class LogsTest : public ::testing::Test {
 TEST_F(LogsTest, TrapOnCreatesBothLogsAndOffOnEmptiesThem) {
   Panel p;
   p.Run("I{Esc}");
-  EXPECT_EQ(p.options.trapCollisions, kOn);
+  EXPECT_TRUE(p.options.trapCollisions);
   EXPECT_EQ(ReadFile("COLLIS.LOG"), "     TJ2000          #1      #2   \n");
   EXPECT_EQ(ReadFile("EJECTED.LOG"), "     TJ2000          #\n");
   {
@@ -184,7 +184,7 @@ TEST_F(LogsTest, TrapOnCreatesBothLogsAndOffOnEmptiesThem) {
     std::ofstream("EJECTED.LOG", std::ios::app) << "record\n";
   }
   p.Run("I{Esc}");  // off: the logs stay as they are
-  EXPECT_EQ(p.options.trapCollisions, kOff);
+  EXPECT_FALSE(p.options.trapCollisions);
   EXPECT_NE(ReadFile("COLLIS.LOG").find("Mercury"), std::string::npos);
   p.Run("I{Esc}");  // on again: emptied to their headers
   EXPECT_EQ(ReadFile("COLLIS.LOG"), "     TJ2000          #1      #2   \n");

@@ -21,7 +21,7 @@ void ConfigureSearches(Session& session) {
   s.distanceLimit = 500;
   s.angleLimit = 1000;
   s.starAngleLimit = 4000;
-  s.extremaOn = kOn;
+  s.extremaOn = true;
   session.search.justConfigured = true;
 }
 
@@ -41,7 +41,7 @@ TEST(SearchRequests, JumpSwitchesTheSearchesOff) {
   EXPECT_EQ(session.search.settings.distanceLimit, 0);
   EXPECT_EQ(session.search.settings.angleLimit, 0);
   EXPECT_EQ(session.search.settings.starAngleLimit, 0);
-  EXPECT_EQ(session.search.settings.extremaOn, kOff);
+  EXPECT_FALSE(session.search.settings.extremaOn);
 
   // The graphic view's J hands back a jump command without the flag.
   ConfigureSearches(session);
@@ -64,7 +64,7 @@ TEST(SearchRequests, OtherCommandsKeepTheConfiguredSearch) {
     travo::session::ApplySearchRequests(session, r);
     EXPECT_EQ(session.search.settings.distanceLimit, 500) << static_cast<int>(c);
     EXPECT_EQ(session.search.settings.starAngleLimit, 4000) << static_cast<int>(c);
-    EXPECT_EQ(session.search.settings.extremaOn, kOn) << static_cast<int>(c);
+    EXPECT_TRUE(session.search.settings.extremaOn) << static_cast<int>(c);
     EXPECT_TRUE(travo::session::SearchJustConfigured(session)) << static_cast<int>(c);
   }
 }

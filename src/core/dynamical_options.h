@@ -11,13 +11,13 @@ inline SolarMassLoss SolarMassLossOf(int stored) { return static_cast<SolarMassL
 
 struct DynamicalOptions {
   double moonTidalAccel = 0;        // arcsec/cy^2; 0 = the data set's default
-  Flag planetPerturbLock = kOff;    // shown only; nothing reads it
-  Flag minorBodiesAttract = kOff;   // minor bodies get their masses in the sums
-  Flag minorRelativity = kOn;       // relativity and solar-term correction on minor bodies
-  Flag fullModel = kOn;             // off = pure Newtonian point masses (menu item E inverted)
+  bool planetPerturbLock = false;   // shown only; nothing reads it
+  bool minorBodiesAttract = false;  // minor bodies get their masses in the sums
+  bool minorRelativity = true;      // relativity and solar-term correction on minor bodies
+  bool fullModel = true;            // off = pure Newtonian point masses (menu item E inverted)
   int solarMassLoss = -1;           // SolarMassLoss: -1 Default, 0 Ignored, 1 Forced
-  Flag extendedPairs = kOff;        // on = every pair sum in 80-bit
-  Flag trapCollisions = kOff;       // run the collision and ejection detector
+  bool extendedPairs = false;       // on = every pair sum in 80-bit
+  bool trapCollisions = false;      // run the collision and ejection detector
 };
 
 }  // namespace travo

@@ -32,7 +32,7 @@ struct StepState {
   int orderChoice = 0;          // "Integ. Order" option: 0, 1, 2 (-1 shown as 16)
   int orderIndex = 6;           // row of the extrapolation tables: 6, 7 or 8
   int runOrder = 6;             // order row used by the current run
-  Flag adaptiveStep = kOff;     // adaptive step-size control (toggle V), off at start-up
+  bool adaptiveStep = false;    // adaptive step-size control (toggle V), off at start-up
   double fullFileStep = 0;      // days; step read from the last full N-body file (0 none)
   double nominalStepBeforeAdaptive = 0;  // days; nominalStep kept while toggle V is on
   double checkpointInterval = 30;  // days between re-rotations and autosaves
@@ -73,7 +73,7 @@ struct DisplayCentre {
 // The session loop's flags: written by the session (the text screen's
 // result included); the graphic view asks for changes through its result.
 struct LoopFlags {
-  Flag advanceFlag = kOn;
+  bool advanceFlag = true;
   bool graphicsMode = false;  // the graphic view is the active screen
   bool elementsMode = false;  // the osculating-elements screen is
   bool returnToMenu = false;

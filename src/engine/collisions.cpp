@@ -224,7 +224,7 @@ void ApplyCollisionMarkers(Engine& e, std::vector<int>& markers,
 std::array<Real, 3> RecentreOnBarycentre(Engine& e) {
   BodySet& b = *e.bodies;
   const bool satellites = e.dataSet->satelliteMode != 0;
-  const bool minorsAttract = e.options->minorBodiesAttract != 0;
+  const bool minorsAttract = e.options->minorBodiesAttract;
   int last = b.bodyCount;
   if (satellites) last = std::min(last, b.moonIndex);
   Real sm = 0, sp[3] = {0, 0, 0}, sv[3] = {0, 0, 0};

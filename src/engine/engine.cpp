@@ -38,7 +38,7 @@ void ReserveForRun(Engine& e) {
   ReserveSnapshots(e.snapshots, b.majorCount);
   // Reaction partials are needed only when minor bodies attract.
   if (e.options->minorBodiesAttract)
-    ReserveReactionPartials(e.forceWork, b.bodyCapacity, b.majorCount, e.options->extendedPairs != 0);
+    ReserveReactionPartials(e.forceWork, b.bodyCapacity, b.majorCount, e.options->extendedPairs);
 }
 
 }  // namespace travo::engine

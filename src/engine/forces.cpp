@@ -687,8 +687,8 @@ void StartContext(Ctx& c, Engine& e, int n, double h2) {
   c.earth = b.earthIndex;
   c.moon = b.moonIndex;
   c.moonIn = c.moon >= 1 && c.moon <= n && c.earth >= 1 && c.earth <= n && c.moon != c.earth;
-  c.fullModel = o.fullModel != 0;
-  c.minorRelativity = o.minorRelativity != 0;
+  c.fullModel = o.fullModel;
+  c.minorRelativity = o.minorRelativity;
   c.direction = e.step->direction;
   c.h2 = h2;
 }
@@ -700,8 +700,8 @@ void StartCall(Ctx& c, Engine& e, int n, double h2, Real* X, Real* Y, Real* Z, R
   ForceWork& w = e.forceWork;
   StartContext(c, e, n, h2);
   c.satellites = e.dataSet->satelliteMode != 0 && c.earth >= 1 && c.earth <= n;
-  c.minorsAttract = o.minorBodiesAttract != 0;
-  c.extendedPairs = o.extendedPairs != 0;
+  c.minorsAttract = o.minorBodiesAttract;
+  c.extendedPairs = o.extendedPairs;
   c.fuseMinors = w.fuseStoermerUpdate && !c.satellites && !(c.moonIn && c.moon > c.major);
   w.lastCallFused = c.fuseMinors;
   c.fuseMajors = w.fuseStoermerUpdate;

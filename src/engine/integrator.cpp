@@ -371,7 +371,7 @@ StepResult IntegrateStep(Engine& e, int k) {
   const int n = b.bodyCount;
   k = std::clamp(k, 0, 8);
   const Real h = s.stepSize;
-  const bool adaptive = s.adaptiveStep != 0;
+  const bool adaptive = s.adaptiveStep;
   const bool hasErrorRow = k >= 6;
   const int moon = b.moonIndex;
   const bool moonIn = moon >= 1 && moon <= n;
@@ -624,7 +624,7 @@ StepDecision DecideStep(Real err, Real h, bool moonIn, StepControl& c) {
 TakeStepResult TakeStep(Engine& e, int k, StepControl& control) {
   BodySet& b = *e.bodies;
   StepState& s = *e.step;
-  const bool adaptive = s.adaptiveStep != 0;
+  const bool adaptive = s.adaptiveStep;
   TakeStepResult out;
   // 1. The state before the step, kept in full 80-bit precision (for a
   //    rejected step and for a step observer).

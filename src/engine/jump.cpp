@@ -85,7 +85,7 @@ void SetUpLoadedRun(Engine& e, int kind, const InitialStepInputs& in, double loa
   s.nominalStep = step.step;
   s.stepSize = step.step;
   s.runOrder = step.runOrder;
-  s.adaptiveStep = kOff;
+  s.adaptiveStep = false;
 }
 
 void SetJumpDirection(SessionState& s, int direction, bool topocentricPlaces) {

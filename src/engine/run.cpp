@@ -168,7 +168,7 @@ void Integrate(Engine& e, RunArgs& a, RunHooks& hooks, EngineCounters& counters)
   try {
     // Set-up.
     ReserveForRun(e);
-    const bool adaptive = s.adaptiveStep != 0;
+    const bool adaptive = s.adaptiveStep;
     if (adaptive) a.runOrder = std::max(s.orderIndex, 7);
     const double interval = a.refreshInterval > 0 ? a.refreshInterval : s.checkpointInterval;
     if (a.rebaseFrame && e.frame) e.frame->epoch = a.epoch + 1000;

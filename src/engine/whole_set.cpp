@@ -68,7 +68,7 @@ double MajorEnergy(const Engine& e) {
   const BodySet& b = *e.bodies;
   const StepState& s = *e.step;
   const Real G = e.constants->G;
-  const bool fullModel = e.options->fullModel != 0;
+  const bool fullModel = e.options->fullModel;
   const int last = LastMajor(b);
   Real kinetic = 0, potential = 0;
   for (int i = 0; i <= last; ++i) {

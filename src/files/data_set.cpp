@@ -130,7 +130,7 @@ int ChooseDataSetRecord(const std::vector<int32_t>& epochs, RecordDays target) {
 
 DataSetLoad LoadDataSet(SessionState& s, int kind, RecordDays& loadEpoch,
                         const std::vector<int32_t>& epochs, BodySet& bodies,
-                        std::vector<int>& bodyColours, Flag& startAtRecord) {
+                        std::vector<int>& bodyColours, bool& startAtRecord) {
   const DataSetFiles files = DataSetFileNames(kind);
   const std::string statePath = s.binDir + files.stateFile;
   std::ifstream in = OpenExisting(statePath);
@@ -164,7 +164,7 @@ DataSetLoad LoadDataSet(SessionState& s, int kind, RecordDays& loadEpoch,
   result.remainingInterval = loadEpoch - e;
   if (startAtRecord) {
     result.remainingInterval = 0;
-    startAtRecord = kOff;
+    startAtRecord = false;
   }
   loadEpoch = e;
 

@@ -77,6 +77,6 @@ struct DataSetLoad {
 // capacity: RunError 9.
 DataSetLoad LoadDataSet(SessionState& s, int kind, RecordDays& loadEpoch,
                         const std::vector<int32_t>& epochs, BodySet& bodies,
-                        std::vector<int>& bodyColours, Flag& startAtRecord);
+                        std::vector<int>& bodyColours, bool& startAtRecord);
 
 }  // namespace travo::files

@@ -8,8 +8,8 @@
 
 namespace travo::graphics {
 
-bool SkyView(const GraphicContext& c) { return c.options.orthogonal == kOff; }
-bool Topocentric(const GraphicContext& c) { return c.options.topocentric != kOff; }
+bool SkyView(const GraphicContext& c) { return !c.options.orthogonal; }
+bool Topocentric(const GraphicContext& c) { return c.options.topocentric; }
 
 int CentreBody(const GraphicContext& c) {
   return reduce::CentreBody(c.state, c.bodies, c.options);
@@ -45,47 +45,47 @@ void RequestGraphicJump(GraphicContext& c, GraphicResult& r) {
 void SetCentreBody(GraphicContext& c, int body) {
   reduce::EphemerisOptions& o = c.options;
   if (body == c.bodies.earthIndex) {
-    o.planetocentric = kOff;
-    o.geocentric = kOn;
+    o.planetocentric = false;
+    o.geocentric = true;
     c.centre.centreIndex = c.state.earthIndex;
   } else if (body == 0) {
-    o.planetocentric = kOff;
-    o.geocentric = kOff;
-    o.topocentric = kOff;
+    o.planetocentric = false;
+    o.geocentric = false;
+    o.topocentric = false;
     c.centre.centreIndex = 0;
   } else {
-    o.planetocentric = kOn;
-    o.topocentric = kOff;
-    o.geocentric = kOn;
+    o.planetocentric = true;
+    o.topocentric = false;
+    o.geocentric = true;
     c.centre.centreIndex = body;
-    o.precession = kOff;
-    o.nutation = kOff;
+    o.precession = false;
+    o.nutation = false;
   }
   c.model.view.viewReset = true;
 }
 
 void HorizontalOff(GraphicContext& c) {
-  if (c.options.horizontal != kOff) {
-    c.options.horizontal = kOff;
+  if (c.options.horizontal) {
+    c.options.horizontal = false;
     c.model.view.viewReset = true;
   }
 }
 
 void TopocentricOff(GraphicContext& c) {
   GraphicModel& m = c.model;
-  c.options.topocentric = kOff;
+  c.options.topocentric = false;
   HorizontalOff(c);
   if (m.view.gridMode == kGridHor) m.view.gridMode = kGridOff;
-  if (m.deltaTSetByView || c.options.deltaTAutomatic != kOff) {
+  if (m.deltaTSetByView || c.options.deltaTAutomatic) {
     c.deltaT.mode = timescale::DeltaTMode::kOff;
-    c.options.deltaTAutomatic = kOff;
+    c.options.deltaTAutomatic = false;
     m.deltaTSetByView = false;
   }
 }
 
 void TopocentricOn(GraphicContext& c) {
   GraphicModel& m = c.model;
-  c.options.topocentric = kOn;
+  c.options.topocentric = true;
   reduce::CentreOnEarth(c.centre, c.state.earthIndex, c.options);
   if (!timescale::DeltaTOn(c.deltaT)) {
     reduce::TurnDeltaTAutomatic(c.deltaT, c.options);

@@ -79,7 +79,7 @@ void DrawStatusLine(GraphicContext& c) {
   const int row = v.gfxRows + 1;
   if (row > console.Height()) return;
   const double dt = reduce::DeltaTDays(s.epoch, c.deltaT);
-  const double zone = c.options.horizontal != kOff ? timescale::ZoneOffsetDays(s.siteLongitude) : 0;
+  const double zone = c.options.horizontal ? timescale::ZoneOffsetDays(s.siteLongitude) : 0;
   const timescale::CalendarParts cp = timescale::CalendarFromEpoch(s.epoch - dt + kCalendarShift, zone);
   m.dateText = cp.dateText;
   m.timeText = cp.timeText;
@@ -156,7 +156,7 @@ std::vector<MenuRow> MenuRows(const GraphicContext& c, bool& tooFew) {
   if (!stars) sw('W', " W   Gr. Window  ", -1);
   if (!stars) sw('O', " O   Orthog.View ", Sw(!sky));
   if (sky) sw('P', " P   Polar View  ", Sw(v.polarView));
-  sw('B', " B   Back-Step   ", o.backStep);
+  sw('B', " B   Back-Step   ", Sw(o.backStep));
   sw('C', " C   ContMotion  ", Sw(v.continuousMotion));
   rows.push_back({'.', " .   Trace       " + TraceStatus(v.traceMode),
                   GraphicStatusColour(v.traceMode == kTraceLine ? -1 : v.traceMode)});
@@ -165,7 +165,7 @@ std::vector<MenuRow> MenuRows(const GraphicContext& c, bool& tooFew) {
   for (int j = 0; j <= c.bodies.bodyCount && !hidden; ++j) hidden = !o.Shown(j);
   sw('/', " /   Hide Planet ", Sw(hidden));
   {
-    const int e = o.ecliptic;
+    const int e = Sw(o.ecliptic);
     rows.push_back({'E', " E   Ecliptic    " + SwitchStatus(e),
                     v.meanPlane ? GraphicStatusColour(0) : GraphicStatusColour(e)});
   }
@@ -176,8 +176,8 @@ std::vector<MenuRow> MenuRows(const GraphicContext& c, bool& tooFew) {
     sw('Y', " Y   Switch YZ   ", Sw(v.switchYZ));
   }
   if (sky) {
-    sw('T', " T   Topocentric ", o.topocentric);
-    sw('Z', " Z   Horizontal  ", o.horizontal);
+    sw('T', " T   Topocentric ", Sw(o.topocentric));
+    sw('Z', " Z   Horizontal  ", Sw(o.horizontal));
     // South-up does not turn the horizontal view: its row gives way there
     // to the ground's.
     if (v.horizontalView) sw('H', " H   Below Hor.  ", Sw(v.showBelowHorizon));
@@ -276,13 +276,13 @@ void DrawGraphicMenu(GraphicContext& c, std::string& rowKeys) {
   const reduce::EphemerisOptions& o = c.options;
   const std::string labels = " Prec. Nut. Aber. LTime ";
   console.PrintAt(height - 1, col - 1, labels, 15, 4);
-  std::string corr = o.precession == kOff ? " 2000  "
+  std::string corr = !o.precession ? " 2000  "
                      : o.refEquinoxYear == 0 ? " Date  "
                                              : FormatMask("###### ", o.refEquinoxYear);
   corr = FitWidth(corr, labels.size());
   // Each status under the first letter of its label.
   const std::pair<const char*, int> statuses[] = {
-      {"Nut.", o.nutation}, {"Aber.", o.aberration}, {"LTime", o.lightTime}};
+      {"Nut.", Sw(o.nutation)}, {"Aber.", Sw(o.aberration)}, {"LTime", Sw(o.lightTime)}};
   for (const auto& [label, value] : statuses) {
     const size_t at = labels.find(label);
     const std::string status = SwitchStatus(value);
@@ -292,7 +292,7 @@ void DrawGraphicMenu(GraphicContext& c, std::string& rowKeys) {
   if (!v.fullScreen && !Topocentric(c) && height > 3) {
     const int centre = CentreBody(c);
     std::string text;
-    if (o.planetocentric != kOff && centre != 0 && centre != c.bodies.earthIndex &&
+    if (o.planetocentric && centre != 0 && centre != c.bodies.earthIndex &&
         centre < static_cast<int>(c.bodies.name.size()))
       text = "  " + FitWidth(c.bodies.name[static_cast<size_t>(centre)], 5) + "Centric View   ";
     else if (centre == c.bodies.earthIndex)

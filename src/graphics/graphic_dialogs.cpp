@@ -18,7 +18,7 @@ using platform::Console;
 namespace {
 
 std::string AngleUnit(const GraphicContext& c) {
-  return c.options.decimalUnits != kOff ? std::string(1, kDegreeSign)
+  return c.options.decimalUnits ? std::string(1, kDegreeSign)
                                         : std::string(1, kDegreeSign) + "'\"";
 }
 
@@ -43,7 +43,7 @@ void ShowPositionInfo(GraphicContext& c, const std::array<double, 3>& u, int row
   Console& console = c.console;
   const GraphicView& v = c.model.view;
   const int col = GraphicMenuColumn(v);
-  const bool decimal = c.options.decimalUnits != kOff;
+  const bool decimal = c.options.decimalUnits;
   const std::string unit = AngleUnit(c);
   int r = row;
   if (!horizontalPanel) {
@@ -68,7 +68,7 @@ void ShowPositionInfo(GraphicContext& c, const std::array<double, 3>& u, int row
   } else {
     lon = std::atan2(u[1], u[0]);
     lat = std::asin(std::clamp(u[2], -1.0, 1.0));
-    if (c.options.ecliptic != kOff) {
+    if (c.options.ecliptic) {
       lonLabel = "Lon" + unit;
       latLabel = "Lat" + unit;
     } else {
@@ -140,7 +140,7 @@ void ShowBodyInfo(GraphicContext& c, int j) {
   console.PrintAt(row, col + 9, FitWidth(FormatMask("####.###", diam), 14), 14, 0);
   ++row;
   const std::array<double, 3> u{m.bodies.ux[j], m.bodies.uy[j], m.bodies.uz[j]};
-  const bool horizontalToo = Topocentric(c) && c.options.ecliptic == kOff;
+  const bool horizontalToo = Topocentric(c) && !c.options.ecliptic;
   ShowPositionInfo(c, u, row, false, !horizontalToo);
   if (horizontalToo) ShowPositionInfo(c, u, row + 3, true, true);
 }
@@ -163,7 +163,7 @@ void ClearRows(GraphicContext& c, int first, int count) {
 
 bool AskCentreDirection(GraphicContext& c, int row, std::array<double, 3>& out) {
   ClearRows(c, row, 7);
-  const bool ecl = c.options.ecliptic != kOff;
+  const bool ecl = c.options.ecliptic;
   Console& console = c.console;
   const int col = GraphicMenuColumn(c.model.view);
   console.PrintAt(row, col, ecl ? " Enter Long (" + std::string(1, kDegreeSign) + ".'')"

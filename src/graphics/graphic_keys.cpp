@@ -183,7 +183,7 @@ void ReopenWindow(GraphicContext& c) {
 
 void RotateGrid(GraphicContext& c) {
   GraphicModel& m = c.model;
-  RotateGridNet(m.net, c.options.ecliptic != kOff, m.view.gridMode,
+  RotateGridNet(m.net, c.options.ecliptic, m.view.gridMode,
                 static_cast<double>(c.frame.cosEps), static_cast<double>(c.frame.sinEps));
 }
 
@@ -210,9 +210,9 @@ void TogglePolarView(GraphicContext& c, GraphicResult&) {
 void ToggleOrbitView(GraphicContext& c, GraphicResult&) {
   GraphicView& v = c.model.view;
   reduce::EphemerisOptions& o = c.options;
-  o.orthogonal = Toggle(o.orthogonal);
-  o.showVelocity = kOff;
-  SetOrbitView(v, o.orthogonal != kOff);
+  o.orthogonal = !o.orthogonal;
+  o.showVelocity = false;
+  SetOrbitView(v, o.orthogonal);
   if (v.orbitView) {
     HorizontalOff(c);
     v.horizontalView = false;
@@ -243,7 +243,7 @@ void ToggleOrbitLines(GraphicContext& c, GraphicResult&) {
 
 void ToggleBackStep(GraphicContext& c, GraphicResult& r) {
   if (c.model.view.clockLock) return;
-  c.options.backStep = Toggle(c.options.backStep);
+  c.options.backStep = !c.options.backStep;
   AdvanceStep(c, r);
   r.reverseDirection = true;
   ClearWindow(c);
@@ -301,7 +301,7 @@ void ToggleMeanPlaneOrProperMotion(GraphicContext& c, GraphicResult&) {
   reduce::EphemerisOptions& o = c.options;
   if (!SkyView(c)) {
     v.meanPlane = !v.meanPlane;
-    if (v.meanPlane) o.nutation = o.aberration = o.lightTime = kOff;
+    if (v.meanPlane) o.nutation = o.aberration = o.lightTime = false;
     ClearWindow(c);
   } else if (v.showStars) {
     v.properMotionOff = !v.properMotionOff;
@@ -314,15 +314,15 @@ void ToggleEcliptic(GraphicContext& c, GraphicResult&) {
   GraphicView& v = c.model.view;
   reduce::EphemerisOptions& o = c.options;
   const bool sky = SkyView(c);
-  o.ecliptic = Toggle(o.ecliptic);
-  if (o.ecliptic != kOff) {
+  o.ecliptic = !o.ecliptic;
+  if (o.ecliptic) {
     HorizontalOff(c);
     v.horizontalView = false;
   }
   RestartTraces(c);
   if (sky && v.gridMode == kGridHor) v.gridMode = kGridOff;
   if ((v.viewRotated || v.followBody) && sky)
-    v.viewCentre = TurnByObliquity(c, v.viewCentre, o.ecliptic != kOff ? 1 : -1);
+    v.viewCentre = TurnByObliquity(c, v.viewCentre, o.ecliptic ? 1 : -1);
   if (!v.viewRotated && !v.followBody) v.viewReset = true;
   RotateGrid(c);
   ClearWindow(c);
@@ -330,7 +330,7 @@ void ToggleEcliptic(GraphicContext& c, GraphicResult&) {
 
 void ToggleTopocentric(GraphicContext& c, GraphicResult&) {
   if (!SkyView(c)) return;
-  if (c.options.topocentric == kOff) {
+  if (!c.options.topocentric) {
     TopocentricOn(c);
   } else {
     TopocentricOff(c);
@@ -346,13 +346,13 @@ void ToggleHorizontalView(GraphicContext& c, GraphicResult&) {
   GraphicView& v = m.view;
   reduce::EphemerisOptions& o = c.options;
   if (!SkyView(c)) return;
-  o.horizontal = Toggle(o.horizontal);
+  o.horizontal = !o.horizontal;
   v.viewReset = true;
-  if (o.horizontal != kOff) {
+  if (o.horizontal) {
     reduce::CentreOnEarth(c.centre, c.state.earthIndex, o);
-    o.precession = kOn;
-    if (o.topocentric == kOff) TopocentricOn(c);
-    o.ecliptic = kOff;
+    o.precession = true;
+    if (!o.topocentric) TopocentricOn(c);
+    o.ecliptic = false;
     const bool recentre = v.viewRotated || v.followBody;
     v.followBody = false;
     v.horizontalView = true;
@@ -381,7 +381,7 @@ void NextGridMode(GraphicContext& c, GraphicResult&) {
   if (!SkyView(c)) {
     v.gridMode = v.gridMode == kGridOff ? kGridEqu : kGridOff;
   } else {
-    const bool horAllowed = o.topocentric != kOff && o.ecliptic == kOff;
+    const bool horAllowed = o.topocentric && !o.ecliptic;
     v.gridMode = v.gridMode == kGridOff ? kGridEqu
                  : v.gridMode == kGridEqu ? kGridEcl
                  : v.gridMode == kGridEcl ? (horAllowed ? kGridHor : kGridOff)

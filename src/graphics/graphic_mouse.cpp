@@ -93,7 +93,7 @@ void ShowInfoAt(GraphicContext& c, int px, int py, const std::array<double, 3>& 
   }
   if (!sky) return;
   const int row = std::max(1, c.console.Height() - 11);
-  const bool horizontalToo = Topocentric(c) && c.options.ecliptic == kOff;
+  const bool horizontalToo = Topocentric(c) && !c.options.ecliptic;
   ShowPositionInfo(c, u, row, false, !horizontalToo);
   if (horizontalToo) ShowPositionInfo(c, u, c.console.Height() - 9 + 1, true, true);
 }

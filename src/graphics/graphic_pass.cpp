@@ -23,14 +23,14 @@ std::array<double, 3> ToDisplayFrame(const GraphicPassContext& c, const Real v[3
   double x[1] = {static_cast<double>(v[0])}, y[1] = {static_cast<double>(v[1])},
          z[1] = {static_cast<double>(v[2])};
   frame::RotateToJ2000(c.frame, 0, x, y, z);
-  if (o.ecliptic != kOff || o.precession != kOff) {
+  if (o.ecliptic || o.precession) {
     double ref = 0;
-    if (o.precession != kOff) ref = o.refEquinoxYear == 0 ? c.controls.state.epoch : o.refEquinoxJD;
+    if (o.precession) ref = o.refEquinoxYear == 0 ? c.controls.state.epoch : o.refEquinoxJD;
     frame::EpochFrame f = c.frame;
     frame::UpdateEpochRotation(
-        ref, o.nutation != kOff ? frame::NutationModel::kFullSeries : frame::NutationModel::kMean,
+        ref, o.nutation ? frame::NutationModel::kFullSeries : frame::NutationModel::kMean,
         c.precession, f);
-    frame::RotateToDate(f, 0, 0, x, y, z, frame::DatePlaneOf(o.ecliptic != kOff));
+    frame::RotateToDate(f, 0, 0, x, y, z, frame::DatePlaneOf(o.ecliptic));
   }
   return {x[0], y[0], z[0]};
 }
@@ -40,20 +40,20 @@ void SyncWithOptions(GraphicPassContext& c) {
   GraphicModel& m = c.controls.model;
   GraphicView& v = m.view;
   const reduce::EphemerisOptions& o = c.controls.options;
-  const bool orbit = o.orthogonal != kOff;
+  const bool orbit = o.orthogonal;
   bool reopen = false;
   if (orbit != v.orbitView) {
     SetOrbitView(v, orbit);
     reopen = true;
   }
-  const bool horizontal = o.horizontal != kOff && !orbit;
+  const bool horizontal = o.horizontal && !orbit;
   if (horizontal != v.horizontalView) {
     v.horizontalView = horizontal;
     v.viewRotated = false;
     v.viewReset = true;
     reopen = true;
   }
-  if (!horizontal && v.gridMode == kGridHor && o.topocentric == kOff) v.gridMode = kGridOff;
+  if (!horizontal && v.gridMode == kGridHor && !o.topocentric) v.gridMode = kGridOff;
   // A jump's screens bring the console back to the session size: the
   // graphics window is then laid out again.
   const platform::Console& console = c.controls.console;
@@ -203,7 +203,7 @@ void SetLabelAndZenith(GraphicPassContext& c) {
   const bool sky = !v.orbitView;
   m.timeLabel = timescale::DeltaTOn(c.controls.deltaT) ? " UT" : " TT";
   if (v.horizontalView) m.timeLabel = " LT";
-  if (c.controls.options.topocentric != kOff) {
+  if (c.controls.options.topocentric) {
     const std::array<double, 3> zen = ToDisplayFrame(c, c.observer.offset);
     const double len = std::sqrt(zen[0] * zen[0] + zen[1] * zen[1] + zen[2] * zen[2]);
     if (len > 0) v.zenithDirection = {zen[0] / len, zen[1] / len, zen[2] / len};
@@ -250,7 +250,7 @@ void SkyPicture(GraphicPassContext& c, const BodyPositions& in, bool stars) {
     StarCoordinates(pf, m.levels, m.firstStar, m.starX.data(), m.starY.data(), m.starZ.data(),
                     m.starPicture);
   if (v.gridMode != kGridOff) {
-    RotateGridNet(m.net, c.controls.options.ecliptic != kOff, v.gridMode,
+    RotateGridNet(m.net, c.controls.options.ecliptic, v.gridMode,
                   static_cast<double>(c.frame.cosEps), static_cast<double>(c.frame.sinEps));
     GridCoordinates(pf, v.gridMode, v.zenithDirection, m.net);
   }
@@ -265,7 +265,7 @@ void MeanPlanePicture(GraphicPassContext& c, BodyPositions in) {
   std::vector<double> x(d.x.begin(), d.x.begin() + last + 1), y(d.y.begin(), d.y.begin() + last + 1),
       z(d.z.begin(), d.z.begin() + last + 1), vx(d.vx.begin(), d.vx.begin() + last + 1),
       vy(d.vy.begin(), d.vy.begin() + last + 1), vz(d.vz.begin(), d.vz.begin() + last + 1);
-  if (c.controls.options.ecliptic != kOff) {
+  if (c.controls.options.ecliptic) {
     // Back from ecliptic to equatorial axes.
     const double ce = static_cast<double>(c.frame.cosEps), se = static_cast<double>(c.frame.sinEps);
     for (int j = 0; j <= last; ++j) {
@@ -378,7 +378,7 @@ void DrawPicture(GraphicPassContext& c, int centre, int last) {
     di.milkyWay = &m.milkyWay;
   }
   di.starX = m.starX.data(), di.starY = m.starY.data(), di.starZ = m.starZ.data();
-  if (g.options.ecliptic != kOff) {
+  if (g.options.ecliptic) {
     // The equator's pole in ecliptic axes.
     di.celestialPole = {0, static_cast<double>(c.frame.sinEps), static_cast<double>(c.frame.cosEps)};
   }

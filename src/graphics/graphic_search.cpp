@@ -186,7 +186,7 @@ void MoveSiteUnder(GraphicContext& c, const FoundObject& f, const std::string& t
   const double deltaT = reduce::DeltaTDays(s.epoch, c.deltaT);
   const double ut = s.epoch - deltaT;
   double gst = static_cast<double>(frame::SiderealTime(ut, 0, deltaT));
-  if (o.nutation != kOff) gst += static_cast<double>(c.frame.eqEquinoxes);
+  if (o.nutation) gst += static_cast<double>(c.frame.eqEquinoxes);
   double lon = std::atan2(f.direction[1], f.direction[0]) - gst;
   lon = std::fmod(lon, 2 * kPiD);
   if (lon < 0) lon += 2 * kPiD;
@@ -197,7 +197,7 @@ void MoveSiteUnder(GraphicContext& c, const FoundObject& f, const std::string& t
   site.siteName = "Zenith of " + FirstCharacters(text, 9);
   r.moveSite = site;
   TopocentricOn(c);
-  o.horizontal = kOff;
+  o.horizontal = false;
 }
 
 }  // namespace

@@ -33,8 +33,8 @@ void ObserverState(const SessionState& state, const EphemerisOptions& options,
                    const frame::EpochFrame& frame, bool searchRunning, double ut, double height,
                    ObserverGlobals& o, double deltaT) {
   o = ObserverGlobals{};
-  if (options.topocentric == kOff || options.geocentric == kOff) return;
-  const Real s = searchRunning ? 1 : (options.nutation != kOff ? 1 : 0);
+  if (!options.topocentric || !options.geocentric) return;
+  const Real s = searchRunning ? 1 : (options.nutation ? 1 : 0);
   const Real theta = s * frame.eqEquinoxes + frame::SiderealTime(ut, state.siteLongitude, deltaT);
   o.localSiderealTime = theta;
   const Real phi = state.siteLatitude;
@@ -63,24 +63,24 @@ void ObserverState(const SessionState& state, const EphemerisOptions& options,
 int CentreBody(const SessionState& state, const BodySet& b, const EphemerisOptions& o) {
   // A centre outside the set (left over from a larger one) falls back to the
   // Earth or the Sun rather than reading past the arrays.
-  if (o.planetocentric != kOff && state.centreIndex >= 0 && state.centreIndex <= b.bodyCount + 1)
+  if (o.planetocentric && state.centreIndex >= 0 && state.centreIndex <= b.bodyCount + 1)
     return state.centreIndex;
-  return o.geocentric != kOff ? b.earthIndex : 0;
+  return o.geocentric ? b.earthIndex : 0;
 }
 
 int CentreOf(int body, int centre, const SessionState& state, const BodySet& b) {
   return HeldGeocentric(body, b, state.satelliteMode != kOff) ? b.earthIndex : centre;
 }
 
-void ApparentPlaces(int last, const std::vector<int>& centreOf, int centre, Flag lightTime,
-                    Flag aberration, Real lightSpeed, Real stepSize, int direction,
+void ApparentPlaces(int last, const std::vector<int>& centreOf, int centre, bool lightTime,
+                    bool aberration, Real lightSpeed, Real stepSize, int direction,
                     const ObserverGlobals& obs, const std::vector<Real>& px,
                     const std::vector<Real>& py, const std::vector<Real>& pz,
                     const std::vector<Real>& vx, const std::vector<Real>& vy,
                     const std::vector<Real>& vz, const std::vector<Real>& ax,
                     const std::vector<Real>& ay, const std::vector<Real>& az, DisplayState& d) {
-  const Real L = lightTime != kOff ? 1 : 0;
-  const Real k = aberration != kOff ? 1 : 0;
+  const Real L = lightTime ? 1 : 0;
+  const Real k = aberration ? 1 : 0;
   const Real s = direction / stepSize;  // internal velocity -> Gm/day
   const std::vector<Real>* P[3] = {&px, &py, &pz};
   const std::vector<Real>* V[3] = {&vx, &vy, &vz};
@@ -179,7 +179,7 @@ void ReduceForDisplay(ReductionContext& ctx) {
   }
 
   // 5. Light-time and aberration.
-  if (o.aberration == kOff && o.lightTime == kOff) {
+  if (!o.aberration && !o.lightTime) {
     for (int i = 0; i <= last; ++i) {
       d.x[i] = static_cast<double>(w.px[i]);
       d.y[i] = static_cast<double>(w.py[i]);
@@ -200,7 +200,7 @@ void ReduceForDisplay(ReductionContext& ctx) {
                   static_cast<double>((obs.velocity[2] + w.vz[nc]) * s)};
 
   // 8. The Earth's entry stands at the observer.
-  if (o.geocentric != kOff) {
+  if (o.geocentric) {
     const int e = b.earthIndex;
     d.x[e] += static_cast<double>(obs.offset[0]);
     d.y[e] += static_cast<double>(obs.offset[1]);
@@ -218,7 +218,7 @@ void ReduceForDisplay(ReductionContext& ctx) {
 
   // 10. Annual (and diurnal) aberration of the stars.
   StarVectors* stars = ctx.stars;
-  if (stars && stars->count > 0 && o.aberration != kOff) {
+  if (stars && stars->count > 0 && o.aberration) {
     const double c = static_cast<double>(st.lightSpeed);
     for (int k = 0; k < stars->count; ++k) {
       const int i = stars->selected[k];
@@ -232,14 +232,14 @@ void ReduceForDisplay(ReductionContext& ctx) {
   }
 
   // 11. To the display frame, then back to the integration frame.
-  if (o.ecliptic != kOff || o.precession != kOff) {
+  if (o.ecliptic || o.precession) {
     double ref = 0;
-    if (o.precession != kOff) ref = o.refEquinoxYear == 0 ? st.epoch : o.refEquinoxJD;
+    if (o.precession) ref = o.refEquinoxYear == 0 ? st.epoch : o.refEquinoxJD;
     const frame::EpochFrame integration = ctx.frame;
     const frame::NutationModel nutation =
-        o.nutation != kOff ? frame::NutationModel::kFullSeries : frame::NutationModel::kMean;
+        o.nutation ? frame::NutationModel::kFullSeries : frame::NutationModel::kMean;
     frame::UpdateEpochRotation(ref, nutation, ctx.precession, ctx.frame);
-    const frame::DatePlane plane = frame::DatePlaneOf(o.ecliptic != kOff);
+    const frame::DatePlane plane = frame::DatePlaneOf(o.ecliptic);
     frame::RotateToDate(ctx.frame, 0, last, d.x, d.y, d.z, plane);
     frame::RotateToDate(ctx.frame, 0, last, d.vx, d.vy, d.vz, plane);
     if (stars && stars->count > 0)

@@ -102,8 +102,8 @@ int CentreOf(int body, int centre, const SessionState& state, const BodySet& bod
 // reduction leaves them); acc* are the internal accelerations (absolute, the
 // Moon's already made barycentric), obs the observer. The centre body and
 // every body whose centre is itself are copied unchanged.
-void ApparentPlaces(int last, const std::vector<int>& centreOf, int centre, Flag lightTime,
-                    Flag aberration, Real lightSpeed, Real stepSize, int direction,
+void ApparentPlaces(int last, const std::vector<int>& centreOf, int centre, bool lightTime,
+                    bool aberration, Real lightSpeed, Real stepSize, int direction,
                     const ObserverGlobals& observer, const std::vector<Real>& px,
                     const std::vector<Real>& py, const std::vector<Real>& pz,
                     const std::vector<Real>& vx, const std::vector<Real>& vy,

@@ -154,7 +154,7 @@ void HideShowBodies(platform::Console& console, const BodySet& bodies, Ephemeris
       rows.push_back({k, key});
     }
     const int allRow = row;
-    const bool hideAll = options.hidePlanets != kOff;
+    const bool hideAll = options.hidePlanets;
     console.PrintAt(allRow, leftColumn,
                     Fit(std::string(" Z  All Bodies  ") + (hideAll ? "Hide " : "Show "), width),
                     hideAll ? kLightRed : kLightGreen, kBlack);
@@ -178,14 +178,14 @@ void HideShowBodies(platform::Console& console, const BodySet& bodies, Ephemeris
     if (key == "\x1b") {
       bool anyHidden = false;
       for (int k = 0; k <= n; ++k) anyHidden = anyHidden || !options.Shown(k);
-      options.hidePlanets = anyHidden ? kOn : kOff;
+      options.hidePlanets = anyHidden;
       for (int r = topRow; r <= escRow; ++r)
         console.PrintAt(r, leftColumn, std::string(width, ' '), kYellow, kBlue);
       break;
     }
     if (key == "Z") {
-      options.hidePlanets = options.hidePlanets != kOff ? kOff : kOn;
-      const Flag shown = options.hidePlanets != kOff ? kOff : kOn;
+      options.hidePlanets = !options.hidePlanets;
+      const Flag shown = options.hidePlanets ? kOff : kOn;
       for (int k = 0; k <= n; ++k) options.bodyShown[static_cast<size_t>(k)] = shown;
       continue;
     }

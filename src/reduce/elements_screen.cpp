@@ -339,7 +339,7 @@ int DrawElementsScreen(const ElementsScene& s, const ElementsSettings& settings,
   }
   const int help = row;
   page.Add(help, 6, "&   Toggle (a,M0), (q,Tp), (T0,M0) or (R, V) ", kLightGreen, kBlack);
-  page.Add(help, 65, "B   Back-step ", c.options.backStep != kOff ? kWhite : kLightGreen, kBlack);
+  page.Add(help, 65, "B   Back-step ", c.options.backStep ? kWhite : kLightGreen, kBlack);
   page.Add(help + 1, 6, "Q   Toggle Eclip. Equat. or MeanPlane Elements ", kLightGreen, kBlack);
   page.Add(help + 1, 65, "F   File Output ", kLightGreen, kBlack);
   page.Add(help + 2, 6, "M   Dump screen to file ", kLightGreen, kBlack);
@@ -394,14 +394,14 @@ ElementsAction ApplyElementsKey(char key, ElementsSettings& s, EphemerisOptions&
       s.elementsPlane = s.elementsPlane == 1 ? 0 : (s.elementsPlane == 0 ? -1 : 1);
       return ElementsAction::Redraw;
     case 'B':
-      o.backStep = o.backStep != kOff ? kOff : kOn;
+      o.backStep = !o.backStep;
       return ElementsAction::BackStep;
     case 'M':
       s.dumpPending = true;
       return ElementsAction::Redraw;
     case 'D':
       s.elementsOfDate = !s.elementsOfDate;
-      if (s.elementsOfDate) o.precession = kOn;
+      if (s.elementsOfDate) o.precession = true;
       return ElementsAction::Redraw;
     case 'F':
       return ElementsAction::FileOutput;

@@ -10,23 +10,23 @@ void ResetEphemerisOptions(EphemerisOptions& options, int bodyCapacity) {
 }
 
 void ResetEphemerisOptionsForMenu(EphemerisOptions& o) {
-  o.orthogonal = kOff;
-  o.geocentric = kOn;
-  o.planetocentric = kOff;
-  o.ecliptic = kOff;
-  o.horizontal = kOff;
-  o.riseSetRefraction = kOn;
-  o.riseSetLimb = kOn;
+  o.orthogonal = false;
+  o.geocentric = true;
+  o.planetocentric = false;
+  o.ecliptic = false;
+  o.horizontal = false;
+  o.riseSetRefraction = true;
+  o.riseSetLimb = true;
   o.refEquinoxYear = 0;
   o.refEquinoxJD = 0;
-  o.precession = kOn;
-  o.nutation = kOn;
-  o.aberration = kOn;
-  o.lightTime = kOn;
-  o.decimalUnits = kOff;
-  o.distanceInGm = kOff;
-  o.hidePlanets = kOff;
-  o.fileOutput = kOff;
+  o.precession = true;
+  o.nutation = true;
+  o.aberration = true;
+  o.lightTime = true;
+  o.decimalUnits = false;
+  o.distanceInGm = false;
+  o.hidePlanets = false;
+  o.fileOutput = false;
   for (auto& s : o.bodyShown) s = kOn;
 }
 

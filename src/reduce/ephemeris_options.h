@@ -1,5 +1,6 @@
 // The switches of the ephemeris screen: centre, frame, corrections, units,
-// hidden bodies and back-step. Switches hold 0 (off) or -1 (on).
+// hidden bodies and back-step. The switches are plain bools (no file keeps
+// them); the per-body list keeps -1 shown, 0 hidden.
 // graphicsMode, elementsMode, adaptiveStep, centreIndex, timeUnit and
 // stepScale live in SessionState; the Delta-T mode in DeltaTSettings.
 #pragma once
@@ -11,27 +12,27 @@
 namespace travo::reduce {
 
 struct EphemerisOptions {
-  Flag orthogonal = kOff;         // O: rectangular table
-  Flag showVelocity = kOff;       // ^: velocities in the rectangular table
-  Flag geocentric = kOn;          // H (shown inverted as "Heliocentric"): centre the Earth
-  Flag topocentric = kOff;        // T: observer on the Earth's surface
-  Flag planetocentric = kOff;     // C: centre SessionState::centreIndex
-  Flag ecliptic = kOff;           // E
-  Flag horizontal = kOff;         // Z: azimuth, altitude, rise/transit/set
-  Flag riseSetRefraction = kOn;   // @
-  Flag riseSetLimb = kOn;         // )
+  bool orthogonal = false;        // O: rectangular table
+  bool showVelocity = false;      // ^: velocities in the rectangular table
+  bool geocentric = true;         // H (shown inverted as "Heliocentric"): centre the Earth
+  bool topocentric = false;       // T: observer on the Earth's surface
+  bool planetocentric = false;    // C: centre SessionState::centreIndex
+  bool ecliptic = false;          // E
+  bool horizontal = false;        // Z: azimuth, altitude, rise/transit/set
+  bool riseSetRefraction = true;  // @
+  bool riseSetLimb = true;        // )
   double refEquinoxYear = 0;      // R: 0 = equinox of date
   DaysJ2000Tt refEquinoxJD = 0;   // the fixed reference equinox (JD2000, not a JD)
-  Flag precession = kOn;          // P
-  Flag nutation = kOn;            // N
-  Flag aberration = kOn;          // A
-  Flag lightTime = kOn;           // L
-  Flag deltaTAutomatic = kOff;    // Delta-T was switched on by T or Z, not by the user
-  Flag backStep = kOff;           // B: integrate backwards
-  Flag decimalUnits = kOff;       // M
-  Flag distanceInGm = kOff;       // mouse on the distance header (only with decimalUnits)
-  Flag hidePlanets = kOff;        // /
-  Flag fileOutput = kOff;         // F: file-output switch
+  bool precession = true;         // P
+  bool nutation = true;           // N
+  bool aberration = true;         // A
+  bool lightTime = true;          // L
+  bool deltaTAutomatic = false;   // Delta-T was switched on by T or Z, not by the user
+  bool backStep = false;          // B: integrate backwards
+  bool decimalUnits = false;      // M
+  bool distanceInGm = false;      // mouse on the distance header (only with decimalUnits)
+  bool hidePlanets = false;       // /
+  bool fileOutput = false;        // F: file-output switch
   // Per body (index 0..bodyCapacity + 1): -1 shown, 0 hidden. Empty means all shown.
   std::vector<Flag> bodyShown;
 
@@ -53,7 +54,7 @@ void ResetEphemerisOptionsForMenu(EphemerisOptions& options);
 
 // Places are seen from the observer's site: T on and geocentric output.
 inline bool TopocentricPlaces(const EphemerisOptions& o) {
-  return o.topocentric != kOff && o.geocentric != kOff;
+  return o.topocentric && o.geocentric;
 }
 
 }  // namespace travo::reduce

@@ -41,35 +41,35 @@ std::string ScaleText(double scale) {
 std::vector<MenuItem> MenuItems(const EphemerisScreenContext& c) {
   const EphemerisOptions& o = c.options;
   const SessionState& s = c.state;
-  const bool horizontal = o.horizontal != kOff;
+  const bool horizontal = o.horizontal;
   std::vector<MenuItem> items;
   if (c.bodies.bodyCount <= s.bodyCapacity)
     items.push_back(Switch('W', " W   Graph.Window   ", AsFlag(s.graphicsMode)));
-  items.push_back(Switch('O', " O   Orthogonal     ", o.orthogonal));
-  if (o.orthogonal != kOff) items.push_back(Switch('^', " ^   Disp.Velocity  ", o.showVelocity));
-  items.push_back(Switch('H', " H   Heliocentric   ", Toggle(o.geocentric)));
-  items.push_back(Switch('T', " T   Topocentric    ", o.topocentric));
-  if (!horizontal) items.push_back(Switch('C', " C   Plan.Centric   ", o.planetocentric));
-  items.push_back(Switch('E', " E   Ecliptic       ", o.ecliptic));
-  items.push_back(Switch('Z', " Z   Horizontal     ", o.horizontal));
+  items.push_back(Switch('O', " O   Orthogonal     ", AsFlag(o.orthogonal)));
+  if (o.orthogonal) items.push_back(Switch('^', " ^   Disp.Velocity  ", AsFlag(o.showVelocity)));
+  items.push_back(Switch('H', " H   Heliocentric   ", AsFlag(!o.geocentric)));
+  items.push_back(Switch('T', " T   Topocentric    ", AsFlag(o.topocentric)));
+  if (!horizontal) items.push_back(Switch('C', " C   Plan.Centric   ", AsFlag(o.planetocentric)));
+  items.push_back(Switch('E', " E   Ecliptic       ", AsFlag(o.ecliptic)));
+  items.push_back(Switch('Z', " Z   Horizontal     ", AsFlag(o.horizontal)));
   if (horizontal) {
-    items.push_back(Switch('@', " @   Refrac Ri/Set  ", o.riseSetRefraction));
-    items.push_back(Switch(')', " )   Limb  Ri/Set   ", o.riseSetLimb));
+    items.push_back(Switch('@', " @   Refrac Ri/Set  ", AsFlag(o.riseSetRefraction)));
+    items.push_back(Switch(')', " )   Limb  Ri/Set   ", AsFlag(o.riseSetLimb)));
   }
-  std::string equinox = o.precession == kOff      ? "J2000"
+  std::string equinox = !o.precession      ? "J2000"
                         : o.refEquinoxYear == 0 ? " Date "
                                                 : FormatMask("#####", o.refEquinoxYear);
-  items.push_back({'R', " R   Ref.Equinox  " + equinox, StatusColour(o.precession)});
-  items.push_back(Switch('P', " P   Precession     ", o.precession));
-  items.push_back(Switch('N', " N   Nutation       ", o.nutation));
-  items.push_back(Switch('A', " A   Aberration     ", o.aberration));
-  items.push_back(Switch('L', " L   Light-time     ", o.lightTime));
+  items.push_back({'R', " R   Ref.Equinox  " + equinox, StatusColour(AsFlag(o.precession))});
+  items.push_back(Switch('P', " P   Precession     ", AsFlag(o.precession)));
+  items.push_back(Switch('N', " N   Nutation       ", AsFlag(o.nutation)));
+  items.push_back(Switch('A', " A   Aberration     ", AsFlag(o.aberration)));
+  items.push_back(Switch('L', " L   Light-time     ", AsFlag(o.lightTime)));
   items.push_back(Switch('D', " D   Delta-T        ", static_cast<int>(c.deltaT.mode)));
-  items.push_back(Switch('B', " B   Back-step      ", o.backStep));
-  if (!horizontal) items.push_back(Switch('M', " M   Decim. Units   ", o.decimalUnits));
+  items.push_back(Switch('B', " B   Back-step      ", AsFlag(o.backStep)));
+  if (!horizontal) items.push_back(Switch('M', " M   Decim. Units   ", AsFlag(o.decimalUnits)));
   items.push_back(Switch('X', " X   Osc.Elements   ", AsFlag(s.elementsMode)));
-  items.push_back(Switch('V', " V   Adap.Stepsize  ", s.adaptiveStep));
-  items.push_back(Switch('/', " /   Hide Planets   ", o.hidePlanets));
+  items.push_back(Switch('V', " V   Adap.Stepsize  ", AsFlag(s.adaptiveStep)));
+  items.push_back(Switch('/', " /   Hide Planets   ", AsFlag(o.hidePlanets)));
   items.push_back({'!', " !   Extra Options ", kLightMagenta});
   const int unit = std::clamp(s.timeUnit, 0, 4);
   items.push_back({'U', " U   Time Unit      " + c.unitNames[static_cast<size_t>(unit)], kLightCyan});
@@ -78,7 +78,7 @@ std::vector<MenuItem> MenuItems(const EphemerisScreenContext& c) {
   items.push_back({'G', " G   Geogr. Coord.", kLightCyan});
   items.push_back({'J', " J   Jump to Date", kLightCyan});
   items.push_back({'Y', " Y   Cl.Approaches", kLightCyan});
-  items.push_back({'I', std::string(" I   MinMaxZer ") + (o.ecliptic != kOff ? "Lat" : "Dec"),
+  items.push_back({'I', std::string(" I   MinMaxZer ") + (o.ecliptic ? "Lat" : "Dec"),
                    kLightCyan});
   items.push_back({'+', " +   Add Asteroids", kLightCyan});
   items.push_back({'*', " *   Add Comet    ", kLightCyan});
@@ -91,8 +91,8 @@ const char kPrompt[] = " Press a Key to select Option, Spacebar for Next Step";
 bool IsMinorRow(int body, const SessionState& s) { return IsMinorBody(body, s.majorCount, s.moonIndex); }
 
 void ToggleAdaptiveStep(SessionState& s) {
-  s.adaptiveStep = Toggle(s.adaptiveStep);
-  if (s.adaptiveStep != kOff) {
+  s.adaptiveStep = !s.adaptiveStep;
+  if (s.adaptiveStep) {
     s.nominalStepBeforeAdaptive = s.nominalStep;
     if (s.fullFileStep == 2.875) {
       const bool planetsOnlyKind = IsPlanetsOnlyKind(s.dataSetKind);
@@ -134,11 +134,11 @@ void OpenGraphicWindow(EphemerisScreenContext& c, EphemerisResult& r) {
 
 void ToggleOrthogonal(EphemerisScreenContext& c, EphemerisResult& r) {
   EphemerisOptions& o = c.options;
-  o.orthogonal = Toggle(o.orthogonal);
-  o.showVelocity = kOff;
+  o.orthogonal = !o.orthogonal;
+  o.showVelocity = false;
   r.graphicRedraw = true;
-  if (o.orthogonal != kOff) {
-    o.horizontal = kOff;
+  if (o.orthogonal) {
+    o.horizontal = false;
     r.graphicStarsOff = true;
     r.graphicPreset = GraphicPreset::Orthogonal;
   } else {
@@ -148,17 +148,17 @@ void ToggleOrthogonal(EphemerisScreenContext& c, EphemerisResult& r) {
 
 void ToggleVelocity(EphemerisScreenContext& c, EphemerisResult&) {
   EphemerisOptions& o = c.options;
-  if (o.orthogonal != kOff) o.showVelocity = Toggle(o.showVelocity);
+  if (o.orthogonal) o.showVelocity = !o.showVelocity;
 }
 
 void ToggleHeliocentric(EphemerisScreenContext& c, EphemerisResult&) {
   EphemerisOptions& o = c.options;
   SessionState& s = c.state;
-  o.geocentric = Toggle(o.geocentric);
-  o.planetocentric = kOff;
-  if (o.geocentric == kOff) {
-    o.topocentric = kOff;
-    o.horizontal = kOff;
+  o.geocentric = !o.geocentric;
+  o.planetocentric = false;
+  if (!o.geocentric) {
+    o.topocentric = false;
+    o.horizontal = false;
     s.centreIndex = 0;
   } else {
     s.centreIndex = s.earthIndex;
@@ -167,16 +167,16 @@ void ToggleHeliocentric(EphemerisScreenContext& c, EphemerisResult&) {
 
 void ToggleTopocentric(EphemerisScreenContext& c, EphemerisResult& r) {
   EphemerisOptions& o = c.options;
-  o.topocentric = Toggle(o.topocentric);
-  if (o.topocentric != kOff) {
+  o.topocentric = !o.topocentric;
+  if (o.topocentric) {
     CentreOnEarth(c.state, c.state.earthIndex, o);
     TurnDeltaTAutomatic(c.deltaT, o);
   } else {
-    o.horizontal = kOff;
+    o.horizontal = false;
     r.graphicRedraw = true;
-    if (o.deltaTAutomatic != kOff) {
+    if (o.deltaTAutomatic) {
       c.deltaT.mode = timescale::DeltaTMode::kOff;
-      o.deltaTAutomatic = kOff;
+      o.deltaTAutomatic = false;
     }
   }
 }
@@ -186,58 +186,58 @@ void ToggleTopocentric(EphemerisScreenContext& c, EphemerisResult& r) {
 void TogglePlanetocentric(EphemerisScreenContext& c, EphemerisResult&) {
   EphemerisOptions& o = c.options;
   SessionState& s = c.state;
-  if (o.horizontal != kOff) return;
-  o.planetocentric = Toggle(o.planetocentric);
-  if (o.planetocentric == kOff) {
+  if (o.horizontal) return;
+  o.planetocentric = !o.planetocentric;
+  if (!o.planetocentric) {
     s.centreIndex = 0;
-    o.geocentric = kOff;
+    o.geocentric = false;
     return;
   }
-  o.topocentric = kOff;
-  o.geocentric = kOn;
+  o.topocentric = false;
+  o.geocentric = true;
   const int centre = ChooseCentreBody(c.console, s, c.bodies);
   if (centre == s.earthIndex) {
-    o.planetocentric = kOff;
-    o.geocentric = kOn;
+    o.planetocentric = false;
+    o.geocentric = true;
   } else if (centre == 0) {
-    o.planetocentric = kOff;
-    o.geocentric = kOff;
+    o.planetocentric = false;
+    o.geocentric = false;
   } else {
-    o.precession = kOff;
-    o.nutation = kOff;
+    o.precession = false;
+    o.nutation = false;
   }
 }
 
 void ToggleEcliptic(EphemerisScreenContext& c, EphemerisResult& r) {
   EphemerisOptions& o = c.options;
-  o.ecliptic = Toggle(o.ecliptic);
+  o.ecliptic = !o.ecliptic;
   r.graphicStarRefresh = true;
   r.graphicGridTurned = true;
-  if (o.ecliptic != kOff) o.horizontal = kOff;
+  if (o.ecliptic) o.horizontal = false;
 }
 
 void ToggleHorizontal(EphemerisScreenContext& c, EphemerisResult& r) {
   EphemerisOptions& o = c.options;
-  o.horizontal = Toggle(o.horizontal);
+  o.horizontal = !o.horizontal;
   r.graphicRedraw = true;
-  if (o.horizontal == kOff) return;
+  if (!o.horizontal) return;
   CentreOnEarth(c.state, c.state.earthIndex, o);
-  o.ecliptic = kOff;
-  o.precession = kOn;
-  o.orthogonal = kOff;
-  o.showVelocity = kOff;
-  o.topocentric = kOn;
+  o.ecliptic = false;
+  o.precession = true;
+  o.orthogonal = false;
+  o.showVelocity = false;
+  o.topocentric = true;
   TurnDeltaTAutomatic(c.deltaT, o);
 }
 
 void ToggleRiseSetRefraction(EphemerisScreenContext& c, EphemerisResult&) {
   EphemerisOptions& o = c.options;
-  if (o.horizontal != kOff) o.riseSetRefraction = Toggle(o.riseSetRefraction);
+  if (o.horizontal) o.riseSetRefraction = !o.riseSetRefraction;
 }
 
 void ToggleRiseSetLimb(EphemerisScreenContext& c, EphemerisResult&) {
   EphemerisOptions& o = c.options;
-  if (o.horizontal != kOff) o.riseSetLimb = Toggle(o.riseSetLimb);
+  if (o.horizontal) o.riseSetLimb = !o.riseSetLimb;
 }
 
 // R: a fixed year is cleared at once; otherwise the loop asks for one.
@@ -262,11 +262,11 @@ void SwitchDeltaT(EphemerisScreenContext& c, EphemerisResult&) {
     const int column = MenuColumn(c.console);
     DeltaTMenu(c.console, c.deltaT, c.state.cfgDir, 4, column);
   }
-  c.options.deltaTAutomatic = kOff;
+  c.options.deltaTAutomatic = false;
 }
 
 void ToggleBackStep(EphemerisScreenContext& c, EphemerisResult& r) {
-  c.options.backStep = Toggle(c.options.backStep);
+  c.options.backStep = !c.options.backStep;
   r.command = EphemerisCommand::Advance;
   r.advance = true;
   r.reverseDirection = true;
@@ -274,7 +274,7 @@ void ToggleBackStep(EphemerisScreenContext& c, EphemerisResult& r) {
 
 void ToggleDecimalUnits(EphemerisScreenContext& c, EphemerisResult&) {
   EphemerisOptions& o = c.options;
-  if (o.horizontal == kOff) o.decimalUnits = Toggle(o.decimalUnits);
+  if (!o.horizontal) o.decimalUnits = !o.decimalUnits;
 }
 
 void SwitchElementsScreen(EphemerisScreenContext&, EphemerisResult& r) {
@@ -336,8 +336,8 @@ void OpenCometLibrary(EphemerisScreenContext&, EphemerisResult& r) { r.command =
 void ReturnToMainMenu(EphemerisScreenContext& c, EphemerisResult& r) {
   r.command = EphemerisCommand::ReturnToMenu;
   c.state.returnToMenu = true;
-  c.options.orthogonal = kOff;
-  c.options.showVelocity = kOff;
+  c.options.orthogonal = false;
+  c.options.showVelocity = false;
   r.graphicPreset = GraphicPreset::MainMenu;
 }
 
@@ -437,7 +437,7 @@ Translation TranslateClick(EphemerisScreenContext& c, const platform::InputEvent
     return Translation::Key;
   }
   if (row == 5 && col >= 43 && col <= 53) {
-    c.options.distanceInGm = Toggle(c.options.distanceInGm);
+    c.options.distanceInGm = !c.options.distanceInGm;
     return Translation::Return;
   }
   const int body = bodyAt(row);
@@ -456,7 +456,7 @@ EphemerisResult RunScreen(EphemerisScreenContext& c) {
   platform::Console& console = c.console;
 
   s.returnToMenu = false;
-  s.advanceFlag = kOff;
+  s.advanceFlag = false;
   if (c.bodies.bodyCount == s.majorCount) c.bodies.perturberExcluded.fill(0);
   DropAutomaticDeltaT(c.deltaT, o);
 
@@ -482,7 +482,7 @@ EphemerisResult RunScreen(EphemerisScreenContext& c) {
   if (key.size() == 1) key[0] = static_cast<char>(std::toupper(static_cast<unsigned char>(key[0])));
   if (!key.empty()) ApplyKey(c, key, result);
 
-  s.advanceFlag = AsFlag(result.advance);
+  s.advanceFlag = result.advance;
   s.outputStep = OutputStep(s, c.unitsPerDay);
   console.MouseOn(false);
   return result;
@@ -571,7 +571,7 @@ EphemerisResult EphemerisScreen(EphemerisScreenContext& context) {
     console.PrintAt(console.Height(), 1, FormatErrorWithReason(e, "EphemerisScreen", e.line()),
                     kLightRed, kBlack);
     console.MouseOn(false);
-    context.state.advanceFlag = kOff;
+    context.state.advanceFlag = false;
     return EphemerisResult{};
   }
 }
@@ -582,8 +582,8 @@ void RequestJump(EphemerisResult& result, EphemerisOptions& options) {
   result.graphicStarsOff = true;
   result.jumpRequest = true;
   result.advance = true;
-  if (options.backStep != kOff) {
-    options.backStep = kOff;
+  if (options.backStep) {
+    options.backStep = false;
     result.reverseDirection = true;
   }
 }
@@ -596,7 +596,7 @@ void ApplyReferenceYear(EphemerisOptions& options, int year, DaysJ2000Tt epoch) 
   }
   options.refEquinoxYear = year;
   options.refEquinoxJD = epoch;
-  options.nutation = kOff;
+  options.nutation = false;
 }
 
 double OutputStep(const SessionState& state, const std::array<double, 5>& unitsPerDay) {

@@ -96,7 +96,7 @@ int NameBackground(int i, const BodySet& b) {
 void PaintRectangular(const TableContext& c, const BodyRow& r, int row, Page& page) {
   const EphemerisOptions& o = c.options;
   const int fg = r.shown ? kYellow : kBrown;
-  const bool velocity = o.showVelocity != kOff;
+  const bool velocity = o.showVelocity;
   const char* mask = velocity ? r.velocityMask : r.positionMask;
   const double* val = velocity ? r.velocityValues : r.positionValues;
   std::string text;
@@ -104,7 +104,7 @@ void PaintRectangular(const TableContext& c, const BodyRow& r, int row, Page& pa
   page.Add(row, 11, text, fg, kBlue);
   const int endCol = 11 + static_cast<int>(text.size());
   if (r.geocentricRow)
-    page.Add(row, endCol, o.decimalUnits != kOff ? std::string(velocity ? 4 : 3, ' ')
+    page.Add(row, endCol, o.decimalUnits ? std::string(velocity ? 4 : 3, ' ')
                                                  : (velocity ? "km/s" : " Gm"),
              kWhite, kBlue);
   else if (r.minorRow)
@@ -145,13 +145,13 @@ void PaintHorizontal(const BodyRow& r, int row, Page& page) {
 std::string AngularHeader(const EphemerisOptions& o) {
   const std::string inch = "\"";
   const std::string deg(1, kDegreeSign);
-  if (o.horizontal != kOff)
+  if (o.horizontal)
     return "   Azim  (" + deg + ")  alt     Elong.  Phase  Magn   Rise  Trans.  Set ";
-  const bool decimal = o.decimalUnits != kOff;
+  const bool decimal = o.decimalUnits;
   const std::string angle = decimal ? " ( " + deg + " ) " : "(" + deg + " ' " + inch + ")";
   const std::string ra = decimal ? " ( " + deg + " ) " : "(h m s)";
-  const std::string dist = decimal && o.distanceInGm != kOff ? "(Gm)" : "(AU)";
-  if (o.ecliptic != kOff)
+  const std::string dist = decimal && o.distanceInGm ? "(Gm)" : "(AU)";
+  if (o.ecliptic)
     return "  long " + angle + "    lat " + angle + "    True D " + dist + "  Vlon (" + inch +
            "/h) Vlat ";
   return "   RA " + ra + "    Decl " + angle + "    True D " + dist + "   Vra (" + inch +
@@ -211,7 +211,7 @@ BodyRow ComputeBodyRow(const TableContext& c, int i, bool withRiseSet, double su
   // Rectangular values and their units.
   const double au = static_cast<double>(st.AU);
   const double kms = static_cast<double>(st.kmsToGmPerDay);
-  const bool decimal = o.decimalUnits != kOff;
+  const bool decimal = o.decimalUnits;
   const double rr = Norm(r.p);
   const double vr = rr > 0 ? (r.v[0] * r.p[0] + r.v[1] * r.p[1] + r.v[2] * r.p[2]) / rr : 0;
   const bool inGmKms = decimal || r.geocentricRow;
@@ -240,16 +240,16 @@ BodyRow ComputeBodyRow(const TableContext& c, int i, bool withRiseSet, double su
     r.degreesPerHour = true;
   }
   const bool satellites = st.satelliteMode != kOff;
-  const bool coarse = satellites || o.horizontal != kOff;
+  const bool coarse = satellites || o.horizontal;
   const double dist = d.distance[i];
-  const bool distGm = decimal && o.distanceInGm != kOff;
+  const bool distGm = decimal && o.distanceInGm;
   // The rectangular layout shows none of the texts: they are left empty there.
-  if (o.orthogonal == kOff) {
+  if (!o.orthogonal) {
     if (decimal) {
       r.firstText = FormatMask("####.####### ", static_cast<double>(ReduceDegrees(r.ra * 180 / M_PI)));
       r.secondText = FormatMask("####.####### ", r.dec * 180 / M_PI);
     } else {
-      r.firstText = o.ecliptic != kOff ? FormatAngle(r.ra, AngleForm::kLongitude, coarse ? 1 : 100)
+      r.firstText = o.ecliptic ? FormatAngle(r.ra, AngleForm::kLongitude, coarse ? 1 : 100)
                                        : FormatRightAscension(r.ra, coarse ? 10 : 1000);
       r.secondText = FormatAngle(r.dec, AngleForm::kLatitude, coarse ? 1 : 100);
     }
@@ -265,7 +265,7 @@ BodyRow ComputeBodyRow(const TableContext& c, int i, bool withRiseSet, double su
   r.distanceInGm = r.geocentricRow || distGm;
 
   // Horizontal quantities.
-  if (o.horizontal != kOff) {
+  if (o.horizontal) {
     Real az = 0, alt = 0;
     HorizontalCoordinates(r.ra, r.dec, c.observer.localSiderealTime, st.siteLatitude, az, alt);
     if (az < 0) az += kTwoPi;
@@ -303,7 +303,7 @@ BodyRow ComputeBodyRow(const TableContext& c, int i, bool withRiseSet, double su
 }
 
 double ZoneOffsetDays(const SessionState& state, const EphemerisOptions& options) {
-  if (options.horizontal == kOff) return 0;
+  if (!options.horizontal) return 0;
   return std::floor(12 * state.siteLongitude / M_PI + 0.5) / 24;
 }
 
@@ -314,24 +314,24 @@ HeaderTexts DrawFrameHeader(const TableContext& c, Page& page) {
   const SessionState& st = c.state;
   const BodySet& b = c.bodies;
   HeaderTexts h;
-  if (o.planetocentric != kOff)
+  if (o.planetocentric)
     h.centre = PadRight(TableName(b, CentreBody(st, b, o)).substr(0, 5), 5) + "Centric ";
-  else if (o.topocentric != kOff)
+  else if (o.topocentric)
     h.centre = "Topocentric ";
   else
-    h.centre = o.geocentric != kOff ? "Geocentric  " : "Heliocentric ";
-  h.layout = o.orthogonal != kOff ? "Orthogonal " : "  Angular  ";
-  h.frame = o.ecliptic != kOff ? " Ecliptic  " : (o.horizontal != kOff ? "Horizontal " : "Equatorial ");
-  h.equinox = std::string(o.nutation != kOff ? "True " : "Mean ") + "Equinox ";
-  if (o.precession == kOff)
+    h.centre = o.geocentric ? "Geocentric  " : "Heliocentric ";
+  h.layout = o.orthogonal ? "Orthogonal " : "  Angular  ";
+  h.frame = o.ecliptic ? " Ecliptic  " : (o.horizontal ? "Horizontal " : "Equatorial ");
+  h.equinox = std::string(o.nutation ? "True " : "Mean ") + "Equinox ";
+  if (!o.precession)
     h.equinox += "of J2000";
   else if (o.refEquinoxYear != 0)
     h.equinox += "of " + FormatMask("#####", o.refEquinoxYear);
   else
     h.equinox += "of Date ";
-  if (o.lightTime != kOff && o.aberration != kOff)
+  if (o.lightTime && o.aberration)
     h.corrections = " (Corrected for Aberr. & L-time)";
-  else if (o.lightTime != kOff)
+  else if (o.lightTime)
     h.corrections = " (Corrected for Light-time) ";
   else
     h.corrections = " (Geometric Positions)  ";
@@ -346,7 +346,7 @@ HeaderTexts DrawFrameHeader(const TableContext& c, Page& page) {
   page.Add(3, 1, std::string(54, ' '), kYellow, kBlue);
   page.Add(4, 1, std::string(54, ' '), kYellow, kBlue);
   page.Add(3, 1, kLabels[kind], labelColour, kBlue);
-  if (o.topocentric != kOff) {
+  if (o.topocentric) {
     const double lat = st.siteLatitude * 180 / M_PI, lon = st.siteLongitude * 180 / M_PI;
     page.Add(3, 10,
              "Lat =" + FormatMask("###.###", std::fabs(lat)) + kDegreeSign + (lat < 0 ? "S" : "N") +
@@ -358,12 +358,12 @@ HeaderTexts DrawFrameHeader(const TableContext& c, Page& page) {
     page.AddUtf8(4, 10 + static_cast<int>(alt.size()), st.siteName, kYellow, kBlue);
   } else {
     std::string status;
-    const bool equatorial = o.ecliptic == kOff && o.horizontal == kOff;
+    const bool equatorial = !o.ecliptic && !o.horizontal;
     if (CentreBody(st, b, o) != b.earthIndex)
       status = "  - Moon is Geocentric -   ";
-    else if (equatorial && o.precession == kOff && o.aberration == kOff && o.lightTime != kOff)
+    else if (equatorial && !o.precession && !o.aberration && o.lightTime)
       status = "- Astrometric Coordinates -";
-    else if (equatorial && o.nutation != kOff && o.aberration != kOff)
+    else if (equatorial && o.nutation && o.aberration)
       status = " - Apparent Coordinates -  ";
     page.Add(3, 10, "   " + PadRight(status, 29), kYellow, kBlue);
   }
@@ -386,7 +386,7 @@ HeaderTexts DrawFrameHeader(const TableContext& c, Page& page) {
 
 int DrawAngularTable(const TableContext& c, Page& page) {
   const BodySet& b = c.bodies;
-  const bool horizontal = c.options.horizontal != kOff;
+  const bool horizontal = c.options.horizontal;
   const double sunAlt = horizontal ? SunAltitude(c) : 0;
   int row = 6;
   for (int i : ListedBodies(c)) {
@@ -416,7 +416,7 @@ void DrawEphemerisPage(const TableContext& c, Page& page) {
       timescale::CalendarFromEpoch(t - dt + kCalendarShift, ZoneOffsetDays(st, o),
                                    timescale::TimeUnit::kCentisecond);
   const double step = st.stepScale * st.tabStep;
-  const std::string label = o.horizontal != kOff ? "LT:" : (deltaTOn ? "UT:" : "TT:");
+  const std::string label = o.horizontal ? "LT:" : (deltaTOn ? "UT:" : "TT:");
   const std::string unitLetter = c.unitName.empty() ? std::string() : c.unitName.substr(0, 1);
   page.Add(1, 55,
            PadRight(label + cp.dateText + ": " + cp.timeText +
@@ -429,9 +429,9 @@ void DrawEphemerisPage(const TableContext& c, Page& page) {
                      c.dayNames[timescale::DayOfWeek(jd)];
   std::string row3;
   if (deltaTOn) {
-    const bool topo = o.topocentric != kOff;
+    const bool topo = o.topocentric;
     Real theta = frame::SiderealTime(t - dt, topo ? st.siteLongitude : 0, dt);
-    if (o.nutation != kOff) theta += c.frame.eqEquinoxes;
+    if (o.nutation) theta += c.frame.eqEquinoxes;
     row2 += (topo ? "    LST: " : "    GST: ") + SiderealText(theta);
     row3 = "DeltaT =" + FormatMask("########.# s", dt * 86400);
   }
@@ -439,15 +439,15 @@ void DrawEphemerisPage(const TableContext& c, Page& page) {
   page.Add(3, 55, PadRight(row3, width), kYellow, kGreen);
 
   // Table.
-  const bool rectangular = o.orthogonal != kOff;
+  const bool rectangular = o.orthogonal;
   std::string header;
   if (rectangular) {
-    if (o.showVelocity != kOff)
-      header = o.decimalUnits != kOff
+    if (o.showVelocity)
+      header = o.decimalUnits
                    ? "    Vx (km/s)      Vy (km/s)      Vz (km/s)      Vr (km/s)"
                    : "    Vx (Gm/d)      Vy (Gm/d)      Vz (Gm/d)      Vr (Gm/d)";
     else
-      header = o.decimalUnits != kOff
+      header = o.decimalUnits
                    ? "     X (Gm)         Y (Gm)         Z (Gm)         R (Gm)  "
                    : "     X (AU)         Y (AU)         Z (AU)         R (AU)  ";
     page.Add(5, 1, PadRight("Body", 11) + header, kWhite, kRed);
@@ -618,8 +618,8 @@ RiseSetTimes RiseTransitSetTimes(const TableContext& c, int body, double ra, dou
     const double hr = -std::acos(cosH0), hs = std::acos(cosH0);
     const double radius =
         body < static_cast<int>(c.bodies.radius.size()) ? c.bodies.radius[body] : 0.0;
-    const double limb = c.options.riseSetLimb != kOff && distance > 0 ? radius / distance : 0.0;
-    const double refr = c.options.riseSetRefraction != kOff ? kHorizonRefraction : 0.0;
+    const double limb = c.options.riseSetLimb && distance > 0 ? radius / distance : 0.0;
+    const double refr = c.options.riseSetRefraction ? kHorizonRefraction : 0.0;
     const double L = (limb + refr) / (std::cos(dec) * std::cos(lat) * kSiderealRate);
     double rise, set;
     if (hr < hourAngle && hourAngle < hs) {

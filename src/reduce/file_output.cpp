@@ -215,9 +215,9 @@ namespace {
 enum class Layout { Rectangular, Equatorial, Ecliptic, Horizontal };
 
 Layout LayoutOf(const EphemerisOptions& o) {
-  if (o.orthogonal != kOff) return Layout::Rectangular;
-  if (o.horizontal != kOff) return Layout::Horizontal;
-  return o.ecliptic != kOff ? Layout::Ecliptic : Layout::Equatorial;
+  if (o.orthogonal) return Layout::Rectangular;
+  if (o.horizontal) return Layout::Horizontal;
+  return o.ecliptic ? Layout::Ecliptic : Layout::Equatorial;
 }
 
 // A row mask with three (or five) more decimals. The row masks are a few
@@ -282,7 +282,7 @@ std::string WriteEphemerisRecords(const TableContext& c, const FileRecordContext
   const BodySet& b = c.bodies;
   const SessionState& st = c.state;
   const Layout layout = LayoutOf(o);
-  const bool decimal = o.decimalUnits != kOff;
+  const bool decimal = o.decimalUnits;
   std::vector<int> listed;
   for (int i : ListedBodies(c))
     if (i <= kLastFileBody) listed.push_back(i);

@@ -3,48 +3,48 @@
 namespace travo::reduce {
 
 void TogglePrecession(EphemerisOptions& o) {
-  o.precession = Toggle(o.precession);
-  if (o.precession == kOff) o.nutation = kOff;
+  o.precession = !o.precession;
+  if (!o.precession) o.nutation = false;
 }
 
 void ToggleNutation(EphemerisOptions& o) {
-  o.nutation = Toggle(o.nutation);
-  if (o.nutation != kOff) {
-    o.precession = kOn;
+  o.nutation = !o.nutation;
+  if (o.nutation) {
+    o.precession = true;
     o.refEquinoxYear = 0;
     o.refEquinoxJD = 0;
   }
 }
 
 void ToggleAberration(EphemerisOptions& o) {
-  o.aberration = Toggle(o.aberration);
-  if (o.aberration != kOff) o.lightTime = kOn;
+  o.aberration = !o.aberration;
+  if (o.aberration) o.lightTime = true;
 }
 
 void ToggleLightTime(EphemerisOptions& o) {
-  o.lightTime = Toggle(o.lightTime);
-  if (o.lightTime == kOff) o.aberration = kOff;
+  o.lightTime = !o.lightTime;
+  if (!o.lightTime) o.aberration = false;
 }
 
 int NextTimeUnit(int unit) { return unit >= 4 || unit < 0 ? 0 : unit + 1; }
 
 void CentreOnEarth(DisplayCentre& centre, int earthIndex, EphemerisOptions& options) {
-  options.geocentric = kOn;
-  options.planetocentric = kOff;
+  options.geocentric = true;
+  options.planetocentric = false;
   centre.centreIndex = earthIndex;
 }
 
 void TurnDeltaTAutomatic(timescale::DeltaTSettings& deltaT, EphemerisOptions& options) {
   if (!timescale::DeltaTOn(deltaT)) {
     deltaT.mode = timescale::DeltaTMode::kAuto;
-    options.deltaTAutomatic = kOn;
+    options.deltaTAutomatic = true;
   }
 }
 
 void DropAutomaticDeltaT(timescale::DeltaTSettings& deltaT, EphemerisOptions& options) {
-  if (options.deltaTAutomatic != kOff && options.topocentric == kOff) {
+  if (options.deltaTAutomatic && !options.topocentric) {
     deltaT.mode = timescale::DeltaTMode::kOff;
-    options.deltaTAutomatic = kOff;
+    options.deltaTAutomatic = false;
   }
 }
 

@@ -43,7 +43,7 @@ Mode ModeOf(const SearchSettings& s) {
     m.direction = -1;
   }
   m.wideLimit = s.opposition || s.quadrature || s.maxElongation;
-  m.opposition = s.opposition != 0;
+  m.opposition = s.opposition;
   return m;
 }
 

@@ -152,7 +152,7 @@ int DetectDistanceEvents(const SearchSettings& settings, const SearchLimits& lim
                          const StepSnapshot& snapshot, const CandidateList& candidates,
                          const DistanceBodies& bodies, SearchRunFlags& flags,
                          const DistanceHandler& onEvent, const ImpactHandler& onImpact) {
-  const bool farthest = settings.farthest != 0;
+  const bool farthest = settings.farthest;
   const double h = snapshot.step;
   const int n = snapshot.bodyCount;
   const size_t slots = snapshot.start.x.size() < snapshot.end.x.size() ? snapshot.start.x.size()

@@ -160,7 +160,7 @@ double EvaluateIn(Function f, const ExtremesInputs& in, const Turn& t, const dou
 int DetectExtremes(const SearchSettings& settings, const StepSnapshot& snap,
                    const ExtremesInputs& in, SearchRunFlags& flags, const ExtremesHandler& onEvent) {
   const Function f = FunctionOf(settings);
-  const bool zero = settings.zeroMode != 0;
+  const bool zero = settings.zeroMode;
   const int n = snap.bodyCount;
   int first = 0, last = n;
   if (settings.selectedBody >= 0) first = last = settings.selectedBody;

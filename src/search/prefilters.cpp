@@ -186,7 +186,7 @@ void AngularPrefilter(const SearchSettings& s, const SearchLimits& l, const Step
            std::fabs(d.x[b] - d.x[a]) < q + std::fabs(d.dx[b] - d.dx[a]);
   };
 
-  const bool moonSearch = s.moonMode != 0;
+  const bool moonSearch = s.moonMode;
   if (moonSearch || s.selectedBody >= 0) {
     // One body (the Moon in the Moon modes) against the others.
     const int a = moonSearch ? in.moonIndex : s.selectedBody;

@@ -65,7 +65,7 @@ DaysJ2000Tt ReportEquinoxEpoch(const SearchRunContext& c, DaysJ2000Tt epoch) {
 // integration-frame vector to it.
 frame::EpochFrame EventDateFrame(const SearchRunContext& c, DaysJ2000Tt epoch) {
   frame::EpochFrame date = c.frame;
-  const bool nutation = c.ephemeris.nutation != kOff;
+  const bool nutation = c.ephemeris.nutation;
   frame::UpdateEpochRotation(epoch, nutation ? frame::NutationModel::kFullSeries : frame::NutationModel::kMean,
                              c.precession, date);
   return date;
@@ -140,14 +140,14 @@ void FillReportContext(SearchRun& r) {
   c.moonIndex = b.moonIndex;
   c.centreIndex = reduce::CentreBody(st, b, o);
   c.topocentric = reduce::TopocentricPlaces(o);
-  c.ecliptic = o.ecliptic != kOff;
-  c.localTime = o.horizontal != kOff;
-  c.lightTime = o.lightTime != kOff;
-  c.aberration = o.aberration != kOff;
-  c.nutation = o.nutation != kOff;
-  c.precession = o.precession != kOff;
+  c.ecliptic = o.ecliptic;
+  c.localTime = o.horizontal;
+  c.lightTime = o.lightTime;
+  c.aberration = o.aberration;
+  c.nutation = o.nutation;
+  c.precession = o.precession;
   c.refEquinoxYear = o.refEquinoxYear;
-  c.adaptiveStep = st.adaptiveStep != kOff;
+  c.adaptiveStep = st.adaptiveStep;
   c.obliquity = c.precession ? FrameObliquity(x.frame) : ObliquityJ2000(x);
   c.AU = static_cast<double>(st.AU);
   c.siteLatitude = st.siteLatitude;
@@ -173,7 +173,7 @@ void PrepareRunStars(SearchRun& r) {
   }
   if (!cat.x.empty()) {
     double x = cat.x[0], y = cat.y[0], z = cat.z[0];
-    if (r.context.ephemeris.ecliptic != kOff) {
+    if (r.context.ephemeris.ecliptic) {
       const double eps = ObliquityJ2000(r.context);
       frame::EclipticToEquator(std::cos(eps), std::sin(eps), y, z);
     }
@@ -199,8 +199,8 @@ void RotateRunStars(SearchRun& r) {
 void CustomDirectionAt(const SearchRunContext& c, DaysJ2000Tt epoch, double out[3]) {
   const catalog::StarCatalogue& cat = c.stars;
   double v[3] = {cat.x[0], cat.y[0], cat.z[0]};
-  const bool ecliptic = c.ephemeris.ecliptic != kOff;
-  if (c.ephemeris.precession != kOff) {
+  const bool ecliptic = c.ephemeris.ecliptic;
+  if (c.ephemeris.precession) {
     const frame::EpochFrame date = EventDateFrame(c, epoch);
     if (ecliptic) FromEcliptic(v, FrameObliquity(date));
     ToJ2000(date, v);  // of date -> J2000
@@ -307,7 +307,7 @@ void TraceEclipsePath(SearchRun& r, const StepSnapshot& snap, const AngularFound
   ev.summary = summary;
   PathInputs pin;
   pin.report = &r.report;
-  pin.position = SnapshotPositions(snap, earth, c.ephemeris.lightTime != kOff,
+  pin.position = SnapshotPositions(snap, earth, c.ephemeris.lightTime,
                                    static_cast<double>(c.state.lightSpeed));
   pin.deltaTDays = [&c](double t) { return DeltaTDays(c, t); };
   pin.equationOfEquinoxes = static_cast<double>(c.frame.eqEquinoxes);
@@ -319,7 +319,7 @@ void TraceEclipsePath(SearchRun& r, const StepSnapshot& snap, const AngularFound
 // The multiple conjunctions around the conjunction of the pair at tt (TT).
 void CollectMultiple(SearchRun& r, const StepSnapshot& snap, const AngularFound& found, double tt) {
   const SearchRunContext& c = r.context;
-  const bool lightTime = c.ephemeris.lightTime != kOff;
+  const bool lightTime = c.ephemeris.lightTime;
   const double lightSpeed = static_cast<double>(c.state.lightSpeed);
   const ObserverTrack track = MakeObserver(c, snap);
   const double t0 = snap.stepEnd - snap.step;
@@ -367,7 +367,7 @@ void WriteAngular(SearchRun& r, const StepSnapshot& snap, const AngularFound& fo
     starDirection[0] = r.starX[found.second], starDirection[1] = r.starY[found.second],
     starDirection[2] = r.starZ[found.second];
   e.contactSeconds = MoonEventSeconds(r.report, snap, found, star, starDirection, MakeObserver(c, snap),
-                                      c.ephemeris.lightTime != kOff, static_cast<double>(c.state.lightSpeed));
+                                      c.ephemeris.lightTime, static_cast<double>(c.state.lightSpeed));
   ReportContext report = r.report;
   ReferToReportFrame(r, tt, e, report);
   std::string line, summary;
@@ -399,8 +399,8 @@ PrefilterInputs PrefilterInputsOf(const SearchRun& r) {
   pin.starY = &r.starY;
   pin.starZ = &r.starZ;
   pin.starCount = static_cast<int>(r.starX.size()) - 1;
-  pin.customEcliptic = c.ephemeris.ecliptic != kOff;
-  pin.precession = c.ephemeris.precession != kOff;
+  pin.customEcliptic = c.ephemeris.ecliptic;
+  pin.precession = c.ephemeris.precession;
   return pin;
 }
 
@@ -412,11 +412,11 @@ AngularInputs AngularInputsOf(SearchRun& r, const StepSnapshot& snap, double mid
   AngularInputs ain;
   ain.observer = MakeObserver(c, snap);
   ain.hidden = &r.hidden;
-  ain.lightTime = c.ephemeris.lightTime != kOff;
+  ain.lightTime = c.ephemeris.lightTime;
   // Apparent directions with both toggles on, as the ephemeris shows them.
-  ain.aberration = ain.lightTime && c.ephemeris.aberration != kOff;
+  ain.aberration = ain.lightTime && c.ephemeris.aberration;
   ain.lightSpeed = static_cast<double>(c.state.lightSpeed);
-  ain.ecliptic = c.ephemeris.ecliptic != kOff;
+  ain.ecliptic = c.ephemeris.ecliptic;
   ain.obliquity = FrameObliquity(c.frame);
   // The custom direction is fixed in the toggles' frame of date, which turns
   // against the integration frame: taken at every step's middle.
@@ -500,7 +500,7 @@ void DetectExtremesOfStep(SearchRun& r, const StepSnapshot& snap, const AngularI
   ein.observer = ain.observer;
   ein.hidden = &r.hidden;
   ein.lightTime = ain.lightTime;
-  ein.aberration = c.ephemeris.aberration != kOff;
+  ein.aberration = c.ephemeris.aberration;
   ein.lightSpeed = ain.lightSpeed;
   ein.ecliptic = ain.ecliptic;
   // Latitudes and longitudes in the report's frame: of the moving date
@@ -525,7 +525,7 @@ void StepDetectors(SearchRun& r, const engine::StepReport& rep, engine::StepRequ
   const SearchRunContext& c = r.context;
   const SearchSettings& s = c.settings;
   StepSnapshot& snap = r.snapshot;
-  BuildStepSnapshot(rep, c.bodies, c.state, s.originBody != 0, snap);
+  BuildStepSnapshot(rep, c.bodies, c.state, s.originBody, snap);
   r.report.bodyCount = c.bodies.bodyCount;
 
   const PrefilterInputs pin = PrefilterInputsOf(r);

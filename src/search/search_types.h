@@ -20,7 +20,7 @@ namespace travo::search {
 
 // The active event search. Filled by the set-up dialogs, read by the
 // detectors, and cleared at the end of the integration run it was made for.
-// Flags hold 0 (off) or -1 (on).
+// The switches are plain bools: no file keeps the settings.
 struct SearchSettings {
   int32_t distanceLimit = 0;   // thousands of km; 0 = no spatial search
   int32_t angleLimit = 0;      // thousandths of a degree; 0 = no angular search
@@ -29,25 +29,25 @@ struct SearchSettings {
   int32_t secondBody = -1;     // the other body of a two-body search; -1 = none
   int32_t rangeLow = 0;        // body-number range
   int32_t rangeHigh = 0;
-  Flag rangeActive = kOff;     // the range is narrower than the body set
-  Flag moonMode = kOff;        // Moon searches: selectedBody is the Moon
-  Flag eclipseMode = kOff;     // Moon-Sun search
-  Flag starMode = kOff;        // stars or the custom direction take the second body's place
-  Flag oneStar = kOff;         // one star (or the custom direction) was chosen
+  bool rangeActive = false;    // the range is narrower than the body set
+  bool moonMode = false;       // Moon searches: selectedBody is the Moon
+  bool eclipseMode = false;    // Moon-Sun search
+  bool starMode = false;       // stars or the custom direction take the second body's place
+  bool oneStar = false;        // one star (or the custom direction) was chosen
   int32_t starIndex = 0;       // its index in the loaded star list; 0 = custom direction
-  Flag customDirection = kOff;
-  Flag originBody = kOff;      // spatial search against the pseudo-body N + 1 at the origin
-  Flag farthest = kOff;        // maximum instead of minimum distance
-  Flag multipleConjunction = kOff;
+  bool customDirection = false;
+  bool originBody = false;     // spatial search against the pseudo-body N + 1 at the origin
+  bool farthest = false;       // maximum instead of minimum distance
+  bool multipleConjunction = false;
   int32_t multipleMinimum = 0;  // minimum bodies of a multiple conjunction minus 2
-  Flag longitudeMode = kOff;    // conjunctions in longitude / right ascension
-  Flag opposition = kOff;
-  Flag quadrature = kOff;
-  Flag maxElongation = kOff;
+  bool longitudeMode = false;   // conjunctions in longitude / right ascension
+  bool opposition = false;
+  bool quadrature = false;
+  bool maxElongation = false;
   double geoWindow = 15;        // degrees, 5..45 (topocentric only)
-  Flag extremaOn = kOff;
-  Flag zeroMode = kOff;
-  Flag stationaryMode = kOff;
+  bool extremaOn = false;
+  bool zeroMode = false;
+  bool stationaryMode = false;
   // What the dialog changed in a typed limit (a value beyond the bound is
   // taken as the bound), in words for the final-date screen (CP437); "" when nothing.
   std::string limitNote;
@@ -61,7 +61,7 @@ struct SearchSettings {
 inline bool PairSearchOn(const SearchSettings& s) {
   return s.distanceLimit != 0 || s.angleLimit != 0 || s.starAngleLimit != 0;
 }
-inline bool AnySearchOn(const SearchSettings& s) { return PairSearchOn(s) || s.extremaOn != 0; }
+inline bool AnySearchOn(const SearchSettings& s) { return PairSearchOn(s) || s.extremaOn; }
 
 // The three limits off (before a dialog opens, and on a jump to a date).
 inline void ClearSearchLimits(SearchSettings& s) {
@@ -76,9 +76,9 @@ inline void ClearSearchLimits(SearchSettings& s) {
 inline void EndSearchRun(SearchSettings& s) {
   s.distanceLimit = 0;
   s.angleLimit = 0;
-  s.moonMode = kOff;
-  s.extremaOn = kOff;
-  s.originBody = kOff;
+  s.moonMode = false;
+  s.extremaOn = false;
+  s.originBody = false;
 }
 
 // The limits the detectors work with, from the settings at the start of a run:

@@ -176,7 +176,7 @@ std::string ParseBodyEntry(std::string_view entry, BodyPromptForm form, const Se
   s.secondBody = -1;
   s.rangeLow = 0;
   s.rangeHigh = n;
-  s.rangeActive = kOff;
+  s.rangeActive = false;
 
   // "-n": the range 0..n.
   if (number < -1) {
@@ -187,14 +187,14 @@ std::string ParseBodyEntry(std::string_view entry, BodyPromptForm form, const Se
 
   const size_t slash = t.find('/');
   if (slash != std::string::npos || s.customDirection) {
-    if (!t.empty() && t.back() == 'C') s.longitudeMode = kOn;
+    if (!t.empty() && t.back() == 'C') s.longitudeMode = true;
     const std::string after = slash == std::string::npos ? "" : t.substr(slash + 1);
     if (s.starMode) {
       if (s.customDirection) {
-        s.oneStar = kOn;
+        s.oneStar = true;
         s.starIndex = 0;
       } else {
-        s.oneStar = kOff;
+        s.oneStar = false;
         s.starIndex = 0;
         const int32_t wanted = RoundToInt32(LeadingValue(after));
         if (context.stars && !after.empty()) {
@@ -202,7 +202,7 @@ std::string ParseBodyEntry(std::string_view entry, BodyPromptForm form, const Se
                                           static_cast<int>(context.stars->catalogueNumber.size()) - 1);
           for (int k = 1; k <= count; ++k) {
             if (context.stars->catalogueNumber[k] == wanted) {
-              s.oneStar = kOn;
+              s.oneStar = true;
               s.starIndex = k;
               break;
             }
@@ -227,7 +227,7 @@ std::string ParseBodyEntry(std::string_view entry, BodyPromptForm form, const Se
   if (s.selectedBody > n) {
     if (form == BodyPromptForm::Spatial) {
       s.selectedBody = n + 1;
-      s.originBody = kOn;
+      s.originBody = true;
     } else {
       // A number no body has would have run the search for every body.
       problem = "No body number " + std::to_string(s.selectedBody);
@@ -247,7 +247,7 @@ std::string ParseBodyEntry(std::string_view entry, BodyPromptForm form, const Se
     a = std::min(a, b);
     s.rangeLow = a;
     s.rangeHigh = b;
-    s.rangeActive = (b - a < n) ? kOn : kOff;
+    s.rangeActive = (b - a < n);
     s.selectedBody = -1;
   }
 
@@ -347,7 +347,7 @@ void ParseDistanceEntry(std::string_view entry, int n, SearchSettings& s) {
                   QuotedEntry(Trim(entry)) + " asked";
   if (Contains(t, "/A") && FarthestOffered(s, n)) {
     s.distanceLimit = SearchSettings::kFarthestLimit;
-    s.farthest = kOn;
+    s.farthest = true;
     s.limitNote.clear();
   }
 }
@@ -386,27 +386,27 @@ std::string ParseAngleEntry(std::string_view entry, char key, int n, SearchSetti
 
   const size_t m = t.find("/M");
   if (m != std::string::npos) {
-    s.multipleConjunction = kOn;
+    s.multipleConjunction = true;
     const int32_t count = RoundToInt32(LeadingValue(std::string_view(t).substr(m + 2)));
     s.multipleMinimum = std::max<int64_t>(int64_t{count} - 2, 1);
   }
 
   if (Contains(t, "/")) {
     const char option = t.back();
-    if (option == 'C') s.longitudeMode = kOn;
+    if (option == 'C') s.longitudeMode = true;
     if ((s.selectedBody >= 0 && key == 'A') || key == 'M' || key == 'E') {
       if (option == 'O' || option == 'Q' || option == 'E') s.limitNote.clear();
       if (option == 'O') {
-        s.opposition = kOn;
-        s.longitudeMode = kOn;
+        s.opposition = true;
+        s.longitudeMode = true;
         s.angleLimit = SearchSettings::kOppositionLimit;
       } else if (option == 'Q') {
-        s.quadrature = kOn;
-        s.longitudeMode = kOn;
+        s.quadrature = true;
+        s.longitudeMode = true;
         s.angleLimit = SearchSettings::kQuadratureLimit;
       } else if (option == 'E') {
-        s.maxElongation = kOn;
-        s.longitudeMode = kOff;
+        s.maxElongation = true;
+        s.longitudeMode = false;
         s.angleLimit = SearchSettings::kOppositionLimit;
       }
     } else if (option == 'O' || option == 'Q' || option == 'E') {
@@ -501,8 +501,8 @@ void CloseApproachDialog(platform::Console& console, const SetupContext& context
   }
 
   if (key == 'S') {
-    s.starMode = kOff;
-    s.moonMode = kOff;
+    s.starMode = false;
+    s.moonMode = false;
     AskBodies(console, BodyPromptForm::Spatial, context, s);
     const int32_t bound = DistanceBound(s, n);
     console.PrintAt(20, kPanelColumn, "Dmax (/1000 Km)", kYellow, kBlue);
@@ -512,18 +512,18 @@ void CloseApproachDialog(platform::Console& console, const SetupContext& context
     console.Locate(23, kPanelColumn);
     ParseDistanceEntry(ReadEntry(console), n, s);
   } else {
-    if (key == '*' || key == 'X' || key == 'C') s.starMode = kOn;
+    if (key == '*' || key == 'X' || key == 'C') s.starMode = true;
     if (key == 'C') {
       ClearPanel(console);
       CustomDirectionInput(console, 22, context);
-      s.customDirection = kOn;
+      s.customDirection = true;
     }
     if (key == 'M' || key == 'X' || key == 'E') {
-      s.moonMode = kOn;
+      s.moonMode = true;
       s.selectedBody = context.moonIndex;
-      if (key == 'E') s.eclipseMode = kOn;
+      if (key == 'E') s.eclipseMode = true;
     } else {
-      s.moonMode = kOff;
+      s.moonMode = false;
     }
     if (!s.moonMode) AskBodies(console, BodyPromptForm::Angular, context, s);
 
@@ -576,9 +576,9 @@ void CloseApproachDialog(platform::Console& console, const SetupContext& context
 
 void ExtremesDialog(platform::Console& console, const SetupContext& context, SearchSettings& s) {
   s.selectedBody = -1;
-  s.extremaOn = kOff;
-  s.zeroMode = kOff;
-  s.stationaryMode = kOff;
+  s.extremaOn = false;
+  s.zeroMode = false;
+  s.stationaryMode = false;
   console.SetColor(kYellow, kBlue);
   ClearPanel(console);
   const std::vector<MenuOption> options = {
@@ -587,9 +587,9 @@ void ExtremesDialog(platform::Console& console, const SetupContext& context, Sea
   console.PrintAt(25, kPanelColumn, "?");
   const char key = WaitOption(console, options);
   if (key != '\x1b') {
-    s.extremaOn = kOn;
-    if (key == '0') s.zeroMode = kOn;
-    if (key == 'S') s.stationaryMode = kOn;
+    s.extremaOn = true;
+    if (key == '0') s.zeroMode = true;
+    if (key == 'S') s.stationaryMode = true;
     ClearPanel(console);
     console.PrintAt(20, kPanelColumn, "Enter Name or # ", kYellow, kBlue);
     console.PrintAt(21, kPanelColumn, "of Selected body ");
@@ -677,13 +677,13 @@ bool SetUpSearch(platform::Console& console, char key, const SetupContext& conte
   if (!configured) return false;
   if (OverwriteCheck(console, workDir, FilesToOverwrite(s, context))) {
     ClearSearchLimits(s);
-    s.extremaOn = kOff;
+    s.extremaOn = false;
     return false;
   }
   if ((s.angleLimit != 0 || s.starAngleLimit != 0) && context.deltaT &&
       !timescale::DeltaTOn(*context.deltaT)) {
     context.deltaT->mode = timescale::DeltaTMode::kAuto;
-    if (context.deltaTAutomatic) *context.deltaTAutomatic = kOn;
+    if (context.deltaTAutomatic) *context.deltaTAutomatic = true;
   }
   return true;
 }

@@ -35,7 +35,7 @@ struct SetupContext {
   // An angular or star search needs UT: SetUpSearch switches Delta-T from
   // off to automatic and marks it as switched on automatically.
   timescale::DeltaTSettings* deltaT = nullptr;
-  Flag* deltaTAutomatic = nullptr;
+  bool* deltaTAutomatic = nullptr;
 };
 
 enum class BodyPromptForm { Spatial, Angular };

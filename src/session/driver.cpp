@@ -92,13 +92,13 @@ void StartFromDate(Session& session, int kind) {
     console.PrintAt(2, 1, "  Press a key to continue  ");
     console.WaitKey();
   }
-  session.startAtRecord = entry.startAtRecord ? kOn : kOff;
+  session.startAtRecord = entry.startAtRecord;
   session.loadEpoch = EntryEpochTT(entry, session.run.deltaT) - kCalendarShift;
 
   // The output step: 0 becomes 1 day; a negative step turns the back-step toggle on.
   double step = AskTabStep(console, console.Width());
   if (step == 0) step = 1;
-  session.backStep = step < 0 ? kOn : kOff;
+  session.backStep = step < 0;
   state.tabStep = std::fabs(step);
   state.recordCount = 9999999;
   state.outputStep = state.stepScale * state.tabStep / session.tables.unitsPerDay[static_cast<size_t>(state.timeUnit)];

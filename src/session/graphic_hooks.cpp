@@ -61,13 +61,13 @@ std::string OpenGraphicView(Session& session, reduce::EphemerisResult& result) {
   if (session.bodies.bodyCount > s.bodyCapacity) return "";
   GraphicModel& m = session.graphic.model;
   s.graphicsMode = true;
-  s.advanceFlag = kOff;
+  s.advanceFlag = false;
   result.advance = false;
   // The orthogonal switch may have been set on the text screen: the orbit view
   // then starts from its own field, not from the sky's radians.
-  const bool orbit = session.run.ephemeris.orthogonal != kOff;
+  const bool orbit = session.run.ephemeris.orthogonal;
   if (orbit != m.view.orbitView) graphics::SetOrbitView(m.view, orbit);
-  m.view.horizontalView = session.run.ephemeris.horizontal != kOff && !m.view.orbitView;
+  m.view.horizontalView = session.run.ephemeris.horizontal && !m.view.orbitView;
   if (m.net.mx.empty()) graphics::BuildGridNet(m.net);
   graphics::OpenGraphicsWindow(*session.console, m);
   graphics::RecomputeZoom(m.view);
@@ -98,7 +98,7 @@ reduce::EphemerisResult ShowGraphicView(Session& session, const std::string& not
   if (!notice.empty() && console.Height() > 1) console.PrintAt(console.Height() - 1, 1, notice, 12, 1);
   if (session.graphic.noDisplay) SayNoDisplay(console, graphics::GraphicMenuColumn(session.graphic.model.view));
   graphics::GraphicContext c = MakeContext(session);
-  s.advanceFlag = session.graphic.model.view.continuousMotion ? kOn : kOff;
+  s.advanceFlag = session.graphic.model.view.continuousMotion;
   const graphics::GraphicResult r = graphics::GraphicToggles(c);
   ApplyGraphicRequests(session, r);
   result.reverseDirection = r.reverseDirection;
@@ -107,16 +107,16 @@ reduce::EphemerisResult ShowGraphicView(Session& session, const std::string& not
   switch (r.command) {
     case graphics::GraphicCommand::Advance:
       result.command = reduce::EphemerisCommand::Advance;
-      s.advanceFlag = kOn;
+      s.advanceFlag = true;
       break;
     case graphics::GraphicCommand::Jump:
       result.command = reduce::EphemerisCommand::Jump;
-      s.advanceFlag = kOn;
+      s.advanceFlag = true;
       break;
     case graphics::GraphicCommand::AskScaleFactor: {
       s.stepScale = AskScaleFactor(console, graphics::GraphicMenuColumn(c.model.view));
       s.outputStep = reduce::OutputStep(s, session.tables.unitsPerDay);
-      s.advanceFlag = kOff;
+      s.advanceFlag = false;
       break;
     }
     case graphics::GraphicCommand::WorldMap: {
@@ -135,15 +135,15 @@ reduce::EphemerisResult ShowGraphicView(Session& session, const std::string& not
         }
       }
       graphics::OpenGraphicsWindow(console, c.model);
-      s.advanceFlag = kOff;
+      s.advanceFlag = false;
       break;
     }
     case graphics::GraphicCommand::Leave:
       s.graphicsMode = false;
-      s.advanceFlag = kOff;
+      s.advanceFlag = false;
       break;
     case graphics::GraphicCommand::Redraw:
-      if (!r.advance) s.advanceFlag = kOff;
+      if (!r.advance) s.advanceFlag = false;
       break;
   }
   return result;

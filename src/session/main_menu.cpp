@@ -111,7 +111,7 @@ int ShowMainMenu(Session& session) {
   session.lunarTidalValue = 0;
   session.dynamics.moonTidalAccel = 0;
   session.dynamics.solarMassLoss = -1;
-  session.dynamics.fullModel = kOn;
+  session.dynamics.fullModel = true;
 
   DrawMenu(session);
   std::string key;

@@ -21,8 +21,8 @@ using platform::InputEvent;
 
 constexpr int kDefaultColour = 10, kChangedColour = 12, kThirdColour = 11, kEscColour = 14;
 
-std::string OnOff(Flag f) { return f == kOn ? " On" : "Off"; }
-int OnOffColour(Flag value, Flag defaultValue) {
+std::string OnOff(bool on) { return on ? " On" : "Off"; }
+int OnOffColour(bool value, bool defaultValue) {
   return value == defaultValue ? kDefaultColour : kChangedColour;
 }
 
@@ -30,8 +30,6 @@ void WriteLog(const std::string& name, const std::string& header) {
   int error = 0;
   if (!ReplaceFile(name, header + "\n", &error)) TRAVO_FAIL(WriteErrorNumber(error), name);
 }
-
-Flag Invert(Flag f) { return f == kOff ? kOn : kOff; }
 
 void DrawPanel(Console& console, const DynamicalOptions& options, int orderChoice,
                double moonTidalAccel, int top, int left) {
@@ -77,18 +75,18 @@ OptionLine OptionsPanelLine(int item, const DynamicalOptions& o, int orderChoice
       return {" A. Moon Tid. Accel: " + TidalValueText(moonTidalAccel),
               moonTidalAccel == 0 ? kDefaultColour : kChangedColour};
     case 1:
-      return {std::string(" B. Planet Perturb: ") + (o.planetPerturbLock == kOff ? " Locked" : "Unlocked"),
-              OnOffColour(o.planetPerturbLock, kOff)};
+      return {std::string(" B. Planet Perturb: ") + (!o.planetPerturbLock ? " Locked" : "Unlocked"),
+              OnOffColour(o.planetPerturbLock, false)};
     case 2:
       return {" C. Minor B. Perturb:    " + OnOff(o.minorBodiesAttract),
-              OnOffColour(o.minorBodiesAttract, kOff)};
+              OnOffColour(o.minorBodiesAttract, false)};
     case 3:
       return {" D. Relativ. Perturb:    " + OnOff(o.minorRelativity),
-              OnOffColour(o.minorRelativity, kOn)};
+              OnOffColour(o.minorRelativity, true)};
     case 4:
       // Shown inverted: "On" means the pure point-mass model (fullModel off).
-      return {std::string(" E. Pure Newt.PointMass: ") + (o.fullModel == kOff ? " On" : "Off"),
-              OnOffColour(o.fullModel, kOn)};
+      return {std::string(" E. Pure Newt.PointMass: ") + (!o.fullModel ? " On" : "Off"),
+              OnOffColour(o.fullModel, true)};
     case 5: {
       const char* text = o.solarMassLoss == -1 ? "Default" : (o.solarMassLoss == 0 ? "Ignored" : " Forced");
       const int colour = o.solarMassLoss == -1 ? kDefaultColour
@@ -103,10 +101,10 @@ OptionLine OptionsPanelLine(int item, const DynamicalOptions& o, int orderChoice
       return {std::string(" G. Integ. Order: ") + text, colour};
     }
     case 7:
-      return {std::string(" H. Extended Precis: ") + (o.extendedPairs == kOff ? "Pl.-Sun" : " Full"),
-              OnOffColour(o.extendedPairs, kOff)};
+      return {std::string(" H. Extended Precis: ") + (!o.extendedPairs ? "Pl.-Sun" : " Full"),
+              OnOffColour(o.extendedPairs, false)};
     case 8:
-      return {" I. Trap Collisions: " + OnOff(o.trapCollisions), OnOffColour(o.trapCollisions, kOff)};
+      return {" I. Trap Collisions: " + OnOff(o.trapCollisions), OnOffColour(o.trapCollisions, false)};
     default:
       return {" Esc.                 Accept ", kEscColour};
   }
@@ -146,22 +144,22 @@ void ShowDynamicalOptions(Console& console, DynamicalOptions& options, int& orde
       if (key == "A") {
         if (!locked) moonTidalAccel = AskTidalValue(console, top, left);
       } else if (key == "B") {
-        options.planetPerturbLock = Invert(options.planetPerturbLock);
+        options.planetPerturbLock = !options.planetPerturbLock;
       } else if (key == "C") {
-        options.minorBodiesAttract = Invert(options.minorBodiesAttract);
+        options.minorBodiesAttract = !options.minorBodiesAttract;
       } else if (key == "D") {
-        options.minorRelativity = Invert(options.minorRelativity);
+        options.minorRelativity = !options.minorRelativity;
       } else if (key == "E") {
-        if (!locked) options.fullModel = Invert(options.fullModel);
+        if (!locked) options.fullModel = !options.fullModel;
       } else if (key == "F") {
         if (!locked) options.solarMassLoss = options.solarMassLoss >= 1 ? -1 : options.solarMassLoss + 1;
       } else if (key == "G") {
         orderChoice = orderChoice <= -1 ? 1 : orderChoice - 1;
       } else if (key == "H") {
-        options.extendedPairs = Invert(options.extendedPairs);
+        options.extendedPairs = !options.extendedPairs;
       } else if (key == "I") {
-        options.trapCollisions = Invert(options.trapCollisions);
-        if (options.trapCollisions == kOn) CreateCollisionLogs(workDir);
+        options.trapCollisions = !options.trapCollisions;
+        if (options.trapCollisions) CreateCollisionLogs(workDir);
       }
     } catch (const RunError& e) {
       console.SetColor(12);

@@ -60,7 +60,7 @@ void ResetOutputForMenu(Session& session) { session.output.elements = reduce::El
 
 std::string OpenElementsScreen(Session& session, reduce::EphemerisResult& result) {
   session.state.elementsMode = true;
-  session.state.advanceFlag = kOff;
+  session.state.advanceFlag = false;
   result.clearScreen = true;
   session.console->SetColor(14, 1);
   session.console->Clear();
@@ -116,7 +116,7 @@ reduce::EphemerisResult ShowElementsScreen(Session& session, const std::string& 
                b.bodyCount > b.majorCount && !reduce::IsMinorBody(body, b) && body < kPerturberSlots) {
       b.perturberExcluded[body] = b.perturberExcluded[body] != 0 ? 0 : -1;
       b.perturberExcluded[0] = 0;
-      s.advanceFlag = kOff;
+      s.advanceFlag = false;
       console.MouseOn(false);
       return result;
     }
@@ -125,29 +125,29 @@ reduce::EphemerisResult ShowElementsScreen(Session& session, const std::string& 
   using A = reduce::ElementsAction;
   switch (reduce::ApplyElementsKey(key, session.output.elements, session.run.ephemeris)) {
     case A::Advance:
-      s.advanceFlag = kOn;
+      s.advanceFlag = true;
       result.command = reduce::EphemerisCommand::Advance;
       result.advance = true;
       break;
     case A::BackStep:
-      s.advanceFlag = kOn;
+      s.advanceFlag = true;
       result.command = reduce::EphemerisCommand::Advance;
       result.advance = true;
       result.reverseDirection = true;
       break;
     case A::FileOutput:
-      s.advanceFlag = kOff;
+      s.advanceFlag = false;
       result.command = reduce::EphemerisCommand::FileOutput;
       break;
     case A::Leave:
       s.elementsMode = false;
-      s.advanceFlag = kOff;
+      s.advanceFlag = false;
       result.clearScreen = true;
       console.SetColor(14, 1);
       console.Clear();
       break;
     case A::Redraw:
-      s.advanceFlag = kOff;
+      s.advanceFlag = false;
       result.clearScreen = true;
       break;
   }
@@ -165,17 +165,17 @@ std::string SetUpFileOutput(Session& session, reduce::EphemerisResult& result) {
   else
     DrawScreenFrame(console, 14, 1, console.Height(), console.Width());
   s.outputStep = reduce::OutputStep(s, session.tables.unitsPerDay);
-  const int firstBody = o.geocentric != kOff ? 0 : 1;
+  const int firstBody = o.geocentric ? 0 : 1;
   const bool accepted = reduce::FileOutputSetup(console, session.bodies, s.elementsMode,
                                                 firstBody, s.outputStep, out.file);
   if (!accepted) {
-    o.fileOutput = kOff;
-    s.advanceFlag = kOff;
+    o.fileOutput = false;
+    s.advanceFlag = false;
     console.SetColor(14, 1);
     console.Clear();
     return "";
   }
-  o.fileOutput = kOn;
+  o.fileOutput = true;
   s.recordCount = out.file.recordCount;
   s.runSpan = out.file.runSpan;
   if (!out.files) out.files = std::make_shared<reduce::OutputFiles>();
@@ -184,7 +184,7 @@ std::string SetUpFileOutput(Session& session, reduce::EphemerisResult& result) {
   out.runStart = s.epoch;
   out.recordsWritten = 0;
   out.progress.Reset(Now(session));
-  s.advanceFlag = kOn;
+  s.advanceFlag = true;
   result.advance = true;
   return "";
 }
@@ -204,7 +204,7 @@ void RunFileOutput(Session& session, const OutputRunMoves& moves) {
     moves.advance();
     const double covered = std::fabs(s.epoch - out.runStart);
     const double f = s.runSpan > 0 ? covered / s.runSpan : 1;
-    if (reduce::UpdateProgress(console, out.progress, f, Now(session), s.adaptiveStep != kOff)) {
+    if (reduce::UpdateProgress(console, out.progress, f, Now(session), s.adaptiveStep)) {
       s.runSpan = covered;
       break;
     }
@@ -223,7 +223,7 @@ void RunFileOutput(Session& session, const OutputRunMoves& moves) {
       error += ": old files kept";
   }
   out.active = false;
-  session.run.ephemeris.fileOutput = kOff;
+  session.run.ephemeris.fileOutput = false;
   console.SetColor(14, 1);
   console.Clear();
   out.progress.Reset(Now(session));
@@ -231,7 +231,7 @@ void RunFileOutput(Session& session, const OutputRunMoves& moves) {
   s.runSpan = s.outputStep * 9999999;
   if (s.direction == -1) {
     s.direction = 1;
-    session.run.ephemeris.backStep = kOff;
+    session.run.ephemeris.backStep = false;
     engine::NegateVelocities(session.bodies);
   }
   moves.jump(0);

@@ -24,7 +24,7 @@ void ApplySearchRequests(Session& session, const reduce::EphemerisResult& result
   if (!result.clearSearches && result.command != reduce::EphemerisCommand::Jump) return;
   SearchSessionState& ss = session.search;
   search::ClearSearchLimits(ss.settings);
-  ss.settings.extremaOn = kOff;
+  ss.settings.extremaOn = false;
   ss.justConfigured = false;
 }
 
@@ -44,7 +44,7 @@ std::string SetUpSearchRequest(Session& session, reduce::EphemerisResult& result
   c.moonIndex = session.bodies.moonIndex;
   c.names = &names;
   c.stars = &session.stars;
-  c.ecliptic = session.run.ephemeris.ecliptic != kOff;
+  c.ecliptic = session.run.ephemeris.ecliptic;
   c.topocentric = reduce::TopocentricPlaces(session.run.ephemeris);
   c.deltaT = &session.run.deltaT;
   c.deltaTAutomatic = &session.run.ephemeris.deltaTAutomatic;
@@ -53,7 +53,7 @@ std::string SetUpSearchRequest(Session& session, reduce::EphemerisResult& result
   if (!armed) return "";
   session.search.justConfigured = true;
   reduce::RequestJump(result, session.run.ephemeris);
-  session.state.advanceFlag = kOn;
+  session.state.advanceFlag = true;
   return "";
 }
 
@@ -64,7 +64,7 @@ void DrawSearchBanner(Session& session) {
   const std::vector<std::string> names = BodyNames(session.bodies);
   for (const search::BannerLine& l :
        search::SearchBanner(s, session.bodies.bodyCount, names,
-                            session.run.ephemeris.ecliptic != kOff, LeftOffset(console.Width())))
+                            session.run.ephemeris.ecliptic, LeftOffset(console.Width())))
     console.PrintAt(l.row, l.column, l.text, 14, 1);
   console.Refresh();
 }

@@ -94,8 +94,8 @@ struct Session {
   int selectedSearchBody = -1;   // -1 = all bodies
   int scannedKind = 0;           // data-set kind whose epochs are scanned (0 none)
   int firstYear = 0, lastYear = 0;  // allowed calendar years of the scanned data set
-  Flag backStep = kOff;          // the back-step toggle
-  Flag startAtRecord = kOff;     // the date entry ended in "/L"
+  bool backStep = false;         // the back-step toggle
+  bool startAtRecord = false;    // the date entry ended in "/L"
   RecordDays loadEpoch = 0;      // JD - 2451545.5 of the requested start
   std::string loadedFileName;    // the saved-state file in use ("" none)
   // The working folder the session claimed at start-up: the engine's logs and

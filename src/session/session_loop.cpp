@@ -530,7 +530,7 @@ std::string AddFromLibrary(Session& session, bool comet, reduce::EphemerisResult
   run.reloadFile = added.reloadFile;
   run.cometName = added.cometShortName;
   reduce::RequestJump(result, run.ephemeris);
-  s.advanceFlag = kOn;
+  s.advanceFlag = true;
   return "";
 }
 
@@ -624,7 +624,7 @@ void AskOutputStep(Session& session) {
   SessionState& s = session.state;
   double step = AskTabStep(console, console.Width());
   if (step == 0) step = 1;
-  session.backStep = step < 0 ? kOn : kOff;
+  session.backStep = step < 0;
   s.tabStep = std::fabs(step);
   s.recordCount = 9999999;
 }
@@ -729,7 +729,7 @@ bool StartFromStateFile(Session& session, const std::string& name, bool fullFile
   session.loadedFileName = name;
   session.loadEpoch = read.loadEpoch;
   run.coloursInNames = read.coloursInNames;
-  if (read.heliocentricOutput) run.ephemeris.geocentric = kOff;
+  if (read.heliocentricOutput) run.ephemeris.geocentric = false;
 
   engine::InitialStepInputs in = engine::InitialStepInputsOf(s);
   in.libraryStart = libraryStart;
@@ -753,7 +753,7 @@ bool StartFromStateFile(Session& session, const std::string& name, bool fullFile
       b.solarTermCorrectionBase[i] = b.solarTermCorrection[i];
     }
     const std::vector<int32_t> epochs = files::ScanDataSet(s, kind).epochs;
-    Flag atRecord = kOff;
+    bool atRecord = false;
     const files::DataSetLoad load =
         files::LoadDataSet(s, kind, session.loadEpoch, epochs, b, session.bodyColours, atRecord);
     b.bodyCount = load.bodyCount;
@@ -859,7 +859,7 @@ void RunSessionLoop(Session& session) {
         s.reloadFromTemp = kOff;
         JumpBack(session);
       }
-      s.advanceFlag = kOn;
+      s.advanceFlag = true;
       if (s.graphicsMode)
         result = ShowGraphicView(session, notice);
       else if (s.elementsMode)

@@ -78,7 +78,7 @@ KindResult CheckKind(const Context& ctx, travo::SessionState& s, const DataSetKi
   for (int r = 0; r < scan.recordCount; ++r) {
     const int e = scan.epochs[static_cast<size_t>(r)];
     double loadEpoch = e;
-    travo::Flag startAtRecord = travo::kOff;
+    bool startAtRecord = false;
     const auto load =
         travo::files::LoadDataSet(s, k.kind, loadEpoch, scan.epochs, bodies, colours, startAtRecord);
     if (load.bodyCount != n || loadEpoch != e || load.remainingInterval != 0)

@@ -220,7 +220,7 @@ KindBodies LoadKindBodies(const DataSetKind& k, const std::string& ascDir,
   }
   kb.bodies.Allocate(s.bodyCapacity);
   std::vector<int> colours;
-  travo::Flag startAtRecord = travo::kOff;
+  bool startAtRecord = false;
   double loadEpoch = 0;
   const std::vector<int32_t> epochs = {0};
   const travo::files::DataSetLoad load = travo::files::LoadDataSet(
