@@ -9,8 +9,7 @@
 
 namespace travo::reduce {
 
-// An on switch (any non-zero value) becomes off, off becomes on (-1).
-constexpr Flag Toggle(Flag f) { return f != kOff ? kOff : kOn; }
+// A bool switch as the -1/0 value the menus' switch display takes.
 constexpr Flag AsFlag(bool b) { return b ? kOn : kOff; }
 
 // Precession off takes nutation with it.
