@@ -18,7 +18,6 @@
 
 namespace travo::graphics {
 
-using reduce::Toggle;
 
 std::string SavedPictureName(int counter) {
   return "TRAVO" + FormatMask("000", counter) + ".BMP";
