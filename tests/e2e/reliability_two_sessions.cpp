@@ -104,7 +104,9 @@ TEST(ReliabilityTwoSessions, WaitingGoesOnOnceTheOtherEnds) {
 // to go on). Neither shows a fault, and every file is one run's whole file.
 TEST(ReliabilityTwoSessions, TwoFileOutputsSideBySideBothEndWithoutAFault) {
   TravoRun first = e2e::MakeRun("two-output-first", true);
-  const std::string output = kStart + "FY2000{Enter}D{Wait 500}{Esc}{Esc}";
+  // The Esc that leaves waits 5 s, which the 2000 records need under the
+  // sanitizers on a busy machine (an Esc during the run would stop it short).
+  const std::string output = kStart + "FY2000{Enter}D{Wait 5000}{Esc}{Esc}";
   std::thread a([&] { e2e::Start(first, output, {}, true, 120); });
   ASSERT_GT(WaitForHolder(first.cwd), 0);
   TravoRun second = Beside(first, "two-output-second");
