@@ -1,13 +1,9 @@
 // Small text helpers shared by every layer: one definition each.
 #pragma once
 #include <cctype>
-#include <cmath>
 #include <cstdio>
-#include <cstdlib>
-#include <sstream>
 #include <string>
 #include <string_view>
-#include <vector>
 
 namespace travo {
 
@@ -78,19 +74,6 @@ inline std::string FormatNumber(const char* format, double v) {
 // The last two finite numbers among the blank-separated words of a line
 // (a label before them may hold anything, digits included); false when the
 // line has fewer than two.
-inline bool LastTwoNumbers(const std::string& line, double& a, double& b) {
-  std::vector<double> numbers;
-  std::istringstream words(line);
-  std::string w;
-  while (words >> w) {
-    char* end = nullptr;
-    const double v = std::strtod(w.c_str(), &end);
-    if (end != w.c_str() && *end == '\0' && std::isfinite(v)) numbers.push_back(v);
-  }
-  if (numbers.size() < 2) return false;
-  a = numbers[numbers.size() - 2];
-  b = numbers.back();
-  return true;
-}
+bool LastTwoNumbers(const std::string& line, double& a, double& b);
 
 }  // namespace travo
