@@ -157,10 +157,9 @@ std::string ChooseSettingPath(const std::string& cfgDir, const std::string& user
                               bool cfgOwnWritable);
 
 // Sets AU for the data-set kind: kinds 1 and 2 use the DE421 value.
-inline void SetAstronomicalUnit(PhysicalConstants& c, int dataSetKind) {
-  c.AU = IsDe421Kind(dataSetKind) ? 149.5978706996L : 149.597870691L;
+inline void SetAstronomicalUnit(SessionState& s) {
+  s.AU = IsDe421Kind(s.dataSetKind) ? 149.5978706996L : 149.597870691L;
 }
-inline void SetAstronomicalUnit(SessionState& s) { SetAstronomicalUnit(s, s.dataSetKind); }
 
 // "Integ. Order" option -> row of the extrapolation tables (order 2 row + 2):
 // 0 "14  Normal" -> 6, -1 "16  Medium" -> 7, 1 "18    High" -> 8. The row always
